@@ -304,8 +304,8 @@ void AddWhiteMaskBox2(SPageMergeInfo* merge, double x, double y, double width, d
   PDPage page = PageMergeGetTargetPDPage(merge);
   ASFixed fx = PointsToFixed(x, 0), fy = PointsToFixed(y, 0);
   if (page != nullptr) {
-    ASFixedPoint size{};
-    GetTranslatedPageSize(page, &size, kSizeCropBox);
+    // In points, as the matrix below writes them into the page's own units.
+    const ASFixedPoint size = PageMergeTargetCropSize(merge);
     CornerTranslation(&fx, &fy, PointsToFixed(width, 0), PointsToFixed(height, 0), align, size, kRotate0, nullptr);
   }
   OpenMaskBox(merge);

@@ -268,11 +268,12 @@ ASInt32 ImpositionSizeBox(ASInt32 which, const SImpositionPrefs& prefs) {
 }
 
 void GetTranslatedPageSizeX(PDPage page, ASFixedPoint* size, ASInt32 which) {
-  GetTranslatedPageSize(page, size, WhichBox(which));
+  GetPhysicalPageSize(page, size, WhichBox(which));
 }
 
 void GetTranslatedPageSizeByPageNumX(PDDoc doc, ASInt32 pageNumber, ASFixedPoint* size, ASInt32 which) {
-  GetTranslatedPageSizeByPageNum(doc, pageNumber, size, WhichBox(which));
+  const PDPagePtr page(PDDocAcquirePage(doc, pageNumber));
+  GetPhysicalPageSize(page.get(), size, WhichBox(which));
 }
 
 void GetPageSizesForRangeX(PDDoc doc, ASInt32 which, ASInt32 first, ASInt32 last, ASFixedPoint* smallest,
@@ -296,7 +297,7 @@ void GetPageSizesForRangeX(PDDoc doc, ASInt32 which, ASInt32 first, ASInt32 last
     ASFixedPoint size{};
     {
       const PDPagePtr holder(PDDocAcquirePage(doc, first + i));
-      GetTranslatedPageSize(holder.get(), &size, WhichBox(which));
+      GetPhysicalPageSize(holder.get(), &size, WhichBox(which));
     }
     if (i == 0) {
       *smallest = size;
@@ -354,7 +355,7 @@ ASInt32 GetAllPageSizesWithStatusX(PDDoc doc, ASFixedPoint** sizes, ASBool* allS
     ASFixedPoint& size = (*sizes)[i];
     {
       const PDPagePtr holder(PDDocAcquirePage(doc, i));
-      GetTranslatedPageSize(holder.get(), &size, WhichBox(which));
+      GetPhysicalPageSize(holder.get(), &size, WhichBox(which));
     }
     if (i > 0) {
       const ASFixedPoint& before = (*sizes)[i - 1];

@@ -101,6 +101,7 @@ ASInt32 ImpositionBleedModeOf(SZvCab* params);
 ASInt32 ImpositionBleedModeCheck(PDDoc doc, PDPage page, SZvCab* params);
 
 // ---- Page sizes by the bleed mode (the crop box when the mode is Ignore)
+// Every size here is in points, a page's /UserUnit applied, as pages are placed.
 // The displayed width and height of the chosen box (EWhichSize).
 void GetTranslatedPageSizeX(PDPage page, ASFixedPoint* size, ASInt32 which);
 void GetTranslatedPageSizeByPageNumX(PDDoc doc, ASInt32 pageNumber, ASFixedPoint* size, ASInt32 which);

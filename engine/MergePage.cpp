@@ -3,6 +3,8 @@
 // wrapped in a form XObject, its annotations flattened, and its entry in the
 // imposition dictionary. The text written here is what the read-back scan
 // looks for, so every format is fixed.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +38,13 @@ ASFixedMatrix PageDefaultMatrixYUp(PDPage page) {
   return MatrixMultiply(m, ASFixedMatrix{fixedOne, 0, 0, -fixedOne, 0, shown.top});
 }
 
+ASFixedMatrix PageMatrixYUpInPoints(PDPage page) {
+  const double unit = PageUserUnit(page);
+  if (unit == 1.0) return PageDefaultMatrixYUp(page);
+  const ASFixed scale = static_cast<ASFixed>(std::lround(std::min(unit, 32767.0) * 65536.0));
+  return MatrixMultiply(PageDefaultMatrixYUp(page), {scale, 0, 0, scale, 0, 0});
+}
+
 namespace {
 
 // A 16.16 value as the formats print it: single precision, widened.
@@ -48,7 +57,20 @@ ASFixed FixedMul(ASFixed a, ASFixed b) {
   return static_cast<ASFixed>(p);
 }
 
+ASFixed FixedAdd(ASFixed a, ASFixed b) {
+  return static_cast<ASFixed>(std::clamp<long long>(static_cast<long long>(a) + b, -0x7FFFFFFFLL - 1, 0x7FFFFFFFLL));
+}
+
 ASFixed Abs(ASFixed x) { return x < 0 ? -x : x; }
+
+// The asked placement preceded by a scaling by the page's user unit.
+ASFixedMatrix PlacementInPoints(const ASFixedMatrix& asked, double userUnit) {
+  if (userUnit == 1.0) return asked;
+  const auto scaled = [userUnit](ASFixed v) {
+    return static_cast<ASFixed>(std::clamp(std::round(v * userUnit), -2147483647.0, 2147483647.0));
+  };
+  return {scaled(asked.a), scaled(asked.b), scaled(asked.c), scaled(asked.d), asked.h, asked.v};
+}
 
 // The choke sides for the unrotated page, by /Rotate: left, top, right, bottom.
 void ChokeForRotation(const ASFixedRect& k, PDRotate rotate, ASFixed out[4]) {
@@ -210,7 +232,9 @@ void FinishForm(SPageMergeInfo* info, CosObj pageDict, const ASFixedRect& clip) 
   CosDictPut(dict, atom.Resources, formResources);
   CosDictPut(dict, atom.BBox, FixedArray(cos, {clip.left, clip.bottom, clip.right, clip.top}));
   CosDictPut(dict, atom.Matrix, FixedArray(cos, {fixedOne, 0, 0, fixedOne, 0, 0}));
-  AddDefaultColourSpaces(info->savedMerger->result, formResources, cos);
+  // The sheet's resources as the merge holds them now: its result may still
+  // stand for the page's own resources, not yet copied into it.
+  AddDefaultColourSpaces(MergeResourceCurrent(info->savedMerger), formResources, cos);
   PageMergeCloseForm(info);
   const char* name = MergeSingleResource(info->merger, "XObject", nullptr, form);
   PageMergeWrite(info, PageMergeFormat("\n/VELM_genDo_1 << /N /%s >> BDC\n/%s Do\nEMC\n", name, name));
@@ -253,7 +277,7 @@ bool ResourceClash(CosObj pageSpaces, CosObj sheetSpaces, ASAtom key, ASBool inl
   return false;
 }
 
-void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix, SZvCab* result) {
+void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& asked, SZvCab* result) {
   InitGlobalAtomTable();
   char stamp[50];
   GetAcrobatTimeStamp(stamp, sizeof stamp);
@@ -264,7 +288,7 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
   PageMergeCheckState(info, kPageMergeMerging);
   // A zero or negative scale would make the page vanish or mirror it, and the
   // read-back could not invert the placement: refused before anything is written.
-  const double determinant = F(matrix.a) * F(matrix.d) - F(matrix.b) * F(matrix.c);
+  const double determinant = F(asked.a) * F(asked.d) - F(asked.b) * F(asked.c);
   if (!(determinant > 0.0)) ASRaise(PageMergeErrorBadScale());
   if (info->nextPlacement <= 0) info->nextPlacement = LargestPlacementNumber(info->impositionDict) + 1;
   const ASAtom id = PlacementID(info->nextPlacement);
@@ -286,6 +310,10 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
   GetPageRect(page, &size, ignoreBleed ? 0 : 1);
   GetPageRect(page, &clip, ignoreBleed ? 0 : 2);
   GetPageRect(page, &crop, 0);
+  // Offsets and sizes below are differences of these boxes: one the 16.16
+  // numbers cannot span is refused here, naming the page, before anything is
+  // written.
+  for (const ASFixedRect& box : {size, clip, crop}) CheckPageRectPlaceable(page, box);
   const PDRotate rotate = NormalRotate(PDPageGetRotate(page));
   if (info->chokeFlag) {
     ASFixed k[4];
@@ -296,12 +324,15 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
     if (k[3] >= 0) clip.bottom = std::max(clip.bottom, size.bottom - k[3]);
   }
   ASFixedMatrix defaultMatrix = PageDefaultMatrixYUp(page);
+  // The placement's matrix takes the page's displayed size in points; a page
+  // whose unit is not the point (/UserUnit) is first scaled to that size.
+  const ASFixedMatrix matrix = PlacementInPoints(asked, PageUserUnit(page));
   ASFixed w = Abs(FixedSpan(size.left, size.right)), h = Abs(FixedSpan(size.bottom, size.top));
   if (defaultMatrix.b != 0) std::swap(w, h);
-  const ASFixed bx = FixedMul(w, matrix.a) + FixedMul(h, matrix.c);
-  const ASFixed by = FixedMul(w, matrix.b) + FixedMul(h, matrix.d);
-  const ASFixed x0 = std::min(matrix.h, matrix.h + bx), x1 = std::max(matrix.h, matrix.h + bx);
-  const ASFixed y0 = std::min(matrix.v, matrix.v + by), y1 = std::max(matrix.v, matrix.v + by);
+  const ASFixed bx = FixedAdd(FixedMul(w, matrix.a), FixedMul(h, matrix.c));
+  const ASFixed by = FixedAdd(FixedMul(w, matrix.b), FixedMul(h, matrix.d));
+  const ASFixed x0 = std::min(matrix.h, FixedAdd(matrix.h, bx)), x1 = std::max(matrix.h, FixedAdd(matrix.h, bx));
+  const ASFixed y0 = std::min(matrix.v, FixedAdd(matrix.v, by)), y1 = std::max(matrix.v, FixedAdd(matrix.v, by));
   const char* extra = info->hasBdcExtra ? info->bdcExtra.c_str() : "";
   PageMergeWrite(info, PageMergeFormat("/VELM_imposed_1 << /ID /%s /TS (%s) /BBox [ %.2f %.2f %.2f %.2f ] %s>> BDC\n",
                                        idText, stamp, F(x0), F(y0), F(x1), F(y1), extra));
@@ -309,13 +340,13 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
   std::string prefix = "\nQ\nq\n";
   ASFixed dx = 0, dy = 0;
   switch (rotate) {
-    case 90: dx = crop.bottom - size.bottom, dy = size.right - crop.right; break;
-    case 180: dx = size.right - crop.right, dy = size.top - crop.top; break;
-    case 270: dx = size.top - crop.top, dy = crop.left - size.left; break;
-    default: dx = crop.left - size.left, dy = crop.bottom - size.bottom; break;
+    case 90: dx = FixedSpan(size.bottom, crop.bottom), dy = FixedSpan(crop.right, size.right); break;
+    case 180: dx = FixedSpan(crop.right, size.right), dy = FixedSpan(crop.top, size.top); break;
+    case 270: dx = FixedSpan(crop.top, size.top), dy = FixedSpan(size.left, crop.left); break;
+    default: dx = FixedSpan(size.left, crop.left), dy = FixedSpan(size.bottom, crop.bottom); break;
   }
-  const ASFixed hh = matrix.h + FixedMul(dx, matrix.a) + FixedMul(dy, matrix.c);
-  const ASFixed vv = matrix.v + FixedMul(dx, matrix.b) + FixedMul(dy, matrix.d);
+  const ASFixed hh = FixedAdd(matrix.h, FixedAdd(FixedMul(dx, matrix.a), FixedMul(dy, matrix.c)));
+  const ASFixed vv = FixedAdd(matrix.v, FixedAdd(FixedMul(dx, matrix.b), FixedMul(dy, matrix.d)));
   std::string line = PageMergeFormat("%.5f %.5f %.5f %.5f %.2f %.2f cm\n", F(matrix.a), F(matrix.b), F(matrix.c),
                                      F(matrix.d), F(hh), F(vv));
   PageMergeWrite(info, line);
@@ -324,8 +355,11 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
     PDRotate turned = rotate;
     for (int i = 0; i < info->extraRotation / 90; ++i) turned = static_cast<PDRotate>(turned == 270 ? 0 : turned + 90);
     PDPageSetRotate(page, turned);
-    defaultMatrix = PageDefaultMatrixYUp(page);
-    PDPageSetRotate(page, rotate);
+    {
+      // The page's own rotation comes back also when reading the turned matrix fails.
+      const auto restore = ScopeGuard([page, rotate] { PDPageSetRotate(page, rotate); });
+      defaultMatrix = PageDefaultMatrixYUp(page);
+    }
   }
   line = PageMergeFormat("%.1f %.1f %.1f %.1f %.2f %.2f cm\n", F(defaultMatrix.a), F(defaultMatrix.b),
                          F(defaultMatrix.c), F(defaultMatrix.d), F(defaultMatrix.h), F(defaultMatrix.v));

@@ -751,8 +751,10 @@ void ReadTargetGeometry(SPageMergeInfo* info) {
     return;
   }
   info->geometryKnown = false;
-  info->targetMatrixYUp = PageDefaultMatrixYUp(info->targetPage);
-  GetTranslatedPageSize(info->targetPage, &info->targetCropSize, kSizeCropBox);
+  // Marks are measured in points and written in the page's own units: the
+  // matrix takes the page's units to its upright view in points.
+  info->targetMatrixYUp = PageMatrixYUpInPoints(info->targetPage);
+  GetPhysicalPageSize(info->targetPage, &info->targetCropSize, kSizeCropBox);
   info->geometryCrop = crop;
   info->geometryRotate = rotate;
   info->geometryKnown = true;

@@ -118,8 +118,11 @@ void PrepareForMergeToNewPage(SPageMergeInfo* info, PDDoc doc);
 // when underneath is set; otherwise the old content is balanced first).
 void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page, ASBool underneath);
 // Places page `index` of the target document with the placement matrix;
-// the optional cabinet receives "PageID" and "VELM_ImposeTime". A matrix
-// that scales by 0 or below raises the bad-scale error and writes nothing.
+// the optional cabinet receives "PageID" and "VELM_ImposeTime". The matrix
+// takes the page as displayed at its size in points (a page's /UserUnit is
+// applied first). A matrix that scales by 0 or below raises the bad-scale
+// error, and a page box too large for 16.16 numbers an error naming the page;
+// neither writes anything.
 void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix, SZvCab* result);
 // Appends the text to the content being written.
 void WriteStringToMergedPage(SPageMergeInfo* info, const char* text);
@@ -170,8 +173,8 @@ bool PageMergeIsPropertyPairs(const char* text);
 
 // ---- Queries (merging only; otherwise the out-of-order error)
 PDPage PageMergeGetTargetPDPage(SPageMergeInfo* info);
-// Of an existing target page, read once per merge: PageDefaultMatrixYUp of
-// the page, and the size of its crop box as shown (turned by /Rotate).
+// Of an existing target page, read once per merge: PageMatrixYUpInPoints of
+// the page, and the size of its crop box as shown (turned by /Rotate) in points.
 ASFixedMatrix PageMergeTargetMatrixYUp(SPageMergeInfo* info);
 ASFixedPoint PageMergeTargetCropSize(SPageMergeInfo* info);
 PDDoc PageMergeGetTargetPDDoc(SPageMergeInfo* info);
@@ -182,6 +185,9 @@ SMergeResourceInfo* PageMergeGetMergeResourceInfo(SPageMergeInfo* info);
 // down from the top of the crop box as shown) followed by a flip, so that it
 // maps the crop box, turned by /Rotate, to start at the origin.
 ASFixedMatrix PageDefaultMatrixYUp(PDPage page);
+// PageDefaultMatrixYUp followed by the page's user unit: the page's own space
+// to its upright view in points, where marks are measured.
+ASFixedMatrix PageMatrixYUpInPoints(PDPage page);
 // True when the key (a Default colour space) would conflict if the page were
 // merged inline: the sheet's and the page's values differ, or only the sheet
 // has it, or only the page has it and content was already merged inline.

@@ -119,8 +119,11 @@ void WriteNormMatrixToMergedPage(SPageMergeInfo* info) {
   if (PageMergeGetTargetPDPage(info) == nullptr) return;
   const ASFixedMatrix fm = PageMergeTargetMatrixYUp(info);
   const double a = F(fm.a), b = F(fm.b), c = F(fm.c), d = F(fm.d), h = F(fm.h), v = F(fm.v);
-  PageMergeWrite(info,
-                 PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", d, -b, -c, a, c * v - d * h, b * h - a * v));
+  // The inverse; the determinant is 1 but for a page whose /UserUnit is not 1.
+  const double det = a * d - b * c;
+  if (det == 0) return;
+  PageMergeWrite(info, PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", d / det, -b / det, -c / det, a / det,
+                                       (c * v - d * h) / det, (b * h - a * v) / det));
 }
 
 std::string EscapeImpositionText(const char* text) {

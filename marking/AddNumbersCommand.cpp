@@ -110,7 +110,7 @@ ASInt32 FirstPageWithTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* 
     PDPagePtr held(ZvPDDocAcquirePage(doc, index));
     if (!AddNumberProcessor(held.get(), plan)) continue;
     ASFixedPoint size{};
-    GetTranslatedPageSize(held.get(), &size, kSizeCropBox);
+    GetPhysicalPageSize(held.get(), &size, kSizeCropBox);
     const double start = upright ? rect.bottom : rect.left, length = upright ? rect.height : rect.width;
     const double extent = (upright ? size.v : size.h) / 65536.0;
     if (start < -kSlack || start + length > extent + kSlack) return index + 1;

@@ -221,14 +221,14 @@ void DataMergeFormatTextBlock(PDDoc doc, ASInt32 page, SZvDataSource* source, SA
   {
     PDPagePtr held(ZvPDDocAcquirePage(doc, page));
     ASFixedPoint shown{};
-    GetTranslatedPageSize(held.get(), &shown, kSizeCropBox);
+    GetPhysicalPageSize(held.get(), &shown, kSizeCropBox);
     const double bottom = shown.v / 65536.0 - l.top - l.height;
     ASFixedRect rect{};
     rect.left = FloatToFixed(l.left);
     rect.right = FloatToFixed(l.left + l.width);
     rect.bottom = FloatToFixed(bottom);
     rect.top = FloatToFixed(bottom + l.height);
-    rect = TransformRectByMatrix(rect, MatrixInvert(PageDefaultMatrixYUp(held.get())));
+    rect = TransformRectByMatrix(rect, MatrixInvert(PageMatrixYUpInPoints(held.get())));
     const double x0 = std::min(rect.left, rect.right) / 65536.0, y0 = std::min(rect.bottom, rect.top) / 65536.0;
     const double x1 = std::max(rect.left, rect.right) / 65536.0, y1 = std::max(rect.bottom, rect.top) / 65536.0;
     char prefix[200];

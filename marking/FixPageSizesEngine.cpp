@@ -137,10 +137,13 @@ bool Qualifies(ASInt32 action, const SFixPageSizesParams& params, double width, 
 }
 
 // Turns the page a quarter when its orientation differs from the target's.
+// A page or target whose sides differ by no more than the page-size
+// precision is square and never turned.
 void TurnToTarget(PDPage page, ASInt32 rotate, SZvCab* bleed, double width, double height, double w, double h) {
-  if (rotate == kFixRotateNone || w == h || width == height) return;
-  const bool pagePortrait = h > w, targetPortrait = height > width;
-  if (pagePortrait == targetPortrait) return;
+  if (rotate == kFixRotateNone) return;
+  const bool pagePortrait = PageDimLargerPoints(h, w), pageLandscape = PageDimLargerPoints(w, h);
+  const bool targetPortrait = PageDimLargerPoints(height, width), targetLandscape = PageDimLargerPoints(width, height);
+  if (!(pagePortrait && targetLandscape) && !(pageLandscape && targetPortrait)) return;
   const ASInt32 now = RotationOf(page);
   if (now % 90 != 0) return;
   PDPageSetRotate(page, static_cast<PDRotate>((now + (rotate == kFixRotateCW ? 90 : 270)) % 360));
@@ -177,14 +180,19 @@ SZvCab* ConstrainFixPageSizeParams(SZvCab* params) {
   return params;
 }
 
-EFixResize FixPageSizeResizeDecision(ASInt32 action, ASInt64 dw, ASInt64 dh) {
-  if (Insignificant(dw) && Insignificant(dh)) return kFixNoChange;
-  if (action != kFixActionEnlarge && action != kFixActionReduce) return kFixResize;
-  const bool smaller = dw <= -2 && dh <= -2, larger = dw >= 2 && dh >= 2;
-  const bool opposite = !Insignificant(dw) && !Insignificant(dh) && ((dw < 0) != (dh < 0));
-  if (smaller) return action == kFixActionReduce ? kFixResize : kFixNoChange;
-  if (larger) return action == kFixActionEnlarge ? kFixResize : kFixNoChange;
-  return opposite ? kFixWidthOnly : kFixResize;
+EFixResize FixPageSizeResizeDecision(ASInt32 action, ASInt64* dw, ASInt64* dh) {
+  if (action == kFixActionEnlarge || action == kFixActionReduce) {
+    // "Enlarge" only ever grows a side and "Reduce" only ever shrinks one, so
+    // a page wider but shorter than the target keeps its width when enlarged.
+    // The differences are in the page's own coordinates, so its /Rotate does
+    // not change the result.
+    const auto oneWay = [action](ASInt64 d) {
+      return action == kFixActionEnlarge ? std::max<ASInt64>(d, 0) : std::min<ASInt64>(d, 0);
+    };
+    *dw = oneWay(*dw);
+    *dh = oneWay(*dh);
+  }
+  return Insignificant(*dw) && Insignificant(*dh) ? kFixNoChange : kFixResize;
 }
 
 void FixPageSizeFillProcessControlCab(SZvCab* manager) {
@@ -282,10 +290,10 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
     DisplayedSize(page, kSizeCropBox, &w, &h);
     ASInt64 dw = 0, dh = 0;
     Differences(c0, RotationOf(page), width, height, &dw, &dh);
-    const EFixResize decision = FixPageSizeResizeDecision(action, dw, dh);
+    const EFixResize decision = FixPageSizeResizeDecision(action, &dw, &dh);
     if (decision != kFixNoChange) {
       if (scale == kFixScaleNone) {
-        const ASInt64 halfW = dw / 2, halfH = decision == kFixWidthOnly ? 0 : dh / 2;
+        const ASInt64 halfW = dw / 2, halfH = dh / 2;
         const ASFixedRect box = Widened(c0, halfW, halfH, halfW, halfH);
         if (!(halfW < 0 && halfH < 0)) GrowMediaBoxToHold(page, box);
         PDPageSetBox(page, ASAtomFromString("CropBox"), box);
@@ -308,11 +316,8 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
         } else {
           ASInt64 dw1 = 0, dh1 = 0;
           Differences(c1, rotation, width, height, &dw1, &dh1);
-          if (!(Insignificant(dw1) && Insignificant(dh1))) {
-            const bool opposite = !Insignificant(dw1) && !Insignificant(dh1) && ((dw1 < 0) != (dh1 < 0));
-            const bool heightToo = (action != kFixActionEnlarge && action != kFixActionReduce) || !opposite;
-            box = Widened(c1, dw1 / 2, heightToo ? dh1 / 2 : 0, dw1 / 2, heightToo ? dh1 / 2 : 0);
-          }
+          if (FixPageSizeResizeDecision(action, &dw1, &dh1) != kFixNoChange)
+            box = Widened(c1, dw1 / 2, dh1 / 2, dw1 / 2, dh1 / 2);
         }
         GrowMediaBoxToHold(page, box);
         PDPageSetBox(page, ASAtomFromString("CropBox"), box);

@@ -47,7 +47,9 @@ void FixPageSizeCallBackCheckSource(SZvCab* process, SZvCab* argument);
 void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument);
 void FixPageSizeCallBackFinish(SZvCab* process, SZvCab* argument);
 
-// What step 7 does with a page whose differences to the target are dw and
-// dh (16.16, in the page's own coordinates).
-enum EFixResize : ASInt32 { kFixNoChange = 0, kFixResize, kFixWidthOnly };
-EFixResize FixPageSizeResizeDecision(ASInt32 action, ASInt64 dw, ASInt64 dh);
+// Whether a page whose differences to the target are *dw and *dh (16.16, in
+// the page's own coordinates) changes size. "Enlarge" drops the differences
+// that would shrink a side and "Reduce" those that would grow one, in place;
+// no change when both differences left are at most one unit.
+enum EFixResize : ASInt32 { kFixNoChange = 0, kFixResize };
+EFixResize FixPageSizeResizeDecision(ASInt32 action, ASInt64* dw, ASInt64* dh);

@@ -228,8 +228,9 @@ void ImpDocCallBackPerPage(SZvCab* process, SZvCab* argument) {
   if (orientation != 0) {
     ASFixedPoint size{};
     GetTranslatedPageSize(page, &size, kSizeTrimBox);
-    if (orientation == 1 && !(size.h > size.v)) return;
-    if (orientation == 2 && !(size.v > size.h)) return;
+    // Sides within the page-size precision make a square page, neither wide nor tall.
+    if (orientation == 1 && !PageDimLarger(size.h, size.v)) return;
+    if (orientation == 2 && !PageDimLarger(size.v, size.h)) return;
   }
   static const ASInt32 kAdded[] = {0, 270, 180, 90};
   const ASInt32 now = ((PDPageGetRotate(page) % 360) + 360) % 360;

@@ -53,7 +53,8 @@ ASFixed AddPoints(ASFixed fixed, double points) {
 // The art page's upright size: its trim box when bleeds are used, else its crop box.
 ASFixedPoint ArtSize(PDDoc artDoc, ASInt32 artIndex, SZvCab* params) {
   ASFixedPoint size{};
-  GetTranslatedPageSizeByPageNum(artDoc, artIndex, &size, StickOnArtUseBleed(params) ? kSizeTrimBox : kSizeCropBox);
+  const PDPagePtr art(ZvPDDocAcquirePage(artDoc, artIndex));
+  GetPhysicalPageSize(art.get(), &size, StickOnArtUseBleed(params) ? kSizeTrimBox : kSizeCropBox);
   return size;
 }
 
@@ -120,10 +121,10 @@ SStickOnArtBox StickOnArtPlaceBox(SZvCab* cab, double targetWidth, double target
   return box;
 }
 
-SArtPlacement StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDoc, SZvCab* params,
-                                          ASInt32 targetIndex, ASInt32 artIndex) {
+SArtPlacement StickOnOneArtDoCalculations(PDDoc, PDPage targetPage, PDDoc artDoc, SZvCab* params, ASInt32,
+                                          ASInt32 artIndex) {
   ASFixedPoint target{};
-  GetTranslatedPageSizeByPageNum(targetDoc, targetIndex, &target, kSizeCropBox);
+  GetPhysicalPageSize(targetPage, &target, kSizeCropBox);
   const ASFixedPoint art = ArtSize(artDoc, artIndex, params);
   const SStickOnArtBox box =
       StickOnArtPlaceBox(params, Points(target.h), Points(target.v), Points(art.h), Points(art.v));
@@ -133,7 +134,7 @@ SArtPlacement StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PD
   placed.h = AddPoints(placed.h, box.x);
   placed.v = AddPoints(placed.v, box.y);
   // From the target's upright view into its user space.
-  return {MatrixMultiply(placed, MatrixInvert(PageDefaultMatrixYUp(targetPage))), box.x, box.y};
+  return {MatrixMultiply(placed, MatrixInvert(PageMatrixYUpInPoints(targetPage))), box.x, box.y};
 }
 
 ASInt32 StickOnOneArt(SPageMergeInfo* merge, PDDoc doc, SZvCab* params, ASInt32 targetIndex, ASInt32 artIndex) {

@@ -98,7 +98,7 @@ void LineBreaksAsSpaces(std::string* text) {
 
 ASFixedPoint DisplayedCropSize(PDPage page) {
   ASFixedPoint size{};
-  GetTranslatedPageSize(page, &size, kSizeCropBox);
+  GetPhysicalPageSize(page, &size, kSizeCropBox);
   return size;
 }
 

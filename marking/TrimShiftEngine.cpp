@@ -2,7 +2,9 @@
 #include "marking/TrimShiftEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "commands/CmdTypes.h"
@@ -93,6 +95,11 @@ ASInt32 CreepSide(ASInt32 rotation) {
     case 270: return kEdgeTop;
     default: return kEdgeLeft;
   }
+}
+
+// The smallest rectangle holding both (normalised rectangles).
+ASFixedRect Union(const ASFixedRect& a, const ASFixedRect& b) {
+  return {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 ASFixedRect Moved(const ASFixedRect& r, ASInt64 dl, ASInt64 dt, ASInt64 dr, ASInt64 db) {
@@ -245,6 +252,11 @@ void TrimAndShiftCallBackPerPage(SZvCab* process, SZvCab* argument) {
     }
   }
   const ASInt32 rotation = RotationOf(page);
+  // Amounts are given in points; the boxes are in the page's own units.
+  const double unit = PageUserUnit(page);
+  const auto inUnits = [unit](ASInt64 points) {
+    return unit == 1.0 ? Clamp(points) : Clamp(std::llround(static_cast<double>(points) / unit));
+  };
   ASFixedRect c0{};
   PDPageGetCropBox(page, &c0);
   NormaliseRect(&c0);
@@ -252,17 +264,17 @@ void TrimAndShiftCallBackPerPage(SZvCab* process, SZvCab* argument) {
   ASFixedRect rect = c0;
   switch (info->trimMode) {
     case kTrimSmaller:
-      MoveEdge(&rect, EdgeAfterRotation(info->trimEdge, rotation), Clamp(-static_cast<ASInt64>(info->trimBy)));
+      MoveEdge(&rect, EdgeAfterRotation(info->trimEdge, rotation), inUnits(-static_cast<ASInt64>(info->trimBy)));
       SetCropBox(page, rect);
       break;
     case kTrimBigger:
-      MoveEdge(&rect, EdgeAfterRotation(info->trimEdge, rotation), info->trimBy);
+      MoveEdge(&rect, EdgeAfterRotation(info->trimEdge, rotation), inUnits(info->trimBy));
       pending = true;
       break;
     case kTrimUniform: {
       const bool quarter = rotation == 90 || rotation == 270;
-      const ASInt64 width = quarter ? info->fixedHeight : info->fixedWidth;
-      const ASInt64 height = quarter ? info->fixedWidth : info->fixedHeight;
+      const ASInt64 width = inUnits(quarter ? info->fixedHeight : info->fixedWidth);
+      const ASInt64 height = inUnits(quarter ? info->fixedWidth : info->fixedHeight);
       const ASInt64 dw = width - (static_cast<ASInt64>(c0.right) - c0.left);
       const ASInt64 dh = height - (static_cast<ASInt64>(c0.top) - c0.bottom);
       rect = Moved(c0, -(dw / 2), dh / 2, dw / 2, -(dh / 2));
@@ -288,6 +300,7 @@ void TrimAndShiftCallBackPerPage(SZvCab* process, SZvCab* argument) {
     } else if (info->shiftMode == kShiftCreep) {
       amount = TrimShiftNextCreepAmount(info);
     }
+    amount = inUnits(amount);
     const ASInt32 side =
         info->shiftMode == kShiftCreep ? CreepSide(rotation) : EdgeAfterRotation(info->shiftDirection, rotation);
     if (info->shiftMode == kShiftCreep && info->creepMethod == kCreepHScale) {
@@ -341,9 +354,27 @@ bool NormalisePDPage(PDPage page, const ASFixedRect* clipRect, bool keepPosition
   ASFixedRect crop{};
   PDPageGetCropBox(page, &crop);
   NormaliseRect(&crop);
-  const bool cropAtOrigin = crop.left == 0 && crop.bottom == 0;
+  struct Box {
+    const char* name;
+    bool present;
+    ASFixedRect rect;
+  } boxes[] = {{"TrimBox", false, {}}, {"BleedBox", false, {}}, {"ArtBox", false, {}}};
+  // The area the page keeps: its crop box and, when the boxes move along,
+  // every box it holds, so that a bleed kept outside the crop box stays
+  // inside the new media box and is not clipped away.
+  ASFixedRect kept = crop;
+  std::optional<ASFixedRect> held;  // what the boxes hold together
+  if (moveBoxes) {
+    for (Box& box : boxes) {
+      box.present = ZvPDPageGetBox(page, ASAtomFromString(box.name), &box.rect);
+      if (!box.present) continue;
+      kept = Union(kept, box.rect);
+      held = held ? Union(*held, box.rect) : box.rect;
+    }
+  }
+  const bool atOrigin = kept.left == 0 && kept.bottom == 0;
   if (clipRect == nullptr && keepPosition) return false;
-  if (cropAtOrigin && (clipRect == nullptr || (clipRect->left == 0 && clipRect->bottom == 0))) return false;
+  if (atOrigin && (clipRect == nullptr || (clipRect->left == 0 && clipRect->bottom == 0))) return false;
   if (PageHasPatterns(page) && gImpositionUseFormXObjects != 1) {
     // A pattern keeps its placement relative to the page: wrapped in a form,
     // it follows the translation.
@@ -352,38 +383,28 @@ bool NormalisePDPage(PDPage page, const ASFixedRect* clipRect, bool keepPosition
   std::string prefix;
   char buffer[160];
   if (!keepPosition) {
-    std::snprintf(buffer, sizeof buffer, "1 0 0 1 %.2f %.2f cm ", 0.0 - Points(crop.left), 0.0 - Points(crop.bottom));
+    std::snprintf(buffer, sizeof buffer, "1 0 0 1 %.2f %.2f cm ", 0.0 - Points(kept.left), 0.0 - Points(kept.bottom));
     prefix += buffer;
   }
   if (clipRect != nullptr) {
-    std::snprintf(buffer, sizeof buffer, "%.2f %.2f %.2f %.2f re W n ", Points(clipRect->left),
-                  Points(clipRect->bottom), Points(clipRect->right) - Points(clipRect->left),
-                  Points(clipRect->top) - Points(clipRect->bottom));
+    // Content the kept boxes hold stays visible; the rest of the clip is the caller's.
+    const ASFixedRect clip = held ? Union(*clipRect, *held) : *clipRect;
+    std::snprintf(buffer, sizeof buffer, "%.2f %.2f %.2f %.2f re W n ", Points(clip.left), Points(clip.bottom),
+                  Points(clip.right) - Points(clip.left), Points(clip.top) - Points(clip.bottom));
     prefix += buffer;
   }
   PrefixPageContents(page, prefix);
   if (gApplyTr2Fix && TestTr2InPage(page) == 1) FixTr2InPage(page, false);
-  if (keepPosition || cropAtOrigin) return true;
-  struct Box {
-    const char* name;
-    bool present;
-    ASFixedRect rect;
-  } boxes[] = {{"TrimBox", false, {}}, {"BleedBox", false, {}}, {"ArtBox", false, {}}};
-  if (moveBoxes) {
-    for (Box& box : boxes) {
-      box.present = ZvPDPageGetBox(page, ASAtomFromString(box.name), &box.rect);
-      if (box.present) CosDictRemove(PDPageGetCosObj(page), ASAtomFromString(box.name));
-    }
-  }
-  const ASFixedRect origin{0, Clamp(static_cast<ASInt64>(crop.top) - crop.bottom),
-                           Clamp(static_cast<ASInt64>(crop.right) - crop.left), 0};
-  PDPageSetMediaBox(page, origin);
-  SetCropBox(page, origin);
-  for (const Box& box : boxes) {
-    if (!box.present) continue;
-    ZvPDPageSetBox(page, ASAtomFromString(box.name),
-                   Moved(box.rect, -static_cast<ASInt64>(crop.left), -static_cast<ASInt64>(crop.bottom),
-                         -static_cast<ASInt64>(crop.left), -static_cast<ASInt64>(crop.bottom)));
-  }
+  if (keepPosition || atOrigin) return true;
+  for (const Box& box : boxes)
+    if (box.present) CosDictRemove(PDPageGetCosObj(page), ASAtomFromString(box.name));
+  const auto moved = [&kept](const ASFixedRect& r) {
+    return Moved(r, -static_cast<ASInt64>(kept.left), -static_cast<ASInt64>(kept.bottom),
+                 -static_cast<ASInt64>(kept.left), -static_cast<ASInt64>(kept.bottom));
+  };
+  PDPageSetMediaBox(page, moved(kept));
+  SetCropBox(page, moved(crop));
+  for (const Box& box : boxes)
+    if (box.present) ZvPDPageSetBox(page, ASAtomFromString(box.name), moved(box.rect));
   return true;
 }

@@ -80,6 +80,8 @@ void GrowMediaBoxToHold(PDPage page, const ASFixedRect& rect);
 // (unless keepPosition), a clip to clipRect (coordinates of the unmoved
 // content; may be null), then the media and crop boxes set to the crop box's
 // size at the origin, with the trim, bleed and art boxes moved along when
-// moveBoxes. True when the page was changed; false (nothing done) when there
-// is nothing to move or clip.
+// moveBoxes. A box that reaches beyond the crop box (a kept bleed) is kept
+// whole: the media box grows to hold it, the page's lower left corner being
+// the origin, and the clip grows to show it. True when the page was changed;
+// false (nothing done) when there is nothing to move or clip.
 bool NormalisePDPage(PDPage page, const ASFixedRect* clipRect, bool keepPosition, bool moveBoxes);

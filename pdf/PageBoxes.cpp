@@ -2,6 +2,7 @@
 #include "pdf/PageBoxes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,13 +31,9 @@ std::string PointsText(ASInt64 span, bool beyond) {
   return text;
 }
 
-// Refuses a box whose size the 16.16 numbers cannot hold, naming the page.
-void CheckPlaceable(PDPage page, const ASFixedRect& r) {
-  const ASInt64 width = static_cast<ASInt64>(r.right) - r.left;
-  const ASInt64 height = static_cast<ASInt64>(r.top) - r.bottom;
-  const bool wideBeyond = AtFixedEdge(r.left) || AtFixedEdge(r.right);
-  const bool tallBeyond = AtFixedEdge(r.top) || AtFixedEdge(r.bottom);
-  if (width <= kFixedMax && height <= kFixedMax && !wideBeyond && !tallBeyond) return;
+// Refuses a page whose box the 16.16 numbers cannot hold, naming the page;
+// a side marked beyond is named as beyond the limit.
+[[noreturn]] void RaisePageTooLarge(PDPage page, ASInt64 width, bool wideBeyond, ASInt64 height, bool tallBeyond) {
   const std::string text =
       FormatSystemMessage("util.3.exception.pagetoolarge",
                           {static_cast<int>(PDPageGetNumber(page) + 1), PointsText(width, wideBeyond).c_str(),
@@ -45,7 +42,7 @@ void CheckPlaceable(PDPage page, const ASFixedRect& r) {
 }
 
 ASFixedPoint DisplayedSize(PDPage page, const ASFixedRect& r) {
-  CheckPlaceable(page, r);
+  CheckPageRectPlaceable(page, r);
   ASFixedMatrix m{};
   PDPageGetDefaultMatrix(page, &m);
   m.h = 0;
@@ -57,7 +54,70 @@ ASFixedPoint DisplayedSize(PDPage page, const ASFixedRect& r) {
 
 ASFixed Clamp(ASInt64 v) { return static_cast<ASFixed>(std::clamp<ASInt64>(v, -0x7FFFFFFFLL - 1, 0x7FFFFFFFLL)); }
 
+// The page's own trim or bleed box cut to its media box; false when it is
+// missing, unreadable or lies wholly outside the media box.
+bool LoadBoxWithinMedia(PDPage page, ASAtom key, ASFixedRect* rect) {
+  ASFixedRect box{};
+  if (!LoadRect(CosDictGet(PDPageGetCosObj(page), key), &box)) return false;
+  ASFixedRect media{};
+  PDPageGetMediaBox(page, &media);
+  NormaliseRect(&media);
+  box.left = std::max(box.left, media.left);
+  box.bottom = std::max(box.bottom, media.bottom);
+  box.right = std::min(box.right, media.right);
+  box.top = std::min(box.top, media.top);
+  if (box.left >= box.right || box.bottom >= box.top) return false;
+  *rect = box;
+  return true;
+}
+
 }  // namespace
+
+void CheckPageRectPlaceable(PDPage page, const ASFixedRect& r) {
+  const ASInt64 width = static_cast<ASInt64>(r.right) - r.left;
+  const ASInt64 height = static_cast<ASInt64>(r.top) - r.bottom;
+  const bool wideBeyond = AtFixedEdge(r.left) || AtFixedEdge(r.right);
+  const bool tallBeyond = AtFixedEdge(r.top) || AtFixedEdge(r.bottom);
+  if (width <= kFixedMax && height <= kFixedMax && !wideBeyond && !tallBeyond) return;
+  RaisePageTooLarge(page, width, wideBeyond, height, tallBeyond);
+}
+
+double PageDictUserUnit(CosObj pageDict) {
+  InitGlobalAtomTable();
+  try {
+    if (CosObjGetType(pageDict) != CosDict) return 1.0;
+    const CosObj unit = CosDictGet(pageDict, atom.UserUnit);
+    const CosType type = CosObjGetType(unit);
+    if (type != CosInteger && type != CosFixed && type != CosReal) return 1.0;
+    const double value = CosFloatValue(unit);
+    return std::isfinite(value) && value > 0 ? value : 1.0;
+  } catch (const HostException&) {
+    return 1.0;
+  }
+}
+
+double PageUserUnit(PDPage page) { return PageDictUserUnit(PDPageGetCosObj(page)); }
+
+void GetPhysicalPageSize(PDPage page, ASFixedPoint* size, ASInt32 which) {
+  ASFixedRect r{};
+  GetPageRect(page, &r, which);
+  const ASFixedPoint shown = DisplayedSize(page, r);
+  const double unit = PageUserUnit(page);
+  if (unit == 1.0) {
+    *size = shown;
+    return;
+  }
+  const double width = std::round(shown.h * unit), height = std::round(shown.v * unit);
+  // The size in points must fit the 16.16 numbers as the stored one does.
+  if (width > kFixedMax || height > kFixedMax)
+    RaisePageTooLarge(page, static_cast<ASInt64>(std::min(width, 1e15)), width > kFixedMax,
+                      static_cast<ASInt64>(std::min(height, 1e15)), height > kFixedMax);
+  *size = {static_cast<ASFixed>(width), static_cast<ASFixed>(height)};
+}
+
+bool PageDimLarger(ASFixed a, ASFixed b) { return static_cast<ASInt64>(a) - b > kPageSideTolerance; }
+
+bool PageDimLargerPoints(double a, double b) { return (a - b) * 65536.0 > kPageSideTolerance; }
 
 ASFixed FixedSpan(ASFixed from, ASFixed to) {
   return static_cast<ASFixed>(std::clamp<ASInt64>(static_cast<ASInt64>(to) - from, -kFixedMax, kFixedMax));
@@ -98,18 +158,15 @@ void GetPageRect(PDPage page, ASFixedRect* rect, ASInt32 which) {
   InitGlobalAtomTable();
   PDPageGetCropBox(page, rect);
   NormaliseRect(rect);
-  if (which == kSizeTrimBox || which == kSizeBleedBox) {
-    const CosObj box = CosDictGet(PDPageGetCosObj(page), which == kSizeTrimBox ? atom.TrimBox : atom.BleedBox);
-    LoadRect(box, rect);
-  }
+  if (which == kSizeTrimBox || which == kSizeBleedBox)
+    LoadBoxWithinMedia(page, which == kSizeTrimBox ? atom.TrimBox : atom.BleedBox, rect);
 }
 
 void Get3PageRect(PDPage page, ASFixedRect rects[3]) {
   InitGlobalAtomTable();
   PDPageGetCropBox(page, &rects[0]);
-  const CosObj dict = PDPageGetCosObj(page);
-  if (!LoadRect(CosDictGet(dict, atom.TrimBox), &rects[1])) rects[1] = rects[0];
-  if (!LoadRect(CosDictGet(dict, atom.BleedBox), &rects[2])) rects[2] = rects[0];
+  if (!LoadBoxWithinMedia(page, atom.TrimBox, &rects[1])) rects[1] = rects[0];
+  if (!LoadBoxWithinMedia(page, atom.BleedBox, &rects[2])) rects[2] = rects[0];
 }
 
 void GetTranslatedPageSize(PDPage page, ASFixedPoint* size, ASInt32 which) {

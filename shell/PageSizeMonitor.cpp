@@ -150,7 +150,8 @@ bool SetPageSizeInfoAVDoc(AVDoc doc) {
     if (s.cache == nullptr) s.cache = NewAVDocCacheList(&FreeCacheEntry, nullptr);
     auto* info = reinterpret_cast<SPageSizesInfo*>(FindAVDocCacheEntry(s.cache, doc));
     if (info == nullptr) {
-      info = NewPageSizesInfo(pd, false);
+      // User units read: a page in other units than points shows its size in points too.
+      info = NewPageSizesInfo(pd, true);
       RegisterAVDocCacheEntry(s.cache, doc, reinterpret_cast<SAVDocCacheEntryData*>(info));
     }
     s.current = info;

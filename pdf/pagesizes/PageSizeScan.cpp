@@ -61,27 +61,19 @@ void AddPageToRun(SPageSizeRun* run, ASInt32 page) {
   run->lastRange = range;
 }
 
-// The page's user unit, 1 when absent or unreadable.
-double PageUserUnit(SPageSizesInfo* info, CosObj pageDict) {
+// The page's user unit when the record reads them, else 1; a unit other than
+// 1 marks the record.
+double ScannedUserUnit(SPageSizesInfo* info, CosObj pageDict) {
   if (!info->readUserUnit) return 1.0;
-  try {
-    CosObj unit = CosDictGet(pageDict, atom.UserUnit);
-    const ASInt32 type = CosObjGetType(unit);
-    if (type != CosInteger && type != CosFixed && type != CosReal) return 1.0;
-    const double value = CosFixedValue(unit) / 65536.0;
-    if (value != 1.0) {
-      info->hasUserUnit = true;
-      return value;
-    }
-  } catch (const HostException&) {
-  }
-  return 1.0;
+  const double value = PageDictUserUnit(pageDict);
+  if (value != 1.0) info->hasUserUnit = true;
+  return value;
 }
 
 void ScanPage(SPageSizesInfo* info, ASInt32 index) {
   const PDPagePtr page(ZvPDDocAcquirePage(info->doc, index));
   CosObj pageDict = PDPageGetCosObj(page.get());
-  const double userUnit = PageUserUnit(info, pageDict);
+  const double userUnit = ScannedUserUnit(info, pageDict);
   ASFixedPoint sizes[3];
   Get3TranslatedPageSize(page.get(), sizes);
   SPageSizeRun* run = FindOrAddRun(info, sizes, userUnit);

@@ -107,7 +107,8 @@ bool DocValue(const std::string& key, STxtSubInfo* info, std::string* value) {
     for (ASInt32 code = 0; code < 5; ++code) {
       if (unit != kUnits[code]) continue;
       ASFixedPoint size{};
-      GetTranslatedPageSize(info->page, &size, 0);
+      // In points: a page with a /UserUnit other than 1 is that much larger.
+      GetPhysicalPageSize(info->page, &size, kSizeCropBox);
       const ASFixed points = std::strcmp(dimension, "PageWidth") == 0 ? size.h : size.v;
       FormatFloatPageDim2(buffer, sizeof buffer, points / 65536.0, code);
       *value = buffer;

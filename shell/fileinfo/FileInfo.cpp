@@ -3,6 +3,7 @@
 // report.
 #include "shell/fileinfo/FileInfo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,6 +30,7 @@
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockPrompts.h"
 #include "engine/ImposeSettings.h"
+#include "pdf/PageBoxes.h"
 #include "pdf/Units.h"
 #include "pdf/docinfo/DocProtection.h"
 #include "pdf/fonts/FontLists.h"
@@ -81,10 +83,7 @@ std::string Formatted(const char* format, std::initializer_list<SFormatArg> args
 }
 
 bool SizesDiffer(const ASFixedPoint& a, const ASFixedPoint& b) {
-  const auto far = [](ASFixed x, ASFixed y) {
-    const long long d = static_cast<long long>(x) - static_cast<long long>(y);
-    return d > kPageSizeReportTolerance || d < -kPageSizeReportTolerance;
-  };
+  const auto far = [](ASFixed x, ASFixed y) { return PageDimLarger(x, y) || PageDimLarger(y, x); };
   return far(a.h, b.h) || far(a.v, b.v);
 }
 
@@ -307,7 +306,15 @@ SZvCab* FillItemListFromPageSizesInfo(SZvCab* itemList, const SPageSizesInfo* in
     if (trimDiffers) AddLine(itemList, Message("uifile.rpt.pagesize.bleed.int") + SizeText(trim, flags));
     if (bleedDiffers) AddLine(itemList, Message("uifile.rpt.pagesize.bleed.ext") + SizeText(bleed, flags));
     // The note continues the run's lines; a line of its own keeps it readable in a list.
-    if (run->userUnit != 1.0) AddLine(itemList, Formatted("  UserUnit: %.3f", {run->userUnit}));
+    if (run->userUnit != 1.0) {
+      AddLine(itemList, Formatted("  UserUnit: %.3f", {run->userUnit}));
+      // The sizes above are in the page's own units; pages are placed at this size.
+      const auto points = [run](ASFixed v) {
+        return static_cast<ASFixed>(std::clamp(v * run->userUnit, 0.0, static_cast<double>(0x7FFFFFFF)));
+      };
+      AddLine(itemList,
+              Message("uifile.rpt.pagesize.physical") + SizeText({points(visible.h), points(visible.v)}, flags));
+    }
   }
   return itemList;
 }

@@ -36,10 +36,6 @@ enum : int {
   kPageSizeFormatAlsoCurrent = 0x80,  // add the current unit when not already given
 };
 
-// Two sizes differ when a width or a height differs by more than this (16.16
-// fixed points: about 0.01 point).
-inline constexpr ASFixed kPageSizeReportTolerance = 655;
-
 // Appends " / " when the buffer is not empty, then the size (16.16 fixed
 // points) in the unit. The buffer holds at most size - 1 bytes, always
 // terminated. Returns buffer.

@@ -109,6 +109,24 @@ TEST_F(BookletRunTest, SheetsAreTwicePageWideAndRenderEachHalf) {
   }
 }
 
+// Pages of 100 x 150 units with /UserUnit 2 make sheets of 400 x 300 points.
+TEST_F(BookletRunTest, PagesWithAUserUnitMakeSheetsOfTheirSizeInPoints) {
+  std::vector<FixturePage> pages;
+  for (int k = 1; k <= 4; ++k)
+    pages.push_back(
+        {"<< /MediaBox [0 0 100 150] /UserUnit 2 >>", {"BT /F1 12 Tf 45 70 Td (" + std::to_string(k) + ") Tj ET"}});
+  source_ = MakeFixturePdf(folder_ + "/units.pdf", pages);
+  doc_ = OpenPdf(source_);
+  Run(doc_.get(), kBookletSingle, kBacksInline, false);
+  ASSERT_EQ(PDDocGetNumPages(doc_.get()), 2);
+  const std::string out = Save(doc_.get(), "units.pdf");
+  const std::vector<WordsPage> words = PdfWords(out);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_DOUBLE_EQ(words[0].width, 400);
+  EXPECT_DOUBLE_EQ(words[0].height, 300);
+  EXPECT_EQ(SheetNumbers(out), (Sheets{{"4", "1"}, {"2", "3"}}));
+}
+
 TEST_F(BookletRunTest, InvertedBacksAreTurnedHalfway) {
   Open(8);
   Run(doc_.get(), kBookletSingle, kBacksInlineInvert, false);

@@ -171,6 +171,45 @@ TEST_F(NupSheetsTest, StepAndRepeatFillsAGridColumnByColumn) {
   EXPECT_LT(below, right);
 }
 
+// Pages of 100 x 150 units with /UserUnit 2 are 200 x 300 points: n-up and
+// step and repeat lay them out and place them at that size.
+TEST_F(NupSheetsTest, PagesWithAUserUnitArePlacedAtTheirSizeInPoints) {
+  std::vector<FixturePage> pages;
+  for (int k = 1; k <= 5; ++k)
+    pages.push_back({"<< /MediaBox [0 0 100 150] /UserUnit 2 >>",
+                     {"0 0 1 rg 0 0 100 150 re f 1 g BT /F1 12 Tf 45 70 Td (" + std::to_string(k) + ") Tj ET"}});
+  source_ = MakeFixturePdf(folder_ + "/units.pdf", pages);
+  struct Case {
+    const char* name;
+    ASInt32 stepAndRepeat;
+    double sheetWidth, sheetHeight;
+    ASInt32 sheets;
+  } const cases[] = {{"n-up 2 x 2", 0, 400, 600, 2}, {"step and repeat 3 x 2", 1, 600, 600, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc_ = OpenPdf(source_);
+    SNupSpacing spacing = Spacing(c.sheetWidth, c.sheetHeight);
+    spacing.stepAndRepeat = c.stepAndRepeat;
+    CabPtr params(ZvCabNewInner());
+    NupDoLayout(doc_.get(), false, &spacing, params.get(), c.stepAndRepeat != 0);
+    ASSERT_EQ(PDDocGetNumPages(doc_.get()), c.sheets);
+    const std::string out = Save(doc_.get(), std::string(c.stepAndRepeat ? "repeat" : "nup") + "-units.pdf");
+    EXPECT_NE(PageContentText(out, 1).find("2.00000 0.00000 0.00000 2.00000 0.00 300.00 cm"), std::string::npos);
+    // Each number sits where its page's own text is, in a cell of 200 x 300 points.
+    for (const WordsPage& sheet : PdfWords(out)) {
+      for (const PlacedWord& w : sheet.words) {
+        const double inCellX = w.CentreX() - 200 * static_cast<int>(w.CentreX() / 200);
+        const double inCellY = w.CentreY() - 300 * static_cast<int>(w.CentreY() / 300);
+        EXPECT_GT(inCellX, 90) << w.text;
+        EXPECT_LT(inCellX, 110) << w.text;
+        EXPECT_GT(inCellY, 135) << w.text;
+        EXPECT_LT(inCellY, 165) << w.text;
+      }
+    }
+    doc_.reset();
+  }
+}
+
 TEST_F(NupSheetsTest, EveryPlacementInANewDocumentKeepsItsPagesStampAndBox) {
   // The entry of a work copy's last placement takes the copy's stamp and
   // media box over; the placements before it (step and repeat places each

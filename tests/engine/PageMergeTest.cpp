@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "core/glue/Holders.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "engine/ImposePrefs.h"
@@ -673,3 +674,126 @@ TEST_F(PageMergeTest, RegistrationColourUsesTheSheetsAllSepsSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text of a placement's marked-content rectangle, "l b r t".
+std::string PlacedBBox(const std::string& contents) {
+  const std::size_t at = contents.find("/BBox [ ");
+  if (at == std::string::npos) return "";
+  const std::size_t end = contents.find(" ]", at);
+  return contents.substr(at + 8, end - at - 8);
+}
+
+}  // namespace
+
+// Trim and bleed boxes whose numbers reach beyond the 16.16 range count
+// within the media box, so the page is placed whole; a media box too large
+// for the numbers is refused naming the page, and nothing is written.
+TEST_F(PageMergeTest, BoxesBeyondTheFixedRangeArePlacedWithinTheMediaBox) {
+  struct Case {
+    const char* dict;
+    const char* bbox;  // null: refused
+    const char* clip;
+  } const cases[] = {
+      {"<< /MediaBox [0 0 200 100] /BleedBox [-99999 -99999 99999 99999] >>", "0.00 0.00 200.00 100.00",
+       "0.00 0.00 200.00 100.00 re"},
+      {"<< /MediaBox [0 0 200 100] /BleedBox [-40000 0 200 100] >>", "0.00 0.00 200.00 100.00",
+       "0.00 0.00 200.00 100.00 re"},
+      {"<< /MediaBox [0 0 200 100] /TrimBox [10 10 99999 90] /BleedBox [5 5 99999 95] >>", "0.00 0.00 190.00 80.00",
+       "5.00 5.00 195.00 90.00 re"},
+      {"<< /MediaBox [0 0 99999 100] >>", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dict);
+    Open({{c.dict, {kSquare}}});
+    PageMergeInfoPtr info(NewPageMergeInfo());
+    PrepareForMergeToNewPage(info.get(), doc_.get());
+    std::string refusal;
+    try {
+      MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+    } catch (const HostException& e) {
+      char text[400] = "";
+      ASGetErrorString(e.code(), text, sizeof text);
+      refusal = text;
+    }
+    FinishMergeToNewPage(info.get(), 0, {0, Fx(300), Fx(400), 0});
+    const std::string contents = PageContents(doc_.get(), 1);
+    if (c.bbox == nullptr) {
+      EXPECT_NE(refusal.find("Page 1 is"), std::string::npos) << refusal;
+      EXPECT_EQ(contents, "");
+    } else {
+      EXPECT_EQ(refusal, "");
+      EXPECT_EQ(PlacedBBox(contents), c.bbox);
+      EXPECT_NE(contents.find(c.clip), std::string::npos) << contents;
+    }
+    doc_.reset();
+  }
+}
+
+// A page whose unit is not the point is placed at its size in points: the
+// matrix takes the page as displayed in points, the unit scaling first.
+TEST_F(PageMergeTest, UserUnitsPlaceThePageAtItsSizeInPoints) {
+  struct Case {
+    const char* dict;
+    double scale;
+    const char* bbox;
+    const char* cm;
+  } const cases[] = {
+      {"<< /MediaBox [0 0 100 50] /UserUnit 2 >>", 1, "0.00 0.00 200.00 100.00",
+       "2.00000 0.00000 0.00000 2.00000 0.00 0.00 cm"},
+      {"<< /MediaBox [0 0 100 50] /UserUnit 2 >>", 0.5, "0.00 0.00 100.00 50.00",
+       "1.00000 0.00000 0.00000 1.00000 0.00 0.00 cm"},
+      {"<< /MediaBox [0 0 100 50] /UserUnit 2 /Rotate 90 >>", 1, "0.00 0.00 100.00 200.00",
+       "2.00000 0.00000 0.00000 2.00000 0.00 0.00 cm"},
+      {"<< /MediaBox [0 0 100 50] /TrimBox [10 10 90 40] /UserUnit 0.5 >>", 1, "0.00 0.00 40.00 15.00",
+       "0.50000 0.00000 0.00000 0.50000 -5.00 -5.00 cm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dict);
+    Open({{c.dict, {kSquare}}});
+    Sheet({{0, {Fx(c.scale), 0, 0, Fx(c.scale), 0, 0}}}, {0, Fx(400), Fx(400), 0});
+    const std::string contents = PageContents(doc_.get(), 1);
+    EXPECT_EQ(PlacedBBox(contents), c.bbox);
+    EXPECT_NE(contents.find(c.cm), std::string::npos) << contents;
+    doc_.reset();
+  }
+}
+
+// Placed as a form onto a page that has default colour spaces, the form gets
+// device spaces for them also while the merge still reads the page's own
+// resources (the OPI workaround off: nothing copied yet).
+TEST_F(PageMergeTest, FormsOnAnExistingPageGetItsDefaultSpacesWithTheWorkaroundOff) {
+  const bool opi = gApplyOPIFix;
+  const auto restore = ScopeGuard([opi] { gApplyOPIFix = opi; });
+  for (bool workaround : {false, true}) {
+    SCOPED_TRACE(workaround);
+    gApplyOPIFix = workaround;
+    gImpositionUseFormXObjects = 2;
+    Open({{"<< /MediaBox [0 0 200 100] /Resources << /ColorSpace << /DefaultRGB /DeviceGray >> >> >>", {kSquare}},
+          {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+    {
+      PagePtr sheet(PDDocAcquirePage(doc_.get(), 0));
+      PageMergeInfoPtr info(NewPageMergeInfo());
+      PrepareForMergeToExistingPage(info.get(), doc_.get(), sheet.get(), false);
+      MergePage(info.get(), 1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+      FinishMergeToExistingPage(info.get());
+    }
+    PagePtr sheet(PDDocAcquirePage(doc_.get(), 0));
+    const CosObj xobjects = CosDictGet(PDPageGetCosResources(sheet.get()), atom.XObject);
+    ASSERT_EQ(CosObjGetType(xobjects), CosDict);
+    CosObj form = CosNewNull();
+    CosObjEnum(
+        xobjects,
+        [](CosObj, CosObj value, void* data) -> ASBool {
+          if (CosObjGetType(value) == CosStream) *static_cast<CosObj*>(data) = value;
+          return true;
+        },
+        &form);
+    ASSERT_EQ(CosObjGetType(form), CosStream);
+    const CosObj spaces = CosDictGet(CosDictGet(CosStreamDict(form), atom.Resources), atom.ColorSpace);
+    ASSERT_EQ(CosObjGetType(spaces), CosDict);
+    EXPECT_EQ(CosNameValue(CosDictGet(spaces, ASAtomFromString("DefaultRGB"))), ASAtomFromString("DeviceRGB"));
+    doc_.reset();
+  }
+}

@@ -84,6 +84,7 @@ std::vector<std::string> Kinds(const std::vector<std::string>& lines) {
     if (line.rfind("Page size: ", 0) == 0) out.push_back("size");
     else if (line.rfind("Trim size: ", 0) == 0) out.push_back("trim");
     else if (line.rfind("Bleed size: ", 0) == 0) out.push_back("bleed");
+    else if (line.rfind("Size in points (user unit applied): ", 0) == 0) out.push_back("points");
     else out.push_back(line);
   }
   return out;
@@ -110,9 +111,9 @@ TEST_F(FileInfo, ReportLinesPerRunOfSizes) {
       {"trim and bleed both differ",
        {"<< /MediaBox [0 0 700 900] /BleedBox [10 10 690 890] /TrimBox [20 20 680 880] >>"},
        {"size", "trim", "bleed"}},
-      {"a user unit gets a note of its own",
+      {"a user unit gets a note of its own and the size in points",
        {"<< /MediaBox [0 0 612 792] /UserUnit 2 >>"},
-       {"size", "  UserUnit: 2.000"}},
+       {"size", "  UserUnit: 2.000", "points"}},
   };
   for (const Case& c : cases) {
     std::vector<FixturePage> pages;

@@ -41,25 +41,31 @@ std::string PagesPdf(const std::string& name, const std::vector<std::string>& di
 }
 
 TEST_F(FixPageSizes, ResizeDecisionTable) {
+  // "Enlarge" never shrinks a side and "Reduce" never grows one: the
+  // differences that would are dropped, whatever the other side does.
   constexpr ASInt64 u = 1, two = 2;
   struct Case {
     ASInt32 action;
     ASInt64 dw, dh;
     EFixResize expected;
+    ASInt64 keptW, keptH;
   } const cases[] = {
-      {kFixActionAllSame, u, -u, kFixNoChange},      {kFixActionAllSame, -two, -two, kFixResize},
-      {kFixActionAllSame, two, two, kFixResize},     {kFixActionAllSame, two, -two, kFixResize},
-      {kFixActionAllSame, two, 0, kFixResize},       {kFixActionIfClose, 0, two, kFixResize},
-      {kFixActionEnlarge, 0, u, kFixNoChange},       {kFixActionEnlarge, -two, -two, kFixNoChange},
-      {kFixActionEnlarge, two, two, kFixResize},     {kFixActionEnlarge, two, -two, kFixWidthOnly},
-      {kFixActionEnlarge, -two, two, kFixWidthOnly}, {kFixActionEnlarge, two, 0, kFixResize},
-      {kFixActionReduce, -u, 0, kFixNoChange},       {kFixActionReduce, -two, -two, kFixResize},
-      {kFixActionReduce, two, two, kFixNoChange},    {kFixActionReduce, -two, two, kFixWidthOnly},
-      {kFixActionReduce, 0, -two, kFixResize},
+      {kFixActionAllSame, u, -u, kFixNoChange, u, -u},     {kFixActionAllSame, -two, -two, kFixResize, -two, -two},
+      {kFixActionAllSame, two, two, kFixResize, two, two}, {kFixActionAllSame, two, -two, kFixResize, two, -two},
+      {kFixActionAllSame, two, 0, kFixResize, two, 0},     {kFixActionIfClose, 0, two, kFixResize, 0, two},
+      {kFixActionEnlarge, 0, u, kFixNoChange, 0, u},       {kFixActionEnlarge, -two, -two, kFixNoChange, 0, 0},
+      {kFixActionEnlarge, two, two, kFixResize, two, two}, {kFixActionEnlarge, two, -two, kFixResize, two, 0},
+      {kFixActionEnlarge, -two, two, kFixResize, 0, two},  {kFixActionEnlarge, two, 0, kFixResize, two, 0},
+      {kFixActionReduce, -u, 0, kFixNoChange, -u, 0},      {kFixActionReduce, -two, -two, kFixResize, -two, -two},
+      {kFixActionReduce, two, two, kFixNoChange, 0, 0},    {kFixActionReduce, -two, two, kFixResize, -two, 0},
+      {kFixActionReduce, 0, -two, kFixResize, 0, -two},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.action) + ": " + std::to_string(c.dw) + ", " + std::to_string(c.dh));
-    EXPECT_EQ(FixPageSizeResizeDecision(c.action, c.dw, c.dh), c.expected);
+    ASInt64 dw = c.dw, dh = c.dh;
+    EXPECT_EQ(FixPageSizeResizeDecision(c.action, &dw, &dh), c.expected);
+    EXPECT_EQ(dw, c.keptW);
+    EXPECT_EQ(dh, c.keptH);
   }
 }
 
@@ -157,6 +163,37 @@ TEST_F(FixPageSizes, AllSameIfCloseAndTurning) {
   const std::string out = TestFolder("turn-out") + "/out.pdf";
   SavePdf(turn.get(), out);
   EXPECT_TRUE(QpdfCheck(out));
+}
+
+// "Enlarge" never cuts: a landscape page fixed to a portrait size grows to
+// the target's height and keeps its width, however the page is stored turned.
+// A page square within the page-size precision is not turned.
+TEST_F(FixPageSizes, EnlargeOnlyGrowsWhateverTheStoredTurn) {
+  struct Case {
+    const char* name;
+    const char* dict;
+    const char* rotate;
+    double width, height;  // the crop box's sides afterwards
+    ASInt32 rotation;
+  } const cases[] = {
+      {"landscape", "<< /MediaBox [0 0 842 595] >>", "None", 842, 842, 0},
+      {"stored-turned-270", "<< /MediaBox [0 0 595 842] /Rotate 270 >>", "None", 842, 842, 270},
+      {"stored-turned-90", "<< /MediaBox [0 0 595 842] /Rotate 90 >>", "None", 842, 842, 90},
+      {"portrait-narrow", "<< /MediaBox [0 0 500 900] >>", "None", 595, 900, 0},
+      {"square-within-precision", "<< /MediaBox [0 0 283.464573 283.464559] >>", "CW", 595, 842, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocPtr doc = OpenPdf(PagesPdf(std::string("enlarge-") + c.name, {c.dict}));
+    ZvCabPtr params = LetterParams("Enlarge", "None");
+    PutBlankSize(params.get(), "FixedSize", 595, 842);
+    ZvCabPutAtom(params.get(), "Rotate", ASAtomFromString(c.rotate));
+    ASSERT_TRUE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), doc.get()));
+    const auto crop = BoxOf(doc.get(), 0, "CropBox");
+    EXPECT_NEAR(crop[2] - crop[0], c.width, 0.01);
+    EXPECT_NEAR(crop[3] - crop[1], c.height, 0.01);
+    EXPECT_EQ(RotateOf(doc.get(), 0), c.rotation);
+  }
 }
 
 TEST_F(FixPageSizes, ScaleFactorHalvesEveryPageKeepingItsBleed) {

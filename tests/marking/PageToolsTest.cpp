@@ -122,7 +122,9 @@ TEST_F(PageTools, QuarterTurnsOfWidePagesOnly) {
   const std::string path =
       MakeFixturePdf(TestFolder("rotate") + "/in.pdf", {{"<< /MediaBox [0 0 300 200] >>", {}},
                                                         {"<< /MediaBox [0 0 200 300] >>", {}},
-                                                        {"<< /MediaBox [0 0 200 300] /Rotate 90 >>", {}}});
+                                                        {"<< /MediaBox [0 0 200 300] /Rotate 90 >>", {}},
+                                                        // square but for 0.00001 point: neither wide nor tall
+                                                        {"<< /MediaBox [0 0 283.464573 283.464559] >>", {}}});
   DocPtr doc = OpenPdf(path);
   ZvCabPtr params = Action("RotatePages");
   ZvCabPutBool(params.get(), "NewDoc", false);
@@ -132,6 +134,7 @@ TEST_F(PageTools, QuarterTurnsOfWidePagesOnly) {
   EXPECT_EQ(RotateOf(doc.get(), 0), 270);
   EXPECT_EQ(RotateOf(doc.get(), 1), 0);
   EXPECT_EQ(RotateOf(doc.get(), 2), 0);  // wide as displayed: 90 + 270
+  EXPECT_EQ(RotateOf(doc.get(), 3), 0);
 
   ZvCabPtr none = Action("RotatePages");
   ZvCabPutBool(none.get(), "NewDoc", false);

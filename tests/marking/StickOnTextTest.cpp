@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,28 @@ TEST_F(StickOnText, GoldenBytesOfWrittenTexts) {
   RunCommand("pdffonts '" + out + "'", &fonts);
   EXPECT_NE(fonts.find("DefaultJapaneseFont"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("UniJIS-UCS2-H"), std::string::npos) << fonts;
+}
+
+// On a page with /UserUnit 2 the text is placed and sized in points: the
+// mark's matrix takes points to the page's units, so a text at the top right
+// corner stands 18 points from the edges of the 600 x 800 point page.
+TEST_F(StickOnText, PlacedInPointsOnAPageWithAUserUnit) {
+  DocPtr doc = Open(1, "<< /MediaBox [0 0 300 400] /UserUnit 2 >>");
+  std::vector<ZvCabPtr> params;
+  params.emplace_back(ZvCabNewInner());
+  ZvCabPutStringCopy(params[0].get(), "Before", "W");
+  ZvCabPutBool(params[0].get(), "NoNum", true);
+  ZvCabPutAtom(params[0].get(), "Align", ASAtomFromString("TR"));
+  const std::string out = WriteTexts(doc.get(), params, TestFolder("StickOnTextUnits") + "/out.pdf");
+  ASSERT_TRUE(QpdfCheck(out));
+  const std::string content = PageContentText(out, 1);
+  EXPECT_NE(content.find("\n0.50000 0.00000 0.00000 0.50000 0.000 0.000 cm\n"), std::string::npos) << content;
+  double x = 0, y = 0;
+  const std::size_t tf = content.find("12.00 Tf\n");
+  ASSERT_NE(tf, std::string::npos) << content;
+  ASSERT_EQ(std::sscanf(content.c_str() + tf + 9, "%lf %lf TD", &x, &y), 2) << content;
+  EXPECT_NEAR(x, 600 - 18 - 11.328, 0.1);  // "W" in Times-Roman at 12 points is 11.328 points wide
+  EXPECT_GT(y, 750);
 }
 
 TEST_F(StickOnText, EncodingsPopplerFinds) {

@@ -159,6 +159,50 @@ TEST_F(TrimShift, NormaliseMovesThePageToTheOrigin) {
   EXPECT_NE(PageContentText(out, 1).find("1 0 0 1 -50.00 0.00 cm 0.00 0.00 200.00 300.00 re W n"), std::string::npos);
 }
 
+// A bleed kept outside the crop box stays inside the new media box, and the
+// clip shows it, when the page moves to the origin.
+TEST_F(TrimShift, NormaliseKeepsAKeptBleedInsideTheMediaBox) {
+  const std::string path = MakeFixturePdf(
+      TestFolder("normalise-bleed") + "/in.pdf",
+      {{"<< /MediaBox [0 0 220 320] /CropBox [10 10 210 310] /TrimBox [10 10 210 310] /BleedBox [0 0 220 320] >>",
+        {"0 0 1 rg 0 0 220 320 re f"}}});
+  DocPtr doc = OpenPdf(path);
+  ZvCabPtr params = Params("None", 0, 0);
+  ZvCabPutAtom(params.get(), "Trim", ASAtomFromString("Smaller"));
+  ZvCabPutAtom(params.get(), "TrimEdge", ASAtomFromString("Left"));
+  ZvCabPutDouble(params.get(), "TrimBy", 10);
+  ZvCabPutBool(params.get(), "KeepBleedMargin", true);
+  ZvCabPutAtom(params.get(), "Normalise", ASAtomFromString("Full"));
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForTrimAndShift(), params.get(), doc.get()));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "MediaBox"), (std::array<double, 4>{0, 0, 210, 320}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), (std::array<double, 4>{10, 10, 200, 310}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), (std::array<double, 4>{10, 10, 200, 310}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "BleedBox"), (std::array<double, 4>{0, 0, 210, 320}));
+  const std::string out = TestFolder("normalise-bleed-out") + "/out.pdf";
+  SavePdf(doc.get(), out);
+  ASSERT_TRUE(QpdfCheck(out));
+  // Moved by the kept area's corner, clipped to the old crop box and the bleed.
+  EXPECT_NE(PageContentText(out, 1).find("1 0 0 1 -10.00 0.00 cm 10.00 0.00 210.00 320.00 re W n"), std::string::npos)
+      << PageContentText(out, 1);
+}
+
+// Amounts are points: on a page with /UserUnit 2 a trim of 20 and a shift of
+// 10 move the crop box by 10 and 5 of the page's units.
+TEST_F(TrimShift, AmountsAreInPointsOnAPageWithAUserUnit) {
+  const std::string path = MakeFixturePdf(
+      TestFolder("units") + "/in.pdf", {{"<< /MediaBox [0 0 200 300] /UserUnit 2 >>", {"0 0 1 rg 0 0 200 300 re f"}}});
+  DocPtr doc = OpenPdf(path);
+  ZvCabPtr params = Params("Fixed", 10, 0, "Left");
+  ZvCabPutAtom(params.get(), "Trim", ASAtomFromString("Smaller"));
+  ZvCabPutAtom(params.get(), "TrimEdge", ASAtomFromString("Top"));
+  ZvCabPutDouble(params.get(), "TrimBy", 20);
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForTrimAndShift(), params.get(), doc.get()));
+  const auto crop = BoxOf(doc.get(), 0, "CropBox");
+  EXPECT_NEAR(crop[3] - crop[1], 290, 0.01);  // 20 points off the top
+  EXPECT_NEAR(crop[2] - crop[0], 200, 0.01);
+  EXPECT_NEAR(std::abs(crop[0]), 5, 0.01);  // shifted by 10 points
+}
+
 TEST_F(TrimShift, StartRefusesAUniformTrimWithoutASizeAndTooSmallSignatures) {
   DocPtr doc = OpenPdf(MakeNumberedPdf(TestFolder("refusals") + "/in.pdf", 2, 200, 200));
   {

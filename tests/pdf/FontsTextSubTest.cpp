@@ -126,6 +126,23 @@ void DocumentKeysStampsAndNames() {
   PDDocClose(unsaved);
 }
 
+// The page sizes are in points: a page's /UserUnit applies.
+TEST(TxtSub, PageSizesInPoints) {
+  UseEnglishMessages();
+  const std::string path = MakeFixturePdf(TestFolder("txtsub-units") + "/in.pdf",
+                                          {{"<< /MediaBox [0 0 300 400] /UserUnit 2 >>", {}},
+                                           {"<< /MediaBox [0 0 300 400] /UserUnit 2 /Rotate 270 >>", {}},
+                                           {"<< /MediaBox [0 0 612 792] /UserUnit 0 >>", {}}});
+  DocPtr doc = OpenPdf(path);
+  TxtSubInfoPtr info(NewTxtSubInfo(doc.get()));
+  const char* const expected[] = {"600x800 8.33", "800x600 11.11", "612x792 8.50"};
+  for (int i = 0; i < 3; ++i) {
+    PagePtr page(PDDocAcquirePage(doc.get(), i));
+    TxtSubInfoSetPage(info.get(), page.get());
+    EXPECT_EQ(Expand("[Doc:PageWidthPoint]x[Doc:PageHeightPoint] [Doc:PageWidthInch]", info.get()), expected[i]) << i;
+  }
+}
+
 // clang-format off
 TEST(BaseFonts, WidthsEncodingsAndDictionaries) {
   struct Case { ASInt32 font; unsigned char byte; ASInt32 encoding; ASInt32 width; } cases[] = {

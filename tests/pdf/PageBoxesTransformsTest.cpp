@@ -328,7 +328,7 @@ TEST_F(PagesTest, PageSizesBeyondTheFixedRangeAreRefusedByName) {
       {2, kSizeCropBox, 0, 0, "Page 3 is 40000 by 600 points"},
       {3, kSizeCropBox, 0, 0, "Page 4 is 600 by more than 32767 points"},
       {4, kSizeCropBox, 600, 800, nullptr},
-      {4, kSizeTrimBox, 0, 0, "Page 5 is 60000 by 800 points"},
+      {4, kSizeTrimBox, 600, 800, nullptr},  // a trim box counts within the media box
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
@@ -353,4 +353,100 @@ TEST_F(PagesTest, PageSizesBeyondTheFixedRangeAreRefusedByName) {
   EXPECT_EQ(FixedSpan(-20000 * fixedOne, 20000 * fixedOne), 0x7FFFFFFF);
   EXPECT_EQ(FixedSpan(20000 * fixedOne, -20000 * fixedOne), -0x7FFFFFFF);
   EXPECT_EQ(FixedSpan(0, 612 * fixedOne), 612 * fixedOne);
+}
+
+// Trim and bleed boxes count as far as they lie inside the media box, also
+// where their numbers reach beyond the 16.16 range; a box wholly outside is
+// ignored and the crop box stands in.
+TEST_F(PagesTest, TrimAndBleedBoxesCountWithinTheMediaBox) {
+  const std::string path = MakeFixturePdf(
+      TestFolder("boxes-in-media") + "/in.pdf",
+      {
+          {"<< /MediaBox [0 0 612 792] /BleedBox [-99999 -99999 99999 99999] >>", {"0 g"}},
+          {"<< /MediaBox [0 0 612 792] /BleedBox [-40000 -10 622 802] /TrimBox [10 10 602 782] >>", {"0 g"}},
+          {"<< /MediaBox [0 0 612 792] /CropBox [6 6 606 786] /BleedBox [700 0 900 792] >>", {"0 g"}},
+          {"<< /MediaBox [0 0 612 792] /TrimBox [-5 20 99999 772] /Rotate 90 >>", {"0 g"}},
+      });
+  DocPtr doc = OpenPdf(path);
+  struct Case {
+    int page;
+    ASInt32 which;
+    double l, b, r, t;
+  } const cases[] = {
+      {0, kSizeBleedBox, 0, 0, 612, 792},  {1, kSizeBleedBox, 0, 0, 612, 792},
+      {1, kSizeTrimBox, 10, 10, 602, 782}, {2, kSizeBleedBox, 6, 6, 606, 786},  // wholly outside: the crop box
+      {3, kSizeTrimBox, 0, 20, 612, 772},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    PagePtr page(PDDocAcquirePage(doc.get(), c.page));
+    ASFixedRect r{};
+    GetPageRect(page.get(), &r, c.which);
+    ExpectBox(r, c.l, c.b, c.r, c.t, "one box");
+    ASFixedRect three[3];
+    Get3PageRect(page.get(), three);
+    ExpectBox(three[c.which], c.l, c.b, c.r, c.t, "three boxes");
+  }
+  PagePtr turned(PDDocAcquirePage(doc.get(), 3));
+  ASFixedPoint size{};
+  GetTranslatedPageSize(turned.get(), &size, kSizeTrimBox);
+  EXPECT_EQ(size.h, Fx(752));
+  EXPECT_EQ(size.v, Fx(612));
+}
+
+// A page's user unit and its size in points: the unit applies to every box,
+// an unusable unit counts as 1, and a size in points beyond the 16.16 range
+// is refused by the page's number.
+TEST_F(PagesTest, UserUnitsAndSizesInPoints) {
+  const std::string path =
+      MakeFixturePdf(TestFolder("user-units") + "/in.pdf",
+                     {
+                         {"<< /MediaBox [0 0 306 396] /UserUnit 2 >>", {"0 g"}},
+                         {"<< /MediaBox [0 0 300 400] /TrimBox [10 10 290 390] /UserUnit 2.5 /Rotate 90 >>", {"0 g"}},
+                         {"<< /MediaBox [0 0 612 792] /UserUnit -3 >>", {"0 g"}},
+                         {"<< /MediaBox [0 0 612 792] /UserUnit (two) >>", {"0 g"}},
+                         {"<< /MediaBox [0 0 20000 600] /UserUnit 2 >>", {"0 g"}},
+                         {"<< /MediaBox [0 0 612 792] /UserUnit 75000 >>", {"0 g"}},
+                     });
+  DocPtr doc = OpenPdf(path);
+  struct Case {
+    int page;
+    ASInt32 which;
+    double unit, width, height;  // width 0: refused
+  } const cases[] = {
+      {0, kSizeCropBox, 2, 612, 792}, {1, kSizeTrimBox, 2.5, 950, 700}, {2, kSizeCropBox, 1, 612, 792},
+      {3, kSizeCropBox, 1, 612, 792}, {4, kSizeCropBox, 2, 0, 0},       {5, kSizeCropBox, 75000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    PagePtr page(PDDocAcquirePage(doc.get(), c.page));
+    EXPECT_DOUBLE_EQ(PageUserUnit(page.get()), c.unit);
+    ASFixedPoint size{};
+    std::string refusal;
+    try {
+      GetPhysicalPageSize(page.get(), &size, c.which);
+    } catch (const HostException& e) {
+      char text[400] = "";
+      ASGetErrorString(e.code(), text, sizeof text);
+      refusal = text;
+    }
+    if (c.width == 0) {
+      EXPECT_NE(refusal.find("Page " + std::to_string(c.page + 1) + " is"), std::string::npos) << refusal;
+    } else {
+      EXPECT_EQ(refusal, "");
+      EXPECT_NEAR(size.h / 65536.0, c.width, 0.01);
+      EXPECT_NEAR(size.v / 65536.0, c.height, 0.01);
+    }
+  }
+}
+
+// Two page sides count as equal within about 0.01 point.
+TEST_F(PagesTest, PageSidesCompareWithinTheSizePrecision) {
+  EXPECT_FALSE(PageDimLarger(Fx(283.464573), Fx(283.464559)));
+  EXPECT_FALSE(PageDimLargerPoints(283.464573, 283.464559));
+  EXPECT_FALSE(PageDimLarger(Fx(612.005), Fx(612)));
+  EXPECT_TRUE(PageDimLarger(Fx(612.02), Fx(612)));
+  EXPECT_TRUE(PageDimLargerPoints(612.02, 612));
+  EXPECT_FALSE(PageDimLarger(Fx(612), Fx(612.02)));
+  EXPECT_TRUE(PageDimLarger(0x7FFFFFFF, -0x7FFFFFFF - 1));  // no overflow at the ends of the range
 }

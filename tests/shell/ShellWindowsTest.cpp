@@ -246,13 +246,19 @@ TEST(ShellWindows, MonitorTellsThePageCountFromThePagesOfEachSize) {
   const std::string dir = ShellTestFolder("monitor-mixed");
   MakeNumberedTextPdf(dir + "/one.pdf", 1, 612, 792);
   MakeNumberedTextPdf(dir + "/two.pdf", 2, 595, 842);
-  ASSERT_EQ(RunCommand("cd '" + dir + "' && qpdf --empty --pages one.pdf two.pdf -- mixed.pdf"), 0);
+  MakeFixturePdf(dir + "/units.pdf", {{"<< /MediaBox [0 0 306 396] /UserUnit 2 >>", {"0 g"}}});
+  ASSERT_EQ(RunCommand("cd '" + dir + "' && qpdf --empty --pages one.pdf two.pdf units.pdf -- mixed.pdf"), 0);
   std::string out;
   ASSERT_EQ(
       RunPdfhostScriptIn(dir, "open mixed.pdf\nmenu VELM_VelmarFolidorPlus5_PageSizeMonitor\nidle 10\nwindows\n", &out),
       0)
       << out;
-  EXPECT_TRUE(Has(out, "text Report \"Page count: 3\\nPages: 1 \\nPage size: 612 x 792 pt\\nPages: 2-3 \\n")) << out;
+  EXPECT_TRUE(Has(out, "text Report \"Page count: 4\\nPages: 1 \\nPage size: 612 x 792 pt\\nPages: 2-3 \\n")) << out;
+  // A page in user units of 2 points says so, with its size in points.
+  EXPECT_TRUE(Has(out,
+                  "Pages: 4 \\nPage size: 306 x 396 pt\\n  UserUnit: 2.000\\n"
+                  "Size in points (user unit applied): 612 x 792 pt"))
+      << out;
 }
 
 TEST(ShellWindows, MonitorShowsProgressOnALongDocumentAndRestartsAfterInsertingPages) {
