@@ -1,7 +1,7 @@
 // Crop marks, frames and mask boxes written into a sheet, and the crop-mark
 // descriptions they are drawn from. Coordinates are 16.16 values added in
 // 64 bits (so that a mark far off the sheet cannot overflow) and printed in
-// points; every number goes through PageMergeFormat, which never prints "-0".
+// points; every number goes through PageMergeFormat (printf; a negative zero prints as "-0.00").
 #include "engine/CropMarks.h"
 
 #include <cmath>

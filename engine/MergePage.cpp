@@ -282,9 +282,10 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& asked, 
   char stamp[50];
   GetAcrobatTimeStamp(stamp, sizeof stamp);
   if (index < 0) ASRaise(PageMergeErrorNegativePage());
-  if (info == nullptr || info->targetDoc == nullptr || index >= PDDocGetNumPages(info->targetDoc)) {
-    if (info != nullptr && info->state == kPageMergeMerging) ASRaise(PageMergeErrorBeyondLast());
-  }
+  // The page number is checked before the state: an idle record that still knows its document
+  // (after a finish) reports a page beyond the last as such.
+  if (info != nullptr && info->targetDoc != nullptr && index >= PDDocGetNumPages(info->targetDoc))
+    ASRaise(PageMergeErrorBeyondLast());
   PageMergeCheckState(info, kPageMergeMerging);
   // A zero or negative scale would make the page vanish or mirror it, and the
   // read-back could not invert the placement: refused before anything is written.

@@ -267,19 +267,7 @@ std::string PageMergeFormat(const char* format, ...) {
     std::vsnprintf(text.data(), text.size() + 1, format, args);
   }
   va_end(args);
-  // A matrix never prints "-0": a negative zero becomes plain zero.
-  std::string clean;
-  clean.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '-' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\n' || text[i - 1] == '[')) {
-      std::size_t j = i + 1;
-      while (j < text.size() && (text[j] == '0' || text[j] == '.')) ++j;
-      const bool allZero = j > i + 1 && (j == text.size() || text[j] == ' ' || text[j] == '\n' || text[j] == ']');
-      if (allZero) continue;
-    }
-    clean.push_back(text[i]);
-  }
-  return clean;
+  return text;
 }
 
 void PageMergeCheckState(SPageMergeInfo* info, ASInt32 state) {

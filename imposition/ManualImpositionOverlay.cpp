@@ -211,14 +211,13 @@ void UIVFMan3_AVPageViewDrawImpositionPosition(AVPageView view, AVDevRect*, void
   AVDoc window = ManualImpositionGetTargetAVDoc();
   SZvCab* state = ManualImpositionState();
   if (window == nullptr || state == nullptr || AVDocGetPageView(window) != view) return;
-  // The outline is drawn when either page it covers is displayed (a
-  // double-sided target shows both, side by side).
-  ASInt32 first = -1, second = -1;
-  OutlinePages(state, &first, &second);
+  // The outline is drawn when the page the next placement goes to is on
+  // screen (a double-sided target shown side by side shows the other side's
+  // outline with it).
+  const ASInt32 toPage = SManualAddParams::FromCab(state).toPage;
   const ASInt32 firstShown = AVPageViewGetFirstVisiblePageNum(view);
   const ASInt32 lastShown = AVPageViewGetLastVisiblePageNum(view);
-  if (RangeShows(first, firstShown, lastShown) || RangeShows(second, firstShown, lastShown))
-    ManualImpositionInvertFromDialogV4(nullptr, true, true);
+  if (RangeShows(toPage - 1, firstShown, lastShown)) ManualImpositionInvertFromDialogV4(nullptr, true, true);
 }
 
 void UIVFMan3_IdleProc(void*) {

@@ -183,15 +183,24 @@ ASBool ForEachPage(PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step, const c
   const bool progress = monitor != nullptr;
   if (progress && monitor->beginOperation) monitor->beginOperation(monitorData);
   if (progress && monitor->setDuration) monitor->setDuration(last - first + 1, monitorData);
+  // At the end of the loop (done, stopped or cancelled) a given status text closes the status box,
+  // also when a cancel record drove the progress; an error closes it only when this loop showed
+  // its text.
   struct EndLoop {
     ASProgressMonitor monitor;
     void* data;
-    bool closeBox;
+    bool closeOnError;
+    bool closeAtEnd;
+    bool ended = false;
     ~EndLoop() {
       if (monitor != nullptr && monitor->endOperation) monitor->endOperation(data);
-      if (closeBox && gStatusBox != nullptr) gStatusBox->close();
+      if ((ended ? closeAtEnd : closeOnError) && gStatusBox != nullptr) gStatusBox->close();
     }
-  } endLoop{monitor, monitorData, showedText};
+    ASBool End(ASBool result) {
+      ended = true;
+      return result;
+    }
+  } endLoop{monitor, monitorData, showedText, statusText != nullptr};
   ASInt32 done = 0;
   for (ASInt64 page = first; page <= last; page += step) {
     ASBool goOn = false;
@@ -201,10 +210,10 @@ ASBool ForEachPage(PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step, const c
     }
     done += step;
     if (progress && monitor->setCurrValue) monitor->setCurrValue(done, monitorData);
-    if (!goOn) return false;
-    if (cancel != nullptr && cancel(cancelData)) return false;
+    if (!goOn) return endLoop.End(false);
+    if (cancel != nullptr && cancel(cancelData)) return endLoop.End(false);
   }
-  return true;
+  return endLoop.End(true);
 }
 
 void AVDocGetTrimmedTitleUTF8(AVDoc avDoc, char* buffer, std::size_t size) {

@@ -110,8 +110,7 @@ EDecision AskCategoryTarget(const char* name, ASInt32 sequences, SZvCab* exportC
       *target = chosen;
       return EDecision::kImport;
     }
-    // Only a category of the library can take sequences: ask again.
-    ErrMessageUTF8(GetSystemMessage("hf.err.choose.category"));
+    // Only a category of the library can take sequences: the dialog asks again (it says why itself).
   }
 }
 
@@ -426,8 +425,9 @@ bool SequenceImportFromZvFileName(const SZvFileName* file, ASAtom category, SZvC
   if (kind == kCmdCatVFCatCollection) {
     ZvCabRemove(cab.get(), "Luggage");
     int count = 0;
-    const bool done = SequenceImportAddCatColl(window, cab.get(), exportCab, state, &count);
-    if (count > 0 || done) NoteMessageUTF8(FormatSystemMessage("dlg.seqimpexp.33", {count}).c_str());
+    // The note says how many came in also after a stop part way, or when none did.
+    SequenceImportAddCatColl(window, cab.get(), exportCab, state, &count);
+    NoteMessageUTF8(FormatSystemMessage("dlg.seqimpexp.33", {count}).c_str());
     return count > 0;
   }
   const ASAtom named = ZvCabGetAtom(cab.get(), "Category", ASAtomNull);

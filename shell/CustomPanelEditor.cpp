@@ -504,9 +504,9 @@ int DeleteClick(SMacDialogInfo* window, int, int, void* userData) {
   bool customDeleted = false;
   DoDeletePanel(name.c_str(), &customDeleted);
   if (customDeleted) return zvCtlCbEndWithRequestId;
-  // The first panel of the list takes the place of the one shown.
+  // The first panel of the list takes the place of the one shown, also when the deletion was declined.
   FlexibuttonTreeControlUpdatePanelList(window, tree, false);
-  if (DoesSavedPanelExistWithName(name.c_str())) return zvCtlCbStop;
+  const bool declined = DoesSavedPanelExistWithName(name.c_str());
   const int id = IdOf(window, tree->pulldownElem);
   SZvCab* first = MacCocoaMenuEtcGetAttachedCab(window, id, 0);
   ASAtom key = first ? ZvCabGetAtom(first, "E", ASAtomNull) : ASAtomNull;
@@ -514,6 +514,11 @@ int DeleteClick(SMacDialogInfo* window, int, int, void* userData) {
     SZvCab* second = MacCocoaMenuEtcGetAttachedCab(window, id, 1);
     if (second && ZvCabGetAtom(second, "E", ASAtomNull) != FlexibuttonNewPanelItemKey())
       key = ZvCabGetAtom(second, "E", ASAtomNull);
+  }
+  if (declined) {
+    // The panel stays: the pull-down's usual change takes over (asking about unsaved edits).
+    if (key != ASAtomNull && key != FlexibuttonNewPanelItemKey()) PulldownSelectFromKeyById(window, id, key);
+    return zvCtlCbStop;
   }
   // The deleted panel's record is kept no longer: nothing is asked about it.
   DropRecord(tree);
@@ -543,7 +548,7 @@ int OkClick(SMacDialogInfo*, int, int, void* userData) {
     const std::string lines = FlexElemGenerateQuadLinesFromInfo(tree->record, true);
     SavePanelGivenQuadLines(tree->panelName->c_str(), lines.c_str());
     TreeControlPostSaveHandleShowAfterEditing(tree->panelName->c_str());
-    if (*tree->panelName == kCustomControlPanelInternalName) SetUseCustomControlPanel(true);
+    SetUseCustomControlPanel(true);
     CommitFlexibuttonsExportCab();
   }
   return zvCtlCbVerifyStoreEnd;
@@ -809,7 +814,7 @@ void TreeControlPostSaveHandleShowAfterEditing(const char* name) {
   const bool show = twoTree && twoTree->window && MacCocoaDialogItemIsVisible(twoTree->window, kShowAfterEditingId)
                         ? Checked(twoTree->window, kShowAfterEditingId)
                         : ZvCabGetBool(Settings(), "ShowAfterEditing", true);
-  if (show && name && std::strcmp(name, kCustomControlPanelInternalName) != 0) AddToReopenPanelList(name);
+  if (show && name) AddToReopenPanelList(name);
 }
 
 // ---- The editor ----

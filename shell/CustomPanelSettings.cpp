@@ -148,10 +148,13 @@ bool DropRequestOnBin(SFlexibuttonElem* elem, bool confirmSingle, bool confirmGr
   if (elem->isGroup && next && !next->isGroup && next->inGroup) {
     if (confirmGroup && ConfirmMessageUTF8(FormatSystemMessage("uivfctl2a.64", {elem->label.c_str()}).c_str(), 1) != 1)
       return false;
-    const ASInt32 level = elem->inGroup;
+    // The members are the buttons the user sees under the header: every
+    // member that follows it up to the next group or ungrouped element. A
+    // header may carry the member flag itself (an inserted panel's group),
+    // so the flag's value cannot tell its members from the group before.
     SFlexibuttonElem* member = elem->next;
     DestroyFlexibuttonElem(elem);
-    while (member && !member->isGroup && member->inGroup > level) {
+    while (member && !member->isGroup && member->inGroup) {
       SFlexibuttonElem* following = member->next;
       DestroyFlexibuttonElem(member);
       member = following;

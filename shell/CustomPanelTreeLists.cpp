@@ -164,9 +164,8 @@ void FlexibuttonTreeItemListEverything(SZvCab* list, ASInt32 level) {
 }
 
 void FlexibuttonTreeItemListFlexInfo(SZvCab* list, ASInt32 level, const SFlexibuttonInfo* record) {
-  // The panel being edited shows its groups open: its members are one level
-  // deeper but never collapsed, so that a selected member stays in view.
-  const ASInt32 memberLevel = level < 0 ? level - 1 : level + 1;
+  // Members are one level deeper, collapsed under a top-level group as in every tree list.
+  const ASInt32 memberLevel = FlexibuttonTreeItemLevelBelow(level);
   std::string line;
   for (const SFlexibuttonElem* e = record->first; e; e = e->next) {
     const ASInt32 at = e->inGroup && !e->isGroup ? memberLevel : level;
@@ -223,8 +222,8 @@ std::string FlexibuttonDescribeSingleQuad(const char* line) {
   } else if (code == "CB" || code == "TB" || code == "C") {
     caption = FormatSystemMessage("uivfctl2a.46", {arg1, label.c_str()});
   } else if (code == "CS" || code == "TS") {
-    // A label that repeats the sequence's name is not shown twice.
-    caption = q.f[1] == q.f[3] ? FormatSystemMessage("uivfctl2b.12", {arg1, q.f[3].c_str()})
+    // A label that repeats the category's name is not shown twice.
+    caption = q.f[1] == q.f[2] ? FormatSystemMessage("uivfctl2b.12", {arg1, q.f[3].c_str()})
                                : FormatSystemMessage("uivfctl2b.11", {arg1, q.f[3].c_str(), label.c_str()});
   } else if (code == "CP" || code == "TP" || code == "CPR" || code == "TPR") {
     const bool replace = code.size() == 3;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -469,6 +470,7 @@ bool ExtractOneOrAll(PDPage borrowed, ASInt32 index, PDDoc target, ASInt32 after
     sheetRead = copy;
   }
   bool ok = true;
+  std::exception_ptr error;
   try {
     if (index >= 0) {
       ok = ExtractOne(sheetRead, index, target, after);
@@ -485,8 +487,9 @@ bool ExtractOneOrAll(PDPage borrowed, ASInt32 index, PDDoc target, ASInt32 after
       for (ASInt32 i = n - 1; ok && i >= 0; --i) ok = ExtractOne(sheetRead, i, target, after);
     }
   } catch (...) {
+    // Cleaned up below, then passed on: the caller reports it as its failed task.
     ok = false;
-    if (copy == nullptr) throw;
+    error = std::current_exception();
   }
   if (copy != nullptr) {
     // The copy moved down by the pages put in front of it.
@@ -505,6 +508,7 @@ bool ExtractOneOrAll(PDPage borrowed, ASInt32 index, PDDoc target, ASInt32 after
     ASProgressMonitor monitor = GetNullProgressMonitor(&monitorData);
     PDDocDeletePagesWithBadStructRecovery(target, after + 1, after + added, monitor, monitorData);
   }
+  if (error) std::rethrow_exception(error);
   return ok;
 }
 

@@ -11,7 +11,6 @@
 #include "core/glue/TextGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
-#include "core/messages/ProductString.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/SheetWriting.h"
 #include "host/api/HostException.h"
@@ -97,7 +96,9 @@ std::string SamplePageContent(double width, double height, ASInt32 pageNumber, b
   return s;
 }
 
-const char* VFCreator() { return CurrentProductString(kCurrentProductNameVersion); }
+// The information entry "Creator" of the documents the plug-in makes: a fixed text, not the product
+// string (which the message table can rename), so that files made by every language's plug-in agree.
+const char* VFCreator() { return "Velmar Folidor 5.3r"; }
 
 ASInt32 NextTestDocumentNumber() { return ++gTestDocumentNumber; }
 void ResetTestDocumentNumberForTest() { gTestDocumentNumber = 0; }

@@ -181,11 +181,14 @@ int ReadMessagesFromControlResource(int control, const char* language, SMessageT
     }
   }
   if (language && !loaded) {
-    // The asked language is not listed: English when listed, else the first.
+    // The asked language is not listed, or its resource is damaged: English
+    // when listed, else the first. That load decides the result, so a damaged
+    // resource of the asked language does not keep the plug-in from starting
+    // in English.
     int ok = 0;
     if (englishNumber >= 1) ok = LoadLanguage("en", englishNumber, table);
     else if (!firstCode.empty()) ok = LoadLanguage(firstCode, firstNumber, table);
-    if (!ok) failed = true;
+    failed = !ok;
   }
   if (!language && !failed) SetMessageTableCurrentLang(table, remembered, 0);
   if (failed) {

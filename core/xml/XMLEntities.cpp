@@ -135,7 +135,8 @@ std::size_t ExpandEntitiesSizeNeeded(const char* text, std::size_t length) {
 int HandleNumber(const char* entity, std::size_t length, unsigned* code) {
   if (entity == nullptr || length < 2 || entity[0] != '&' || entity[1] != '#') return 0;
   unsigned long value = 0;
-  if (length >= 3 && (entity[2] == 'x' || entity[2] == 'X')) {
+  // Only a lowercase "x" starts a hexadecimal number, as in XML: "&#X41;" is no reference.
+  if (length >= 3 && entity[2] == 'x') {
     if (length > 11 || length == 3) return 0;
     for (std::size_t i = 3; i < length; ++i) {
       const char c = entity[i];
@@ -156,10 +157,11 @@ int HandleNumber(const char* entity, std::size_t length, unsigned* code) {
       if (value > 0x7FFFFFFul) return 0;
     }
   }
-  // Only characters XML allows: no NUL or other control characters, no
-  // surrogate halves, no non-characters FFFE/FFFF, nothing above U+10FFFF.
-  const bool allowed = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
-                       (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+  // Control characters and the non-characters FFFE and FFFF expand as they are. Refused: NUL,
+  // which would cut every C string the cabinet hands out (a name would silently lose its tail),
+  // and surrogate halves or values beyond U+10FFFF, which have no UTF-8 form: the text would
+  // leave the parser as invalid UTF-8 after the document's own repair of invalid bytes.
+  const bool allowed = value != 0 && !(value >= 0xD800 && value <= 0xDFFF) && value <= 0x10FFFF;
   if (!allowed) return 0;
   if (code) *code = static_cast<unsigned>(value);
   return 1;

@@ -4,11 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "core/messages/MessageOutput.h"
-#include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlControlClass.h"
 #include "dialogs/ZvCtlDescription.h"
-#include "host/api/HostException.h"
 
 SZvCtlElem* ZvCtlNewPDFCtlStream(SZvCtlDialog* dialog, std::uint32_t flags, short id, SZvCtlElem* parent,
                                  EPDFCtlDrawMode mode, ASInt16 width, ASInt16 height, const char* text,
@@ -41,21 +38,16 @@ int ZvCtlPDFCtlCallback(SMacDialogInfo* window, int controlId, int trigger, void
   }
   if (trigger != zvCtlTrigInit || info == nullptr || window == nullptr) return zvCtlCbGoOn;
   const auto id = static_cast<ASInt16>(controlId);
-  try {
-    PDFCtlSetDrawMode(window, id, info->drawMode, info->width, info->height);
-    if (info->text != nullptr) {
-      PDFCtlSetStream(window, id, info->text, info->length);
-    } else if (info->page) {
-      PDFCtlSetPDPage(window, id, nullptr, 0);
-    } else {
-      PDFCtlSetCosObj(window, id, info->object, false);
-    }
-    PDFCtlChanged(window, id);
-  } catch (const HostException& e) {
-    // The dialog still opens; the preview stays empty.
-    std::string text = GetSystemMessage("pdfctl.err.preview");
-    WarnMessageUTF8(text.c_str());
+  // A preview that cannot be made raises: the error reaches the dialog's run, which reports it.
+  PDFCtlSetDrawMode(window, id, info->drawMode, info->width, info->height);
+  if (info->text != nullptr) {
+    PDFCtlSetStream(window, id, info->text, info->length);
+  } else if (info->page) {
+    PDFCtlSetPDPage(window, id, nullptr, 0);
+  } else {
+    PDFCtlSetCosObj(window, id, info->object, false);
   }
+  PDFCtlChanged(window, id);
   return zvCtlCbGoOn;
 }
 

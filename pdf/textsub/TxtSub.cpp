@@ -96,9 +96,10 @@ bool DocValue(const std::string& key, STxtSubInfo* info, std::string* value) {
       const size_t slash = full.rfind('/');
       *value = slash == std::string::npos ? full : FileNameOf(full.substr(0, slash));
     }
-    // A document never saved has no name: the fallback (or the placeholder
-    // as written) stands instead of an empty text.
-    return !value->empty();
+    // A document never saved has a document but no file: its name keys
+    // have a value, the empty text, so they print nothing (a fallback is
+    // not taken: the key has a value).
+    return true;
   }
   static const char* const kUnits[] = {"Point", "Inch", "Mm", "Cm", "Pica"};
   for (const char* dimension : {"PageWidth", "PageHeight"}) {
@@ -169,10 +170,14 @@ bool KeyValue(const std::string& key, STxtSubInfo* info, std::string* value) {
   return false;  // User and anything else
 }
 
-// Appends text to out while room remains (cut at a whole character).
-void Append(std::string& out, size_t room, const std::string& text) {
-  if (out.size() >= room) return;
-  out.append(text, 0, UTF8CutLength(text.c_str(), text.size(), room - out.size()));
+// Appends text to out while room remains (cut at a whole character). Answers false when the text
+// was cut: the expansion ends there, so that a shorter character after a cut one cannot slip in and
+// leave a gap in the middle of the output.
+bool Append(std::string& out, size_t room, const std::string& text) {
+  if (out.size() >= room) return text.empty();
+  const size_t n = UTF8CutLength(text.c_str(), text.size(), room - out.size());
+  out.append(text, 0, n);
+  return n == text.size();
 }
 
 }  // namespace
@@ -242,16 +247,17 @@ void TxtSubString(const char* text, char* out, size_t outSize, STxtSubInfo* info
   const size_t room = outSize - 1;
   std::string result;
   size_t i = 0;
-  while (i < in.size() && result.size() < room) {
+  bool fits = true;
+  while (fits && i < in.size() && result.size() < room) {
     if (in[i] != '[') {
       const size_t n = std::max<size_t>(1, UTF8CharBytes(in.c_str() + i));
-      Append(result, room, in.substr(i, n));
+      fits = Append(result, room, in.substr(i, n));
       i += n;
       continue;
     }
     const size_t close = in.find(']', i + 1);
     if (close == std::string::npos || close - i - 1 > kMaxPlaceholder) {
-      Append(result, room, "[");
+      fits = Append(result, room, "[");
       ++i;
       continue;
     }
@@ -259,13 +265,13 @@ void TxtSubString(const char* text, char* out, size_t outSize, STxtSubInfo* info
     const size_t bar = inner.find('|');
     std::string value;
     if (bar != std::string::npos) {
-      Append(result, room, KeyValue(inner.substr(0, bar), info, &value) ? value : inner.substr(bar + 1));
+      fits = Append(result, room, KeyValue(inner.substr(0, bar), info, &value) ? value : inner.substr(bar + 1));
       i = close + 1;
     } else if (KeyValue(inner, info, &value)) {
-      Append(result, room, value);
+      fits = Append(result, room, value);
       i = close + 1;
     } else {
-      Append(result, room, "[");
+      fits = Append(result, room, "[");
       ++i;
     }
   }
@@ -333,7 +339,10 @@ const char* TxtSubAllStringChars(const char* text, ASInt32 firstPage, ASInt32 la
   if (info == nullptr) return "";
   std::vector<char> expanded(5000);
   {
-    const PDPagePtr holder(info->doc ? PDDocAcquirePage(info->doc, std::max<ASInt32>(firstPage, 0)) : nullptr);
+    // A first page beyond the document (or a document without pages) expands without a page.
+    const ASInt32 first = std::max<ASInt32>(firstPage, 0);
+    const bool hasPage = info->doc != nullptr && first < PDDocGetNumPages(info->doc);
+    const PDPagePtr holder(hasPage ? PDDocAcquirePage(info->doc, first) : nullptr);
     TxtSubInfoSetPage(info, holder.get());
     TxtSubString(text, expanded.data(), expanded.size(), info);
     TxtSubInfoSetPage(info, nullptr);

@@ -169,6 +169,16 @@ TEST_F(MessageResourceTest, ControlResourceFallsBack) {
     EXPECT_STREQ(Get("lang.name"), c.text);
   }
 
+  // A damaged resource of the asked language: English loads instead, and the load succeeds.
+  Resource(203, "*00000100xxxnot a zlib stream");
+  table_.reset(NewMessageTable(ASAtomNull));
+  Resource(kMessageControlResource, "de\t203\nen\t202\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadMessagesFromControlResource(kMessageControlResource, "de", table_.get()), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(ASAtomGetString(GetMessageTableCurrentLang(table_.get())), "en");
+  EXPECT_STREQ(Get("lang.name"), "English");
+
   // With no language asked every listed language loads and the current one stays.
   table_.reset(NewMessageTable(ASAtomFromString("en")));
   Resource(kMessageControlResource, "de\t201\nen\t202\n");

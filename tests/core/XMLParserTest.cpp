@@ -180,10 +180,12 @@ TEST(XMLEntities, Expansion) {
   } cases[] = {
       {"plain", "plain", true},
       {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'", true},
-      {"&#65;&#x41;&#X41;", "AAA", true},
+      {"&#65;&#x41;", "AA", true},
+      {"&#X41;", "?", false},  // only a lowercase x makes a hexadecimal reference
+      {"&#1;&#x1F;&#xFFFE;", "\x01\x1F\xEF\xBF\xBE", true},
       {"&#233;&#x1F600;", "\xC3\xA9\xF0\x9F\x98\x80", true},
       {"a&nbsp;b", "a?b", false},
-      {"&#0;&#xD800;&#x110000;&#x8000000;&#1;&#xFFFE;", "??????", false},
+      {"&#0;&#xD800;&#x110000;&#x8000000;", "????", false},
       {"&#;&#x;&#12a;", "???", false},
       // A bare "&" stays, and the rest of the text is kept.
       {"Smith & Sons; done", "Smith & Sons; done", false},

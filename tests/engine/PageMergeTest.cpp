@@ -130,6 +130,15 @@ TEST_F(PageMergeTest, WrongStateRaisesOutOfOrder) {
             }),
             PageMergeErrorBeyondLast());
   EXPECT_EQ(code([&] { FinishMergeToExistingPage(info.get()); }), order);
+  // Idle again after a finish: a page beyond the last is reported as such before the state.
+  FinishMergeToNewPage(info.get(), 0, {0, 100 * fixedOne, 100 * fixedOne, 0});
+  EXPECT_EQ(code([&] {
+              MergePage(info.get(), 9, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+            }),
+            PageMergeErrorBeyondLast());
+  EXPECT_EQ(code([&] { MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr); }), order);
+  // Numbers are written as printf writes them, a negative zero included.
+  EXPECT_EQ(PageMergeFormat("%.2f %.2f", -0.001, 0.0), "-0.00 0.00");
   EXPECT_EQ(code([&] { PageMergeSetBDCExtra(info.get(), ">> BDC 0 0 m"); }), PageMergeErrorBadExtra());
   PageMergeSetBDCExtra(info.get(), "/Art (a \\) b) /N 3");
   EXPECT_STREQ(PageMergeGetBDCExtra(info.get()), "/Art (a \\) b) /N 3");

@@ -215,9 +215,13 @@ TEST_F(ManualOverlay, OutlineWhereThePageWillLandOnlyOnItsPageAndGoneAfterClosin
 
 TEST_F(ManualOverlay, DoubleSidedOutlinesTheFrontAndTheMirroredBack) {
   ZvCabPutAtom(state_, "DoubleSideMode", ASAtomFromString("Horizontal"));
-  ZvCabPutInt(state_, "ToPage", 4);
+  ZvCabPutInt(state_, "ToPage", 3);
   Show(3);
   ExpectOutline(PageOnDevice(3, 612), 36, 36, 306, 396);
+  // Only the page the placement goes to draws: the back alone on screen shows nothing.
+  Show(4);
+  EXPECT_EQ(RedCount(), 0);
+  ZvCabPutInt(state_, "ToPage", 4);
   Show(4);
   // Mirrored left to right within the back page.
   ExpectOutline(PageOnDevice(4, 612), 612 - 36 - 306, 36, 306, 396);

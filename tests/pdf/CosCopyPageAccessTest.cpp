@@ -218,6 +218,29 @@ TEST_F(CosCopyTest, PageAccessAndLoops) {
   EXPECT_TRUE(ForEachPage(doc.get(), 1, 3, 1, nullptr, &Visit, &visited, &info));
   EXPECT_EQ(gMonitorCalls, 0) << "a record smaller than 40 bytes is not used";
 
+  // A status text closes the status box at the end of the loop, also when a cancel record drives the
+  // progress; an error closes it only when the loop itself showed the text.
+  static int closes = 0;
+  static const SPageLoopStatusBox box{[](void**) -> ASProgressMonitor { return nullptr; },
+                                      [](void**) -> ASCancelProc { return nullptr; },
+                                      [](const char*) {},
+                                      [] { ++closes; },
+                                      nullptr,
+                                      nullptr};
+  SetPageLoopStatusBox(&box);
+  info.size = 40;
+  visited.clear();
+  EXPECT_TRUE(ForEachPage(doc.get(), 1, 3, 1, "Working", &Visit, &visited, &info));
+  EXPECT_EQ(closes, 1);
+  visited.clear();
+  EXPECT_FALSE(ForEachPage(doc.get(), 0, -1, 1, "Working", &StopAtSecond, &visited, nullptr));
+  EXPECT_EQ(closes, 2);
+  EXPECT_THROW(ForEachPage(doc.get(), 5, 99, 1, "Working", &Visit, &visited, &info), HostException);
+  EXPECT_EQ(closes, 2) << "the loop did not show the text";
+  EXPECT_THROW(ForEachPage(doc.get(), 5, 99, 1, "Working", &Visit, &visited, nullptr), HostException);
+  EXPECT_EQ(closes, 3);
+  SetPageLoopStatusBox(nullptr);
+
   ASFixedRect box{};
   EXPECT_FALSE(ZvPDPageGetBox(page.get(), atom.TrimBox, &box));
   ZvPDPageSetBox(page.get(), atom.TrimBox, ASFixedRect{0, 100 * fixedOne, 100 * fixedOne, 0});

@@ -61,6 +61,9 @@ TEST(TxtSub, PlaceholdersWithoutDocument) {
   for (const auto& c : cases) EXPECT_EQ(Expand(c.in.c_str(), info.get()), c.out) << c.in;
   EXPECT_EQ(Expand("[Special:Bracket]", info.get(), 1), "");
   EXPECT_EQ(Expand("abcdef", info.get(), 4), "abc");
+  // The expansion stops at the first character that does not fit: nothing shorter after it slips in.
+  EXPECT_EQ(Expand("a\xC3\xA9 b", info.get(), 3), "a");
+  EXPECT_EQ(Expand("[Special:U+E9]b", info.get(), 2), "");
   char year[8];
   ASSERT_TRUE(TxtSubOneKey("Date:%Y", year, sizeof year, info.get()));
   EXPECT_EQ(std::strlen(year), 4u);
@@ -113,7 +116,7 @@ void DocumentKeysStampsAndNames() {
   const std::string chars = TxtSubAllStringChars("[Doc:FileName] [Doc:PageWidthMm]", 1, 1, info.get());
   for (const char* c : {"_", "x", "a", ".", "0", "9", " "}) EXPECT_NE(chars.find(c), std::string::npos) << c;
   EXPECT_EQ(TxtSubUserValueLookup("x"), nullptr);
-  // A document never saved has no name: the fallbacks stand.
+  // A document never saved has no file: its name keys print nothing, fallback or not.
   PDDoc unsaved = PDDocCreate();
   PDPageRelease(PDDocCreatePage(unsaved, PDBeforeFirstPage, {0, 792 * fixedOne, 612 * fixedOne, 0}));
   TxtSubInfoPtr fresh(NewTxtSubInfo(unsaved));

@@ -110,4 +110,23 @@ TEST_F(PreviewElement, CosObjectWithABBoxIsDrawnAtItsBBox) {
   PDDocClose(doc);
 }
 
+TEST_F(PreviewElement, APreviewThatCannotBeMadeRaisesToTheDialogRun) {
+  // The object's document is gone: making the picture fails, and the error is not swallowed.
+  PDDoc doc = PDDocCreate();
+  static const char kFill[] = "0 g 0 0 10 10 re f";
+  ASStm stm = ASMemStmRdOpen(kFill, sizeof kFill - 1);
+  CosObj gone = CosNewStream(PDDocGetCosDoc(doc), true, stm, 0, false, CosObj{}, CosObj{}, -1);
+  ASStmClose(stm);
+  PDDocClose(doc);
+  static const char kBlank[] = " ";
+  ShownPreview s;
+  Show(s, [](SZvCtlDialog* d) { return ZvCtlNewPDFCtlStream(d, 0, -1, nullptr, 2, 20, 20, kBlank, -1); });
+  SZvCtlPDFCtlInfo info{};
+  info.object = gone;
+  info.width = 20;
+  info.height = 20;
+  EXPECT_THROW(ZvCtlPDFCtlCallback(s.window, 99, zvCtlTrigInit, &info), HostException);
+  ZvCtlTerminateDialog(s.window, s.data.get(), 0);
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlExport.h"
@@ -256,7 +257,10 @@ TEST_F(SequenceImportTest, FilesOfOtherKindsAndLibrariesWithoutSequencesAreRefus
     CollectShellMessages messages;
     ZvCabPtr values(ZvCabNewInner());
     EXPECT_FALSE(ImportFile(c.path, work_, values.get())) << c.path;
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message}) << c.path;
+    std::vector<std::string> expected{c.message};
+    // A library file notes how many sequences came in, none included.
+    if (c.path.ends_with("empty.xml")) expected.push_back(FormatSystemMessage("dlg.seqimpexp.33", {0}));
+    EXPECT_EQ(messages.Texts(), expected) << c.path;
   }
   EXPECT_EQ(count(), backupsBefore) << "no backup for a file without sequences";
   EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
@@ -411,7 +415,7 @@ TEST_F(SequenceImportTest, AChosenTargetMustBeALibraryCategory) {
   EXPECT_TRUE(SequenceImportAddCatColl(nullptr, library.get(), values.get(), nullptr, &count));
   FlushDeletes();
   EXPECT_EQ(shown, 2);
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Choose a category."});
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{}) << "the dialog asks again without an error";
   EXPECT_EQ(Stored(archive, "W1"), "Work/W1");
   EXPECT_EQ(VFMemoryGetCategoryByName("Work"), kVFNoCategory);
 }

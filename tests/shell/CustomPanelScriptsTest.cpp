@@ -140,11 +140,11 @@ TEST(CustomPanelScripts, SubmenuOpensASavedPanelWhoseButtonsRunCommandsAndPlaySe
   EXPECT_LT(out.find("VELM:FolidorPlus5:ResetControlPanel"), out.find("VELM:FolidorPlus5:OpenPanel0")) << out;
   EXPECT_TRUE(Has(out, "window \"Tools\"")) << out;
   // The sequence made a sample document, and so did the command button.
-  EXPECT_TRUE(Has(FileText(dir + "/played.pdf"), "Velmar Folidor Diri 5.3r")) << out;
+  EXPECT_TRUE(Has(FileText(dir + "/played.pdf"), "Velmar Folidor 5.3r")) << out;
   // The missing sequence is asked about (unattended: no) and its button stays.
   EXPECT_TRUE(Has(out, "The sequence \"Lost\" of the category \"Old:work\" is not in the library any more")) << out;
   EXPECT_TRUE(Has(SavedLines(dir, "Tools"), "CS|Gone|Old:work|Lost")) << SavedLines(dir, "Tools");
-  EXPECT_TRUE(Has(FileText(dir + "/made.pdf"), "Velmar Folidor Diri 5.3r")) << out;
+  EXPECT_TRUE(Has(FileText(dir + "/made.pdf"), "Velmar Folidor 5.3r")) << out;
 }
 
 // A panel window's buttons follow the front document while the control

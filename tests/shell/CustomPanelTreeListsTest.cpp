@@ -99,8 +99,9 @@ TEST(CustomPanelCaptions, DescribeEachKindOfLine) {
       {"TB|A&bout|About", "About: \"About\""},
       {"C|Old|Nup", "Nup: \"Old\""},
       {"CS|Mine|Work|Gamma", "Work / Gamma: \"Mine\""},
-      // A label that repeats the sequence is not shown twice.
-      {"TS|Gamma|Work|Gamma", "Work / Gamma"},
+      // A label that repeats the category is not shown twice; one that repeats the sequence is.
+      {"TS|Work|Work|Gamma", "Work / Gamma"},
+      {"TS|Gamma|Work|Gamma", "Work / Gamma: \"Gamma\""},
       {"TP|Go|Other", "Open panel Other: \"Go\""},
       {"CP|Other|Other", "Open panel Other"},
       {"TPR|Swap|Other", "Show panel Other here: \"Swap\""},

@@ -157,6 +157,15 @@ TEST(CustomPanelDeleting, QuestionsDecideWhatGoes) {
     EXPECT_EQ(Shape(info.get()), c.shape) << c.label;
     EXPECT_EQ(gQuestions, c.questions) << c.label;
   }
+  // A group header that carries the member flag (as an inserted panel's group does) takes its
+  // buttons with it; they do not join the group before.
+  FlexibuttonInfoPtr flagged = ReadPanel(lines);
+  SFlexibuttonElem* two = flagged->first;
+  while (two && two->label != "Two") two = two->next;
+  ASSERT_NE(two, nullptr);
+  two->inGroup = 1;
+  EXPECT_TRUE(DropRequestOnBin(two, false, false));
+  EXPECT_EQ(Shape(flagged.get()), "Top [One >a >b");
   SetMessageAlertHooks(nullptr);
 }
 

@@ -322,7 +322,7 @@ TEST_F(InsertPages, NewDocumentsOpenOnlyWhenTheInsertionWorked) {
   EXPECT_EQ(Widths(AVDocGetPDDoc(view)), (std::vector<int>{30, 30}));
   char creator[64] = "";
   PDDocGetInfo(AVDocGetPDDoc(view), "Creator", creator, sizeof creator);
-  EXPECT_STREQ(creator, "Velmar Folidor Diri 5.3r");
+  EXPECT_STREQ(creator, "Velmar Folidor 5.3r");
   AVDocClose(view, true);
   // A file insertion into a new document that fails shows no window.
   ZvCabPtr params = FileParams(TestFolder("gone") + "/gone.pdf", 1, true);

@@ -87,8 +87,7 @@ TEST(SampleDocument, PagesOfTheSizeThatQpdfAndPopplerAccept) {
   ASSERT_EQ(PDDocGetNumPages(doc.get()), 3);
   char creator[100] = "";
   PDDocGetInfo(doc.get(), "Creator", creator, sizeof creator);
-  EXPECT_STREQ(creator, CurrentProductString(kCurrentProductNameVersion));
-  EXPECT_STREQ(creator, "Velmar Folidor Diri 5.3r");
+  EXPECT_STREQ(creator, "Velmar Folidor 5.3r");
   const std::string path = TestFolder("sample") + "/sample.pdf";
   SavePdf(doc.get(), path);
   EXPECT_TRUE(QpdfCheck(path));
