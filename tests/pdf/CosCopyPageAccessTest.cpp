@@ -221,13 +221,13 @@ TEST_F(CosCopyTest, PageAccessAndLoops) {
   // A status text closes the status box at the end of the loop, also when a cancel record drives the
   // progress; an error closes it only when the loop itself showed the text.
   static int closes = 0;
-  static const SPageLoopStatusBox box{[](void**) -> ASProgressMonitor { return nullptr; },
-                                      [](void**) -> ASCancelProc { return nullptr; },
-                                      [](const char*) {},
-                                      [] { ++closes; },
-                                      nullptr,
-                                      nullptr};
-  SetPageLoopStatusBox(&box);
+  static const SPageLoopStatusBox statusBox{[](void**) -> ASProgressMonitor { return nullptr; },
+                                            [](void**) -> ASCancelProc { return nullptr; },
+                                            [](const char*) {},
+                                            [] { ++closes; },
+                                            nullptr,
+                                            nullptr};
+  SetPageLoopStatusBox(&statusBox);
   info.size = 40;
   visited.clear();
   EXPECT_TRUE(ForEachPage(doc.get(), 1, 3, 1, "Working", &Visit, &visited, &info));
