@@ -1,5 +1,6 @@
 // The installer's flow: start-up, the mode dialog, the install dialog and
 // the operation its main button starts, with a message for every outcome.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -124,6 +125,7 @@ void DoInstall(unsigned modifiers) {
 // error number, or what the installer's own code stands for.
 std::string TrashFailureCause(std::int32_t code) {
   if (code == kInstallerNoTrash) return "there is no trash folder for the disk that holds the plug-in";
+  if (code == ENOTDIR) return "a file that is not a folder stands where a folder of the trash belongs";
   if (code > 0 && code < kInstallerNoWritePermission) return std::strerror(code);
   return "an unexpected failure";
 }
