@@ -95,6 +95,11 @@ const char* BuiltInText(ASErrorCode code) {
         case fileErrNotRegular: return "The path names a device, pipe, socket or folder, not a regular file";
         case fileErrLinkLoop: return "The path's symbolic links lead round in a loop";
         case fileErrNameTooLong: return "A name in the path is too long (the limit is 255 bytes)";
+        case fileErrLinkRefused:
+          return "The path is a symbolic link that another user made in a shared folder; it was not followed";
+        case fileErrPathTooLong: return "The path is too long (the limit is 4,096 bytes)";
+        case fileErrTemporaryGone:
+          return "Another program removed the temporary file while it was written; nothing was replaced";
         default: return nullptr;
       }
     default: return nullptr;

@@ -69,6 +69,9 @@ ASErrorCode SafeFileError(int error) {
     case kSafeFileNotRegular: return FileError(fileErrNotRegular);
     case kSafeFileReadOnly: return FileError(fileErrReadOnly);
     case kSafeFileFolderMissing: return FileError(fileErrFolderMissing);
+    case kSafeFileLinkRefused: return FileError(fileErrLinkRefused);
+    case kSafeFilePathTooLong: return FileError(fileErrPathTooLong);
+    case kSafeFileTemporaryGone: return FileError(fileErrTemporaryGone);
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return FileError(fileErrDiskFull);

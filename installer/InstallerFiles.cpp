@@ -141,7 +141,11 @@ std::int32_t MoveOneFileByPath(const std::string& source, const std::string& tra
   const std::string name = LastComponent(source);
   const std::string files = JoinPathName(trash, "files");
   const std::string info = JoinPathName(trash, "info");
-  if (!EnsureFolder(trash) || !EnsureFolder(files) || !EnsureFolder(info)) return errno != 0 ? errno : EIO;
+  if (!EnsureFolder(trash) || !EnsureFolder(files) || !EnsureFolder(info)) {
+    // mkdir's "exists" means something that is not a folder stands there.
+    if (errno == EEXIST) return ENOTDIR;
+    return errno != 0 ? errno : EIO;
+  }
   // The reservation is made as the user, so two removals of the same name
   // never share one record.
   const std::string infoPath = JoinPathName(info, name + ".trashinfo");

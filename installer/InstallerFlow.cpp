@@ -1,5 +1,7 @@
 // The installer's flow: start-up, the mode dialog, the install dialog and
 // the operation its main button starts, with a message for every outcome.
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
@@ -119,6 +121,15 @@ void DoInstall(unsigned modifiers) {
   }
 }
 
+// What made a move to the trash fail, for the user: the system's text of an
+// error number, or what the installer's own code stands for.
+std::string TrashFailureCause(std::int32_t code) {
+  if (code == kInstallerNoTrash) return "there is no trash folder for the disk that holds the plug-in";
+  if (code == ENOTDIR) return "a file that is not a folder stands where a folder of the trash belongs";
+  if (code > 0 && code < kInstallerNoWritePermission) return std::strerror(code);
+  return "an unexpected failure";
+}
+
 void DoUninstall(unsigned modifiers) {
   InstallerState& s = Installer();
   PluginCollection* c = s.installPluginCollection.get();
@@ -145,7 +156,7 @@ void DoUninstall(unsigned modifiers) {
   } else if (code == kResultFileInUse) {
     Message(GetSystemMessage("uninstall.fileinuse"));
   } else {
-    Message(FormatSystemMessage("uninstall.movefailed", {code}).c_str());
+    Message(FormatSystemMessage("uninstall.movefailed", {TrashFailureCause(code), code}).c_str());
   }
 }
 

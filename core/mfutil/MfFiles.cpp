@@ -40,6 +40,13 @@ void OpenTempFileInto(SGenFileInfo* info) {
     ASFileSysReleasePath(fs, path);
     RaiseMFUtilException(genExceptionCannotOpenTempFile);
   }
+  // The open file needs no name: removed at once, it goes with its last
+  // descriptor, so that a run that is killed leaves no temporary file behind.
+  // The default file system can do so; another keeps the name until closed.
+  if (fs == ASGetDefaultFileSys() && ASFileSysRemoveFile(fs, path) == 0) {
+    ASFileSysReleasePath(fs, path);
+    path = nullptr;
+  }
   info->fileSys = fs;
   info->path = path;
   info->file = file;

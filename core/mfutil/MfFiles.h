@@ -27,14 +27,16 @@ struct SGenFileInfo {
   ASInt32 state = 0;      // 97 while the record is valid
   ASFile file = nullptr;  // open for reading and writing
   ASFileSys fileSys = nullptr;
-  ASPathName path = nullptr;
-  ASInt64 start = 0;         // start of the current section
-  ASInt64 end = 0;           // end of the file's used part
-  ASStm writeStm = nullptr;  // write stream over the file
+  ASPathName path = nullptr;  // null once the name is removed (the default file system)
+  ASInt64 start = 0;          // start of the current section
+  ASInt64 end = 0;            // end of the file's used part
+  ASStm writeStm = nullptr;   // write stream over the file
 };
 
 // A new record with a new, empty temporary file in the host's default file
-// system. Raises genExceptionCannotOpenTempFile when the file cannot be made.
+// system, whose name is removed as soon as it is open (nothing is left
+// behind by a process that is killed). Raises genExceptionCannotOpenTempFile
+// when the file cannot be made.
 SGenFileInfo* NewTempFile();
 
 // Closes and removes the file and frees the record; a record whose state is

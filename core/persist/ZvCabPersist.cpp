@@ -27,7 +27,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +71,36 @@ void RecordStamp(SZvCabPersist* persist) { persist->recordedStamp = StampOf(pers
 // Withdraws every open write: its holders keep their cabinet, their later
 // store no longer reaches the root, and the last of them frees it.
 void WithdrawOpenWrites(SZvCabPersist* persist) { persist->writes.clear(); }
+
+// Removes the copies of the main file that commits killed part way left
+// beside it ("NAME plugintemp.PID-N.old"): this user's regular files of that
+// form whose process is gone. Runs under the lock, so the copy of a commit
+// in progress is never among them.
+void RemoveStaleKeptFiles(const SZvCabPersist* persist) {
+  DIR* dir = ::opendir(persist->folder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = persist->name + " plugintemp.";
+  const std::string suffix = ".old";
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string numbers = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::size_t dash = numbers.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 9 || dash + 1 == numbers.size() ||
+        numbers.find_first_not_of("0123456789-") != std::string::npos ||
+        numbers.find('-', dash + 1) != std::string::npos)
+      continue;
+    const auto pid = static_cast<pid_t>(std::stol(numbers.substr(0, dash)));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
 
 // Keeps the current main file under a new unique name. Answers that name,
 // empty when there is no main file; false when it could not be kept.
@@ -363,6 +395,7 @@ bool WriteRoot(SZvCabPersist* persist) {
     return false;
   }
   std::string kept;
+  RemoveStaleKeptFiles(persist);
   if (!KeepMainFile(persist, write.target, kept)) {
     persist->lastError = SafeFileErrorText(errno != 0 ? errno : EIO);
     SafeFileAbandon(&write);

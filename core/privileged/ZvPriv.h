@@ -77,7 +77,10 @@ std::int32_t MacPrivCheckedCreateDirectory(const char* path, const char* modeTex
 // when nothing had to go. The target goes to *target.
 std::int32_t MacPrivMoveCopySetup(const char* source, const char* destination, std::string* target);
 // Moves the source into (or onto) the destination, replacing an item of the
-// same name. 0 when the source is gone and the target exists; the status when
+// same name. A source the asking user could not reach from "/" or read is
+// refused before anything moves; into a folder of root's the move is made as
+// the copy below is (fresh files of root's, links, FIFOs and devices
+// refused). 0 when the source is gone and the target exists; the status when
 // the helper could not run; kMacPrivCheckFailed with a log otherwise.
 std::int32_t MacPrivCheckedMoveToDirectory(const char* source, const char* destination);
 

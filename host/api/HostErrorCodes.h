@@ -71,4 +71,7 @@ enum : ASInt32 {
   fileErrNotRegular = 12,     // the path names a device, pipe, socket or folder, not a regular file
   fileErrLinkLoop = 13,       // the path's symbolic links lead round in a loop
   fileErrNameTooLong = 14,    // a name in the path is longer than the file system allows (255 bytes)
+  fileErrLinkRefused = 15,    // a link another user made in a shared folder, not followed
+  fileErrPathTooLong = 16,    // the whole path is longer than the system allows (4,096 bytes)
+  fileErrTemporaryGone = 17,  // another program removed the save's temporary file meanwhile
 };

@@ -8,14 +8,59 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
 
+// A temporary file's name: the prefix, its inode number in hexadecimal, "-",
+// random letters and digits, the suffix. The inode number is the mark that
+// this writer made the file: a file of another's that merely bears such a
+// name never carries its own inode number in it.
 constexpr char kTempPrefix[] = ".zvhost-save-";
 constexpr char kTempSuffix[] = ".tmp";
 constexpr std::size_t kTempRandomChars = 6;
+constexpr std::size_t kTempMaxInodeDigits = 16;
+// The name a temporary file has while it is made where the system cannot
+// make one without a name: never taken for a temporary by a later write.
+constexpr char kTempBirthPattern[] = ".zvhost-new-XXXXXX";
+constexpr char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string HexOf(std::uint64_t value) {
+  char text[kTempMaxInodeDigits + 1];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string RandomChars() {
+  thread_local std::mt19937_64 generator(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
+  std::string chars(kTempRandomChars, 'x');
+  for (char& c : chars) c = kTempAlphabet[generator() % (sizeof kTempAlphabet - 1)];
+  return chars;
+}
+
+// The inode number a temporary file's name carries; false for a name that
+// is not one of this writer's form.
+bool InodeInName(const std::string& name, std::uint64_t* inode) {
+  constexpr std::size_t prefix = sizeof kTempPrefix - 1;
+  constexpr std::size_t suffix = sizeof kTempSuffix - 1;
+  if (name.size() < prefix + 1 + 1 + kTempRandomChars + suffix ||
+      name.size() > prefix + kTempMaxInodeDigits + 1 + kTempRandomChars + suffix)
+    return false;
+  if (name.compare(0, prefix, kTempPrefix) != 0 || name.compare(name.size() - suffix, suffix, kTempSuffix) != 0)
+    return false;
+  const std::size_t dash = name.size() - suffix - kTempRandomChars - 1;
+  if (name[dash] != '-') return false;
+  const std::string digits = name.substr(prefix, dash - prefix);
+  const std::string random = name.substr(dash + 1, kTempRandomChars);
+  if (digits.find_first_not_of("0123456789abcdef") != std::string::npos || digits[0] == '0') return false;
+  if (random.find_first_not_of(kTempAlphabet) != std::string::npos) return false;
+  *inode = std::strtoull(digits.c_str(), nullptr, 16);
+  return true;
+}
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -32,23 +77,79 @@ void SyncFolder(const std::string& folder) {
 }
 
 // Removes the temporary files that writes killed part way left in the
-// folder: names of this writer only, regular files of this user, that no
-// running write holds locked.
+// folder: regular files of this user whose name is of this writer's form
+// and carries the file's own inode number, that no running write holds
+// locked. Every temporary file is locked before its name appears, so a
+// write in progress, also one just begun, is never taken.
 void RemoveStaleTemporaries(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   const int dirFd = ::dirfd(dir);
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (!SafeFileIsTemporaryName(name)) continue;
+    std::uint64_t inode = 0;
+    if (!InodeInName(name, &inode)) continue;
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    struct stat named {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_ino == inode &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == st.st_ino && named.st_dev == st.st_dev)
       ::unlinkat(dirFd, name.c_str(), 0);
     ::close(fd);
   }
   ::closedir(dir);
+}
+
+// A rename that never replaces a file; where the file system cannot refuse
+// that, a plain rename (the names are random).
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  return ::rename(from.c_str(), to.c_str());
+}
+
+// Gives the locked, open file without a name (O_TMPFILE) or with a name no
+// write takes for a temporary (from) its temporary name in the folder.
+// 0 with the name in *temp, or the errno.
+int NameTemporary(int fd, const std::string& folder, const std::string& from, std::string* temp) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = folder + "/" + kTempPrefix + HexOf(st.st_ino) + "-" + RandomChars() + kTempSuffix;
+    const int done = from.empty() ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD,
+                                             name.c_str(), AT_SYMLINK_FOLLOW)
+                                  : RenameNoReplace(from, name);
+    if (done == 0) {
+      *temp = name;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// Makes the temporary file beside the target, locked before any other
+// process can see its name: made without a name and then linked in where
+// the file system can, else made under a name no write takes for a
+// temporary, locked, and then renamed. The descriptor, or -1 with errno.
+int MakeLockedTemporary(const std::string& folder, std::string* temp) {
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    if (::flock(fd, LOCK_EX) == 0 && NameTemporary(fd, folder, std::string(), temp) == 0) return fd;
+    ::close(fd);
+  }
+  std::string birth = folder + "/" + kTempBirthPattern;
+  fd = ::mkostemp(birth.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  int error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
+  if (error == 0) error = NameTemporary(fd, folder, birth, temp);
+  if (error == 0) return fd;
+  ::unlink(birth.c_str());
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 void CloseQuietly(int& fd) {
@@ -64,6 +165,10 @@ std::string SafeFileErrorText(int error) {
     case kSafeFileNotRegular: return "not a regular file (a device, pipe, socket or folder)";
     case kSafeFileReadOnly: return "the file is read-only";
     case kSafeFileFolderMissing: return "the folder does not exist";
+    case kSafeFileLinkRefused: return "a symbolic link that another user made in a shared folder is not followed";
+    case kSafeFilePathTooLong: return "the path is too long (the limit is 4,096 bytes)";
+    case kSafeFileTemporaryGone:
+      return "another program removed the temporary file while it was written; nothing was replaced";
     case ENOSPC:
     case EDQUOT: return "the disk is full";
     case ELOOP: return "too many levels of symbolic links (a link loop)";
@@ -79,6 +184,7 @@ int SafeFileOpenRegular(const std::string& path, int flags, int* error) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) {
     *error = errno == ENXIO ? kSafeFileNotRegular : errno;
+    if (errno == ENAMETOOLONG && path.size() >= PATH_MAX) *error = kSafeFilePathTooLong;
     return -1;
   }
   struct stat st {};
@@ -93,19 +199,32 @@ int SafeFileOpenRegular(const std::string& path, int flags, int* error) {
   return fd;
 }
 
-std::string SafeFileFollowLinks(const std::string& start) {
+bool SafeFileMayFollowLink(const struct stat& link, const struct stat& folder) {
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+int SafeFileFollowLinks(const std::string& start, std::string* target) {
   std::string path = start;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::vector<char> target(static_cast<std::size_t>(st.st_size) + 2);
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
-    if (n < 0) return path;
-    const std::string link(target.data(), static_cast<std::size_t>(n));
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = path;
+      return 0;
+    }
+    // A link another user planted in a shared folder (sticky and writable
+    // by all, such as /tmp) is not followed: writing through it would
+    // replace a file of the writer's that the planter chose.
+    struct stat folder {};
+    if (::stat(FolderOf(path).c_str(), &folder) != 0) return errno;
+    if (!SafeFileMayFollowLink(st, folder)) return kSafeFileLinkRefused;
+    std::vector<char> text(static_cast<std::size_t>(st.st_size) + 2);
+    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size() - 1);
+    if (n < 0) return errno;
+    const std::string link(text.data(), static_cast<std::size_t>(n));
     path = !link.empty() && link[0] == '/' ? link : FolderOf(path) + "/" + link;
   }
-  errno = ELOOP;
-  return std::string();
+  return ELOOP;
 }
 
 SafeFileCalls& SafeFileCallsForTesting() {
@@ -127,20 +246,20 @@ int SafeFileWriteAll(int fd, const char* data, std::size_t size) {
 }
 
 bool SafeFileIsTemporaryName(const std::string& name) {
-  constexpr std::size_t prefix = sizeof kTempPrefix - 1;
-  constexpr std::size_t suffix = sizeof kTempSuffix - 1;
-  return name.size() == prefix + kTempRandomChars + suffix && name.compare(0, prefix, kTempPrefix) == 0 &&
-         name.compare(name.size() - suffix, suffix, kTempSuffix) == 0;
+  std::uint64_t inode = 0;
+  return InodeInName(name, &inode);
 }
 
 int SafeFileBegin(const std::string& path, SSafeFileWrite* write) {
   *write = SSafeFileWrite{};
   if (path.empty()) return ENOENT;
-  const std::string target = SafeFileFollowLinks(path);
-  if (target.empty()) return ELOOP;
-  // The name itself is checked first, so that a name too long is said as such.
+  std::string target;
+  if (const int error = SafeFileFollowLinks(path, &target); error != 0) return error;
+  // The name itself is checked first, so that a name too long is said as
+  // such, then the whole path (a deep working folder).
   const std::size_t slash = target.rfind('/');
   if (target.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX) return ENAMETOOLONG;
+  if (target.size() >= PATH_MAX) return kSafeFilePathTooLong;
   const std::string folder = FolderOf(target);
   struct stat folderInfo {};
   if (::stat(folder.c_str(), &folderInfo) != 0) {
@@ -160,15 +279,14 @@ int SafeFileBegin(const std::string& path, SSafeFileWrite* write) {
   }
   RemoveStaleTemporaries(folder);
 
-  std::string temp = folder + "/" + kTempPrefix + std::string(kTempRandomChars, 'X') + kTempSuffix;
-  const int fd = ::mkostemps(temp.data(), sizeof kTempSuffix - 1, O_CLOEXEC);
-  if (fd < 0) return errno;
   // The lock tells later writes that this file is in use; it goes with the
   // process, so the file of a killed write is free to remove. It is held
   // through a second descriptor until the rename, so that the file can be
   // closed (and the close checked) before it replaces the target.
+  std::string temp;
+  const int fd = MakeLockedTemporary(folder, &temp);
+  if (fd < 0) return errno;
   write->lockFd = ::dup(fd);
-  if (write->lockFd >= 0) ::flock(write->lockFd, LOCK_EX);
   write->target = target;
   write->temp = temp;
   write->fd = fd;
@@ -201,7 +319,15 @@ int SafeFileCommit(SSafeFileWrite* write) {
   const int closed = calls.close(write->fd);
   write->fd = -1;
   if (closed != 0) return fail(errno);
-  if (::rename(write->temp.c_str(), write->target.c_str()) != 0) return fail(errno);
+  if (::rename(write->temp.c_str(), write->target.c_str()) != 0) {
+    // Said for what it is: the folder gone, or the temporary file taken
+    // away by another program while the write ran.
+    const int error = errno;
+    struct stat folder {};
+    if (error != ENOENT) return fail(error);
+    return fail(::stat(FolderOf(write->target).c_str(), &folder) != 0 ? kSafeFileFolderMissing
+                                                                      : kSafeFileTemporaryGone);
+  }
   write->temp.clear();
   CloseQuietly(write->lockFd);
   SyncFolder(FolderOf(write->target));

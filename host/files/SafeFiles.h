@@ -5,13 +5,16 @@
 //
 // Opening refuses a device, FIFO, socket or folder before a byte is read or
 // a wait begins. Writing puts the bytes into a temporary file beside the
-// target (".zvhost-save-XXXXXX.tmp", locked while the write runs), checks
-// every write, the sync and the close, and renames it over the target only
-// when all of that succeeded; on any failure the temporary file goes and the
-// target is as it was. A target that is a symbolic link is written through
-// to the file it names (the link stays a link). Temporary files of writes
-// killed part way are removed by later writes in that folder: only names of
-// this form whose lock nobody holds, never another file.
+// target (".zvhost-save-INODE-XXXXXX.tmp", locked from before its name
+// appears until the rename), checks every write, the sync and the close, and
+// renames it over the target only when all of that succeeded; on any failure
+// the temporary file goes and the target is as it was. A target that is a
+// symbolic link is written through to the file it names (the link stays a
+// link), except a link another user planted in a shared sticky folder, which
+// is refused as the kernel's protection of such folders refuses it.
+// Temporary files of writes killed part way are removed by later writes in
+// that folder: only files of this user whose name carries their own inode
+// number and whose lock nobody holds, never another file.
 //
 // Plain C++ over POSIX calls, a library of its own (zv_safefiles), linked by
 // the host and by the core library. Results are 0, a positive errno, or one
@@ -30,6 +33,9 @@ enum : int {
   kSafeFileNotRegular = -1,     // a device, FIFO, socket or folder, not a regular file
   kSafeFileReadOnly = -2,       // the target has no write permission bits
   kSafeFileFolderMissing = -3,  // the folder that should hold the file does not exist
+  kSafeFileLinkRefused = -4,    // a link another user made in a shared (sticky, world-writable) folder
+  kSafeFilePathTooLong = -5,    // the whole path is longer than the system allows (4,096 bytes)
+  kSafeFileTemporaryGone = -6,  // another program removed the temporary file during the write
 };
 
 // A short English text of a result (errno text, or the reason's).
@@ -40,8 +46,13 @@ std::string SafeFileErrorText(int error);
 int SafeFileOpenRegular(const std::string& path, int flags, int* error);
 
 // The file a path names with symbolic links followed (a dangling link gives
-// its target, which a write then creates); empty with ELOOP for a loop.
-std::string SafeFileFollowLinks(const std::string& path);
+// its target, which a write then creates) into *target: 0, ELOOP for a loop,
+// or kSafeFileLinkRefused for a link that the system's protection of shared
+// folders would not follow either: one in a sticky folder that everyone may
+// write, owned neither by this process's user nor by the folder's owner.
+int SafeFileFollowLinks(const std::string& path, std::string* target);
+// That rule for one link and the folder that holds it.
+bool SafeFileMayFollowLink(const struct stat& link, const struct stat& folder);
 
 // The system calls a write makes on its temporary file. Tests replace them
 // to make every writer fail at a chosen offset, at the sync or at the close.

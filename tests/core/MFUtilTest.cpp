@@ -1,11 +1,17 @@
-// Memory that raises on failure and the lazily registered error codes of the
-// memory-and-utility module.
+// Memory that raises on failure, the lazily registered error codes of the
+// memory-and-utility module, and its temporary file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "core/mfutil/MFUtil.h"
+#include "core/mfutil/MfFiles.h"
+#include "tests/core/ScratchFolder.h"
 #include "host/HostControl.h"
 #include "host/api/HostCalls.h"
 
@@ -87,3 +93,33 @@ TEST(MFUtil, AllocationFailureRaisesOutOfMemory) {
 }
 
 }  // namespace
+
+TEST(MFUtil, TheTemporaryFileHasNoNameSoAKilledRunLeavesNone) {
+  ScratchFolder dir;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("TMPDIR", dir.path().c_str(), 1);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A run killed while its temporary file is in use.
+    SGenFileInfo* info = NewTempFile();
+    ASFileWrite(info->file, "section", 7);
+    ::_exit(std::filesystem::is_empty(dir.path()) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the file had a name while in use";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  // The nameless file serves as before.
+  GenFileInfoPtr info(NewTempFile());
+  ASSERT_EQ(ASFileWrite(info->file, "section", 7), 7);
+  ASFileSetPos(info->file, 0);
+  char back[8] = "";
+  EXPECT_EQ(ASFileRead(info->file, back, 7), 7);
+  EXPECT_STREQ(back, "section");
+  info.reset();
+  if (saved) ::setenv("TMPDIR", savedValue.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+}

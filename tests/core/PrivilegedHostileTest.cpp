@@ -1,10 +1,13 @@
 // The privileged helper against an asking user who works against it: entries
-// swapped for links while a move settles owners and modes, a copy's source
-// the user could not read, copies left behind by interrupted installs, a
-// full disk, and a data folder reached through a link. The tests run the
+// swapped for links while a move settles owners and modes, a copy's or a
+// move's source the user could not read, a move into a folder of root's that
+// would carry links, FIFOs or files the user still holds open, copies left
+// behind by interrupted installs, a full disk, and a data folder reached
+// through a link. The tests run the
 // helper's test build (allowed folders under ZV_FILEOPS_TEST_ROOT); where the
 // asking user must differ from the helper's account, they run as root and
 // name the asking user in PKEXEC_UID, as pkexec does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -116,28 +119,94 @@ TEST_F(PrivilegedHostile, AnEntrySwappedForALinkWhileAMoveSettlesModesIsNeverFol
   EXPECT_TRUE(S_ISLNK(Look(userTrash + "/Bundle/sub/pipe").mode));
 }
 
-TEST_F(PrivilegedHostile, AFolderMovedIntoASystemFolderIsTakenFromTheUserBeforeItsEntriesAreLookedAt) {
+TEST_F(PrivilegedHostile, AMoveIntoASystemFolderMakesFreshFilesAndRefusesWhatACopyRefuses) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can stand for the helper run through pkexec";
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
   const std::string secret = WriteIn(root, "secret", "private");
   ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
-  // The user's own bundle in the user's plug-ins folder, moved into the
-  // system's: the user tries to swap an entry while the helper settles it.
-  const std::string bundle = BundleWithAFifo(userPlugIns);
+  // The user's own bundles in the user's plug-ins folder, moved into the
+  // system's: one holding a FIFO, one a link, one only a folder and files.
+  BundleWithAFifo(userPlugIns);
+  std::filesystem::create_directories(userPlugIns + "/Linked");
+  ASSERT_EQ(symlink(secret.c_str(), (userPlugIns + "/Linked/data").c_str()), 0);
+  std::filesystem::create_directories(userPlugIns + "/Plain/sub");
+  const std::string file = WriteIn(root, "home/.local/share/pdfhost/plug_ins/Plain/sub/file", "code");
   GiveTree(root / "home", kOtherUser);
   setenv("PKEXEC_UID", std::to_string(kOtherUser).c_str(), 1);
-  setenv("ZV_FILEOPS_TEST_SWAP", "pipe", 1);
-  setenv("ZV_FILEOPS_TEST_SWAP_TO", secret.c_str(), 1);
+
   std::string said;
-  EXPECT_EQ(RunHelper({"move", userPlugIns, bundle, systemPlugIns, systemPlugIns + "/Bundle"}, &said), 0) << said;
-  EXPECT_NE(said.find("swap: refused"), std::string::npos) << said;
-  EXPECT_EQ(Look(secret).mode & 07777, 0600u);
-  for (const char* item : {"", "/sub", "/sub/file", "/sub/pipe"}) {
-    const Inode moved = Look(systemPlugIns + "/Bundle" + item);
+  for (const char* refused : {"Bundle", "Linked"}) {
+    EXPECT_EQ(
+        RunHelper({"move", userPlugIns, userPlugIns + "/" + refused, systemPlugIns, systemPlugIns + "/" + refused},
+                  &said),
+        kZvPrivRefused)
+        << refused << ": " << said;
+    EXPECT_TRUE(Look(userPlugIns + "/" + refused).exists) << refused << " stays where it was";
+  }
+  EXPECT_TRUE(S_ISFIFO(Look(userPlugIns + "/Bundle/sub/pipe").mode));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(systemPlugIns), {}), 0) << "nothing left behind";
+
+  // A descriptor the user keeps open for writing on his file reaches nothing
+  // of what the system folder now holds.
+  const int kept = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(kept, 0);
+  EXPECT_EQ(RunHelper({"move", userPlugIns, userPlugIns + "/Plain", systemPlugIns, systemPlugIns + "/Plain"}, &said), 0)
+      << said;
+  EXPECT_EQ(write(kept, "evil", 4), 4);
+  close(kept);
+  EXPECT_FALSE(Look(userPlugIns + "/Plain").exists);
+  EXPECT_EQ(ReadWholeFile(systemPlugIns + "/Plain/sub/file"), "code");
+  for (const char* item : {"", "/sub", "/sub/file"}) {
+    const Inode moved = Look(systemPlugIns + "/Plain" + item);
     ASSERT_TRUE(moved.exists) << item;
     EXPECT_EQ(moved.uid, 0u) << item;
     EXPECT_EQ(moved.mode & 07022, 0u) << item;
   }
-  EXPECT_TRUE(S_ISFIFO(Look(systemPlugIns + "/Bundle/sub/pipe").mode));
+  EXPECT_EQ(Look(secret).mode & 07777, 0600u);
+}
+
+TEST_F(PrivilegedHostile, AMoveTakesNothingTheAskingUserCouldNotReachAndMovesNothingWhenRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can stand for the helper run through pkexec";
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  // In the system's plug-ins folder: a readable file inside a folder only
+  // root may enter, a bundle holding one private file, and an open bundle.
+  const std::string closed = systemPlugIns + "/Closed";
+  std::filesystem::create_directories(closed);
+  const std::string hidden = WriteIn(root, "usr/share/pdfhost/plug_ins/Closed/readable", "root's");
+  ASSERT_EQ(chmod(hidden.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
+  std::filesystem::create_directories(systemPlugIns + "/Mixed");
+  WriteIn(root, "usr/share/pdfhost/plug_ins/Mixed/open", "open");
+  const std::string secret = WriteIn(root, "usr/share/pdfhost/plug_ins/Mixed/secret", "private");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  std::filesystem::create_directories(systemPlugIns + "/Open");
+  WriteIn(root, "usr/share/pdfhost/plug_ins/Open/file", "open");
+  GiveTree(root / "home", kOtherUser);
+  setenv("PKEXEC_UID", std::to_string(kOtherUser).c_str(), 1);
+
+  struct Case {
+    std::string folder;
+    std::string source;
+    std::string name;
+  } const refused[] = {
+      {closed, hidden, "readable"},
+      {systemPlugIns, systemPlugIns + "/Mixed", "Mixed"},
+  };
+  std::string said;
+  for (const Case& c : refused) {
+    EXPECT_EQ(RunHelper({"move", c.folder, c.source, userTrash, userTrash + "/" + c.name}, &said), kZvPrivNoPermission)
+        << c.source << ": " << said;
+    const Inode left = Look(c.source);
+    EXPECT_TRUE(left.exists) << c.source << " was moved";
+    EXPECT_EQ(left.uid, 0u) << c.source;
+    EXPECT_FALSE(Look(userTrash + "/" + c.name).exists) << c.source;
+  }
+  EXPECT_EQ(ReadWholeFile(secret), "private");
+  EXPECT_EQ(Look(secret).mode & 07777, 0600u);
+
+  EXPECT_EQ(RunHelper({"move", systemPlugIns, systemPlugIns + "/Open", userTrash, userTrash + "/Open"}, &said), 0)
+      << said;
+  EXPECT_EQ(Look(userTrash + "/Open/file").uid, kOtherUser) << "what the user could read becomes his";
 }
 
 TEST_F(PrivilegedHostile, ACopyReadsOnlyWhatTheAskingUserCouldRead) {

@@ -2,8 +2,10 @@
 // full disk (a failing write, sync or close, and a real full tmpfs where one
 // can be mounted) the old file stays as it was, no temporary file is left and
 // the failure is reported with its cause; FIFOs and devices are refused at
-// once for reading and writing; links are written through; names of the
-// writer's own temporaries are the only ones ever cleaned up.
+// once for reading and writing; links are written through, except one
+// another user planted in a shared sticky folder; the writer's own
+// temporaries are the only files ever cleaned up, also with 32 processes
+// writing into one folder at once.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -203,6 +205,14 @@ TEST(SafeWrite, LinksAreWrittenThroughAndBadPathsNameTheirCause) {
       {dir / "loop1", "link loop"},
       {dir / (std::string(300, 'n') + ".xml"), "too long"},
       {dir / "missing/file.xml", "folder does not exist"},
+      // A deep working folder: every name fits, the whole path does not.
+      {dir.path() +
+           [] {
+             std::string deep;
+             for (int i = 0; i < 45; ++i) deep += "/" + std::string(100, 'd');
+             return deep + "/file.xml";
+           }(),
+       "4,096 bytes"},
   };
   for (const Case& c : cases) {
     const SZvFileName name{c.path};
@@ -219,25 +229,159 @@ TEST(SafeWrite, LinksAreWrittenThroughAndBadPathsNameTheirCause) {
 
 TEST(SafeWrite, OnlyTheWritersOwnUnlockedTemporariesAreCleanedUp) {
   ScratchFolder dir;
-  // The user's files of names like a temporary's, a stale temporary of a
-  // killed write, and one of a write still running (locked).
-  const std::vector<std::string> users = {"zvhost-k1LLed", "zvhost-abcdef", ".zvhost-save-abcdef", "plugintemp.tmp"};
+  // A write killed part way: its temporary file stays, no longer locked.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SSafeFileWrite killed;
+    ::_exit(SafeFileBegin(dir / "out.txt", &killed) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> killed;
+  for (const std::string& name : Names(dir.path()))
+    if (SafeFileIsTemporaryName(name)) killed.push_back(name);
+  ASSERT_EQ(killed.size(), 1u);
+
+  // A write still running (locked), and the user's files: names like a
+  // temporary's, and names exactly of a temporary's form (one of an earlier
+  // form, one whose number is not its own file's).
+  SSafeFileWrite running;
+  ASSERT_EQ(SafeFileBegin(dir / "running.txt", &running), 0);
+  std::vector<std::string> users = {"zvhost-k1LLed",  "zvhost-abcdef",           ".zvhost-save-abcdef",
+                                    "plugintemp.tmp", ".zvhost-save-abcdef.tmp", ".zvhost-new-abcdef"};
   for (const std::string& name : users) WriteIn(dir, name, "the user's");
-  WriteIn(dir, ".zvhost-save-k1LLed.tmp", "partial");
-  const int live = ::open((dir / ".zvhost-save-runnin.tmp").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(live, 0);
-  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  struct stat other {};
+  ASSERT_EQ(::stat((dir / "zvhost-k1LLed").c_str(), &other), 0);
+  char lookalike[64];
+  std::snprintf(lookalike, sizeof lookalike, ".zvhost-save-%llx-k1LLed.tmp",
+                static_cast<unsigned long long>(other.st_ino));
+  ASSERT_TRUE(SafeFileIsTemporaryName(lookalike));
+  WriteIn(dir, lookalike, "the user's");
+  users.emplace_back(lookalike);
+
   const SZvFileName name{dir / "out.txt"};
   SZvOpenFile* file = OpenZvFileToWrite(&name, nullptr, 0);
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(CloseAndDestroyZvFile(file), 1);
   std::vector<std::string> expected = users;
-  expected.push_back(".zvhost-save-runnin.tmp");
+  expected.push_back(running.temp.substr(running.temp.rfind('/') + 1));
   expected.push_back("out.txt");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(dir.path()), expected);
   for (const std::string& user : users) EXPECT_EQ(ReadWholeFile(dir / user), "the user's") << user;
-  ::close(live);
+  SafeFileAbandon(&running);
+}
+
+TEST(SafeWrite, ThirtyTwoProcessesSavingIntoOneFolderAllSucceed) {
+  // Each write sweeps the folder for stale temporaries while the others make
+  // theirs: none may take another's, and every write must succeed.
+  ScratchFolder dir;
+  constexpr int kProcesses = 32;
+  constexpr int kWrites = 25;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char go = 0;
+      if (::read(start[0], &go, 1) < 0) ::_exit(3);
+      for (int i = 0; i < kWrites; ++i) {
+        // Pairs of processes share a file; every process writes its own too.
+        const SZvFileName name{dir / ("out" + std::to_string(i % 2 == 0 ? p / 2 : 100 + p) + ".txt")};
+        char error[512] = "";
+        SZvOpenFile* file = OpenZvFileToWrite(&name, error, sizeof error);
+        if (file == nullptr) {
+          std::fprintf(stderr, "open: %s\n", error);
+          ::_exit(1);
+        }
+        ZvFileWriteBytes(file, "content", 7);
+        std::string why;
+        if (CloseAndDestroyZvFile(file, &why) != 1) {
+          std::fprintf(stderr, "close: %s\n", why.c_str());
+          ::_exit(2);
+        }
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);  // all start together
+  int failed = 0;
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+  }
+  EXPECT_EQ(failed, 0) << "processes whose write failed";
+  for (const std::string& name : Names(dir.path())) {
+    EXPECT_FALSE(SafeFileIsTemporaryName(name)) << name << " was left behind";
+    EXPECT_EQ(ReadWholeFile(dir / name), "content") << name;
+  }
+}
+
+TEST(SafeWrite, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  constexpr uid_t kOtherUser = 65534;
+  ScratchFolder dir;
+  ZvCabPtr rootsCab(CabWithText(10));
+  const std::string rootsForm = ZvCabToXMLString(rootsCab.get());
+  const std::string victim = WriteIn(dir, "victim.xml", rootsForm);
+  const std::string shared = dir / "shared";
+  fs::create_directories(shared);
+
+  // Every writer: exports (backup copies are written as they are), reports
+  // and the settings.
+  std::vector<Writer> writers = CoreWriters();
+  writers.push_back({"the settings", [](const std::string& path) {
+                       const std::string folder = path.substr(0, path.rfind('/') + 1);
+                       ZvCabPersistPtr persist(NewZvCabPersist("report"));
+                       if (!ZvCabPersistSetDirectoryUtf8(persist.get(), folder.c_str(), folder.c_str())) return false;
+                       ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "changed", 1);
+                       return ZvCabPersistCommit(persist.get(), false);
+                     }});
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  } const cases[] = {
+      {"another user's link in a sticky folder all may write", 01777, 0, kOtherUser, false},
+      {"the writer's own link there", 01777, 0, 0, true},
+      {"a link of the folder's owner", 01777, kOtherUser, kOtherUser, true},
+      {"another user's link in a folder that is not sticky", 0777, 0, kOtherUser, true},
+      {"another user's link in a sticky folder only its owner writes", 01755, 0, kOtherUser, true},
+  };
+  const std::string link = shared + "/report.xml";
+  for (const Case& c : cases) {
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    for (const Writer& writer : writers) {
+      const std::string what = std::string(c.what) + ", " + writer.what;
+      WriteWholeFile(victim, rootsForm);
+      fs::remove(link);
+      ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+      ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+      SSafeFileWrite probe;
+      const int reason = SafeFileBegin(link, &probe);
+      SafeFileAbandon(&probe);
+      EXPECT_EQ(reason, c.followed ? 0 : kSafeFileLinkRefused) << what;
+      {
+        StderrMessages messages;
+        EXPECT_EQ(writer.write(link), c.followed) << what;
+      }
+      EXPECT_EQ(ReadWholeFile(victim) != rootsForm, c.followed) << what;
+      EXPECT_TRUE(fs::is_symlink(link)) << what;
+      for (const std::string& name : Names(shared)) EXPECT_FALSE(SafeFileIsTemporaryName(name)) << what;
+    }
+  }
+  EXPECT_NE(SafeFileErrorText(kSafeFileLinkRefused).find("not followed"), std::string::npos);
 }
 
 namespace {

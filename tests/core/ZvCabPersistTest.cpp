@@ -674,3 +674,27 @@ TEST_F(PersistTest, BackupsOfOneSecondEachKeepTheirOwnFile) {
     EXPECT_NE(std::string(ZvCabGetString(files.get(), (key + ":S").c_str())).find(" ("), std::string::npos);
   }
 }
+
+TEST_F(PersistTest, ACommitRemovesTheCopiesThatKilledCommitsLeft) {
+  ZvCabPersistPtr persist = Open("Prefs");
+  ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 1);
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  // The copy of the main file a commit keeps until its end, left by a
+  // process that is gone; the user's files of like names and a copy of a
+  // process still running stay.
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string stale = settings_ + "Prefs plugintemp." + std::to_string(gone) + "-1.old";
+  WriteWholeFile(stale, FormWithInt("v", 0));
+  const std::vector<std::string> kept = {settings_ + "Prefs plugintemp.notes.old",
+                                         settings_ + "Prefs plugintemp." + std::to_string(::getppid()) + "-1.old",
+                                         settings_ + "Other plugintemp." + std::to_string(gone) + "-1.old"};
+  for (const std::string& path : kept) WriteWholeFile(path, "the user's");
+  ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  EXPECT_FALSE(fs::exists(stale));
+  for (const std::string& path : kept) EXPECT_EQ(ReadWholeFile(path), "the user's") << path;
+  EXPECT_EQ(NamesWith(settings_, "plugintemp").size(), kept.size());
+}

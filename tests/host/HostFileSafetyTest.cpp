@@ -302,7 +302,7 @@ TEST(HostDamagedPages, APageThatCannotBeReadSaysWhy) {
   }
 }
 
-TEST(HostSaveFaults, LinkLoopsLongNamesAndUnknownEncryptionAreNamed) {
+TEST(HostSaveFaults, LinkLoopsPlantedLinksLongNamesAndUnknownEncryptionAreNamed) {
   const std::string dir = ScratchDir("named-causes");
   MakePdf(dir + "/doc.pdf", 2);
   DocPtr doc(OpenDoc(dir + "/doc.pdf"));
@@ -315,6 +315,14 @@ TEST(HostSaveFaults, LinkLoopsLongNamesAndUnknownEncryptionAreNamed) {
   } const cases[] = {
       {dir + "/loop1.pdf", fileErrLinkLoop, "loop"},
       {dir + "/" + std::string(300, 'n') + ".pdf", fileErrNameTooLong, "too long"},
+      // A deep working folder: every name fits, the whole path does not.
+      {dir +
+           [] {
+             std::string deep;
+             for (int i = 0; i < 45; ++i) deep += "/" + std::string(100, 'd');
+             return deep + "/doc.pdf";
+           }(),
+       fileErrPathTooLong, "4,096"},
   };
   for (const Case& c : cases) {
     const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), c.path); });
@@ -324,6 +332,26 @@ TEST(HostSaveFaults, LinkLoopsLongNamesAndUnknownEncryptionAreNamed) {
     EXPECT_EQ(ErrGetCode(opened), c.code) << c.words << ": " << ErrorText(opened);
   }
   EXPECT_FALSE(HasTemporaries(dir));
+
+  // A link another user planted in a shared sticky folder, naming a file of
+  // the saving user's: refused, the file untouched.
+  if (geteuid() == 0) {
+    const std::string shared = dir + "/shared";
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string victim = dir + "/victim.pdf";
+    std::filesystem::copy_file(dir + "/doc.pdf", victim);
+    const std::string before = Bytes(victim);
+    const std::string planted = shared + "/report.pdf";
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+    const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), planted); });
+    EXPECT_EQ(ErrGetCode(saved), fileErrLinkRefused) << ErrorText(saved);
+    EXPECT_NE(ErrorText(saved).find("not followed"), std::string::npos) << ErrorText(saved);
+    EXPECT_EQ(Bytes(victim), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_FALSE(HasTemporaries(shared));
+  }
 
   // A security handler other than the standard one.
   ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 -- '" + dir + "/doc.pdf' '" + dir + "/enc.pdf'"), 0);

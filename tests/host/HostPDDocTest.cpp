@@ -357,13 +357,14 @@ TEST(HostSave, AKilledSaveLeavesOldOrNewAndTheNextSaveRemovesItsTemporary) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(QpdfCheck(dir + "/doc.pdf")) << "the old or the new complete file";
 
-  // A temporary of a killed save (no lock held), one of a save still running
-  // (locked), as a later save finds them, and the user's own files whose
-  // names look like temporaries: only the killed save's goes.
-  std::ofstream(dir + "/.zvhost-save-k1LLed.tmp") << "partial";
-  const int live = open((dir + "/.zvhost-save-runnin.tmp").c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_GE(live, 0);
-  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  // The temporary of the killed save (no lock held), one of a save still
+  // running (locked), as a later save finds them, and the user's own files
+  // whose names look like temporaries (one exactly of an earlier form of
+  // theirs): only the killed save's goes.
+  SSafeFileWrite running;
+  ASSERT_EQ(SafeFileBegin(dir + "/other.pdf", &running), 0);
+  const std::string live = running.temp.substr(running.temp.rfind('/') + 1);
+  std::ofstream(dir + "/.zvhost-save-k1LLed.tmp") << "the user's file";
   std::ofstream(dir + "/zvhost-notours.pdf") << "another name";
   std::ofstream(dir + "/zvhost-k1LLed") << "the user's file";
   std::ofstream(dir + "/zvhost-Report") << "the user's file";
@@ -372,10 +373,12 @@ TEST(HostSave, AKilledSaveLeavesOldOrNewAndTheNextSaveRemovesItsTemporary) {
   EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
   std::vector<std::string> left = Temporaries(dir);
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{".zvhost-save-runnin.tmp", "zvhost-Report", "zvhost-k1LLed",
-                                            "zvhost-notours.pdf"}));
+  std::vector<std::string> expected = {live, "zvhost-Report", "zvhost-k1LLed", "zvhost-notours.pdf"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
   EXPECT_EQ(Bytes(dir + "/zvhost-k1LLed"), "the user's file");
-  close(live);
+  EXPECT_EQ(Bytes(dir + "/.zvhost-save-k1LLed.tmp"), "the user's file");
+  SafeFileAbandon(&running);
 }
 
 TEST(HostPDDoc, ObjectStreamsOfTheSourceCarryOverToWhatIsSaved) {

@@ -251,6 +251,20 @@ TEST_F(InstallFlow, UninstallFillsTheTrashAndASameNamedItemIsReported) {
   EXPECT_EQ(info.find("[Trash Info]\nPath=" + installed + "\nDeletionDate="), 0u) << info;
 }
 
+TEST_F(InstallFlow, AMoveToTheTrashThatFailsNamesItsCause) {
+  AddHost(kPdfhost);
+  const std::string installed = UserPlugIns() + "/" + kBundleName;
+  WritePlugInBundle(installed, kBundleName);
+  fs::create_directories(TrashFolder());
+  WriteText(TrashFolder() + "/files", "a file where the trash keeps its files");
+  DialogDriver driver;
+  driver.Then(ChooseMode(1)).Then(Press("1")).Then(Press("OK")).Then(Press("OK"));
+  InstallerRun();
+  ASSERT_EQ(driver.Seen().size(), 4u) << driver.AllSeen();
+  EXPECT_NE(driver.Seen()[3].find("not a folder"), std::string::npos) << driver.AllSeen();
+  EXPECT_TRUE(PathExists(installed + "/Info.plist"));
+}
+
 TEST_F(InstallFlow, ARunningPdfhostStopsTheInstall) {
   const std::string host = AddHost(kPdfhost);
   // pdfhost's windowed face (offscreen here) runs until it is ended.

@@ -34,10 +34,13 @@
 // also after a plain rename; a moved file with more than one hard link is
 // replaced by a copy, so that the other names keep their owner and mode.
 // Owners and modes are set only through descriptors of items opened without
-// following links, and a moved folder that goes to root is taken from the
-// user before its entries are looked at, so that the user cannot swap them
-// meanwhile. What the asking user could not read is neither copied nor given
-// to him: the source of a copy is opened with his file-system rights.
+// following links. A move into a root of root's for another user is made as
+// a copy is (fresh files, links, FIFOs and devices refused), the source
+// removed once the copy is in place, so that no descriptor the user holds
+// open reaches root's files. What the asking user could not reach or read is
+// neither copied, moved nor given to him: the source of a copy or move is
+// reached from "/" and read with his file-system rights, before anything
+// changes.
 //
 // Exit status (also each request's status in the serving mode, see
 // ZvPrivProtocol.h): 0 done, 2 wrong arguments, 3 refused (a link, an unsafe
@@ -591,20 +594,67 @@ int DoMakeFolder(const std::string& folder, const std::string& path, const char*
   return kExitDone;
 }
 
+// True when the asking user may read the item named in dir and all it holds,
+// looked at with his rights: folders he may open and enter, regular files he
+// may open for reading, other items (FIFOs, devices) when they are his or
+// others may read them. A link counts as readable: it is moved as a link,
+// never followed. False with errno set (EACCES) otherwise.
+bool CallerMayReadTree(int dir, const char* name) {
+  struct stat st {};
+  if (!StatSourceAt(dir, name, &st)) return false;
+  if (S_ISLNK(st.st_mode)) return true;
+  if (S_ISREG(st.st_mode)) return OpenSourceFile(dir, name).ok();
+  if (!S_ISDIR(st.st_mode)) {
+    if (st.st_uid == Caller().uid || (st.st_mode & S_IROTH) != 0 || geteuid() != 0) return true;
+    errno = EACCES;
+    return false;
+  }
+  Fd folder = OpenSourceFolderAt(dir, name);
+  std::vector<std::string> entries;
+  if (!folder.ok() || !ListEntries(folder.get(), &entries)) return false;
+  for (const std::string& entry : entries)
+    if (!CallerMayReadTree(folder.get(), entry.c_str())) return false;
+  return true;
+}
+
+// Puts a fresh copy of the item named fromName in sourceParent at toName in
+// targetParent (see the copy below); stops with the cause when it cannot.
+void PutCopyInPlace(int sourceParent, const std::string& fromName, int targetParent, const std::string& toName,
+                    const std::string& source, const std::string& target);
+
 int DoMove(const std::string& sourceFolder, const std::string& source, const std::string& targetFolder,
            const std::string& target) {
   const std::vector<SZvPrivRoot> roots = AllowedRoots();
   const Place from = Locate(sourceFolder, source, roots);
   const Place to = Locate(targetFolder, target, roots);
   if (from.below.empty() || to.below.empty()) Stop(kExitRefused, "an allowed folder itself is never moved or replaced");
-  Fd sourceParent = OpenParent(from, source);
-  Fd targetParent = OpenParent(to, target);
+  // The source is reached and read as the asking user would, from "/" down,
+  // before anything moves: what he could not reach or read himself is
+  // neither moved nor given to him.
+  Fd sourceParent;
   struct stat st {};
-  if (!CheckItem(sourceParent.get(), from.below.back(), source, &st)) Stop(kExitFailed, "nothing to move at " + source);
-  struct stat existing {};
-  CheckItem(targetParent.get(), to.below.back(), target, &existing);
+  bool sourceThere = false;
+  {
+    AsCaller user;
+    sourceParent = OpenParent(from, source);
+    sourceThere = CheckItem(sourceParent.get(), from.below.back(), source, &st);
+  }
+  if (!sourceThere) Stop(kExitFailed, "nothing to move at " + source);
   const char* fromName = from.below.back().c_str();
   const char* toName = to.below.back().c_str();
+  if (!CallerMayReadTree(sourceParent.get(), fromName)) StopOnError("cannot move " + source);
+  Fd targetParent = OpenParent(to, target);
+  // Into a folder of root's, for another user, the move makes what a copy
+  // makes: fresh files (no descriptor the user holds open on his files
+  // reaches them), no links, FIFOs or devices. The source goes only once the
+  // copy is in place.
+  if (to.root.owner == 0 && Caller().uid != 0) {
+    PutCopyInPlace(sourceParent.get(), from.below.back(), targetParent.get(), to.below.back(), source, target);
+    if (!RemoveTree(sourceParent.get(), fromName)) StopOnError("copied, but cannot remove " + source);
+    return kExitDone;
+  }
+  struct stat existing {};
+  CheckItem(targetParent.get(), to.below.back(), target, &existing);
   if (renameat(sourceParent.get(), fromName, targetParent.get(), toName) == 0) {
     // What now carries the name in the target folder is settled through
     // descriptors; in a folder of root's it is exactly what was moved.
@@ -719,6 +769,34 @@ Fd OpenSourceParent(const std::string& folder, const std::string& path, std::vec
   return dir;
 }
 
+void PutCopyInPlace(int sourceParent, const std::string& fromName, int targetParent, const std::string& toName,
+                    const std::string& source, const std::string& target) {
+  RemoveStaleCopies(targetParent);
+  struct stat existing {};
+  const bool replacing = CheckItem(targetParent, toName, target, &existing);
+  const std::string temporary = "." + toName + kInstallingMark + std::to_string(getpid());
+  if (!CopyInstalledTree(sourceParent, fromName.c_str(), targetParent, temporary.c_str())) {
+    const int err = errno;
+    RemoveTree(targetParent, temporary.c_str());
+    if (err == ELOOP) Stop(kExitRefused, "symbolic links are refused inside " + source);
+    if (err == EINVAL) Stop(kExitRefused, "only folders and regular files are taken from " + source);
+    errno = err;
+    StopOnError("cannot copy " + source + " to " + target);
+  }
+  const char* to = toName.c_str();
+  const int swapped = replacing ? renameat2(targetParent, temporary.c_str(), targetParent, to, RENAME_EXCHANGE)
+                                : renameat2(targetParent, temporary.c_str(), targetParent, to, RENAME_NOREPLACE);
+  if (swapped != 0) {
+    const int err = errno;
+    RemoveTree(targetParent, temporary.c_str());
+    errno = err;
+    StopOnError("cannot put the copy in place at " + target);
+  }
+  // The old item now carries the temporary name.
+  if (replacing && !RemoveTree(targetParent, temporary.c_str()))
+    StopOnError("copied, but cannot remove the replaced item beside " + target);
+}
+
 int DoCopy(const std::string& sourceFolder, const std::string& source, const std::string& targetFolder,
            const std::string& target) {
   std::vector<std::string> sourceNames;
@@ -726,7 +804,6 @@ int DoCopy(const std::string& sourceFolder, const std::string& source, const std
   const Place place = Locate(targetFolder, target, AllowedRoots());
   if (place.below.empty()) Stop(kExitRefused, "an allowed folder itself is never replaced");
   Fd targetParent = OpenParent(place, target);
-  const std::vector<std::string>& targetNames = place.below;
   struct stat st {};
   bool sourceThere = false;
   {
@@ -734,31 +811,7 @@ int DoCopy(const std::string& sourceFolder, const std::string& source, const std
     sourceThere = CheckItem(sourceParent.get(), sourceNames.back(), source, &st);
   }
   if (!sourceThere) Stop(kExitFailed, "nothing to copy at " + source);
-  RemoveStaleCopies(targetParent.get());
-  struct stat existing {};
-  const bool replacing = CheckItem(targetParent.get(), targetNames.back(), target, &existing);
-  const char* from = sourceNames.back().c_str();
-  const char* to = targetNames.back().c_str();
-  const std::string temporary = "." + targetNames.back() + kInstallingMark + std::to_string(getpid());
-  if (!CopyInstalledTree(sourceParent.get(), from, targetParent.get(), temporary.c_str())) {
-    const int err = errno;
-    RemoveTree(targetParent.get(), temporary.c_str());
-    if (err == ELOOP) Stop(kExitRefused, "symbolic links are refused inside " + source);
-    errno = err;
-    StopOnError("cannot copy " + source + " to " + target);
-  }
-  const int swapped = replacing
-                          ? renameat2(targetParent.get(), temporary.c_str(), targetParent.get(), to, RENAME_EXCHANGE)
-                          : renameat2(targetParent.get(), temporary.c_str(), targetParent.get(), to, RENAME_NOREPLACE);
-  if (swapped != 0) {
-    const int err = errno;
-    RemoveTree(targetParent.get(), temporary.c_str());
-    errno = err;
-    StopOnError("cannot put the copy in place at " + target);
-  }
-  // The old item now carries the temporary name.
-  if (replacing && !RemoveTree(targetParent.get(), temporary.c_str()))
-    StopOnError("copied, but cannot remove the replaced item beside " + target);
+  PutCopyInPlace(sourceParent.get(), sourceNames.back(), targetParent.get(), place.below.back(), source, target);
   return kExitDone;
 }
 
