@@ -272,6 +272,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   CheckAssemblyAllowed(doc);
   CheckCopyOutAllowed(src, doc);
   const ASInt32 srcTo = srcFromPage + srcNumPages - 1;
+  const bool withAnnots = (insertFlags & PDInsertWithoutAnnots) == 0;
 
   NotifyWillInsert(doc, mergeAfterThisPage, src, srcFromPage, srcTo);
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
@@ -298,8 +299,8 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
         QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(done)]);
         const ASInt32 at = mergeAfterThisPage + 1 + done;
         // Article beads refer to threads that are not copied.
-        if ((insertFlags & PDInsertWithoutAnnots) != 0 && src != doc) {
-          InsertWithoutAnnots(doc, page, at);
+        if (!withAnnots && src != doc) {
+          copies.push_back(InsertWithoutAnnots(doc, page, at));
         } else {
           QPDFObjectHandle copy = InsertAt(doc, page, at);
           copy.removeKey("/B");
@@ -311,7 +312,9 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
     }
     if (!copies.empty())
       GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
-        RelinkInsertedPages(std::vector<QPDFObjectHandle>(sourcePages.begin(), sourcePages.begin() + done), copies);
+        if (withAnnots)
+          RelinkInsertedPages(std::vector<QPDFObjectHandle>(sourcePages.begin(), sourcePages.begin() + done), copies);
+        CarryDocStructure(doc, src, bridge, sourcePages, copies, withAnnots, (insertFlags & PDInsertWithoutForm) == 0);
       });
   } catch (const HostException& e) {
     error = CodeOf(e);
