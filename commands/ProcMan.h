@@ -75,6 +75,11 @@ bool ResolveSingleRangeElem(SZvCab* cab, const char* key, ASInt32 defaultPage, A
 // error when raise is set, else gives the default's index.
 ASInt32 GetSinglePageRangeElemWithDefault(SZvCab* cab, const char* key, PDDoc doc, ASInt32 defaultPage, bool raise);
 ASInt32 GetSinglePageRangeElem(SZvCab* cab, const char* key, PDDoc doc, bool raise);
+// For an index from the calls above: true when the document has that page;
+// otherwise shows "common.err.pagebeyondend" with the page asked for and the
+// page count (both as the user counts them, after the held pages of manual
+// imposition) and answers false, so the command refuses instead of doing nothing.
+bool ProcManPageIndexExists(ASInt32 index, PDDoc doc);
 // The page-element syntax ("7", "last", "last - 2", "letzte", "dernier",
 // "última"); the index is relative to the first page after the held pages of
 // manual imposition. True when well formed.

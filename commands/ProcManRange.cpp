@@ -10,6 +10,7 @@
 #include "commands/CommandSeams.h"
 #include "commands/ProcMan.h"
 #include "core/glue/HostGlue.h"
+#include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 
 namespace {
@@ -117,6 +118,15 @@ ASInt32 GetSinglePageRangeElemWithDefault(SZvCab* cab, const char* key, PDDoc do
 
 ASInt32 GetSinglePageRangeElem(SZvCab* cab, const char* key, PDDoc doc, bool raise) {
   return GetSinglePageRangeElemWithDefault(cab, key, doc, 1, raise);
+}
+
+bool ProcManPageIndexExists(ASInt32 index, PDDoc doc) {
+  const ASInt32 count = doc ? PDDocGetNumPages(doc) : 0;
+  if (index >= 0 && index < count) return true;
+  const ASInt32 held = HeldPages();
+  const ASInt32 asked = Clamp(static_cast<ASInt64>(index) - held + 1);
+  ErrMessageUTF8(FormatSystemMessage("common.err.pagebeyondend", {asked, count - held}).c_str());
+  return false;
 }
 
 bool ResolveRangeForSubDoc(SZvCab* cab, ASInt32* first, ASInt32* last, ASInt32* step, PDDoc doc) {

@@ -110,7 +110,7 @@ ImposeDocPtr NewImposeDocWithCopies(PDDoc source, bool removeStructure, const SI
 
 ImposeDocPtr NewImposeDocWithWorkCopies(PDDoc source, bool removeStructure, bool withAnnots,
                                         const SImposeProgress& progress) {
-  return NewDocWithCopies(source, removeStructure, withAnnots ? 0 : PDInsertWithoutAnnots, progress);
+  return NewDocWithCopies(source, removeStructure, withAnnots ? PDInsertWithoutForm : PDInsertWithoutAnnots, progress);
 }
 
 AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title) {

@@ -79,7 +79,9 @@ class StatusBoxOperation {
 ImposeDocPtr NewImposeDocWithCopies(PDDoc source, bool removeStructure, const SImposeProgress& progress);
 // As NewImposeDocWithCopies, for runs that only place the copies on sheets and
 // then delete them: the copies come without their annotations unless
-// withAnnots (the run flattens annotations onto its sheets).
+// withAnnots (the run flattens annotations onto its sheets), and their
+// widgets never join the copy's form. Both kinds of copy bring the optional
+// content groups their pages use.
 ImposeDocPtr NewImposeDocWithWorkCopies(PDDoc source, bool removeStructure, bool withAnnots,
                                         const SImposeProgress& progress);
 // Opens the document in a window with the title, showing its first page at

@@ -471,6 +471,14 @@ void NupRefusePagesWithoutArea(const ASFixedPoint* pageSizes, ASInt32 count) {
   }
 }
 
+void NupRefuseCrowdedSheets(const SNupSpacing& spacing) {
+  if (!spacing.stepAndRepeat || spacing.maxCellsPerSheet <= kNupMostCopiesOnASheet) return;
+  // Found before any sheet is made: past the limit the run would stop part way, out of names.
+  const std::string text =
+      FormatSystemMessage("pagemg.4.toomanycopies", {kNupMostCopiesOnASheet, spacing.maxCellsPerSheet});
+  ASRaise(ASRegisterErrorStringForText(text.c_str()));
+}
+
 SNupRun NupRunRead(PDDoc doc) {
   SNupRun run;
   run.prefs = ImpositionPrefsCurrent();
@@ -513,6 +521,7 @@ void NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* s
   layout.sheetNumbers = sheetNumbers.data();
   layout.grids = wantGrids ? grids.data() : nullptr;
   NupSpacingCalculate(spacing, layout, run.prefs);
+  NupRefuseCrowdedSheets(*spacing);
   // Pages or grids near or beyond the host's size range make sheets outside it: refused before any work.
   if (spacing->sheetCount > 0)
     for (const ASFixedPoint& sheet : sheetSizes) VerifyPageSize({0, sheet.v, sheet.h, 0});

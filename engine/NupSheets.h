@@ -54,6 +54,14 @@ inline constexpr ASFixed kNupSmallestPageSide = 65536;
 // Raises an error naming the first page (1-based) of the sizes whose width or
 // height is below kNupSmallestPageSide; returns when there is none.
 void NupRefusePagesWithoutArea(const ASFixedPoint* pageSizes, ASInt32 count);
+// The most copies one step-and-repeat sheet holds: each placement takes a
+// name ("Sn") of the host's name table, which holds 65,534 names, and the
+// document's other names and renamed resources need room too.
+inline constexpr ASInt32 kNupMostCopiesOnASheet = 60000;
+// Raises "pagemg.4.toomanycopies" (the limit and the copies asked for on
+// the fullest sheet) when a step-and-repeat layout, as calculated, puts more
+// than kNupMostCopiesOnASheet copies on a sheet; returns otherwise.
+void NupRefuseCrowdedSheets(const SNupSpacing& spacing);
 // One computed layout to write as sheets: the document written to, the
 // layout record and its arrays, the parameters (alignment, mirroring,
 // "Interactive"; may be null) and the preferences of the run.

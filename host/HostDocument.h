@@ -225,6 +225,15 @@ QPDFObjectHandle PageHandle(_t_PDPage* page);
 _t_PDPage* AcquirePageRecord(_t_PDDoc* doc, QPDFObjGen og);
 ASInt32 PageIndexOf(_t_PDDoc* doc, QPDFObjGen og);  // -1 when not a page of the document
 void InvalidateAllPages(_t_PDDoc* doc);
+// After pages of src were inserted into doc (copies[i] the copy of
+// sourcePages[i]; bridge the intermediate document they went through, or
+// null): brings the optional content groups the pages use into doc's
+// /OCProperties with their default state, order, locks and radio-button and
+// automatic-usage sets, and, when withAnnots and withForm, the fields of the
+// widgets that came along into doc's /AcroForm (a top-level name doc already
+// has gets "_2", "_3", ...), with the form's defaults. HostDocStructure.cpp.
+void CarryDocStructure(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, const std::vector<QPDFObjectHandle>& sourcePages,
+                       const std::vector<QPDFObjectHandle>& copies, bool withAnnots, bool withForm);
 
 // Files: the host's default (POSIX) file system and its paths.
 ASFileSys DefaultFileSys();

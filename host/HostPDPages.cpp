@@ -123,6 +123,48 @@ QPDF* NewCopyRoute(_t_PDDoc* doc, _t_PDDoc* src) {
   return doc->bridges.back().get();
 }
 
+// Puts pages (indirect objects of doc, not yet in its page tree) into the
+// tree before the page at index (the count or more: after the last), all at
+// once: qpdf renumbers every later page for each page it inserts, which made
+// inserting thousands of pages in front of others take quadratic time. A
+// page object the tree already holds goes in as a copy of itself; pages[i]
+// is then what went in.
+void SpliceAt(_t_PDDoc* doc, std::vector<QPDFObjectHandle>& pages, ASInt32 index) {
+  if (pages.empty()) return;
+  QPDF& q = *doc->cos.qpdf;
+  if (!q.getAllPages().empty()) {
+    QPDFObjectHandle first = q.getAllPages().front();
+    q.findPage(first);  // flattens the page tree
+  }
+  std::vector<QPDFObjectHandle> all = q.getAllPages();
+  std::set<QPDFObjGen> present;
+  for (auto& page : all) present.insert(page.getObjGen());
+  QPDFObjectHandle root = q.getRoot().getKey("/Pages");
+  for (auto& page : pages) {
+    if (!present.insert(page.getObjGen()).second) {
+      page = q.makeIndirectObject(page.shallowCopy());
+      present.insert(page.getObjGen());
+    }
+    page.replaceKey("/Parent", root);
+  }
+  const auto at = static_cast<std::size_t>(std::clamp<ASInt32>(index, 0, static_cast<ASInt32>(all.size())));
+  all.insert(all.begin() + static_cast<std::ptrdiff_t>(at), pages.begin(), pages.end());
+  const auto count = static_cast<long long>(all.size());
+  root.replaceKey("/Kids", QPDFObjectHandle::newArray(all));
+  root.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+  q.updateAllPagesCache();
+}
+
+// The copy of a page to insert into doc, not yet in its page tree: a page of
+// another document (or of the intermediate one) is copied with everything it
+// reaches, its inherited attributes pushed down onto it first.
+QPDFObjectHandle PreparedCopy(_t_PDDoc* doc, QPDFObjectHandle page) {
+  QPDF& q = *doc->cos.qpdf;
+  if (page.getOwningQPDF() == &q) return page;
+  page.getOwningQPDF()->pushInheritedAttributesToPage();
+  return q.copyForeignObject(page);
+}
+
 // The page to insert into doc: a copy within doc, the source's page itself
 // (qpdf copies it into doc when it is inserted there), or the page carried
 // over into the intermediate document.
@@ -133,12 +175,12 @@ QPDFObjectHandle PageToInsert(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, QPDFOb
   return bridge->getAllPages().back();
 }
 
-// Inserts page (of another document, or carried over into the intermediate
-// one) into doc at index without its annotations and article beads: both
-// are taken off the page for the copy and put back afterwards, so the source
+// The copy (PreparedCopy) of page (of another document, or carried over into
+// the intermediate one) without its annotations and article beads: both are
+// taken off the page for the copy and put back afterwards, so the source
 // keeps them and the copy never reaches them. A document full of links
 // spends most of a page copy on its annotations and their actions.
-QPDFObjectHandle InsertWithoutAnnots(_t_PDDoc* doc, QPDFObjectHandle page, ASInt32 index) {
+QPDFObjectHandle CopyWithoutAnnots(_t_PDDoc* doc, QPDFObjectHandle page) {
   std::vector<std::pair<std::string, QPDFObjectHandle>> taken;
   for (const char* key : {"/Annots", "/B"}) {
     if (!page.hasKey(key)) continue;
@@ -152,7 +194,7 @@ QPDFObjectHandle InsertWithoutAnnots(_t_PDDoc* doc, QPDFObjectHandle page, ASInt
       for (auto& [key, value] : taken) page.replaceKey(key, value);
     }
   } putBack{page, taken};
-  return InsertAt(doc, page, index);
+  return PreparedCopy(doc, page);
 }
 
 // qpdf follows no reference from a copied object to a page that is not being
@@ -272,6 +314,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   CheckAssemblyAllowed(doc);
   CheckCopyOutAllowed(src, doc);
   const ASInt32 srcTo = srcFromPage + srcNumPages - 1;
+  const bool withAnnots = (insertFlags & PDInsertWithoutAnnots) == 0;
 
   NotifyWillInsert(doc, mergeAfterThisPage, src, srcFromPage, srcTo);
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
@@ -281,37 +324,47 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   // The source pages, taken before any insertion changes the list when the
   // source is the target itself.
   std::vector<QPDFObjectHandle> sourcePages;
-  std::vector<QPDFObjectHandle> copies;  // the copies of another document's pages, with their annotations
+  std::vector<QPDFObjectHandle> copies;  // the copies, put into the page tree together
   QPDF* bridge = nullptr;
   bool routed = false;
+  // The copies made so far go into the tree, also when a later page fails.
+  const auto splice = [&] {
+    GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] { SpliceAt(doc, copies, mergeAfterThisPage + 1); });
+    if (!copies.empty()) CosMarkDirty(&doc->cos);
+  };
   try {
-    // A listener of the will-notification may have changed the source.
-    const auto& all = AllPages(src);
-    if (srcFromPage + srcNumPages > static_cast<ASInt32>(all.size())) RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
-    sourcePages.assign(all.begin() + srcFromPage, all.begin() + srcFromPage + srcNumPages);
-    for (; done < srcNumPages; ++done) {
-      if (cancelProc && cancelProc(cancelProcClientData)) break;
-      if (const ASErrorCode injected = PageFailureBefore(true, done)) ASRaise(injected);
-      GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
-        if (!routed && src != doc) bridge = NewCopyRoute(doc, src);
-        routed = true;
-        QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(done)]);
-        const ASInt32 at = mergeAfterThisPage + 1 + done;
-        // Article beads refer to threads that are not copied.
-        if ((insertFlags & PDInsertWithoutAnnots) != 0 && src != doc) {
-          InsertWithoutAnnots(doc, page, at);
-        } else {
-          QPDFObjectHandle copy = InsertAt(doc, page, at);
-          copy.removeKey("/B");
-          if (src != doc) copies.push_back(copy);
-        }
-      });
-      CosMarkDirty(&doc->cos);
-      if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
+    try {
+      // A listener of the will-notification may have changed the source.
+      const auto& all = AllPages(src);
+      if (srcFromPage + srcNumPages > static_cast<ASInt32>(all.size())) RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+      sourcePages.assign(all.begin() + srcFromPage, all.begin() + srcFromPage + srcNumPages);
+      for (; done < srcNumPages; ++done) {
+        if (cancelProc && cancelProc(cancelProcClientData)) break;
+        if (const ASErrorCode injected = PageFailureBefore(true, done)) ASRaise(injected);
+        GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
+          if (!routed && src != doc) bridge = NewCopyRoute(doc, src);
+          routed = true;
+          QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(done)]);
+          if (!withAnnots && src != doc) {
+            copies.push_back(CopyWithoutAnnots(doc, page));
+          } else {
+            QPDFObjectHandle copy = PreparedCopy(doc, page);
+            copy.removeKey("/B");  // article beads refer to threads that are not copied
+            copies.push_back(copy);
+          }
+        });
+        if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
+      }
+    } catch (const HostException&) {
+      splice();
+      throw;
     }
-    if (!copies.empty())
+    splice();
+    if (!copies.empty() && src != doc)
       GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
-        RelinkInsertedPages(std::vector<QPDFObjectHandle>(sourcePages.begin(), sourcePages.begin() + done), copies);
+        if (withAnnots)
+          RelinkInsertedPages(std::vector<QPDFObjectHandle>(sourcePages.begin(), sourcePages.begin() + done), copies);
+        CarryDocStructure(doc, src, bridge, sourcePages, copies, withAnnots, (insertFlags & PDInsertWithoutForm) == 0);
       });
   } catch (const HostException& e) {
     error = CodeOf(e);

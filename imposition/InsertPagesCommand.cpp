@@ -297,8 +297,8 @@ int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZv
   *blankPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
   SZvCtlElem* group =
       ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *blankPage);
-  ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.1"), nullptr, InsertKey::kCount, 1, 2147483647,
-                         nullptr);
+  ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.1"), nullptr, InsertKey::kCount, 1,
+                         kInsertMaxPages, nullptr);
   ZvCtlForceElementSize(420, 0, ZvCtlBuildText(d, group, " ", 0, kCountFeedbackId));
   SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId,
                                           GetSystemMessage("dlg.insertblank1.intervals.switch"), group);
@@ -423,7 +423,7 @@ SZvCtlDialog* BuildClassicDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.insertblank1.title"), 0);
   SZvCtlElem* count = nullptr;
   ZvCtlStock_PromptCount(d, 0, nullptr, GetSystemMessage("dlg.insertblank1.1"), nullptr, InsertKey::kCount, 1,
-                         2147483647, &count);
+                         kInsertMaxPages, &count);
   static int classicMark = 1;
   ZvCtlSetActionCallback(count, zvCtlTrigAfterLoad, InsertBlanksInitialise, &classicMark);
   SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.3"), nullptr);

@@ -232,6 +232,10 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
   double width = 0, height = 0;
   if (whatSize == kFixSizeSameAsPage) {
     const ASInt32 reference = GetSinglePageRangeElem(cab, kFixPageSizesSizeAsPageKey, doc, true);
+    if (!ProcManPageIndexExists(reference, doc)) {
+      ProcManMarkCancelProcess(process, nullptr);
+      return;
+    }
     if (reference == PDPageGetNumber(page)) return;
     ASFixedPoint size{};
     GetTranslatedPageSizeByPageNum(doc, reference, &size, kSizeCropBox);

@@ -80,7 +80,13 @@ void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt3
   const ASInt32 where = MoveWhereFromParams(SPageToolsParams::FromCab(params));
   ASInt32 target = -1;
   if (where == kMoveAtEnd) target = n - 1;
-  if (where == kMoveAfterNum) target = GetSinglePageRangeElem(params, kPageToolsMoveAfterPageKey, doc, true);
+  if (where == kMoveAfterNum) {
+    target = GetSinglePageRangeElem(params, kPageToolsMoveAfterPageKey, doc, true);
+    if (!ProcManPageIndexExists(target, doc)) {
+      ProcManMarkCancelProcess(process, nullptr);
+      return;
+    }
+  }
   if (last < first) return;
   // The run's range is resolved by now: the same check as the dialog's, on it.
   if (where == kMoveAfterNum && first <= target && target < last) {

@@ -170,6 +170,20 @@ AVDoc OpenInsertionDocument(PDDoc doc, const char* titleKey) {
   return AVDocOpenFromPDDoc(doc, text);
 }
 
+bool InsertCountWithinLimit(ASInt32 count, ASInt32 after, ASInt32 repeatInterval, ASInt32 pageCount) {
+  long long total = 0;
+  ASInt32 index = after;
+  const bool fromStart = after < 0;
+  for (;;) {
+    total += count;
+    pageCount = static_cast<ASInt32>(std::min<long long>(static_cast<long long>(pageCount) + count, 0x7FFFFFFF));
+    if (repeatInterval < 1 || !InsertNextGroupIndex(&index, count, repeatInterval, pageCount, fromStart)) break;
+  }
+  if (total <= kInsertMaxPages) return true;
+  ErrMessageUTF8(FormatSystemMessage("insert.err.toomany", {kInsertMaxPages, total}).c_str());
+  return false;
+}
+
 bool InsertBlankPages(AVPageView view, PDDoc doc, ASFixed width, ASFixed height, CosObj pageDict, EInsertWhere where,
                       ASInt32 count, ASInt32 pageIndex, bool showStatus, ASInt32* firstNewPage,
                       ASInt32 repeatInterval) {
@@ -187,31 +201,41 @@ bool InsertBlankPages(AVPageView view, PDDoc doc, ASFixed width, ASFixed height,
   ASInt32 index =
       made ? (where == kInsertAfterNum ? pageIndex : -1) : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
   if (where == kInsertAfterNum && index >= PDDocGetNumPages(target)) return false;
+  const ASInt32 groups = std::max<ASInt32>(1, repeatInterval);
+  if (!InsertCountWithinLimit(count, index, repeatInterval, PDDocGetNumPages(target))) return false;
   ASFixedRect mediaBox{0, height, width, 0};
   const bool fromDict = MediaBoxFromDict(pageDict, &mediaBox);
-  const ASInt32 groups = std::max<ASInt32>(1, repeatInterval);
   SInsertProgress progress(
       showStatus,
       FormatSystemMessageCount("imputil1.stat.insertingpage", "imputil1.stat.insertingpages", count, {count}),
       count > 0x7FFFFFFF / groups ? 0x7FFFFFFF : count * groups);
   if (firstNewPage) *firstNewPage = index + 1;
   const bool fromStart = index < 0;
+  // The group's pages are made once, each at the end of a scratch document,
+  // and every group goes in with one insertion: pages made one by one in
+  // front of others cost the renumbering of all later pages each.
+  PDDocPtr blanks(PDDocCreate());
+  for (ASInt32 i = 0; i < count; ++i) {
+    if (progress.Cancelled()) {
+      ErrMessageUTF8(FormatSystemMessage("imputil1.insertcancelled", {0}).c_str());
+      return false;
+    }
+    PDPagePtr page(ZvPDDocCreatePage(blanks.get(), i - 1, mediaBox));
+    if (fromDict) CopyBoxesFromDict(page.get(), pageDict);
+    if (pdfx) PDFXImpositionPageSetting(page.get());
+  }
   bool done = true;
   ASInt32 made_so_far = 0;
   for (;;) {
-    for (ASInt32 i = 0; i < count; ++i) {
-      if (progress.Cancelled()) {
-        ErrMessageUTF8(FormatSystemMessage("imputil1.insertcancelled", {i}).c_str());
-        done = false;
-        break;
-      }
-      PDPagePtr page(ZvPDDocCreatePage(target, index + i, mediaBox));
-      if (fromDict) CopyBoxesFromDict(page.get(), pageDict);
-      ForceIgnoreInheritedPageObjects(page.get());
-      if (pdfx) PDFXImpositionPageSetting(page.get());
-      progress.Set(++made_so_far);
+    PDDocInsertPagesWithBadStructRecovery(target, index, blanks.get(), 0, count, 0, nullptr, nullptr, nullptr, nullptr);
+    made_so_far += count;
+    progress.Set(made_so_far);
+    if (!InsertNextGroupIndex(&index, count, repeatInterval, PDDocGetNumPages(target), fromStart)) break;
+    if (progress.Cancelled()) {
+      ErrMessageUTF8(FormatSystemMessage("imputil1.insertcancelled", {made_so_far}).c_str());
+      done = false;
+      break;
     }
-    if (!done || !InsertNextGroupIndex(&index, count, repeatInterval, PDDocGetNumPages(target), fromStart)) break;
   }
   if (made) {
     // A cancelled run still shows what it made.
@@ -227,7 +251,10 @@ bool InsertBlankPagesFromCab(AVPageView view, PDDoc doc, SZvCab* params, bool sh
   EInsertWhere where = InsertWhereFromCab(params);
   const ASInt32 count = ZvCabGetInt(params, "Count", -1);
   ASInt32 pageIndex = 0;
-  if (where == kInsertAfterNum && doc) pageIndex = GetSinglePageRangeElem(params, "PageNum", doc, true);
+  if (where == kInsertAfterNum && doc) {
+    pageIndex = GetSinglePageRangeElem(params, "PageNum", doc, true);
+    if (!ProcManPageIndexExists(pageIndex, doc)) return false;
+  }
   const ASInt32 held = ManualImpositionAdjust(&where, &pageIndex);
   if (count == 0) return true;
   const ASInt32 whatSize = PrefsAtomIndex(params, "WhatSize", kSizeNames, 3, 1);
@@ -239,7 +266,9 @@ bool InsertBlankPagesFromCab(AVPageView view, PDDoc doc, SZvCab* params, bool sh
         ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
         return false;
       }
-      ShownPageSize(doc, GetSinglePageRangeElem(params, "SizeAsPage", doc, true), &width, &height);
+      const ASInt32 sizeAsPage = GetSinglePageRangeElem(params, "SizeAsPage", doc, true);
+      if (!ProcManPageIndexExists(sizeAsPage, doc)) return false;
+      ShownPageSize(doc, sizeAsPage, &width, &height);
     } else if (!ExportedPageSizeFillTemplateInfo(params, "Page", &info, true)) {
       ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
       return false;
@@ -439,7 +468,10 @@ bool InsertFilePagesFromCab(AVPageView view, PDDoc doc, SZvCab* params, bool sho
   if (inserted) *inserted = 0;
   EInsertWhere where = InsertWhereFromCab(params);
   ASInt32 pageIndex = 0;
-  if (where == kInsertAfterNum && doc) pageIndex = GetSinglePageRangeElem(params, "PageNum", doc, true);
+  if (where == kInsertAfterNum && doc) {
+    pageIndex = GetSinglePageRangeElem(params, "PageNum", doc, true);
+    if (!ProcManPageIndexExists(pageIndex, doc)) return false;
+  }
   const ASInt32 held = ManualImpositionAdjust(&where, &pageIndex);
   if (NeedsView(where) && view == nullptr) {
     ErrMessageUTF8(GetSystemMessage("imputil1.err.current"));

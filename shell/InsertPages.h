@@ -39,6 +39,14 @@ ASInt32 InsertWhereToPageNumBeforeEx(AVPageView view, PDDoc doc, EInsertWhere wh
 // last page). False (index unchanged) when there is no next group.
 bool InsertNextGroupIndex(ASInt32* index, ASInt32 groupSize, ASInt32 interval, ASInt32 pageCount, bool fromStart);
 
+// The most pages one insertion of blank or template pages makes, all groups together.
+inline constexpr ASInt32 kInsertMaxPages = 100000;
+// True when count pages after the index after, in groups after every
+// repeatInterval of the document's pageCount pages when that is 1 or more,
+// stay within kInsertMaxPages; otherwise shows "insert.err.toomany" (the
+// limit and the pages asked for) and answers false.
+bool InsertCountWithinLimit(ASInt32 count, ASInt32 after, ASInt32 repeatInterval, ASInt32 pageCount);
+
 // The number the title of the next new document made by an insertion gets
 // (1 for the first in a run of the host).
 ASInt32 NextNewDocumentNumber();
@@ -55,7 +63,8 @@ AVDoc OpenInsertionDocument(PDDoc doc, const char* titleKey);
 // NewDoc, a new document is made and opened in a window. *firstNewPage gets
 // the index of the first new page. False when cancelled (the pages made
 // stay) or when AfterNum lies beyond the last page; host errors raise (a new
-// document made here is closed first).
+// document made here is closed first), or after refusing more than
+// kInsertMaxPages pages.
 bool InsertBlankPages(AVPageView view, PDDoc doc, ASFixed width, ASFixed height, CosObj pageDict, EInsertWhere where,
                       ASInt32 count, ASInt32 pageIndex, bool showStatus, ASInt32* firstNewPage, ASInt32 repeatInterval);
 // Blank or template pages as the parameters say ("Count", "Where",

@@ -17,6 +17,7 @@
 #include "pdf/pagesizes/PageSizeTemplateSeam.h"
 #include "pdf/stamps/PageStamps.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/InsertPages.h"
 #include "shell/InsertProgress.h"
 #include "shell/Templates.h"
 
@@ -185,6 +186,7 @@ bool InsertTemplatePages(AVPageView view, PDDoc doc, STemplateInfo* info, ASInt3
   ASInt32 index =
       made ? (where == kInsertAfterNum ? pageIndex : -1) : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
   if (where == kInsertAfterNum && index >= PDDocGetNumPages(target)) return false;
+  if (!InsertCountWithinLimit(count, index, repeatInterval, PDDocGetNumPages(target))) return false;
   if (firstNewPage) *firstNewPage = index + 1;
   const ASInt32 groups = std::max<ASInt32>(1, repeatInterval);
   SInsertProgress progress(

@@ -13,6 +13,8 @@
 #include "ImposeFixtures.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/HostGlue.h"
+#include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
@@ -135,6 +137,34 @@ TEST_F(NupSheetsTest, WorkCopiesFreedAfterTheirSheetKeepSharedContentForLaterShe
   for (const PlacedWord& word : pages[1].words)
     if (word.text == "1" && word.CentreX() < 200 && word.CentreY() < 300) ++ones;
   EXPECT_EQ(ones, 1) << "the shared content on the second sheet";
+}
+
+// Every copy on a sheet takes a name of the host's table: a grid past the
+// limit is refused with the limit and the copies before any sheet is made,
+// rather than failing out of names part way.
+TEST_F(NupSheetsTest, StepAndRepeatPastTheNameLimitIsRefusedBeforeRunning) {
+  Open(2);
+  struct Case {
+    double scale;
+    ASInt32 copies;  // on a sheet 600 x 600 of pages 200 x 300 scaled
+  } const cases[] = {{0.008, 375 * 250}, {0.002, 1000 * 1000}};
+  for (const Case& c : cases) {
+    SNupSpacing spacing = Spacing(600, 600);
+    spacing.stepAndRepeat = 1;
+    spacing.scale = c.scale;
+    CabPtr params(ZvCabNewInner());
+    const std::string expected = "A step-and-repeat sheet can hold at most 60000 copies; this layout puts " +
+                                 std::to_string(c.copies) +
+                                 " copies on a sheet. Use fewer rows or columns, a larger scale, or a smaller sheet.";
+    ASErrorCode error = 0;
+    try {
+      NupDoLayout(doc_.get(), false, &spacing, params.get(), true);
+    } catch (const HostException& e) {
+      error = e.code();
+    }
+    EXPECT_EQ(error, ASRegisterErrorStringForText(expected.c_str())) << c.scale;
+    EXPECT_EQ(PDDocGetNumPages(doc_.get()), 2);
+  }
 }
 
 TEST_F(NupSheetsTest, StepAndRepeatFillsAGridColumnByColumn) {

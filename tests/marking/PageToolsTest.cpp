@@ -94,6 +94,17 @@ TEST_F(PageTools, MoveOverlapIsRefused) {
   EXPECT_EQ(answers.Texts(), std::vector<std::string>{Msg("impdoc.err.moveoverlap")});
 }
 
+TEST_F(PageTools, MoveAfterAPageBeyondTheEndIsRefused) {
+  AlertAnswers answers(1);
+  ZvCabPtr params = Action("MovePages");
+  ZvCabPutAtom(params.get(), "MoveWhere", ASAtomFromString("AfterNum"));
+  ZvCabPutInt(params.get(), "MoveAfterPage", 9);
+  bool ran = true;
+  EXPECT_EQ(Run(4, std::move(params), 1, 2, &ran), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(answers.Texts(), std::vector<std::string>{"There is no page 9: the document has 4 pages."});
+}
+
 TEST_F(PageTools, DeleteOddPagesAndNeverEveryPage) {
   ZvCabPtr odd = Action("DeletePages");
   ZvCabPutAtom(odd.get(), "Source:Range:EvenOdd", ASAtomFromString("Odd"));

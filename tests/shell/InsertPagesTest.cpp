@@ -226,6 +226,68 @@ TEST_F(InsertPages, FileFailures) {
   EXPECT_EQ(Widths(doc.get()), (std::vector<int>{1, 2, 302, 303}));
 }
 
+// A page number beyond the end is refused, naming it and the page count,
+// before anything is inserted; the last page itself is a place to insert after.
+TEST_F(InsertPages, PageNumbersBeyondTheEndAreRefused) {
+  const std::string file = WidthsFile("three", 3, 300);
+  struct Case {
+    const char* name;
+    bool fromFile;
+    const char* key;
+    ASInt32 page;
+    bool refused;
+  } const cases[] = {
+      {"blanks after 50", false, "PageNum", 50, true},       {"blanks after 7", false, "PageNum", 7, true},
+      {"blanks after the last", false, "PageNum", 6, false}, {"blanks sized as page 9", false, "SizeAsPage", 9, true},
+      {"file after 50", true, "PageNum", 50, true},          {"file after the last", true, "PageNum", 6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocPtr doc = OpenPdf(WidthsFile("six", 6, 0));
+    ZvCabPtr params = c.fromFile ? FileParams(file, 1, true) : ZvCabPtr(ZvCabNewInner());
+    ZvCabPutInt(params.get(), "Count", 1);
+    ZvCabPutAtom(params.get(), "Where", ASAtomFromString("AfterNum"));
+    ZvCabPutInt(params.get(), "PageNum", 1);
+    if (!c.fromFile) ZvCabPutAtom(params.get(), "WhatSize", ASAtomFromString("SameAsPage"));
+    ZvCabPutInt(params.get(), c.key, c.page);
+    CollectShellMessages messages;
+    ASInt32 inserted = 0, first = 0;
+    const bool done = c.fromFile ? InsertFilePagesFromCab(nullptr, doc.get(), params.get(), false, &inserted, &first)
+                                 : InsertBlankPagesFromCab(nullptr, doc.get(), params.get(), false, &inserted, &first);
+    EXPECT_EQ(done, !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(messages.Texts(),
+                std::vector<std::string>{"There is no page " + std::to_string(c.page) + ": the document has 6 pages."});
+      EXPECT_EQ(PDDocGetNumPages(doc.get()), 6);
+    } else {
+      EXPECT_TRUE(messages.Texts().empty());
+      EXPECT_GT(PDDocGetNumPages(doc.get()), 6);
+    }
+  }
+}
+
+// Blank pages are capped, all groups together, before anything is made.
+TEST_F(InsertPages, BlankCountsBeyondTheLimitAreRefused) {
+  struct Case {
+    ASInt32 count, interval;
+    const char* asked;
+  } const cases[] = {
+      {2000000000, 0, "2000000000"},
+      {kInsertMaxPages + 1, 0, "100001"},
+      {kInsertMaxPages / 2, 1, "300000"},  // a group after each of the six pages
+  };
+  for (const Case& c : cases) {
+    DocPtr doc = OpenPdf(WidthsFile("six", 6, 0));
+    CollectShellMessages messages;
+    EXPECT_FALSE(InsertBlankPages(nullptr, doc.get(), kOne, kOne, CosNewNull(), kInsertAtStart, c.count, 0, false,
+                                  nullptr, c.interval));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"At most 100000 pages can be inserted at once; this "
+                                                         "insertion asks for " +
+                                                         std::string(c.asked) + "."});
+    EXPECT_EQ(PDDocGetNumPages(doc.get()), 6);
+  }
+}
+
 TEST_F(InsertPages, FilePagesSpreadThroughTheDocument) {
   struct Case {
     ASInt32 after;
