@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string_view>
 
 #include <zlib.h>
 
@@ -26,6 +28,7 @@
 #include "pdf/PageContents.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/ResourceAccess.h"
+#include "pdf/StatementReader.h"
 #include "pdf/StreamEdit.h"
 #include "pdf/docutil/DocUtilities.h"
 
@@ -74,10 +77,10 @@ std::vector<ASInt64> ContentStreamKey(PDPage page) {
   return key;
 }
 
-// One statement of the walk that finds where content leaves the graphics state.
-ASBool WalkStatement(void* data, PDPage, char* buffer, ASInt32* length, ASInt32, char* opText, EPDFVerb) {
-  SContentEndState& w = *static_cast<SContentEndState*>(data);
-  const std::string op(opText != nullptr ? opText : "");
+// One statement of the walk that finds where content leaves the graphics
+// state: its text (operands, with the white space and comments before them)
+// and its operator.
+void StepEndState(SContentEndState& w, std::string_view statement, std::string_view op) {
   if (op == "q") {
     if (w.level <= 30) {
       w.stack[w.level + 1] = w.stack[w.level];
@@ -91,7 +94,7 @@ ASBool WalkStatement(void* data, PDPage, char* buffer, ASInt32* length, ASInt32,
     // The statement text holds what came before the operands (white space,
     // comments such as the "% Fix-up matrix" line this record writes).
     double n[6] = {0, 0, 0, 0, 0, 0};
-    if (ParseStatementNumbers(buffer, buffer + *length, n, 6)) {
+    if (ParseStatementNumbers(statement.data(), statement.data() + statement.size(), n, 6)) {
       const SZvDoubleMatrix m = DoubleMatrixFromFloat(n[0], n[1], n[2], n[3], n[4], n[5]);
       w.stack[w.level] = DoubleMatrixMultiply(m, w.stack[w.level]);
     }
@@ -100,7 +103,6 @@ ASBool WalkStatement(void* data, PDPage, char* buffer, ASInt32* length, ASInt32,
   } else if (w.level == 0) {
     w.drewAtTop = true;
   }
-  return false;
 }
 
 SContentEndState CleanState() {
@@ -111,27 +113,115 @@ SContentEndState CleanState() {
 
 ASInt32 DepthOf(const SContentEndState& w) { return (w.level == 0 && !w.drewAtTop) ? 0 : w.level + 1; }
 
-// Where the page's contents leave the graphics state, read once per set of
-// content streams in the record's life (FinishMergeToExistingPage adds what
-// a balanced page's new contents come to without reading them again).
-SContentEndState PageEndState(SPageMergeInfo* info, PDPage page) {
-  if (info->finalStateDoc != info->targetDoc) {
-    info->finalStates.clear();
-    info->saveStream = CosNewNull();
-    info->finalStateDoc = info->targetDoc;
+// Walks the loaded statements on from w, as the stream editor reads them
+// but only looking (no statement is copied out of the loaded bytes), and
+// notes whether text without an operator ends them: a statement that came
+// after would take it as its first operands.
+void WalkLoadedStatements(SNextPDFStatement* reader, SContentEndState* w) {
+  bool raw = false;
+  std::string_view statement, op;
+  while (NextPDFStatementView(reader, raw, &statement, &op) == 0) {
+    if (raw) {
+      if (op == "EI") raw = false;
+    } else if (op == "ID") {
+      raw = true;
+    }
+    StepEndState(*w, statement, op);
   }
-  std::vector<ASInt64> key = ContentStreamKey(page);
-  if (!key.empty()) {
-    const auto known = info->finalStates.find(key);
-    if (known != info->finalStates.end()) return known->second;
-  }
+  w->trailingText = std::any_of(statement.begin(), statement.end(),
+                                [](char c) { return charClass[static_cast<unsigned char>(c)] != kCharWhiteSpace; });
+}
+
+SContentEndState WalkPageContents(PDPage page) {
   SContentEndState walk = CleanState();
-  PageStreamEditInfoPtr editor(NewPageStreamEditInfo(true));
-  PageStreamEdit(editor.get(), page, nullptr, WalkStatement, &walk);
-  // Most contents are met once (a page with what was merged onto it so far):
-  // the memory stays bounded, and a shared master is read again after a clearing.
-  if (info->finalStates.size() >= 4096) info->finalStates.clear();
-  if (!key.empty()) info->finalStates.emplace(std::move(key), walk);
+  ContentsStreamerPtr streamer(NewContentsStreamer());
+  NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+  // The reader owns the stream once it is open and closes it, before the streamer goes.
+  OpenStmForNextPDFStatement(reader.get(), PDPageGetCosResources(page),
+                             ContentsStreamerMakeStm(streamer.get(), CosDictGet(PDPageGetCosObj(page), atom.Contents)));
+  const ScopeGuard close([&reader] { CloseNextPDFStatementInfo(reader.get()); });
+  WalkLoadedStatements(reader.get(), &walk);
+  return walk;
+}
+
+// Walks content text in memory on from w.
+void WalkContentText(const std::string& text, SContentEndState* w) {
+  NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+  OpenBytesForNextPDFStatement(reader.get(), text.data(), text.size());
+  WalkLoadedStatements(reader.get(), w);
+}
+
+// The end states of page contents read or worked out before, by the serial
+// of their document and the object numbers of their streams in order. They
+// outlive the page-merge records: commands run one after another (three
+// texts stuck on in turn) find each page as the one before left it, and a
+// data merge reads its master's shared contents once. A key always names the
+// same bytes: content streams are never rewritten in place (an edit makes a
+// new stream), a destroyed object's number is not given out again, and no
+// two documents of a run share a serial. Each keeps the matrices up to its
+// level only.
+struct SStoredEndState {
+  std::vector<SZvDoubleMatrix> stack;
+  bool drewAtTop = false;
+  bool unbalanced = false;
+  bool trailingText = false;
+};
+constexpr std::size_t kStoredEndStates = 16384;
+
+std::map<std::vector<ASInt64>, SStoredEndState>& StoredEndStates() {
+  static std::map<std::vector<ASInt64>, SStoredEndState> states;
+  return states;
+}
+
+// The key of the page's contents; empty when they are not all indirect
+// streams (then nothing is remembered).
+std::vector<ASInt64> EndStateKey(PDPage page) {
+  std::vector<ASInt64> key = ContentStreamKey(page);
+  if (!key.empty()) key.insert(key.begin(), static_cast<ASInt64>(PDPageGetCosObj(page).doc));
+  return key;
+}
+
+void StoreEndState(std::vector<ASInt64> key, const SContentEndState& w) {
+  if (key.empty()) return;
+  auto& states = StoredEndStates();
+  // Most contents are met once or twice (a page with what was merged onto it
+  // so far): the memory stays bounded, and a shared master is read again
+  // after a clearing.
+  if (states.size() >= kStoredEndStates) states.clear();
+  SStoredEndState& stored = states[std::move(key)];
+  stored.stack.assign(w.stack, w.stack + std::min(w.level, 31) + 1);
+  stored.drewAtTop = w.drewAtTop;
+  stored.unbalanced = w.unbalanced;
+  stored.trailingText = w.trailingText;
+}
+
+bool FindEndState(const std::vector<ASInt64>& key, SContentEndState* w) {
+  if (key.empty()) return false;
+  const auto& states = StoredEndStates();
+  const auto known = states.find(key);
+  if (known == states.end()) return false;
+  *w = CleanState();
+  std::copy(known->second.stack.begin(), known->second.stack.end(), w->stack);
+  w->level = static_cast<int>(known->second.stack.size()) - 1;
+  w->drewAtTop = known->second.drewAtTop;
+  w->unbalanced = known->second.unbalanced;
+  w->trailingText = known->second.trailingText;
+  return true;
+}
+
+// Where the page's contents leave the graphics state, read once per set of
+// content streams (FinishMergeToExistingPage adds what a page's new contents
+// come to without reading them again).
+SContentEndState PageEndState(SPageMergeInfo* info, PDPage page) {
+  if (info->saveStreamDoc != info->targetDoc) {
+    info->saveStream = CosNewNull();
+    info->saveStreamDoc = info->targetDoc;
+  }
+  std::vector<ASInt64> key = EndStateKey(page);
+  SContentEndState walk;
+  if (FindEndState(key, &walk)) return walk;
+  walk = WalkPageContents(page);
+  StoreEndState(std::move(key), walk);
   return walk;
 }
 
@@ -153,13 +243,13 @@ void DestroyIndirectDict(CosObj dict) {
 // for its document (a data merge balances thousands of copies of a master).
 void PrefixSave(SPageMergeInfo* info, PDPage page) {
   const CosObj pageDict = PDPageGetCosObj(page);
-  if (info->finalStateDoc != info->targetDoc || info->saveStream.doc != pageDict.doc ||
+  if (info->saveStreamDoc != info->targetDoc || info->saveStream.doc != pageDict.doc ||
       CosObjGetType(info->saveStream) != CosStream) {
     PrefixPageContents(page, "q\n");
     const CosObj contents = CosDictGet(pageDict, atom.Contents);
     const CosObj first = CosObjGetType(contents) == CosArray ? CosArrayGet(contents, 0) : contents;
     const bool own = CosObjGetType(first) == CosStream && CosObjIsIndirect(first);
-    info->saveStream = own && info->finalStateDoc == info->targetDoc ? first : CosNewNull();
+    info->saveStream = own && info->saveStreamDoc == info->targetDoc ? first : CosNewNull();
     return;
   }
   PrefixPageContentsWithStream(page, info->saveStream);
@@ -172,20 +262,28 @@ void BalanceExistingPage(SPageMergeInfo* info, PDPage page) {
   const ASInt32 depth = DepthOf(end);
   const SZvDoubleMatrix m = end.stack[end.level];
   info->windowFromBalanced = false;
+  // Behind a new q in front, the old contents stand one level deeper, with
+  // the same matrices, when none of their Qs went below where they began:
+  // the window's text then continues from there.
+  const auto startBehindSave = [info, &end] {
+    if (end.unbalanced || end.level >= 30) return;
+    info->windowFromBalanced = true;
+    info->windowStart = CleanState();
+    for (int i = 0; i <= end.level; ++i) info->windowStart.stack[i + 1] = end.stack[i];
+    info->windowStart.level = end.level + 1;
+  };
   if (depth != 0) {
-    // Behind the new q in front, the old contents stand one level deeper,
-    // with the same matrices, when none of their Qs went below where they
-    // began: the window's text then continues from there.
-    if (!end.unbalanced && end.level < 30) {
-      info->windowFromBalanced = true;
-      info->windowStart = CleanState();
-      for (int i = 0; i <= end.level; ++i) info->windowStart.stack[i + 1] = end.stack[i];
-      info->windowStart.level = end.level + 1;
-    }
+    startBehindSave();
     PrefixSave(info, page);
     for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "\nQ");
     PageMergeWrite(info, "\n");
     return;
+  }
+  // Without a q in front the window's text continues where the old contents
+  // end, unless text without an operator ends them.
+  if (!end.trailingText) {
+    info->windowFromBalanced = true;
+    info->windowStart = end;
   }
   if (IsIdentityDoubleMatrix(m)) return;
   if (IsUnitOrZero(m.a) && IsUnitOrZero(m.b) && IsUnitOrZero(m.c) && IsUnitOrZero(m.d)) {
@@ -194,6 +292,8 @@ void BalanceExistingPage(SPageMergeInfo* info, PDPage page) {
                                          inv.b + 0.0, inv.c + 0.0, inv.d + 0.0, inv.h + 0.0, inv.v + 0.0));
     return;
   }
+  info->windowFromBalanced = false;
+  startBehindSave();
   PrefixSave(info, page);
   PageMergeWrite(info, "\nQ\n");
 }
@@ -499,8 +599,9 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);
   if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
   PageMergeEndWindow(info);
-  // A window held whole in memory after a balanced page: where the new
-  // contents end is that start walked over the window's text. Not while
+  // A window held whole in memory whose start is known (the page's old
+  // contents were read or worked out before): where the new contents end is
+  // that start walked over the window's text. Not while
   // gathering: a page gathered is closed when its record is done with it and
   // is seldom merged onto again (reading its contents then costs less than
   // walking every gathered page's text).
@@ -508,7 +609,7 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
                       TempStreamLength(info->tempStream) == 0;
   info->windowFromBalanced = false;
   SContentEndState end = info->windowStart;
-  if (derive) EditContentBytes(info->pending, WalkStatement, &end, true, nullptr);
+  if (derive) WalkContentText(info->pending, &end);
   const CosObj stream = PageMergeStreamFromWindow(info);
   Tick(info);
   Tick(info);
@@ -563,10 +664,7 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   const bool fixTr2 = info->tr2Seen && info->tr2FixMode;
   if (fixTr2) FixTr2InPage(page, true);
   // (A transfer-function fix may rewrite the contents: they are read again then.)
-  if (derive && !fixTr2 && info->finalStateDoc == info->targetDoc) {
-    std::vector<ASInt64> key = ContentStreamKey(page);
-    if (!key.empty() && info->finalStates.size() < 4096) info->finalStates.emplace(std::move(key), end);
-  }
+  if (derive && !fixTr2) StoreEndState(EndStateKey(page), end);
   PDPageNotifyContentsDidChange(page);
   FinishCommon(info);
 }
@@ -770,9 +868,7 @@ SMergeResourceInfo* PageMergeGetMergeResourceInfo(SPageMergeInfo* info) {
 
 SZvDoubleMatrix GetFinalMatrixForPage(PDPage page, ASInt32* depth) {
   InitGlobalAtomTable();
-  SContentEndState walk = CleanState();
-  PageStreamEditInfoPtr editor(NewPageStreamEditInfo(true));
-  PageStreamEdit(editor.get(), page, nullptr, WalkStatement, &walk);
+  const SContentEndState walk = WalkPageContents(page);
   *depth = DepthOf(walk);
   return walk.stack[walk.level];
 }

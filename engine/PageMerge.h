@@ -4,7 +4,6 @@
 // Placing pages, the imposition dictionary and annotation flattening are in
 // MergePage.cpp, ImpositionDict.cpp and AnnotFlatten.cpp.
 #pragma once
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +31,7 @@ struct SContentEndState {
   int level = 0;
   bool drewAtTop = false;
   bool unbalanced = false;
+  bool trailingText = false;  // text without an operator ends the content walked
 };
 
 struct SPageMergeInfo {
@@ -68,22 +68,16 @@ struct SPageMergeInfo {
   ASBool underneath = false;                // existing page: new content goes in front of the old
   SGenFileInfo* spareTempStream = nullptr;  // a form's temporary stream kept for the next form
   std::string pending;                      // content text not yet written to outFile
-  // The end state (q depth and matrix) of page contents read before in this
-  // record's life, by the object numbers of their streams in order: a data
-  // merge puts a field on thousands of copies of one master, whose shared
-  // contents then need reading once. Streams are not rewritten in place
-  // while a record merges (edited contents become new streams).
-  PDDoc finalStateDoc = nullptr;
-  std::map<std::vector<ASInt64>, SContentEndState> finalStates;
-  // The stream "q" that balanced pages of finalStateDoc get in front of
+  // The stream "q" that balanced pages of saveStreamDoc get in front of
   // their contents: one for all of them, not one per page.
+  PDDoc saveStreamDoc = nullptr;
   CosObj saveStream{};
   // The resources the last merge onto an existing page made, that page, and
   // the document's page count then.
   CosObj lastResources{};
   CosObj lastResourcesPage{};
   ASInt32 lastResourcesPageCount = 0;
-  bool windowFromBalanced = false;  // the page was balanced with q ... Q from a known end state
+  bool windowFromBalanced = false;  // where the page's old contents end is known (windowStart)
   SContentEndState windowStart{};   // the state in front of the window's text then
   // Gathering (PageMergeBeginGathering): the existing page held open, with a
   // reference of the record's own.

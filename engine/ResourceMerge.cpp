@@ -314,8 +314,11 @@ void MergeResourceStartFrom(SMergeResourceInfo* merger, CosObj resources) {
   merger->grown = false;
   if (CosObjGetType(resources) != CosDict) return;
   merger->base = resources;
-  // The OPI workaround changes what a copy holds: the copy is made now.
-  if (gApplyOPIFix) Materialise(merger);
+  // With the OPI workaround, copying the XObjects may change them (their
+  // fonts, forms given the resources they lack): such a copy is made now,
+  // whether anything is merged or not. Other resources are copied when the
+  // first merge needs them, and stay shared when none does.
+  if (gApplyOPIFix && CosObjGetType(CosDictGet(resources, atom.XObject)) == CosDict) Materialise(merger);
 }
 
 CosObj MergeResourceCurrent(SMergeResourceInfo* merger) {

@@ -72,7 +72,8 @@ void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet);
 // A fresh merger takes a page's own resources as the base that later merges
 // add to. They are copied into the result only when something has to go in
 // (or something asks for the result): a merge that finds everything it names
-// there copies nothing.
+// there copies nothing. Resources with XObjects are copied at once while the
+// OPI workaround is on (the copy may change them).
 void MergeResourceStartFrom(SMergeResourceInfo* merger, CosObj resources);
 // True when a merge after the base put anything into the result, or the
 // result is no plain copy of the base (OPI clones): otherwise the base's own

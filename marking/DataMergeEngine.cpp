@@ -139,6 +139,11 @@ struct SDataMergeInfo {
   std::vector<std::string> fonts;        // font list, field order, duplicates kept
   std::vector<SAddTextInfo*> fieldText;  // per field: the record it prints with (lent)
   std::vector<SAddTextInfo*> fontText;   // per font slot: owned by the run
+  // Per field, read once for all records: its parameters, its text
+  // parameters, and whether the columns it names were found.
+  std::vector<SDataMergeFieldParams> fieldParams;
+  std::vector<SAddNumbersParams> fieldTextParams;
+  std::vector<bool> fieldChecked;
   std::unique_ptr<SZvDataMergeFileInfo, ZvDataMergeFileInfoDeleter> files;
   ASInt32 inserted = 0;
   ASInt32 skipped = 0;  // blank records passed over
@@ -218,7 +223,7 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
   const int number = static_cast<int>(k + 1);
   SZvCab* field = FieldAt(run.params, k);
   if (field == nullptr) return Fail(message, size, FormatSystemMessage("datamerge.err.10", {number}));
-  const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field);
+  const SDataMergeFieldParams& f = run.fieldParams[static_cast<size_t>(k)];
   const ASInt32 target = f.TargetPageOrDefault();
   if (target < 1 || target > pagesPerRecord)
     return Fail(
@@ -237,7 +242,8 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
       if (!ZvDataSourceGetCell(run.source.get(), row, column, cell, sizeof cell)) return true;
       if (cell[0] == '\0' || run.fieldText[static_cast<size_t>(k)] == nullptr) return true;
       PDPagePtr held(ZvPDDocAcquirePage(run.doc, h));
-      AddTexttoPage(run.fieldText[static_cast<size_t>(k)], held.get(), field, cell, nullptr, nullptr);
+      AddTexttoPage(run.fieldText[static_cast<size_t>(k)], held.get(), run.fieldTextParams[static_cast<size_t>(k)],
+                    cell, nullptr, nullptr);
       return true;
     }
     case kDataMergePDFByPageNumber: {
@@ -256,11 +262,15 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
       return ZvDataMergeHandleSingleFileRequest(run.files.get(), {held.get(), h, path, cell, field}, message, size);
     }
     case kDataMergeTextBlock: {
-      const std::vector<std::string> columns = DataMergeTextBlockColumns(field);
-      if (columns.empty()) return Fail(message, size, GetSystemMessage("datamerge.err.27"));
-      for (const std::string& column : columns)
-        if (!ZvDataSourceColumnExists(run.source.get(), column.c_str()))
-          return Fail(message, size, FormatSystemMessage("datamerge.err.13", {number, column.c_str()}));
+      // The same columns for every record: looked for at the first.
+      if (!run.fieldChecked[static_cast<size_t>(k)]) {
+        const std::vector<std::string> columns = DataMergeTextBlockColumns(field);
+        if (columns.empty()) return Fail(message, size, GetSystemMessage("datamerge.err.27"));
+        for (const std::string& column : columns)
+          if (!ZvDataSourceColumnExists(run.source.get(), column.c_str()))
+            return Fail(message, size, FormatSystemMessage("datamerge.err.13", {number, column.c_str()}));
+        run.fieldChecked[static_cast<size_t>(k)] = true;
+      }
       DataMergeFormatTextBlock(run.doc, h, run.source.get(), run.fieldText[static_cast<size_t>(k)], field, row, false);
       return true;
     }
@@ -343,6 +353,12 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   const SImposeProgress progress(true);
   const bool shareResources = master && OnlyTextFields(params);
   if (master) ShareMasterObjects(run, m);
+  for (ASInt32 k = 0; k < fieldCount; ++k) {
+    SZvCab* field = FieldAt(params, k);
+    run.fieldParams.push_back(SDataMergeFieldParams::FromCab(field));
+    run.fieldTextParams.push_back(SAddNumbersParams::FromCab(field));
+  }
+  run.fieldChecked.assign(static_cast<size_t>(fieldCount), false);
   Gathering gathering(run.merge);
   ASInt32 first = n;
   for (ASInt32 row = 1; row <= last; ++row) {

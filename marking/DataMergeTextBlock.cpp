@@ -67,25 +67,27 @@ std::vector<SItem> ItemsForRow(SZvCab* block, SZvDataSource* source, ASInt32 row
   return items;
 }
 
+// The layout of one record's block. Its text parameters are the field's, with
+// the place (and the size, when a line shrinks) of the piece in hand.
 struct SLayout {
   PDDoc doc;
   ASInt32 page;
   SAddTextInfo* text;
-  SZvCab* copy;
+  SAddNumbersParams params;
   std::string prefix;
   double left, top, width, height, size, spacing, margin, space;
 };
 
 double Measure(SLayout& l, const std::string& text) {
   SAddTextRect rect;
-  if (text.empty() || !AddTextGetMeasurement(l.text, l.page, l.copy, text.c_str(), &rect)) return 0;
+  if (text.empty() || !AddTextGetMeasurement(l.text, l.page, l.params, text.c_str(), &rect)) return 0;
   return rect.width;
 }
 
 void Write(SLayout& l, const std::string& text) {
   if (text.empty()) return;
   PDPagePtr page(ZvPDDocAcquirePage(l.doc, l.page));
-  AddTexttoPage(l.text, page.get(), l.copy, text.c_str(), l.prefix.c_str(), "Q\n");
+  AddTexttoPage(l.text, page.get(), l.params, text.c_str(), l.prefix.c_str(), "Q\n");
 }
 
 // The natural width of the line beginning at item first.
@@ -111,17 +113,17 @@ void LayOutSimple(SLayout& l, const std::vector<SItem>& items) {
       if (!item.sameLine) pendingBreak = true;
       continue;
     }
-    double x = ZvCabGetDouble(l.copy, kAddNumbersXOffKey, 18.0), y = ZvCabGetDouble(l.copy, kAddNumbersYOffKey, 18.0);
+    double x = l.params.xOff.value_or(18.0), y = l.params.yOff.value_or(18.0);
     if (!pendingBreak && item.sameLine) {
       if (printed && !item.noSpace) x += l.space;
     } else if (printed) {
       y += l.spacing;
       x = l.left + l.margin;
     }
-    ZvCabPutDouble(l.copy, kAddNumbersXOffKey, x);
-    ZvCabPutDouble(l.copy, kAddNumbersYOffKey, y);
+    l.params.xOff = x;
+    l.params.yOff = y;
     Write(l, item.text);
-    ZvCabPutDouble(l.copy, kAddNumbersXOffKey, x + Measure(l, item.text));
+    l.params.xOff = x + Measure(l, item.text);
     printed = true;
     pendingBreak = false;
   }
@@ -134,20 +136,19 @@ void LayOutAdvanced(SLayout& l, const std::vector<SItem>& items, ETextBlockJusti
   for (size_t i = 0; i < items.size(); ++i) {
     const SItem& item = items[i];
     if (!item.present || (item.closeGap && item.text.empty())) continue;
-    const double xOff = ZvCabGetDouble(l.copy, kAddNumbersXOffKey, 18.0),
-                 yOff = ZvCabGetDouble(l.copy, kAddNumbersYOffKey, 18.0);
+    const double xOff = l.params.xOff.value_or(18.0), yOff = l.params.yOff.value_or(18.0);
     double x = xOff, y = yOff;
     if (item.sameLine) {
       if (printed && !item.noSpace) x += scale * l.space;
     } else {
       y = printed ? yOff + l.spacing : yOff;
       const double start = printed ? l.left + l.margin : xOff;
-      ZvCabPutDouble(l.copy, kAddNumbersSizeKey, l.size);
+      l.params.size = l.size;
       scale = 1;
       const double natural = LineWidth(l, items, i);
       if (shrink && natural != 0 && natural > available) {
         scale = available / natural;
-        ZvCabPutDouble(l.copy, kAddNumbersSizeKey, l.size * scale);
+        l.params.size = l.size * scale;
         x = start;
       } else if (justify == kTextBlockCentre) {
         x = l.left + l.margin + (available - natural) / 2;
@@ -157,10 +158,10 @@ void LayOutAdvanced(SLayout& l, const std::vector<SItem>& items, ETextBlockJusti
         x = start;
       }
     }
-    ZvCabPutDouble(l.copy, kAddNumbersXOffKey, x);
-    ZvCabPutDouble(l.copy, kAddNumbersYOffKey, y);
+    l.params.xOff = x;
+    l.params.yOff = y;
     Write(l, item.text);
-    ZvCabPutDouble(l.copy, kAddNumbersXOffKey, x + Measure(l, item.text));
+    l.params.xOff = x + Measure(l, item.text);
     printed = true;
   }
 }
@@ -206,16 +207,15 @@ void DataMergeFormatTextBlock(PDDoc doc, ASInt32 page, SZvDataSource* source, SA
   SZvCab* block = ZvCabGetCab(field, DataMergeFieldKey::kTextBlock);
   if (block == nullptr || text == nullptr) return;
   const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field);
-  ZvCabPtr copy(ZvCabDup(field));
-  SLayout l{doc, page, text, copy.get(), "", 0, 0, 0, 0, 0, 0, 0, 0};
+  SLayout l{doc, page, text, SAddNumbersParams::FromCab(field), "", 0, 0, 0, 0, 0, 0, 0, 0};
   l.size = ZvCabGetDouble(field, kAddNumbersSizeKey, 12.0);
   l.spacing = f.LineSpacingOrDefault(l.size);
   l.margin = f.BlockMarginOrDefault();
   TextBlockGetSizeAndLocation(doc, page, field, true, &l.left, &l.top, &l.width, &l.height);
   if (preview) l.left = l.top = 0;
-  ZvCabPutDouble(copy.get(), kAddNumbersXOffKey, l.left + l.margin);
-  ZvCabPutDouble(copy.get(), kAddNumbersYOffKey, l.top + l.margin + l.size);
-  ZvCabPutAtom(copy.get(), kAddNumbersAlignKey, ASAtomFromString("TL"));
+  l.params.xOff = l.left + l.margin;
+  l.params.yOff = l.top + l.margin + l.size;
+  l.params.align = ASAtomFromString("TL");
   // Every piece is clipped to the block: its rectangle as the page is shown,
   // taken into the page's own space.
   {

@@ -388,8 +388,8 @@ void DestroyAddTextInfo(SAddTextInfo* info, bool discardFont) {
 namespace {
 
 // The plan of a text set with an add-text record's font records.
-SAddNumberPlan PlanOfRecord(const SAddTextInfo* info, SZvCab* params, const char* text) {
-  SAddNumberPlan plan{SAddNumbersParams::FromCab(params)};
+SAddNumberPlan PlanOfRecord(const SAddTextInfo* info, const SAddNumbersParams& params, const char* text) {
+  SAddNumberPlan plan{params};
   plan.explicitText = text;
   plan.font = info->embedded;
   plan.substitution = info->substitution;
@@ -402,6 +402,13 @@ SAddNumberPlan PlanOfRecord(const SAddTextInfo* info, SZvCab* params, const char
 
 bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* text, const char* prefix,
                    const char* suffix) {
+  if (info == nullptr || page == nullptr || info->merge == nullptr) return false;
+  if (text == nullptr || *text == '\0') return true;
+  return AddTexttoPage(info, page, SAddNumbersParams::FromCab(params), text, prefix, suffix);
+}
+
+bool AddTexttoPage(SAddTextInfo* info, PDPage page, const SAddNumbersParams& params, const char* text,
+                   const char* prefix, const char* suffix) {
   if (info == nullptr || page == nullptr || info->merge == nullptr) return false;
   if (text == nullptr || *text == '\0') return true;
   // A record made with a substitution character sets it for what its font
@@ -418,6 +425,12 @@ bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* 
 }
 
 bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, SZvCab* params, const char* text,
+                           SAddTextRect* rect) {
+  if (info == nullptr || info->doc == nullptr) return false;
+  return AddTextGetMeasurement(info, pageIndex, SAddNumbersParams::FromCab(params), text, rect);
+}
+
+bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, const SAddNumbersParams& params, const char* text,
                            SAddTextRect* rect) {
   if (info == nullptr || info->doc == nullptr) return false;
   PDPagePtr page(ZvPDDocAcquirePage(info->doc, pageIndex));

@@ -158,9 +158,14 @@ using AddTextInfoPtr = std::unique_ptr<SAddTextInfo, AddTextInfoDeleter>;
 // substitution character, or, when it has none (0), raises the refusal.
 bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* text, const char* prefix,
                    const char* suffix);
+// The same with the parameters read already (a merge sets many texts with one set).
+bool AddTexttoPage(SAddTextInfo* info, PDPage page, const SAddNumbersParams& params, const char* text,
+                   const char* prefix, const char* suffix);
 // Measures the text on the page of the record's document; false without a
 // record or document.
 bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, SZvCab* params, const char* text, SAddTextRect* rect);
+bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, const SAddNumbersParams& params, const char* text,
+                           SAddTextRect* rect);
 const char* AddTextInfoGetAllChars(SAddTextInfo* info);
 
 // Measures the parameters' ".PreviewText" on the page (acquired and released

@@ -390,6 +390,19 @@ ASInt32 NextPDFStatement(char* buffer, ASInt32* length, char** verb, SNextPDFSta
   return extent.result;
 }
 
+ASInt32 NextPDFStatementView(SNextPDFStatement* reader, bool raw, std::string_view* statement, std::string_view* op) {
+  const std::size_t statementStart = reader->position;
+  const StatementExtent extent = ScanStatement(reader, statementStart, raw);
+  const std::size_t size = extent.end - statementStart;
+  if (size + 2 > static_cast<std::size_t>(kMaxStatementCapacity / 2)) ASRaise(ContentErrorStatementTooLong());
+  reader->pendingStart = std::string::npos;
+  reader->position = extent.end;
+  const std::string_view d = reader->data;
+  *statement = d.substr(statementStart, size);
+  *op = extent.result == 0 ? d.substr(statementStart + extent.verb, size - extent.verb) : std::string_view();
+  return extent.result;
+}
+
 ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb, SNextPDFStatement* reader,
                             bool raw) {
   for (;;) {

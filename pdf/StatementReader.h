@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/mfutil/MfContentsStreamer.h"
 #include "host/api/HostCalls.h"
@@ -81,6 +82,15 @@ ASInt32 NextPDFStatement(char* buffer, ASInt32* length, char** verb, SNextPDFSta
 // by one of twice the capacity and reads again, up to kMaxStatementCapacity.
 ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb, SNextPDFStatement* reader,
                             bool raw);
+
+// Reads the next statement without copying it, for walks that only look:
+// *statement views its bytes in the loaded data (as NextPDFStatement would
+// place them in a buffer) and *op its operator, from the operator to the
+// statement's end. Result 0: a statement. Result 1: the data ended without
+// a further operator; *statement views the trailing text and *op is empty.
+// The views stay valid until the reader is closed or loaded again. Raises
+// the too-long error for a statement the largest buffer could not take.
+ASInt32 NextPDFStatementView(SNextPDFStatement* reader, bool raw, std::string_view* statement, std::string_view* op);
 
 // The error raised for an inline image whose EI cannot be found.
 ASErrorCode ContentErrorInlineImage();

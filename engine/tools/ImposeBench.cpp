@@ -14,22 +14,24 @@
 //   text     stick on three texts on every page (page numbers with the page
 //            count's placeholder, a line of text, a quarter-turned file-name
 //            field), then save; peeltext peels them off that output again
-//   fonttext the text job in embedded fonts of the machine: the page-number
-//            line with placeholders in a serif TrueType font, a line of
-//            Unicode text in a sans font, the quarter-turned file-name field
+//   fonttext the text job as users run it, in embedded fonts of the
+//            machine: the page-number line with placeholders in Liberation
+//            Serif (DejaVu Serif when it is not installed), a line of
+//            Unicode text in DejaVu Sans, the quarter-turned file-name field
 //   art      stick on art (a one-page logo) on every page; peelart
 //   tape     stick on masking tape (one area) on every page; peeltape
 // (the marking jobs also through pdfhost headless) and, for a record count
 // given with --merge, a data merge of that many records of a 4-column CSV
-// file (two of its columns as fields) onto a one-page master into a new
-// document, next to `qpdf --empty --pages master.pdf 1,1,... --` writing as
+// file (a text block of three of its columns and a field of the fourth) onto
+// a one-page master into a new document, next to `qpdf --empty --pages master.pdf 1,1,... --` writing as
 // many pages; for a copy count given with --repeat, step and repeat of a
 // one-page label that many times on one sheet, next to a qpdf rewrite of a
 // generated document of as many pages (the row shows the CPU time per copy,
 // which stays the same as the copies grow). It prints wall time, CPU time (user and system) and peak
 // resident memory of each, and time and memory as a ratio to the qpdf rewrite (for the main job,
-// which writes two documents, to two rewrites' time). CPU time is what to
-// compare on a loaded machine, where wall time waits for other processes.
+// which writes two documents, to two rewrites' time), and CPU time as a ratio
+// to the qpdf run's CPU time (to two runs' for the main job). CPU time is what
+// to compare on a loaded machine, where wall time waits for other processes.
 // Outputs of real documents are checked with `qpdf --check`.
 //
 // Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [--merge RECORDS ...] [--repeat COPIES ...]
@@ -286,6 +288,15 @@ std::string WriteMainScript(const std::string& folder, const std::string& in, co
   return path;
 }
 
+// The serif font of the fonttext job's page numbers: Liberation Serif, which
+// users pick, or DejaVu Serif on a machine without it.
+std::string SerifFont() {
+  return std::filesystem::exists("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf") ||
+                 std::filesystem::exists("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf")
+             ? "Liberation Serif"
+             : "DejaVu Serif";
+}
+
 // The script of a marking job on `in` (for the peel-off jobs: the output of
 // the job it peels), saved as `out`; `logo` is the art file.
 std::string WriteMarkingScript(const std::string& folder, const std::string& job, const std::string& in,
@@ -304,7 +315,9 @@ std::string WriteMarkingScript(const std::string& folder, const std::string& job
     steps =
         "menu VELM:FolidorPlus5:StickOnPageNumbers\npress @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"
         "press @StickOnTextModelessClass - E1=1 E6=1\n"
-        "press Apply NoNum=0 \"Before=Page \" \"After= of [Doc:NumPages]\" Align=BC \".Font=DejaVu Serif\"\n"
+        "press Apply NoNum=0 \"Before=Page \" \"After= of [Doc:NumPages]\" Align=BC \".Font=" +
+        SerifFont() +
+        "\"\n"
         "press Apply NoNum=1 \"Before=Épreuve — δοκιμή · Проба · €\" After= Align=TC \".Font=DejaVu Sans\"\n"
         "press Apply NoNum=1 Before=[Doc:FileName] Align=R Rotate=R90 \".Font=DejaVu Sans\"\npress Close\n";
   } else if (job == "art") {
@@ -328,7 +341,9 @@ std::string WriteMarkingScript(const std::string& folder, const std::string& job
 }
 
 // The data merge job's script: every record onto a copy of the master in a
-// new document, the Name and the Town column (both where a new field goes).
+// new document, a text block of the Name, Street and Town columns (at a new
+// block's place) and the Code column as a field of its own (where a new
+// field goes).
 std::string WriteMergeScript(const std::string& folder, const std::string& master, const std::string& data,
                              const std::string& out) {
   const std::string path = folder + "/merge.txt";
@@ -337,8 +352,10 @@ std::string WriteMergeScript(const std::string& folder, const std::string& maste
   std::fprintf(f,
                "open %s\nmenu VELM:FolidorPlus5:VariableData\nanswer Next MasterMode=Master NewDoc=1\n"
                "answer Next File=Browse...\nanswer Open %s\n"
-               "answer \"Add text...\"\nanswer OK FieldName=Name\n"
-               "answer \"Add text...\"\nanswer OK FieldName=Town\n"
+               "answer \"Add text block...\"\n"
+               "answer \"Text block layout...\" \"FieldMode=Text block\" BlockWidth=200 BlockHeight=100\n"
+               "answer - TextBlock:1:FieldName=Street\nanswer - TextBlock:2:FieldName=Town\nanswer OK\nanswer OK\n"
+               "answer \"Add text...\"\nanswer OK FieldName=Code\n"
                "answer Finish\nwait\nsaveas %s\n",
                Quoted(master).c_str(), Quoted("file=" + data).c_str(), Quoted(out).c_str());
   std::fclose(f);
@@ -354,13 +371,14 @@ void WriteFontTextSettings(const std::string& work) {
   const std::string folder = work + "/config/Velmar/Preferences";
   std::filesystem::create_directories(folder);
   if (FILE* f = std::fopen((folder + "/vfplus5.xml").c_str(), "w")) {
-    std::fputs(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-        "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
-        "<DICT N='MRU'><ITEMS>\n<DICT N='Font'><ITEMS>\n"
-        "<S N='0'>DejaVu Serif</S>\n<S N='1'>DejaVu Sans</S>\n"
-        "</ITEMS></DICT>\n</ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n",
-        f);
+    const std::string settings = std::string(
+                                     "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                     "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
+                                     "<DICT N='MRU'><ITEMS>\n<DICT N='Font'><ITEMS>\n<S N='0'>") +
+                                 SerifFont() +
+                                 "</S>\n<S N='1'>DejaVu Sans</S>\n"
+                                 "</ITEMS></DICT>\n</ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n";
+    std::fputs(settings.c_str(), f);
     std::fclose(f);
   }
 }
@@ -501,8 +519,8 @@ int main(int argc, char** argv) {
     inputs.push_back({in, std::to_string(count), false});
   }
 
-  std::printf("%-14s %-8s %9s %9s %9s %10s %8s %8s %s\n", "input", "job", "seconds", "CPU s", "peak MB", "output MB",
-              "x time", "x memory", "check");
+  std::printf("%-14s %-8s %9s %9s %9s %10s %8s %8s %8s %s\n", "input", "job", "seconds", "CPU s", "peak MB",
+              "output MB", "x time", "x CPU", "x memory", "check");
   int failures = 0;
   for (const Input& input : inputs) {
     Figures qpdf;
@@ -552,8 +570,10 @@ int main(int argc, char** argv) {
           if (Measure({"qpdf", "--check", out}, {}, "/dev/null").status != 0) check = "FAILED";
       }
       const double timeBase = qpdf.seconds * (isMain ? 2 : 1);
-      std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %s%s\n", input.tag.c_str(), job, f.seconds,
+      const double cpuBase = qpdf.cpuSeconds * (isMain ? 2 : 1);
+      std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %8.2f %s%s\n", input.tag.c_str(), job, f.seconds,
                   f.cpuSeconds, f.peakKb / 1024.0, bytes / 1048576.0, timeBase > 0 ? f.seconds / timeBase : 0.0,
+                  cpuBase > 0 ? f.cpuSeconds / cpuBase : 0.0,
                   qpdf.peakKb > 0 ? static_cast<double>(f.peakKb) / static_cast<double>(qpdf.peakKb) : 0.0,
                   check.c_str(), f.status == 0 && written ? "" : "  FAILED");
       std::fflush(stdout);
@@ -586,12 +606,13 @@ int main(int argc, char** argv) {
     const auto size = std::filesystem::file_size(out, ec);
     const auto qpdfSize = std::filesystem::file_size(qpdfOut, ec);
     const bool checked = !ec && Measure({"qpdf", "--check", out}, {}, "/dev/null").status == 0;
-    std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %s\n", tag.c_str(), "qpdf", qpdf.seconds,
-                qpdf.cpuSeconds, qpdf.peakKb / 1024.0, static_cast<double>(qpdfSize) / 1048576.0, 1.0, 1.0,
+    std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %8.2f %s\n", tag.c_str(), "qpdf", qpdf.seconds,
+                qpdf.cpuSeconds, qpdf.peakKb / 1024.0, static_cast<double>(qpdfSize) / 1048576.0, 1.0, 1.0, 1.0,
                 qpdf.status == 0 ? "-" : "-  FAILED");
-    std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %s%s\n", tag.c_str(), "merge", f.seconds, f.cpuSeconds,
-                f.peakKb / 1024.0, static_cast<double>(size) / 1048576.0,
+    std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %8.2f %s%s\n", tag.c_str(), "merge", f.seconds,
+                f.cpuSeconds, f.peakKb / 1024.0, static_cast<double>(size) / 1048576.0,
                 qpdf.seconds > 0 ? f.seconds / qpdf.seconds : 0.0,
+                qpdf.cpuSeconds > 0 ? f.cpuSeconds / qpdf.cpuSeconds : 0.0,
                 qpdf.peakKb > 0 ? static_cast<double>(f.peakKb) / static_cast<double>(qpdf.peakKb) : 0.0,
                 checked ? "ok" : "FAILED", f.status == 0 ? "" : "  FAILED");
     std::fflush(stdout);

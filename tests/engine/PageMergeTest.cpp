@@ -336,6 +336,50 @@ TEST_F(PageMergeTest, RepeatedMergesBalanceAsFreshRecordsDo) {
   }
 }
 
+// Where a page's contents end is remembered from merge to merge (by the
+// document and the streams that hold them) and worked out from the text each
+// merge adds: merges onto a page balance exactly as merges onto the same
+// page read afresh (the document saved and opened again before each one),
+// whatever the old contents end with.
+TEST_F(PageMergeTest, RememberedEndStatesBalanceAsContentsReadAfresh) {
+  const std::string image = std::string("BI /W 2 /H 1 /BPC 8 /CS /G ID ") + std::string("\x01Q", 2) + " EI";
+  for (const std::string& content : {
+           std::string("0 0 10 10 re f"),                            // drawn outside any q
+           std::string("q q 0 0 10 10 re f"),                        // left open
+           std::string("q 0 0 10 10 re f Q"),                        // balanced
+           std::string("q 0 0 10 10 re f Q 0 1 -1 0 612 0 cm"),      // turned after
+           std::string("q 0 0 10 10 re f Q 0.5 0 0 0.5 0 0 cm"),     // scaled after
+           std::string("Q Q 0 1 -1 0 612 0 cm 0 0 10 10 re f"),      // Qs with nothing to restore
+           std::string("q 0 0 10 10 re f Q 0 1 -1 0 612 0 cm 5 5"),  // operands left at the end
+           std::string("q ") + image + " Q 0 1 -1 0 612 0 cm",       // an inline image
+       }) {
+    Open({{"<< /MediaBox [0 0 200 100] >>", {content}}, {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+    // The balancing text in front of the placement and the stream count after it.
+    const auto merge = [](PDDoc doc) {
+      PageMergeInfoPtr info(NewPageMergeInfo());
+      PagePtr page(PDDocAcquirePage(doc, 0));
+      PrepareForMergeToExistingPage(info.get(), doc, page.get(), false);
+      MergePage(info.get(), 1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+      FinishMergeToExistingPage(info.get());
+      const CosObj contents = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
+      const ASTArraySize n = CosArrayLength(contents);
+      const std::string added = StreamText(CosArrayGet(contents, n - 1));
+      return std::to_string(n) + ":" + added.substr(0, added.find("/VELM"));
+    };
+    std::vector<std::string> remembered, afresh;
+    for (int i = 0; i < 3; ++i) remembered.push_back(merge(doc_.get()));
+    DocPtr doc = OpenPdf(path_);
+    for (int i = 0; i < 3; ++i) {
+      afresh.push_back(merge(doc.get()));
+      const std::string again = folder_ + "/again" + std::to_string(i) + ".pdf";
+      SavePdf(doc.get(), again);
+      doc = OpenPdf(again);
+    }
+    EXPECT_EQ(remembered, afresh) << content;
+    doc_.reset();
+  }
+}
+
 // The matrix in force where the last merge's placement begins, read from all
 // of the page's content streams by a tokenizer of the test's own (comments
 // skipped, numbers before cm taken, q and Q nested).

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/api/HostCalls.h"
@@ -224,6 +225,43 @@ TEST(StatementReader, RawModeMakesDelimitersPlainBytes) {
   char* verb = nullptr;
   ASSERT_EQ(NextPDFStatement(buffer, &length, &verb, reader.get(), true), 0);
   EXPECT_STREQ(verb, "a");
+}
+
+// Reading without copying sees the very statements and operators the
+// buffered reader copies out, the trailing text included.
+TEST(StatementReader, ViewsAreTheStatementsTheBufferedReaderCopies) {
+  const std::string image = std::string("BI /W 4 /H 1 /BPC 8 /CS /G ID ") +
+                            std::string(
+                                "\0\xff"
+                                "EI",
+                                4) +
+                            " EI";
+  for (const std::string& content :
+       {std::string("q\n1 0 0 1 72 72 cm\n0 0 10 10 re f Q"), std::string("% note\n(a ) Q) Tj [1 (b) 2] TJ 3 4"),
+        std::string("q ") + image + " Q 0 1 -1 0 612 0 cm", std::string("ID (a EI b"),
+        std::string("<</A 1>> BDC <41> Tj"), std::string("  \n"), std::string()}) {
+    NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+    OpenBytesForNextPDFStatement(reader.get(), content.data(), content.size());
+    std::vector<Statement> viewed;
+    bool raw = false;
+    std::string_view text, op;
+    while (NextPDFStatementView(reader.get(), raw, &text, &op) == 0) {
+      viewed.push_back({std::string(text), std::string(op)});
+      if (raw) {
+        if (op == "EI") raw = false;
+      } else if (op == "ID") {
+        raw = true;
+      }
+    }
+    EXPECT_TRUE(op.empty());
+    if (!text.empty()) viewed.push_back({std::string(text), ""});
+    const std::vector<Statement> copied = ReadAll(content);
+    ASSERT_EQ(viewed.size(), copied.size()) << content;
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+      EXPECT_EQ(viewed[i].text, copied[i].text) << content;
+      EXPECT_EQ(viewed[i].verb, copied[i].verb) << content;
+    }
+  }
 }
 
 TEST(StatementReader, OperatorsAgreeWithQpdfTokenizer) {
