@@ -155,18 +155,19 @@ EDecision AskSequenceName(std::string* name, const std::string& categoryName, co
 
 // The key names that storing that many sequences may add to the atom table.
 // Each sequence takes the lowest free number of its target category as its
-// key, so at worst (all into the category of the library with the highest
-// key) the keys run up to that key plus the sequences; numbers that are no
-// name yet count. They are counted before anything is stored, so that an
-// import too large for the table is refused whole instead of filling it.
+// key, so the keys stored into a category of E entries stay below E plus the
+// sequences; at worst (all into the largest category) numbers below that
+// which are no name yet count. They are counted before anything is stored,
+// so that an import too large for the table is refused whole instead of
+// filling it.
 std::size_t NewNumberedKeys(int sequences) {
-  ASInt32 highest = -1;
+  ASInt32 largest = 0;
   ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
   ForEachSubCab(library.get(), [&](const char*, SZvCab* category) {
-    if (SZvCab* items = ZvCabGetCab(category, "Item")) highest = std::max(highest, ZvCabHighestNumericKey(items));
+    if (SZvCab* items = ZvCabGetCab(category, "Item")) largest = std::max(largest, ZvCabNumEntries(items));
     return true;
   });
-  const long long end = static_cast<long long>(highest) + 1 + std::max(sequences, 0);
+  const long long end = static_cast<long long>(largest) + std::max(sequences, 0);
   std::size_t fresh = 0;
   for (long long key = 0; key < end && fresh <= kZvCabXMLMaxNewNames; ++key)
     if (!ASAtomExistsForString(std::to_string(key).c_str())) ++fresh;
