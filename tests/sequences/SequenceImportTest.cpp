@@ -262,8 +262,10 @@ TEST_F(SequenceImportTest, FilesOfOtherKindsAndLibrariesWithoutSequencesAreRefus
     CollectShellMessages messages;
     ZvCabPtr values(ZvCabNewInner());
     EXPECT_FALSE(ImportFile(c.path, work_, values.get())) << c.path;
-    ASSERT_EQ(messages.Texts().size(), 1u) << c.path;
-    EXPECT_NE(messages.Texts()[0].find(c.message), std::string::npos) << messages.Texts()[0];
+    // One message; the cause of an open failure comes in a line of its own.
+    std::string said;
+    for (const std::string& text : messages.Texts()) said += text + "\n";
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
   }
   EXPECT_EQ(count(), backupsBefore) << "no backup for a file without sequences";
   EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
