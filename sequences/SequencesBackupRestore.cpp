@@ -69,14 +69,14 @@ int StoredPanels() {
 // Reads the file as a cabinet; null (with "uivf.seq.2.8") when it cannot be
 // read or parsed.
 SZvCab* ReadRestoreFile(const char* path) {
-  std::string text, cause;
+  std::string text;
   bool damaged = false;
   SZvCab* cab = nullptr;
-  if (path != nullptr && Utf8FileNameGetCommandListAsXML(path, &text, nullptr, &cause))
+  if (path != nullptr && Utf8FileNameGetCommandListAsXML(path, &text, nullptr))
     cab = ZvCabReadFromBuffer(text.data(), text.size(), &damaged);
   if (cab == nullptr || damaged) {
     ZvCabDestroy(cab);
-    ErrMessageUTF8(cause.empty() ? GetSystemMessage("uivf.seq.2.8") : cause.c_str());
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.8"));
     return nullptr;
   }
   return cab;
