@@ -123,13 +123,19 @@ void PDDocSetAsideCommandList(PDDoc doc) {
   RemoveFileAttachment(doc, kCommandHistoryAttachment);
 }
 
-bool Utf8FileNameGetCommandListAsXML(const char* path, std::string* text, bool* isPDF) {
+bool Utf8FileNameGetCommandListAsXML(const char* path, std::string* text, bool* isPDF, std::string* cause) {
   text->clear();
+  if (cause) cause->clear();
   // Only a regular file is read: a FIFO or a device is refused at once, never
   // waited on or read without end.
   ZvFileNamePtr name(NewZvFileNameFromUtf8(path));
-  ZvOpenFilePtr file(OpenZvFileToRead(name.get(), nullptr, 0));
-  if (!file) return false;
+  // Room for the cause and the longest path the system takes.
+  std::string failure(8192, '\0');
+  ZvOpenFilePtr file(OpenZvFileToRead(name.get(), failure.data(), failure.size()));
+  if (!file) {
+    if (cause) *cause = failure.c_str();
+    return false;
+  }
   char first = 0;
   if (ZvFileReadBytes(file.get(), &first, 1) != 1) return true;  // an empty file holds an empty list
   if (first == '%') {

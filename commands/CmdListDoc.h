@@ -53,8 +53,10 @@ void PDDocSetAsideCommandList(PDDoc doc);
 // The list text of a file: an XML file's bytes, or, for a file whose first
 // byte is "%", the embedded list of that PDF document. With isPDF given, a PDF
 // sets *isPDF and answers false (the caller opens it). False when the file
-// cannot be read or holds no list.
-bool Utf8FileNameGetCommandListAsXML(const char* path, std::string* text, bool* isPDF);
+// cannot be read or holds no list; with cause given, a file that cannot be
+// opened (missing, not a regular file, not permitted) sets *cause to the
+// text that names why, and a file that was read leaves it empty.
+bool Utf8FileNameGetCommandListAsXML(const char* path, std::string* text, bool* isPDF, std::string* cause = nullptr);
 // The cabinet of such a file (the caller owns it); null when the file holds
 // no list or its text does not parse completely.
 ZvCabPtr Utf8FileNameGetCommandListAsZvCab(const char* path);

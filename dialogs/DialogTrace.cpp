@@ -331,8 +331,15 @@ void ZvCtlCloseDialogWindow(SMacDialogInfo* window) {
     data->inModalRun = 0;
   }
   // The window's last place goes into its position cabinet while the window
-  // still exists: the close callbacks come after the teardown.
-  if (data && data->positionCab) ZvCtlStorePos(window, data);
+  // still exists: the close callbacks come after the teardown. A place that
+  // cannot be stored (its key needs a name the full atom table cannot give)
+  // is let go: the window closes all the same.
+  if (data && data->positionCab) {
+    try {
+      ZvCtlStorePos(window, data);
+    } catch (const HostException&) {
+    }
+  }
   // Teardown first: the close event may free the run data and the description.
   ZvCtlGetPlatform().DestroyWindow(window, data);
   if (inModal) ZvCtlGetPlatform().StopModalLoop(window, 2);

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
@@ -16,6 +18,17 @@
 #include "core/glue/Holders.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "host/api/HostCalls.h"
+
+// The index of a dialog's run data: every run-time record by its element,
+// the chain's last record, and the elements by control number as they were
+// when the numbers were last gathered.
+struct SZvCtlElemIndex {
+  std::unordered_map<const SZvCtlElem*, SZvCtlElemInfo*> infos;
+  SZvCtlElemInfo* lastInfo = nullptr;
+  std::unordered_map<int, SZvCtlElem*> byNumber;
+  const SZvCtlElem* numberedThrough = nullptr;  // the last element created when gathered
+  bool numbersCurrent = false;
+};
 
 char* ZvCtlCopyString(const char* text) {
   if (!text) return nullptr;
@@ -461,6 +474,7 @@ void ZvCtlDestroyData(SZvCtlData* data) {
     std::free(info);
     info = next;
   }
+  delete data->elemIndex;
   if (data->tooltipCab) ZvCabDestroy(data->tooltipCab);
   if (data->runCab) ZvCabDestroy(data->runCab);
   std::free(data);
@@ -477,14 +491,54 @@ void ZvCtlDataSetGroup(SZvCtlData* data, SZvCtlDialogGroup* group, bool useGroup
   data->sized = 0;
 }
 
-SZvCtlElemInfo* ZvCtlElemFindInfo(SZvCtlData* data, SZvCtlElem* elem) {
-  SZvCtlElemInfo** link = &data->elemInfos;
-  while (*link) {
-    if ((*link)->elem == elem) return *link;
-    link = &(*link)->next;
+namespace {
+
+SZvCtlElemIndex& IndexOf(SZvCtlData* data) {
+  if (data->elemIndex == nullptr) {
+    auto index = std::make_unique<SZvCtlElemIndex>();
+    for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next) {
+      index->infos.emplace(info->elem, info);
+      index->lastInfo = info;
+    }
+    data->elemIndex = index.release();
   }
+  return *data->elemIndex;
+}
+
+}  // namespace
+
+SZvCtlElemInfo* ZvCtlElemFindInfo(SZvCtlData* data, SZvCtlElem* elem) {
+  SZvCtlElemIndex& index = IndexOf(data);
+  if (SZvCtlElemInfo* found = ZvCtlElemInfoIfMade(data, elem)) return found;
   SZvCtlElemInfo* info = NewZeroed<SZvCtlElemInfo>();
   info->elem = elem;
-  *link = info;
+  index.infos.emplace(elem, info);
+  if (index.lastInfo) index.lastInfo->next = info;
+  else data->elemInfos = info;
+  index.lastInfo = info;
   return info;
+}
+
+SZvCtlElemInfo* ZvCtlElemInfoIfMade(SZvCtlData* data, const SZvCtlElem* elem) {
+  const SZvCtlElemIndex& index = IndexOf(data);
+  const auto found = index.infos.find(elem);
+  return found != index.infos.end() ? found->second : nullptr;
+}
+
+SZvCtlElem* ZvCtlElemByNumber(SZvCtlData* data, int number, int (*numberOf)(SZvCtlData*, SZvCtlElem*)) {
+  SZvCtlElemIndex& index = IndexOf(data);
+  // Elements are only ever added, at the end of the creation chain.
+  if (!index.numbersCurrent || index.numberedThrough != data->dialog->lastCreated) {
+    index.byNumber.clear();
+    for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated)
+      index.byNumber.emplace(numberOf(data, e), e);
+    index.numberedThrough = data->dialog->lastCreated;
+    index.numbersCurrent = true;
+  }
+  const auto found = index.byNumber.find(number);
+  return found != index.byNumber.end() ? found->second : nullptr;
+}
+
+void ZvCtlElemNumbersChanged(SZvCtlData* data) {
+  if (data->elemIndex) data->elemIndex->numbersCurrent = false;
 }

@@ -98,6 +98,15 @@ void ZvCtlDataSetExportCab(SZvCtlData* data, SZvCab* valueCab, SZvCab* positionC
 void ZvCtlDataSetGroup(SZvCtlData* data, SZvCtlDialogGroup* group, bool useGroupHeight);
 // The element's run-time record, created at the end of the chain when missing.
 SZvCtlElemInfo* ZvCtlElemFindInfo(SZvCtlData* data, SZvCtlElem* elem);
+// The element's run-time record when it has one, else null (nothing made).
+SZvCtlElemInfo* ZvCtlElemInfoIfMade(SZvCtlData* data, const SZvCtlElem* elem);
+// The first element in creation order whose control number (as numberOf
+// answers it) is the number, or null. The numbers are kept in an index that
+// is made again only when elements were added or numbered since
+// (ZvCtlElemNumbersChanged), so a lookup costs a constant, not a walk.
+SZvCtlElem* ZvCtlElemByNumber(SZvCtlData* data, int number, int (*numberOf)(SZvCtlData*, SZvCtlElem*));
+// To be called when elements get run-time control numbers.
+void ZvCtlElemNumbersChanged(SZvCtlData* data);
 
 struct ZvCtlDataDeleter {
   void operator()(SZvCtlData* d) const { ZvCtlDestroyData(d); }

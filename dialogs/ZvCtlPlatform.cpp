@@ -64,9 +64,8 @@ void ZvCtlGetMaxDialogSizePlatform(SZvCtlData* data, int* width, int* height) {
 // ---- Control numbers ----
 
 static int NumberOf(SZvCtlData* data, SZvCtlElem* e) {
-  for (SZvCtlElemInfo* i = data->elemInfos; i; i = i->next)
-    if (i->elem == e && i->runtimeControlId > 0) return i->runtimeControlId;
-  return e->controlId;
+  const SZvCtlElemInfo* info = ZvCtlElemInfoIfMade(data, e);
+  return info && info->runtimeControlId > 0 ? info->runtimeControlId : e->controlId;
 }
 
 int ZvCtlPlatformGetElemControlId(SZvCtlData* data, SZvCtlElem* elem) {
@@ -76,9 +75,7 @@ int ZvCtlPlatformGetElemControlId(SZvCtlData* data, SZvCtlElem* elem) {
 
 SZvCtlElem* ZvCtlPlatformGetElemFromControlId(SZvCtlData* data, int number) {
   if (!data || number <= 0) return nullptr;
-  for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated)
-    if (NumberOf(data, e) == number) return e;
-  return nullptr;
+  return ZvCtlElemByNumber(data, number, &NumberOf);
 }
 
 int ZvCtlMacCocoaFindHighestControlIdForList(SZvCtlData* data, SZvCtlElem* first) {
@@ -97,6 +94,7 @@ void ZvCtlMacCocoaSetControlIdsForList(SZvCtlData* data, SZvCtlElem* first, int*
     // Control numbers are 16-bit; past the range elements stay unnumbered.
     if (*next > 32767) return;
     info->runtimeControlId = (*next)++;
+    ZvCtlElemNumbersChanged(data);
     if (e->type == zvCtlImage && (e->flags & zvCtlFlag_Compact))
       e->controlId = static_cast<short>(info->runtimeControlId);
   });

@@ -18,6 +18,7 @@ struct SZvCtlDialog;
 struct SZvCtlElem;
 struct SZvCtlData;
 struct SZvCtlElemInfo;
+struct SZvCtlElemIndex;
 struct SZvCtlDialogGroup;
 struct SMacDialogInfo;
 struct SMacControlHitInfo;
@@ -300,6 +301,9 @@ struct SZvCtlElemInfo {
 
 struct SZvCtlData {
   SZvCtlElemInfo* elemInfos;
+  // Finds an element's run-time record and an element by its control number
+  // without walking the chains (made on first use, ZvCtlDescription.cpp).
+  SZvCtlElemIndex* elemIndex;
   SZvCtlDialog* dialog;
   short modal;
   int contentWidth, contentHeight;

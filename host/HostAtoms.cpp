@@ -1,6 +1,8 @@
 // Atoms: interned strings numbered from 0. The table grows until 0xFFFE
 // atoms exist; 0xFFFF is the null atom. Asking for one more raises
-// genErrNoMemory rather than wrapping around.
+// genErrAtomTableFull (whose text says the limit was reached and what frees
+// it) rather than wrapping around. Atoms are never freed: callers keep them
+// for the life of the process, across documents.
 #include <deque>
 #include <string>
 #include <string_view>
@@ -28,7 +30,7 @@ ASAtom ASAtomFromString(const char* nameStr) {
   AtomTable& t = Atoms();
   auto it = t.index.find(nameStr);
   if (it != t.index.end()) return it->second;
-  if (t.strings.size() >= ASAtomNull) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+  if (t.strings.size() >= ASAtomNull) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrAtomTableFull));
   const auto atom = static_cast<ASAtom>(t.strings.size());
   t.strings.emplace_back(nameStr);
   t.index.emplace(t.strings.back(), atom);

@@ -26,6 +26,9 @@ const char* BuiltInText(ASErrorCode code) {
         case genErrMissingHostCall: return "The host does not offer this call";
         case genErrBadUnlock: return "Unbalanced release";
         case genErrResourceLoadFailed: return "A resource could not be loaded";
+        case genErrAtomTableFull:
+          return "The table of names is full: the program has used all 65,535 names it can hold, and names stay "
+                 "taken until it ends. Quit the program and start it again";
         default: return nullptr;
       }
     case ErrSysCos:

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -116,7 +117,18 @@ std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::stri
 
 void HostUnloadPlugIns(std::vector<LoadedPlugIn>& plugins) {
   for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) {
-    if (it->unloadProc != nullptr) reinterpret_cast<PIUnloadProc>(it->unloadProc)();
+    if (it->unloadProc == nullptr) continue;
+    // An exception out of a plug-in's unload must not end the host's exit
+    // with an abort: it is reported and the next plug-in is unloaded.
+    try {
+      reinterpret_cast<PIUnloadProc>(it->unloadProc)();
+    } catch (const HostException& e) {
+      char text[256];
+      ASGetErrorString(e.code(), text, sizeof text);
+      std::fprintf(stderr, "pdfhost: unloading a plug-in failed: %s\n", text);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pdfhost: unloading a plug-in failed: %s\n", e.what());
+    }
   }
   plugins.clear();
 }

@@ -131,8 +131,10 @@ bool IndexRecords(SZvDataSource* source) {
     const char c = t[i];
     if (LineEnd(c) && !(quoting && quoted)) {
       endRecord();
-      if (records >= kZvDataSourceMaxRecords) return false;
       i = PassLineEnd(t, i);
+      // Whatever follows the line end of the last record allowed, a line end
+      // or a character, makes one record more.
+      if (records >= kZvDataSourceMaxRecords && i < t.size()) return false;
       source->lineStarts.push_back(i);
       continue;
     }

@@ -120,9 +120,9 @@ int FileDetailsCallback(SMacDialogInfo* window, int, int, void*) {
     ErrMessageUTF8(GetSystemMessage("hf.err.choosecontrolfirst"));
     return zvCtlCbStop;
   }
-  std::string text;
-  if (!Utf8FileNameGetCommandListAsXML(path.c_str(), &text, nullptr) || text.empty()) {
-    ErrMessageUTF8(GetSystemMessage("hf.err.cantusefile"));
+  std::string text, cause;
+  if (!Utf8FileNameGetCommandListAsXML(path.c_str(), &text, nullptr, &cause) || text.empty()) {
+    ErrMessageUTF8(cause.empty() ? GetSystemMessage("hf.err.cantusefile") : cause.c_str());
     return zvCtlCbStop;
   }
   ZvCabPtr play(ZvCabNewInner());

@@ -1,6 +1,7 @@
 // Sequence import and export: see SequencesImport.h.
 #include "sequences/SequencesImport.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -149,6 +150,27 @@ EDecision AskSequenceName(std::string* name, const std::string& categoryName, co
     *name = chosen;
     return EDecision::kImport;
   }
+}
+
+// The key names that storing that many sequences may add to the atom table.
+// Each sequence takes the lowest free number of its target category as its
+// key, so the keys stored into a category of E entries stay below E plus the
+// sequences; at worst (all into the largest category) numbers below that
+// which are no name yet count. They are counted before anything is stored,
+// so that an import too large for the table is refused whole instead of
+// filling it.
+std::size_t NewNumberedKeys(int sequences) {
+  ASInt32 largest = 0;
+  ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
+  ForEachSubCab(library.get(), [&](const char*, SZvCab* category) {
+    if (SZvCab* items = ZvCabGetCab(category, "Item")) largest = std::max(largest, ZvCabNumEntries(items));
+    return true;
+  });
+  const long long end = static_cast<long long>(largest) + std::max(sequences, 0);
+  std::size_t fresh = 0;
+  for (long long key = 0; key < end && fresh <= kZvCabXMLMaxNewNames; ++key)
+    if (!ASAtomExistsForString(std::to_string(key).c_str())) ++fresh;
+  return fresh;
 }
 
 // The sequences of one category of the file into the target, in one write;
@@ -370,6 +392,13 @@ bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* e
     ErrMessageUTF8(GetSystemMessage("uivf.seq.2.4"));
     return false;
   }
+  const int sequences = CatCollNumItems(library);
+  if (NewNumberedKeys(sequences) > kZvCabXMLMaxNewNames) {
+    ErrMessageUTF8(FormatSystemMessage("uivf.seq.import.toomanykeys",
+                                       {sequences, static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
+                       .c_str());
+    return false;
+  }
   SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.restore.1"));
   ZvCabPtr ownValues(exportCab ? nullptr : ZvCabNewInner());
   SZvCab* values = exportCab ? exportCab : ownValues.get();
@@ -406,9 +435,10 @@ bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* e
 bool SequenceImportFromZvFileName(const SZvFileName* file, ASAtom category, SZvCab* exportCab,
                                   SSequencesElementInfo* state, SMacDialogInfo* window) {
   const std::string path = file != nullptr ? PathOf(file) : std::string();
-  std::string text;
-  if (path.empty() || !Utf8FileNameGetCommandListAsXML(path.c_str(), &text, nullptr)) {
-    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.7"));
+  std::string text, cause;
+  if (path.empty() || !Utf8FileNameGetCommandListAsXML(path.c_str(), &text, nullptr, &cause)) {
+    // A file that could not be opened says why (a FIFO is not a regular file).
+    ErrMessageUTF8(cause.empty() ? GetSystemMessage("uivf.seq.2.7") : cause.c_str());
     return false;
   }
   bool damaged = false;

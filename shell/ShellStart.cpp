@@ -168,17 +168,40 @@ ASBool MasterInit() {
   return InitAutoStamping();
 }
 
+namespace {
+
+// Runs one step of the unload; true when it ended without an exception. The
+// host calls the unload as its program ends and can take no exception from
+// it (one raised there ends the program at once), so a host exception, such
+// as a full atom table met while a window stores its place, ends only the
+// step it was raised in.
+template <typename Step>
+bool UnloadStep(Step&& step) noexcept {
+  try {
+    step();
+    return true;
+  } catch (const HostException&) {
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+}  // namespace
+
 ASBool MyUnload() {
   // No dialog window may outlive the plug-in's code; every persistent
   // cabinet has written its file already. The template document cache holds
   // a file open, which is let go.
-  ReleaseTemplateDocumentCache();
+  UnloadStep(&ReleaseTemplateDocumentCache);
   if (QApplication::instance()) {
-    ZvCtlCloseAllCocoaWindows();
-    PdfPreviewQtUninstall();
-    ZvCtlCocoaUninstall();
+    // Closing goes on past a window whose close raised: each pass closes
+    // what is left, and a window once closing is not closed again.
+    for (int pass = 0; pass < 8 && !UnloadStep(&ZvCtlCloseAllCocoaWindows); ++pass) {
+    }
+    UnloadStep(&PdfPreviewQtUninstall);
+    UnloadStep(&ZvCtlCocoaUninstall);
   }
-  ReleaseFontChooserState();
-  ReleaseFileInfoState();
+  UnloadStep(&ReleaseFontChooserState);
+  UnloadStep(&ReleaseFileInfoState);
   return true;
 }

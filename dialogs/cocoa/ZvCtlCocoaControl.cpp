@@ -143,9 +143,7 @@ ZvCtlCocoaControlBase::~ZvCtlCocoaControlBase() {
 
 SZvCtlElemInfo* ZvCtlCocoaControlBase::Info() const {
   if (!data_ || !elem_) return nullptr;
-  for (SZvCtlElemInfo* i = data_->elemInfos; i; i = i->next)
-    if (i->elem == elem_) return i;
-  return nullptr;
+  return ZvCtlElemInfoIfMade(data_, elem_);
 }
 
 void ZvCtlCocoaControlBase::NameWidget(QWidget* w) { ownedViews_.emplace_back(w); }

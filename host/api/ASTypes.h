@@ -73,6 +73,7 @@ enum : ASInt32 {
   genErrMissingHostCall = 4,  // a client called an entry the host does not offer
   genErrBadUnlock = 5,
   genErrResourceLoadFailed = 6,
+  genErrAtomTableFull = 7,  // every 16-bit atom is taken; atoms live until the process ends
 };
 // clang-format on
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlPlatform.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -191,6 +192,50 @@ TEST(RunData, RecordsAreCreatedOnceAtTheEnd) {
   EXPECT_EQ(ZvCtlElemFindInfo(data.get(), a), ia);
   EXPECT_EQ(data->platformFlag, 1);
   EXPECT_NE(data->runCab, nullptr);
+}
+
+// A large panel looks each of its buttons up by number after every command:
+// with 20,000 elements a lookup that walked the elements (and for each the
+// run-time records) would not end within the test's time; each lookup costs
+// a constant. The numbers found are those of the first element in creation
+// order, and elements added or numbered later are found too.
+TEST(RunData, ElementsAreFoundByNumberWithoutAWalk) {
+  constexpr int kElements = 20000;
+  ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));
+  SZvCtlElem* parent = ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, 0, -1, nullptr, nullptr);
+  std::vector<SZvCtlElem*> elems;
+  for (int i = 0; i < kElements; ++i) elems.push_back(ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, -1, "b", parent));
+  SZvCtlElem* fixed = ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 7, "fixed", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  EXPECT_EQ(ZvCtlPlatformGetElemFromControlId(data.get(), 7), fixed);
+  EXPECT_EQ(ZvCtlPlatformGetElemFromControlId(data.get(), 8), nullptr) << "not numbered yet";
+  int next = 8;
+  ZvCtlMacCocoaSetControlIdsForList(data.get(), parent, &next);
+  for (int round = 0; round < 3; ++round) {
+    for (SZvCtlElem* e : elems) {
+      const int number = ZvCtlPlatformGetElemControlId(data.get(), e);
+      ASSERT_GE(number, 8);
+      ASSERT_EQ(ZvCtlPlatformGetElemFromControlId(data.get(), number), e) << number;
+      ASSERT_EQ(ZvCtlElemFindInfo(data.get(), e)->runtimeControlId, number);
+    }
+  }
+  EXPECT_EQ(ZvCtlPlatformGetElemFromControlId(data.get(), 7), fixed);
+  EXPECT_EQ(ZvCtlPlatformGetElemFromControlId(data.get(), 0), nullptr);
+  // An element made after the lookups, with a number another one has: the
+  // first made keeps it; a new number is found.
+  SZvCtlElem* twin = ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 7, "twin", nullptr);
+  SZvCtlElem* late = ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 5, "late", nullptr);
+  EXPECT_EQ(ZvCtlPlatformGetElemFromControlId(data.get(), 7), fixed);
+  EXPECT_EQ(ZvCtlPlatformGetElemFromControlId(data.get(), 5), late);
+  EXPECT_EQ(ZvCtlPlatformGetElemControlId(data.get(), twin), 7);
+  // Elements numbered at run time after a lookup are found by their numbers.
+  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, 0, -1, nullptr, nullptr);
+  SZvCtlElem* child = ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, -1, "c", group);
+  EXPECT_EQ(ZvCtlPlatformGetElemFromControlId(data.get(), next), nullptr);
+  const int childNumber = next;
+  ZvCtlMacCocoaSetControlIdsForList(data.get(), group, &next);
+  EXPECT_EQ(ZvCtlPlatformGetElemFromControlId(data.get(), childNumber), group);
+  EXPECT_EQ(ZvCtlPlatformGetElemFromControlId(data.get(), childNumber + 1), child);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ TEST(DataMergeHostile, ReadingTakesASmallMultipleOfTheFile) {
   // The record index holds one offset per record, up to the record limit,
   // and the column names one name per column, up to the column limit.
   constexpr long long kIndexAllowance = 32LL << 20;
+  // Data rows a file may have below its column-name line.
+  constexpr std::size_t kLastRow = kZvDataSourceMaxRecords - 1;
   struct Case {
     const char* name;
     std::function<std::string()> make;
@@ -48,6 +50,16 @@ TEST(DataMergeHostile, ReadingTakesASmallMultipleOfTheFile) {
        kZvDataSourceUnicode, nullptr},
       {"records far wider than the header", [] { return "Name\n" + Repeat(std::string(4000, ',') + "\n", kSize); },
        kZvDataSourceCSV, kZvDataSourceUnicode, nullptr},
+      // The limit counts the column-name line; a final line end adds no record.
+      {"as many records as allowed, ending in a line end", [] { return "Name\n" + Repeat("x\n", kLastRow * 2); },
+       kZvDataSourceCSV, kZvDataSourceUnicode, nullptr},
+      {"as many records as allowed, without a final line end",
+       [] { return "Name\n" + Repeat("x\n", kLastRow * 2 - 2) + "x"; }, kZvDataSourceCSV, kZvDataSourceUnicode,
+       nullptr},
+      {"one record more, ending in a line end", [] { return "Name\n" + Repeat("x\n", kLastRow * 2 + 2); },
+       kZvDataSourceCSV, kZvDataSourceUnicode, "datamerge.err.toomanyrows"},
+      {"one record more, without a final line end", [] { return "Name\n" + Repeat("x\n", kLastRow * 2) + "x"; },
+       kZvDataSourceCSV, kZvDataSourceUnicode, "datamerge.err.toomanyrows"},
       {"one record wider than the column limit", [] { return "Name\nx" + std::string(kSize, ';') + "\n"; },
        kZvDataSourceSemiColon, kZvDataSourceUnicode, "datamerge.err.toomanycolumns"},
   };

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "CocoaTestSupport.h"
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
@@ -230,6 +232,8 @@ TEST_F(SequenceImportTest, FilesOfOtherKindsAndLibrariesWithoutSequencesAreRefus
   ZvCabPutCab(emptyLibrary.get(), "0", category);
   const std::string damaged = folder_ + "/damaged.xml";
   std::ofstream(damaged) << "<?xml version=\"1.0\"?><RIZOVUREZ><ITEMS><ITEM";
+  const std::string fifo = folder_ + "/library.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string path;
     const char* message;
@@ -242,7 +246,9 @@ TEST_F(SequenceImportTest, FilesOfOtherKindsAndLibrariesWithoutSequencesAreRefus
        "The file holds a record of the kind \"?\", which cannot be imported as a sequence."},
       {WriteXML("empty.xml", emptyLibrary.get()), "The file holds no sequences."},
       {damaged, "The commands of the file cannot be read; the file may be damaged."},
-      {folder_ + "/missing.xml", "The file holds no commands that can be read."},
+      // A file that cannot be opened says why, a FIFO at once.
+      {folder_ + "/missing.xml", "No such file or directory"},
+      {fifo, "not a regular file"},
   };
   const std::string backups = std::string(getenv("XDG_DATA_HOME")) + "/Velmar/Backup";
   auto count = [&] {
@@ -257,10 +263,13 @@ TEST_F(SequenceImportTest, FilesOfOtherKindsAndLibrariesWithoutSequencesAreRefus
     CollectShellMessages messages;
     ZvCabPtr values(ZvCabNewInner());
     EXPECT_FALSE(ImportFile(c.path, work_, values.get())) << c.path;
-    std::vector<std::string> expected{c.message};
+    // One message; the cause of an open failure comes in a line of its own.
+    std::string said;
+    for (const std::string& text : messages.Texts()) said += text + "\n";
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
     // A library file notes how many sequences came in, none included.
-    if (c.path.ends_with("empty.xml")) expected.push_back(FormatSystemMessage("dlg.seqimpexp.33", {0}));
-    EXPECT_EQ(messages.Texts(), expected) << c.path;
+    if (c.path.ends_with("empty.xml"))
+      EXPECT_NE(said.find(FormatSystemMessage("dlg.seqimpexp.33", {0})), std::string::npos) << said;
   }
   EXPECT_EQ(count(), backupsBefore) << "no backup for a file without sequences";
   EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
@@ -383,6 +392,51 @@ TEST_F(SequenceImportTest, LibraryImportAsksPerCategoryAndPerClashingSequence) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Stored(work_, "Same"), "Import tests/Same");
   EXPECT_EQ(Stored(work_, "Later"), "Import tests/Later");
+}
+
+// Each imported sequence takes a numbered key of its category, and every
+// new number is a name for good: a library whose sequences would need more
+// new names than one import may add is refused before anything is asked,
+// backed up or stored, so the names of the process are not used up.
+TEST_F(SequenceImportTest, ALibraryNeedingTooManyNewNumberedKeysIsRefusedWhole) {
+  constexpr int kCategories = 25, kPerCategory = 1000;
+  ZvCabPtr library(ZvCabNewInner());
+  CmdItemSetCategory(library.get(), kCmdCatVFCatCollection);
+  for (int c = 0; c < kCategories; ++c) {
+    SZvCab* category = ZvCabNewInner();
+    ZvCabPutStringCopy(category, "Name", "Import tests");
+    SZvCab* items = ZvCabNewInner();
+    for (int i = 0; i < kPerCategory; ++i) {
+      SZvCab* entry = ZvCabNewInner();
+      ZvCabPutStringCopy(entry, "Name", ("S" + std::to_string(c * kPerCategory + i)).c_str());
+      ZvCabPutCab(entry, "Item", ZvCabNewInner());
+      ZvCabPutCabAnon(items, entry);
+    }
+    ZvCabPutCab(category, "Item", items);
+    ZvCabPutCab(library.get(), std::to_string(c).c_str(), category);
+  }
+  const std::string highest = std::to_string(kCategories * kPerCategory - 1);
+  ASSERT_FALSE(ASAtomExistsForString(highest.c_str()));
+  const std::string before = ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get());
+  int asked = 0;
+  QTimer::singleShot(0, [&] {
+    if (ZvCtlCocoaWindow* w = Newest()) {
+      ++asked;
+      ClickButton(w, "Cancel");
+    }
+  });
+  CollectShellMessages messages;
+  ZvCabPtr values(ZvCabNewInner());
+  int count = 0;
+  EXPECT_FALSE(SequenceImportAddCatColl(nullptr, library.get(), values.get(), nullptr, &count));
+  FlushDeletes();
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(count, 0);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find("The file holds 25000 sequences"), std::string::npos) << messages.Texts()[0];
+  EXPECT_NE(messages.Texts()[0].find("20000"), std::string::npos) << messages.Texts()[0];
+  EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
+  EXPECT_FALSE(ASAtomExistsForString(highest.c_str())) << "no numbered key was made";
 }
 
 TEST_F(SequenceImportTest, AChosenTargetMustBeALibraryCategory) {

@@ -556,6 +556,39 @@ TEST(SequencesEndToEnd, ExportsAndAnImportIntoAnEmptyLibraryGivesTheSameLibrary)
   EXPECT_TRUE(restoreBackup);
 }
 
+// A library file of 70,000 sequences in 70 categories that share their keys
+// reads in full, but storing it would make 70,000 numbered keys: the import
+// is refused with a message before it asks anything, the library stays as it
+// was, and pdfhost ends normally (no abort at its exit).
+TEST(SequencesEndToEnd, AnImportOfSeventyThousandSequencesIsRefusedAndTheHostEndsNormally) {
+  const std::string folder = TestFolder("seq-import-huge");
+  MakeNumberedTextPdf(folder + "/in.pdf", 1, 612, 792);
+  {
+    std::ofstream out(folder + "/huge.xml");
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<RIZOVUREZ xmlns=\"" << kZvCabXMLNamespace
+        << "\">\n<ITEMS>\n<A N='Category'>VFCatCollection_V1</A>\n";
+    for (int c = 0; c < 70; ++c) {
+      out << "<DICT N='" << c << "'><ITEMS><S N='Name'>Big</S><A N='Category'>VFCmdCollection_V1</A>"
+          << "<DICT N='Item'><ITEMS>\n";
+      for (int k = 0; k < 1000; ++k)
+        out << "<DICT N='" << k << "'><ITEMS><S N='Name'>S" << c * 1000 + k
+            << "</S><DICT N='Item'><ITEMS><A N='Category'>CommandList_V1</A></ITEMS></DICT></ITEMS></DICT>\n";
+      out << "</ITEMS></DICT></ITEMS></DICT>\n";
+    }
+    out << "</ITEMS>\n</RIZOVUREZ>\n";
+  }
+  ScriptRun run = RunScript(folder,
+                            "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                            "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E3\n"
+                            "answer Open file=huge.xml\nwait\n");
+  EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.output;
+  EXPECT_NE(run.output.find("The file holds 70000 sequences;"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("terminate"), std::string::npos) << run.output;
+  ZvCabPtr library = ReadLibrary(run);
+  EXPECT_TRUE(library == nullptr || CatCollNumItems(library.get()) == 0) << "nothing was imported";
+}
+
 TEST(SequencesEndToEnd, HistoriesImportAndAnImportedSequenceInTheEditorPlaysLikeItsCommands) {
   const std::string folder = TestFolder("seq-imported");
   MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
