@@ -374,10 +374,10 @@ ASBool StartPlay(ASInt16) {
   ZvCtlSetActionVisibleIfCheckedElem(two, page2);
   SequencesDialogElements(d, page2, kSeqElemCategory | kSeqElemSequence | kSeqElemStats, info->sequences);
   info->play = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
-                                        GetSystemMessage("dlg.play.5"), nullptr);
+                                  GetSystemMessage("dlg.play.5"), nullptr);
   ZvCtlSetActionCallback(info->play, zvCtlTrigClick, PlayCallback, info);
   info->remove = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
-                                       GetSystemMessage("dlg.play.6"), nullptr);
+                                    GetSystemMessage("dlg.play.6"), nullptr);
   ZvCtlSetActionCallback(info->remove, zvCtlTrigClick, DeleteCallback, info);
   SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kOkId,
                                          GetSystemMessage("common.button.close"), nullptr);
