@@ -223,7 +223,7 @@ TEST_P(DialogLayout, PageSizeListsShowTheChosenSize) {
   // a reason that takes two lines.
   script +=
       "menu VELM:FolidorPlus5:Sequences\npress Manage...\nanswer Backup\n"
-      "answer \"Back Up Now\" Backup:Mode=1\nanswer Restore\nanswer Restore... Restore:Overwrite=1\n"
+      "answer \"Back up now\" Backup:Mode=1\nanswer Restore\nanswer Restore... Restore:Overwrite=1\n"
       "answer Close\npress Manage...\nanswer Restore\n" +
       Look("size-restore") + "answer Close\n";
   Walk("sizes", script);

@@ -49,7 +49,7 @@ TEST_F(FontChooser, SearchNarrowsTheListFindAllClearsItAndTheLastChoiceIsKept) {
     EXPECT_EQ(w->windowTitle(), "Choose a font");
     auto* search = FindWidget<QLineEdit>(w->Data(), "E2");
     auto* list = FindWidget<QComboBox>(w->Data(), "E1");
-    QAbstractButton* findAll = ButtonTitled(w, "Show All");
+    QAbstractButton* findAll = ButtonTitled(w, "Show all");
     ASSERT_TRUE(search && list && findAll);
     EXPECT_EQ(list->count(), all);
     EXPECT_FALSE(findAll->isEnabled());
@@ -75,7 +75,7 @@ TEST_F(FontChooser, SearchNarrowsTheListFindAllClearsItAndTheLastChoiceIsKept) {
   chosen = RunChooser([](ZvCtlCocoaWindow* w) {
     EXPECT_EQ(FindWidget<QLineEdit>(w->Data(), "E2")->text(), "DejaVuSerif-Bold");
     EXPECT_EQ(FindWidget<QComboBox>(w->Data(), "E1")->currentText(), "DejaVuSerif-Bold");
-    EXPECT_TRUE(ButtonTitled(w, "Show All")->isEnabled());
+    EXPECT_TRUE(ButtonTitled(w, "Show all")->isEnabled());
     Click(ButtonTitled(w, "Cancel"));
   });
   EXPECT_EQ(chosen, "(none)");
