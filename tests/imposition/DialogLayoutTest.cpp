@@ -235,7 +235,7 @@ TEST_P(DialogLayout, ShuffleAndItsPreview) {
   Walk("shuffle",
        "open in.pdf\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\n"
        "answer - GroupSize=4 Order=\"4 1 2 3\"\n" +
-           Look("shuffle") + "answer Preview\u2026\n" + Look("shuffle-preview") + "answer OK\nanswer Cancel\nwait\n");
+           Look("shuffle") + "answer Preview...\n" + Look("shuffle-preview") + "answer OK\nanswer Cancel\nwait\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),

@@ -116,7 +116,7 @@ TEST_F(FontChooser, RecentFontsStartWithTimesAndChoosingAnotherAddsTheFont) {
   const std::string times = BaseFontUIStringFromCode(kTimesRoman, nullptr, 0);
   MruDialog d(nullptr);
   ASSERT_NE(d.combo, nullptr);
-  EXPECT_EQ(Items(d.combo), (std::vector<std::string>{times, "Choose another font…"}));
+  EXPECT_EQ(Items(d.combo), (std::vector<std::string>{times, "Choose another font..."}));
   // Cancelling the chooser leaves the first font selected, never "choose another".
   WhenModalOpens([](ZvCtlCocoaWindow* w) { Click(ButtonTitled(w, "Cancel")); });
   d.Choose(1);
@@ -129,7 +129,7 @@ TEST_F(FontChooser, RecentFontsStartWithTimesAndChoosingAnotherAddsTheFont) {
   });
   d.Choose(1);
   FlushDeletes();
-  EXPECT_EQ(Items(d.combo), (std::vector<std::string>{"DejaVuSansMono", times, "Choose another font…"}));
+  EXPECT_EQ(Items(d.combo), (std::vector<std::string>{"DejaVuSansMono", times, "Choose another font..."}));
   EXPECT_EQ(d.combo->currentText(), "DejaVuSansMono");
   EXPECT_EQ(StringMruGetString(FontListMru(), 0), std::string("DejaVuSansMono"));
   EXPECT_EQ(d.Stored(), "DejaVuSansMono");
@@ -177,7 +177,7 @@ TEST_F(FontChooser, WaitWindowShowsWithoutTitleBarAndCloses) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
   bool found = false;
-  for (QLabel* label : w->findChildren<QLabel*>()) found |= label->text() == "Reading the fonts of this computer…";
+  for (QLabel* label : w->findChildren<QLabel*>()) found |= label->text() == "Reading the fonts of this computer...";
   EXPECT_TRUE(found);
   EXPECT_GE(w->height(), 140);
   SaveScreenshot(w, "font_wait.png");
