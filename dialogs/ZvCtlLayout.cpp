@@ -497,6 +497,12 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
       continue;
     }
 
+    // The row an element starts in: alternative pages of a run that starts
+    // beside earlier elements all start there, where the first page went.
+    const bool rowShared = prevSameRow;
+    const int rowXOffset = xOffset, rowRightGap = prevRightGap;
+    const bool rowNoHGap = prevNoHGap, rowOffsets = rowOffsetsOn;
+
     // 2-5. Width limit, position and measure.
     int limit = availableWidth - xOffset;
     if ((e->flags2 & zvCtlFlag2_NextElemReservesSpace) && e->nextSibling) {
@@ -591,6 +597,7 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
 
     // 11. Advance.
     bool sameRow = (e->flags & zvCtlFlag_SameRow) != 0;
+    bool keepRow = false;  // a page of a run on a shared row: the next page goes there too
     rowTrailing = std::max(rowTrailing, info.v[zvCtlSizeTrailingSpace]);
     if (e->flags & zvCtlFlag_NoAdvance) {
       // Takes no room: the next element goes where this one went.
@@ -605,6 +612,7 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
         // All pages of a run share one place; the run is as tall as its tallest page.
         pagesBottom = std::max(pagesBottom, rowBottom);
         rowBottom = y + rowTop;
+        keepRow = rowShared;
       } else {
         rowBottom = std::max(rowBottom, pagesBottom);
         rowTop = rowBottom - y;
@@ -612,10 +620,17 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
         lastTrailing = rowTrailing;
         rowTrailing = 0;
       }
-      xOffset = 0;
-      rowOffsetsOn = false;
+      xOffset = keepRow ? rowXOffset : 0;
+      rowOffsetsOn = keepRow && rowOffsets;
     }
-    if (!(e->flags & zvCtlFlag_NoAdvance)) {
+    if (keepRow) {
+      prevSameRow = true;
+      prevNoHGap = rowNoHGap;
+      prevRightGap = rowRightGap;
+      prevSpaceAfter = spaceAfter;
+      noGap = (e->flags & zvCtlFlag_NoGapAfter) != 0;
+      prev = e;
+    } else if (!(e->flags & zvCtlFlag_NoAdvance)) {
       prevSameRow = sameRow;
       prevNoHGap = sameRow && (e->flags & zvCtlFlag_NoHGapAfter);
       prevRightGap = info.v[zvCtlSizeRightGap];

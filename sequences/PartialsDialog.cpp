@@ -314,7 +314,7 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       ZvCtlBuildMessageText(d, content, "dlg.partials2.13");
       row->edit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", content);
       ZvCtlSetExportKeyEditString(Key(info, "PageList:" + std::to_string(i)), 0, row->edit);
-      ZvCtlForceElementSize(300, 0, row->edit);
+      ZvCtlForceElementSize(340, 0, row->edit);
       ZvCtlElemSetInitialToolTip(GetSystemMessage("partials.tip.1"), row->edit);
       ZvCtlSetActionCallback(row->edit, zvCtlTrigTextChanged, RowTextChanged, row.get());
       SCmdlistEmbedPickerInfo t;

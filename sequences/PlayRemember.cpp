@@ -45,6 +45,8 @@ struct SPlayInfo {
   SZvCtlElem* command = nullptr;
   SZvCtlElem* name = nullptr;
   SZvCtlElem* dates = nullptr;
+  SZvCtlElem* play = nullptr;
+  SZvCtlElem* remove = nullptr;
 };
 
 int IdOf(SMacDialogInfo* window, SZvCtlElem* elem) {
@@ -98,6 +100,23 @@ void ShowDates(SMacDialogInfo* window, SPlayInfo* info) {
                               FormatSystemMessage("uiimp.mem.lastused", {created.c_str(), updated.c_str()}).c_str());
 }
 
+int PlayModeOf(SMacDialogInfo* window) {
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCtlAdvanceExport(window, values.get(), 0x1);
+  return ZvCabGetInt(values.get(), "Mode", 1);
+}
+
+// Play and Delete act on the chosen item (or sequence): without one they
+// are disabled rather than answering a click with a beep.
+void EnablePlayButtons(SMacDialogInfo* window, SPlayInfo* info) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return;
+  const bool chosen = PlayModeOf(window) == 2
+                          ? !SequencesElementsSelectedItemName(window, info->sequences).empty()
+                          : SelectedCommand(window, info) != ASAtomNull && !SelectedItemName(window, info).empty();
+  for (SZvCtlElem* button : {info->play, info->remove}) ZvCtlEnableOrDisableElem(window, data, button, chosen);
+}
+
 void FillNames(SMacDialogInfo* window, SPlayInfo* info) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr) return;
@@ -107,6 +126,7 @@ void FillNames(SMacDialogInfo* window, SPlayInfo* info) {
   MacCocoaMenuEtcSetCurSel(window, id, MacCocoaMenuEtcCountItems(window, id) - 1);
   ZvCtlPlatformSetControlText(window, data, info->dates, "\n\n\n");
   ShowDates(window, info);
+  EnablePlayButtons(window, info);
 }
 
 int CommandPulldownCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
@@ -133,13 +153,18 @@ int CommandPulldownCallback(SMacDialogInfo* window, int, int trigger, void* user
 
 int NamePulldownCallback(SMacDialogInfo* window, int, int, void* userData) {
   ShowDates(window, static_cast<SPlayInfo*>(userData));
+  EnablePlayButtons(window, static_cast<SPlayInfo*>(userData));
   return zvCtlCbGoOn;
 }
 
-int PlayModeOf(SMacDialogInfo* window) {
-  ZvCabPtr values(ZvCabNewInner());
-  ZvCtlAdvanceExport(window, values.get(), 0x1);
-  return ZvCabGetInt(values.get(), "Mode", 1);
+int PlayModeCallback(SMacDialogInfo* window, int, int, void* userData) {
+  EnablePlayButtons(window, static_cast<SPlayInfo*>(userData));
+  return zvCtlCbGoOn;
+}
+
+// The sequence group's statistics follow every change of its choice.
+void PlaySequenceChanged(SMacDialogInfo* window, void* userData, SSequencesElementInfo*) {
+  EnablePlayButtons(window, static_cast<SPlayInfo*>(userData));
 }
 
 int PlayCallback(SMacDialogInfo* window, int, int, void* userData) {
@@ -308,6 +333,7 @@ void PlayDialogSelectCommand(ASAtom commandKey, const char* name) {
   FillNames(window, info);
   if (name) PulldownSelectFromString(window, data, info->name, name, false);
   ShowDates(window, info);
+  EnablePlayButtons(window, info);
 }
 
 ASBool StartPlay(ASInt16) {
@@ -322,7 +348,7 @@ ASBool StartPlay(ASInt16) {
   d->modelessClassName = kPlayClass;
   auto* info = new SPlayInfo;
   ZvCabPutPointerNamedType(ZvCtlGetDialogAnonPrivateCabinet(d), "", "SPlayInfo", info, &DestroyPlayInfo);
-  info->sequences = NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false,
+  info->sequences = NewSequencesElementInfo(d, PlaySequenceChanged, info, "Type", ".Name", false,
                                             GetSystemMessage("uivf.seq.defaultcategory"));
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
   SZvCtlElem* intro = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.play.1"), nullptr);
@@ -330,6 +356,7 @@ ASBool StartPlay(ASInt16) {
   SZvCtlElem* one =
       ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 1, "uiimp.mem.mode.1", zvCtlFlag_SameRow | zvCtlFlag_Initially);
   SZvCtlElem* two = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 2, "uiimp.mem.mode.2");
+  for (SZvCtlElem* mode : {one, two}) ZvCtlSetActionCallback(mode, zvCtlTrigChecked, PlayModeCallback, info);
   SZvCtlElem* page1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(one, page1);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.play.2"), page1);
@@ -348,12 +375,12 @@ ASBool StartPlay(ASInt16) {
   SZvCtlElem* page2 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(two, page2);
   SequencesDialogElements(d, page2, kSeqElemCategory | kSeqElemSequence | kSeqElemStats, info->sequences);
-  SZvCtlElem* play = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
-                                        GetSystemMessage("dlg.play.5"), nullptr);
-  ZvCtlSetActionCallback(play, zvCtlTrigClick, PlayCallback, info);
-  SZvCtlElem* del = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
-                                       GetSystemMessage("dlg.play.6"), nullptr);
-  ZvCtlSetActionCallback(del, zvCtlTrigClick, DeleteCallback, info);
+  info->play = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
+                                  GetSystemMessage("dlg.play.5"), nullptr);
+  ZvCtlSetActionCallback(info->play, zvCtlTrigClick, PlayCallback, info);
+  info->remove = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
+                                    GetSystemMessage("dlg.play.6"), nullptr);
+  ZvCtlSetActionCallback(info->remove, zvCtlTrigClick, DeleteCallback, info);
   SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kOkId,
                                          GetSystemMessage("common.button.close"), nullptr);
   ZvCtlSetActionId(close, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);

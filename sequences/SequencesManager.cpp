@@ -177,7 +177,10 @@ void ShowInfo(SMacDialogInfo* window, SZvCtlData* data) {
   SZvCab* item = ZvCtlGetSelectedPulldownItem(window, kRestoreFileId);
   const ASAtom key = item ? ZvCabGetAtom(item, "E", ASAtomNull) : ASAtomNull;
   const std::string line = key != ASAtomNull ? SequencesBackupInfoLine(ASAtomGetString(key)) : std::string();
-  ZvCtlPlatformSetControlText(window, data, ZvCtlElemFromId(data, kRestoreInfoId), line.empty() ? " " : line.c_str());
+  SZvCtlElem* info = ZvCtlElemFromId(data, kRestoreInfoId);
+  ZvCtlPlatformSetControlText(window, data, info, line.empty() ? " " : line.c_str());
+  // The line was laid out for an empty text; a long reason wraps.
+  ZvCtlElemResizeToFitText(window, info, true);
 }
 
 // The year pull-down after loading and on a change: fills the files of the

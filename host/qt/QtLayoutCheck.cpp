@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -44,6 +45,8 @@ std::string Describe(const Element& e) {
   if (auto* label = qobject_cast<QLabel*>(e.widget)) text = label->text();
   else if (auto* button = qobject_cast<QAbstractButton*>(e.widget)) text = button->text();
   else if (auto* box = qobject_cast<QGroupBox*>(e.widget)) text = box->title();
+  else if (auto* edit = qobject_cast<QLineEdit*>(e.widget))
+    text = edit->text().isEmpty() ? edit->placeholderText() : "";
   text = Drawn(text).simplified();
   if (text.size() > 40) text = text.left(37) + "...";
   if (!text.isEmpty()) name += " \"" + text.toStdString() + "\"";
@@ -85,6 +88,13 @@ QSize NeededForText(QWidget* w) {
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
     const int frame = combo->width() - field.width();
     return {fm.horizontalAdvance(combo->currentText()) + frame, fm.height()};
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    // The hint an empty field shows in its place.
+    if (!edit->text().isEmpty() || edit->placeholderText().isEmpty()) return {};
+    const QMargins margins = edit->textMargins();
+    const int frame = 2 * w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) + 4;
+    return {fm.horizontalAdvance(edit->placeholderText()) + frame + margins.left() + margins.right(), fm.height()};
   }
   if (auto* button = qobject_cast<QPushButton*>(w)) {
     if (button->text().isEmpty()) return {};

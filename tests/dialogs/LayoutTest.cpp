@@ -136,6 +136,27 @@ TEST_F(Layout, AlternativePagesTakeTheTallest) {
   EXPECT_EQ(F(after)->y, 10 + 80);
 }
 
+// A run of pages that starts beside a label: every page starts where the
+// first went, beside the label, and the next row goes below the tallest.
+TEST_F(Layout, AlternativePagesBesideALabelShareItsRow) {
+  Add(zvCtlStaticText, zvCtlFlag_SameRow, "![h=30]label");
+  const char* heights[] = {"![h=50]a", "![h=80]b", "![h=20]c"};
+  std::vector<SZvCtlElem*> pages;
+  for (const char* h : heights) {
+    SZvCtlElem* page = Add(zvCtlAlternativePage, 0, "");
+    Add(zvCtlStaticText, 0, h, page);
+    pages.push_back(page);
+  }
+  SZvCtlElem* after = Add(zvCtlStaticText, 0, "after");
+  Size(300);
+  for (SZvCtlElem* p : pages) {
+    EXPECT_EQ(F(p)->x, 10 + 35 + 8);
+    EXPECT_EQ(F(p)->y, 10);
+  }
+  EXPECT_EQ(F(after)->x, 10);
+  EXPECT_EQ(F(after)->y, 10 + 80);
+}
+
 TEST_F(Layout, ChildrenOfACheckBoxAreIndentedBelowIt) {
   SZvCtlElem* box = Add(zvCtlCheckBox, 0, "box");
   SZvCtlElem* child = Add(zvCtlStaticText, 0, "child", box);

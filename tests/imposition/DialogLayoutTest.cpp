@@ -185,6 +185,10 @@ TEST_P(DialogLayout, OtherDialogsAreLaidOutWithTheirPictures) {
   for (const char* command :
        {"ShufflePagesForImposing", "TrimAndShift", "FixPageSize", "ImpDoc", "Creep", "VariableData", "Partials"})
     script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Look(command) + "answer Cancel\nwait\n";
+  // Split and merge with lists of pages: the list group beside its
+  // pull-down, then the pieces with the hint in their empty page fields.
+  script += "menu VELM:FolidorPlus5:Partials\nanswer - PageCountSplitType=List\n" + Look("partials-lists") +
+            "answer Next PageListMaxPage=6\n" + Look("partials-pieces") + "answer Cancel\nwait\n";
   script += "menu VELM:FolidorPlus5:Help\n" + Look("help") + "answer Close\nwait\n";
   script += "menu VELM:FolidorPlus5:About\n" + Look("about") + "answer OK\nwait\n";
   // Windows that stay open beside the document, closed by their own buttons.
@@ -214,10 +218,13 @@ TEST_P(DialogLayout, PageSizeListsShowTheChosenSize) {
   if (!Classic())
     script += "menu VELM:FolidorPlus5:InsertBlankPages\nanswer \"Advanced settings\" WhatSize=Custom Page=A4\n" +
               Look("size-insert") + "windows\nanswer Cancel\nwait\n";
-  // The sequences manager's restore page lists the years of the backups.
+  // The sequences manager's restore page lists the years of the backups and
+  // describes the chosen one: the backup a replacing restore writes first has
+  // a reason that takes two lines.
   script +=
       "menu VELM:FolidorPlus5:Sequences\npress Manage...\nanswer Backup\n"
-      "answer \"Back Up Now\" Backup:Mode=1\nanswer Restore\n" +
+      "answer \"Back up now\" Backup:Mode=1\nanswer Restore\nanswer Restore... Restore:Overwrite=1\n"
+      "answer Close\npress Manage...\nanswer Restore\n" +
       Look("size-restore") + "answer Close\n";
   Walk("sizes", script);
 }
@@ -228,7 +235,7 @@ TEST_P(DialogLayout, ShuffleAndItsPreview) {
   Walk("shuffle",
        "open in.pdf\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\n"
        "answer - GroupSize=4 Order=\"4 1 2 3\"\n" +
-           Look("shuffle") + "answer Preview\u2026\n" + Look("shuffle-preview") + "answer OK\nanswer Cancel\nwait\n");
+           Look("shuffle") + "answer Preview...\n" + Look("shuffle-preview") + "answer OK\nanswer Cancel\nwait\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),

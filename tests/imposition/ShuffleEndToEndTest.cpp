@@ -53,10 +53,10 @@ TEST_F(ShuffleEndToEnd, RuleTypedByHandInPlace) {
   ScriptRun run = RunImposition(folder,
                                 "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
                                 "shot shuffle-dialog.png\n"
-                                "answer Binding…\n"
+                                "answer Binding...\n"
                                 "shot shuffle-options.png\n"
                                 "answer OK Type=SaddleStitch\n"
-                                "answer Preview… GroupSize=4 Order=\"4 1 2 3\"\n"
+                                "answer Preview... GroupSize=4 Order=\"4 1 2 3\"\n"
                                 "shot shuffle-preview.png\n"
                                 "answer OK\n"
                                 "answer OK NewDoc=0\n");
@@ -85,7 +85,7 @@ TEST_F(ShuffleEndToEnd, RuleWrittenByTheAssistantFromAGrid) {
     const std::string shot = std::string("shot ") + c.name;
     ScriptRun run = RunImposition(folder,
                                   "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
-                                  "answer Assistant…\n" +
+                                  "answer Assistant...\n" +
                                       shot +
                                       "-1.png\n"
                                       "answer Next PreviewRows=1 PreviewCols=2\n" +

@@ -79,7 +79,7 @@ TEST_F(WizardKeys, EveryWizardShowsOneButtonOrderAndTakesReturnAndEscape) {
   // hold exactly, so the count is changed before going on.
   const std::string out = Run("keys-shuffle-assistant",
                               "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
-                              "answer Assistant…\nbuttons\nwindows\n"
+                              "answer Assistant...\nbuttons\nwindows\n"
                               "answer <Return> PreviewRows=2 PreviewCols=2 PageCount=8\n"
                               "buttons\nanswer <Escape>\nanswer Cancel\nwait\n");
   EXPECT_NE(out.find("field PageCount \"6\""), std::string::npos) << out;

@@ -64,7 +64,7 @@ TEST_F(ColourDialog, OpensOnTheColoursPageTypingUpdatesThePreviewAndOkStoresTheC
     Field(w, ".G")->setText("255");
     EXPECT_GT(ShareOf(Preview(w), QColor(255, 255, 0)), 0.99);
     // The picker is offered in RGB mode.
-    EXPECT_TRUE(ButtonTitled(w, "Pick…")->isEnabled());
+    EXPECT_TRUE(ButtonTitled(w, "Pick...")->isEnabled());
     SaveScreenshot(w, "colour_dialog.png");
     Click(ButtonTitled(w, "OK"));
   });
@@ -107,7 +107,7 @@ TEST_F(ColourDialog, ModeChangesCarryTheColourOverAndSetThePickButton) {
     Click(Radio(w, "impcol.dlg.mode.hex"));
     EXPECT_EQ(Field(w, ".Web")->text(), "FF80FF");
     // CMYK and gray have no picker; registration leaves the button as it was.
-    QAbstractButton* pick = ButtonTitled(w, "Pick…");
+    QAbstractButton* pick = ButtonTitled(w, "Pick...");
     struct {
       const char* mode;
       bool enabled;
@@ -170,11 +170,11 @@ TEST_F(ColourDialog, PickerChoiceSwitchesToRgbAndCancelChangesNothing) {
   ColourRun run;
   run("WebDeviceRGB 0.2 0.4 0.6", [](ZvCtlCocoaWindow* w) {
     AnswerPicker(QColor(0, 0, 255), false);
-    Click(ButtonTitled(w, "Pick…"));
+    Click(ButtonTitled(w, "Pick..."));
     EXPECT_TRUE(Radio(w, "impcol.dlg.mode.hex")->isChecked());
     EXPECT_EQ(Field(w, ".Web")->text(), "336699");
     AnswerPicker(QColor(0, 0, 255), true);
-    Click(ButtonTitled(w, "Pick…"));
+    Click(ButtonTitled(w, "Pick..."));
     EXPECT_TRUE(Radio(w, "impcol.dlg.mode.rgb")->isChecked());
     EXPECT_EQ(Field(w, ".R")->text(), "0");
     EXPECT_EQ(Field(w, ".B")->text(), "255");
@@ -185,7 +185,7 @@ TEST_F(ColourDialog, PickerChoiceSwitchesToRgbAndCancelChangesNothing) {
   EXPECT_EQ(run.colour(), "DeviceRGB 0.000 0.000 1.000");
 }
 
-// Headless, nobody can answer the picker: "Pick…" answers cancelled at once
+// Headless, nobody can answer the picker: "Pick..." answers cancelled at once
 // and leaves the colour as it was. Should a picker open anyway, the test
 // closes it and fails rather than hanging.
 TEST_F(ColourDialog, HeadlessPickerAnswersCancelledWithoutAWindow) {
@@ -199,7 +199,7 @@ TEST_F(ColourDialog, HeadlessPickerAnswersCancelledWithoutAWindow) {
         picker->reject();
       }
     });
-    Click(ButtonTitled(w, "Pick…"));
+    Click(ButtonTitled(w, "Pick..."));
     EXPECT_FALSE(*opened);
     EXPECT_TRUE(Radio(w, "impcol.dlg.mode.hex")->isChecked());
     EXPECT_EQ(Field(w, ".Web")->text(), "336699");

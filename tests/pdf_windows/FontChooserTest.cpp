@@ -49,7 +49,7 @@ TEST_F(FontChooser, SearchNarrowsTheListFindAllClearsItAndTheLastChoiceIsKept) {
     EXPECT_EQ(w->windowTitle(), "Choose a font");
     auto* search = FindWidget<QLineEdit>(w->Data(), "E2");
     auto* list = FindWidget<QComboBox>(w->Data(), "E1");
-    QAbstractButton* findAll = ButtonTitled(w, "Show All");
+    QAbstractButton* findAll = ButtonTitled(w, "Show all");
     ASSERT_TRUE(search && list && findAll);
     EXPECT_EQ(list->count(), all);
     EXPECT_FALSE(findAll->isEnabled());
@@ -75,7 +75,7 @@ TEST_F(FontChooser, SearchNarrowsTheListFindAllClearsItAndTheLastChoiceIsKept) {
   chosen = RunChooser([](ZvCtlCocoaWindow* w) {
     EXPECT_EQ(FindWidget<QLineEdit>(w->Data(), "E2")->text(), "DejaVuSerif-Bold");
     EXPECT_EQ(FindWidget<QComboBox>(w->Data(), "E1")->currentText(), "DejaVuSerif-Bold");
-    EXPECT_TRUE(ButtonTitled(w, "Show All")->isEnabled());
+    EXPECT_TRUE(ButtonTitled(w, "Show all")->isEnabled());
     Click(ButtonTitled(w, "Cancel"));
   });
   EXPECT_EQ(chosen, "(none)");
@@ -116,7 +116,7 @@ TEST_F(FontChooser, RecentFontsStartWithTimesAndChoosingAnotherAddsTheFont) {
   const std::string times = BaseFontUIStringFromCode(kTimesRoman, nullptr, 0);
   MruDialog d(nullptr);
   ASSERT_NE(d.combo, nullptr);
-  EXPECT_EQ(Items(d.combo), (std::vector<std::string>{times, "Choose another font…"}));
+  EXPECT_EQ(Items(d.combo), (std::vector<std::string>{times, "Choose another font..."}));
   // Cancelling the chooser leaves the first font selected, never "choose another".
   WhenModalOpens([](ZvCtlCocoaWindow* w) { Click(ButtonTitled(w, "Cancel")); });
   d.Choose(1);
@@ -129,7 +129,7 @@ TEST_F(FontChooser, RecentFontsStartWithTimesAndChoosingAnotherAddsTheFont) {
   });
   d.Choose(1);
   FlushDeletes();
-  EXPECT_EQ(Items(d.combo), (std::vector<std::string>{"DejaVuSansMono", times, "Choose another font…"}));
+  EXPECT_EQ(Items(d.combo), (std::vector<std::string>{"DejaVuSansMono", times, "Choose another font..."}));
   EXPECT_EQ(d.combo->currentText(), "DejaVuSansMono");
   EXPECT_EQ(StringMruGetString(FontListMru(), 0), std::string("DejaVuSansMono"));
   EXPECT_EQ(d.Stored(), "DejaVuSansMono");
@@ -177,7 +177,7 @@ TEST_F(FontChooser, WaitWindowShowsWithoutTitleBarAndCloses) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
   bool found = false;
-  for (QLabel* label : w->findChildren<QLabel*>()) found |= label->text() == "Reading the fonts of this computer…";
+  for (QLabel* label : w->findChildren<QLabel*>()) found |= label->text() == "Reading the fonts of this computer...";
   EXPECT_TRUE(found);
   EXPECT_GE(w->height(), 140);
   SaveScreenshot(w, "font_wait.png");

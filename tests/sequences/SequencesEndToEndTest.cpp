@@ -150,13 +150,19 @@ TEST(SequencesEndToEnd, RememberedSingleCommandPlaysOnAnotherDocument) {
                             "open forty.pdf\n" +
                             shuffle +
                             "answer OK Mode=1 Name=\"swap pairs\"\nmenu VELM:FolidorPlus5:Remember\nwait\n"
-                            "open sixty.pdf\nmenu VELM:FolidorPlus5:Playback\n"
+                            "open sixty.pdf\nmenu VELM:FolidorPlus5:Playback\nwindows\n"
                             // The remembered command shows its dialog (Full): its recorded values are taken.
                             "answer OK\n"
                             "press Play Mode=1 Command=\"Shuffle pages for imposing\" Name=\"swap pairs\"\nwait\n"
                             "saveas played.pdf\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find(GetSystemMessage("cmd.list.3.a.5")), std::string::npos) << run.output;
+  // The play window opens on the first command, which has no items: Play
+  // and Delete wait for one (Play was pressed once the item was chosen).
+  const std::regex waiting("button \\S+ \"(Play|Delete)\" disabled\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), waiting), std::sregex_iterator()),
+            2)
+      << run.output;
   const std::string played = folder + "/played.pdf";
   ASSERT_TRUE(QpdfCheck(played));
   const std::vector<std::string> order = PageOrder(played);

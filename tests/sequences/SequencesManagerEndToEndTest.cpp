@@ -51,19 +51,19 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
       "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Manage...\n" + shot +
           "manage.png\nwindows\nlayout\nanswer Files\n" + shot + "files.png\nanswer Collect\n" + shot +
           "collect.png\nanswer Report\n" + shot + "report.png\nanswer Backup\n" + shot +
-          "backup.png\nanswer \"Back Up Now\" Backup:Mode=1\n"
-          "answer \"Back Up Now\" Backup:Mode=2\nanswer Save file=mine.xml\nanswer Restore\n" +
+          "backup.png\nanswer \"Back up now\" Backup:Mode=1\n"
+          "answer \"Back up now\" Backup:Mode=2\nanswer Save file=mine.xml\nanswer Restore\n" +
           shot +
           "restore.png\nwindows\nanswer Restore... Restore:Overwrite=1\nanswer Close\n"
           "press \"Import and Export...\"\nanswer OK Import=0 ExportType=E4\nwindows\nanswer Close\n"
           "press Manage...\nanswer Files\n"
-          "answer @\"Sequences manager\" \"Open File\" 42=\"referred.pdf (1)\"\nidle 20\nsaveas opened.pdf\n",
+          "answer @\"Sequences manager\" \"Open file\" 42=\"referred.pdf (1)\"\nidle 20\nsaveas opened.pdf\n",
       &out);
   ASSERT_EQ(status, 0) << out;
   // Manage first; E4 on the backup page.
   const std::size_t manage = out.find("Delete category");
   ASSERT_NE(manage, std::string::npos) << out;
-  EXPECT_NE(out.find("Back Up Now", out.find("window \"Sequences manager\"", manage + 1)), std::string::npos) << out;
+  EXPECT_NE(out.find("Back up now", out.find("window \"Sequences manager\"", manage + 1)), std::string::npos) << out;
   EXPECT_NE(out.find("The backup was written into the folder of automatic backups."), std::string::npos) << out;
   // The backup into a file holds every part; no identity without its preference.
   EXPECT_EQ(RunCommand("xmllint --noout '" + folder + "/mine.xml'"), 0);
