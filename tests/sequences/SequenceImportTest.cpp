@@ -268,8 +268,9 @@ TEST_F(SequenceImportTest, FilesOfOtherKindsAndLibrariesWithoutSequencesAreRefus
     for (const std::string& text : messages.Texts()) said += text + "\n";
     EXPECT_NE(said.find(c.message), std::string::npos) << said;
     // A library file notes how many sequences came in, none included.
-    if (c.path.ends_with("empty.xml"))
+    if (c.path.ends_with("empty.xml")) {
       EXPECT_NE(said.find(FormatSystemMessage("dlg.seqimpexp.33", {0})), std::string::npos) << said;
+    }
   }
   EXPECT_EQ(count(), backupsBefore) << "no backup for a file without sequences";
   EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
