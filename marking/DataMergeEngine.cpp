@@ -144,6 +144,9 @@ struct SDataMergeInfo {
   std::vector<SDataMergeFieldParams> fieldParams;
   std::vector<SAddNumbersParams> fieldTextParams;
   std::vector<bool> fieldChecked;
+  // Per text-block field in "Master" mode: its layout's frame, the same on
+  // every copy of the master page it targets.
+  std::vector<TextBlockFramePtr> fieldFrames;
   std::unique_ptr<SZvDataMergeFileInfo, ZvDataMergeFileInfoDeleter> files;
   ASInt32 inserted = 0;
   ASInt32 skipped = 0;  // blank records passed over
@@ -271,7 +274,9 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
             return Fail(message, size, FormatSystemMessage("datamerge.err.13", {number, column.c_str()}));
         run.fieldChecked[static_cast<size_t>(k)] = true;
       }
-      DataMergeFormatTextBlock(run.doc, h, run.source.get(), run.fieldText[static_cast<size_t>(k)], field, row, false);
+      STextBlockFrame* frame = run.fieldFrames.empty() ? nullptr : run.fieldFrames[static_cast<size_t>(k)].get();
+      DataMergeFormatTextBlock(run.doc, h, run.source.get(), run.fieldText[static_cast<size_t>(k)], field, row, false,
+                               frame);
       return true;
     }
     default: return true;
@@ -359,6 +364,8 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
     run.fieldTextParams.push_back(SAddNumbersParams::FromCab(field));
   }
   run.fieldChecked.assign(static_cast<size_t>(fieldCount), false);
+  if (master)
+    for (ASInt32 k = 0; k < fieldCount; ++k) run.fieldFrames.emplace_back(NewTextBlockFrame());
   Gathering gathering(run.merge);
   ASInt32 first = n;
   for (ASInt32 row = 1; row <= last; ++row) {

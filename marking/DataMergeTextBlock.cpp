@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
@@ -32,14 +33,26 @@ SZvCab* BlockOf(SZvCab* field) {
   return field != nullptr ? ZvCabGetCab(field, DataMergeFieldKey::kTextBlock) : nullptr;
 }
 
-std::vector<SItem> ItemsForRow(SZvCab* block, SZvDataSource* source, ASInt32 row) {
-  std::vector<SItem> items;
+// The block's items as read from the field; an empty slot of the array is
+// an item without text.
+std::vector<std::optional<STextBlockItemParams>> BlockItems(SZvCab* block) {
+  std::vector<std::optional<STextBlockItemParams>> items;
   const ASInt32 last = ZvCabArrayMaxKey(block);
-  char cell[kCellSize];
   for (ASInt32 i = 0; i <= last; ++i) {
+    SZvCab* cab = ZvCabArrayGetCab(block, i);
+    items.push_back(cab != nullptr ? std::optional(STextBlockItemParams::FromCab(cab)) : std::nullopt);
+  }
+  return items;
+}
+
+std::vector<SItem> ItemsForRow(const std::vector<std::optional<STextBlockItemParams>>& block, SZvDataSource* source,
+                               ASInt32 row) {
+  std::vector<SItem> items;
+  char cell[kCellSize];
+  for (const std::optional<STextBlockItemParams>& slot : block) {
     SItem one;
-    if (SZvCab* cab = ZvCabArrayGetCab(block, i)) {
-      const STextBlockItemParams item = STextBlockItemParams::FromCab(cab);
+    if (slot) {
+      const STextBlockItemParams& item = *slot;
       one.sameLine = item.sameLine.value_or(false);
       one.noSpace = item.noSpace.value_or(false);
       one.closeGap = item.closeGap.value_or(false);
@@ -67,27 +80,83 @@ std::vector<SItem> ItemsForRow(SZvCab* block, SZvDataSource* source, ASInt32 row
   return items;
 }
 
+}  // namespace
+
+// What the layout of a field reads before its first piece: the field's
+// parameters and items, the block's place and its clip as the page is shown,
+// and the width of a space. None of it depends on the record, and the page's
+// part is the same on every copy of one master page.
+struct STextBlockFrame {
+  bool known = false;
+  SAddNumbersParams params;  // the field's, placed at the block's first line
+  std::vector<std::optional<STextBlockItemParams>> items;
+  ETextBlockJustify justify = kTextBlockLeft;
+  bool shrink = false;
+  std::string prefix;  // the clip
+  double left = 0, top = 0, width = 0, height = 0, size = 0, spacing = 0, margin = 0, space = 0;
+};
+
+STextBlockFrame* NewTextBlockFrame() { return new STextBlockFrame; }
+
+void DestroyTextBlockFrame(STextBlockFrame* frame) { delete frame; }
+
+namespace {
+
 // The layout of one record's block. Its text parameters are the field's, with
 // the place (and the size, when a line shrinks) of the piece in hand.
 struct SLayout {
-  PDDoc doc;
-  ASInt32 page;
+  PDPage page;
   SAddTextInfo* text;
   SAddNumbersParams params;
-  std::string prefix;
+  const std::string& prefix;
   double left, top, width, height, size, spacing, margin, space;
 };
 
+// On a page that "EveryNPages" does not skip (the only pages laid out) a
+// piece's width is that of its text alone.
 double Measure(SLayout& l, const std::string& text) {
-  SAddTextRect rect;
-  if (text.empty() || !AddTextGetMeasurement(l.text, l.page, l.params, text.c_str(), &rect)) return 0;
-  return rect.width;
+  return text.empty() ? 0 : AddTextGetWidth(l.text, l.params, text.c_str());
 }
 
 void Write(SLayout& l, const std::string& text) {
   if (text.empty()) return;
-  PDPagePtr page(ZvPDDocAcquirePage(l.doc, l.page));
-  AddTexttoPage(l.text, page.get(), l.params, text.c_str(), l.prefix.c_str(), "Q\n");
+  AddTexttoPage(l.text, l.page, l.params, text.c_str(), l.prefix.c_str(), "Q\n");
+}
+
+void FillFrame(STextBlockFrame* frame, PDDoc doc, ASInt32 pageIndex, PDPage page, SAddTextInfo* text, SZvCab* field,
+               SZvCab* block, bool preview) {
+  STextBlockFrame& fr = *frame;
+  const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field);
+  fr.params = SAddNumbersParams::FromCab(field);
+  fr.items = BlockItems(block);
+  fr.justify = f.JustifyOrDefault();
+  fr.shrink = f.ShrinkToFitOrDefault();
+  fr.size = ZvCabGetDouble(field, kAddNumbersSizeKey, 12.0);
+  fr.spacing = f.LineSpacingOrDefault(fr.size);
+  fr.margin = f.BlockMarginOrDefault();
+  TextBlockGetSizeAndLocation(doc, pageIndex, field, true, &fr.left, &fr.top, &fr.width, &fr.height);
+  if (preview) fr.left = fr.top = 0;
+  fr.params.xOff = fr.left + fr.margin;
+  fr.params.yOff = fr.top + fr.margin + fr.size;
+  fr.params.align = ASAtomFromString("TL");
+  // Every piece is clipped to the block: its rectangle as the page is shown,
+  // taken into the page's own space.
+  ASFixedPoint shown{};
+  GetPhysicalPageSize(page, &shown, kSizeCropBox);
+  const double bottom = shown.v / 65536.0 - fr.top - fr.height;
+  ASFixedRect rect{};
+  rect.left = FloatToFixed(fr.left);
+  rect.right = FloatToFixed(fr.left + fr.width);
+  rect.bottom = FloatToFixed(bottom);
+  rect.top = FloatToFixed(bottom + fr.height);
+  rect = TransformRectByMatrix(rect, MatrixInvert(PageMatrixYUpInPoints(page)));
+  const double x0 = std::min(rect.left, rect.right) / 65536.0, y0 = std::min(rect.bottom, rect.top) / 65536.0;
+  const double x1 = std::max(rect.left, rect.right) / 65536.0, y1 = std::max(rect.bottom, rect.top) / 65536.0;
+  char prefix[200];
+  std::snprintf(prefix, sizeof prefix, "q %.1f %.1f  %.1f %.1f re W n\n", x0, y0, x1 - x0, y1 - y0);
+  fr.prefix = prefix;
+  fr.space = AddTextGetWidth(text, fr.params, " ");
+  fr.known = true;
 }
 
 // The natural width of the line beginning at item first.
@@ -203,42 +272,19 @@ std::string DataMergeInfoAllCharsForTextBlock(SZvDataSource* source, SZvCab* fie
 }
 
 void DataMergeFormatTextBlock(PDDoc doc, ASInt32 page, SZvDataSource* source, SAddTextInfo* text, SZvCab* field,
-                              ASInt32 row, bool preview) {
+                              ASInt32 row, bool preview, STextBlockFrame* frame) {
   SZvCab* block = ZvCabGetCab(field, DataMergeFieldKey::kTextBlock);
   if (block == nullptr || text == nullptr) return;
-  const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field);
-  SLayout l{doc, page, text, SAddNumbersParams::FromCab(field), "", 0, 0, 0, 0, 0, 0, 0, 0};
-  l.size = ZvCabGetDouble(field, kAddNumbersSizeKey, 12.0);
-  l.spacing = f.LineSpacingOrDefault(l.size);
-  l.margin = f.BlockMarginOrDefault();
-  TextBlockGetSizeAndLocation(doc, page, field, true, &l.left, &l.top, &l.width, &l.height);
-  if (preview) l.left = l.top = 0;
-  l.params.xOff = l.left + l.margin;
-  l.params.yOff = l.top + l.margin + l.size;
-  l.params.align = ASAtomFromString("TL");
-  // Every piece is clipped to the block: its rectangle as the page is shown,
-  // taken into the page's own space.
-  {
-    PDPagePtr held(ZvPDDocAcquirePage(doc, page));
-    ASFixedPoint shown{};
-    GetPhysicalPageSize(held.get(), &shown, kSizeCropBox);
-    const double bottom = shown.v / 65536.0 - l.top - l.height;
-    ASFixedRect rect{};
-    rect.left = FloatToFixed(l.left);
-    rect.right = FloatToFixed(l.left + l.width);
-    rect.bottom = FloatToFixed(bottom);
-    rect.top = FloatToFixed(bottom + l.height);
-    rect = TransformRectByMatrix(rect, MatrixInvert(PageMatrixYUpInPoints(held.get())));
-    const double x0 = std::min(rect.left, rect.right) / 65536.0, y0 = std::min(rect.bottom, rect.top) / 65536.0;
-    const double x1 = std::max(rect.left, rect.right) / 65536.0, y1 = std::max(rect.bottom, rect.top) / 65536.0;
-    char prefix[200];
-    std::snprintf(prefix, sizeof prefix, "q %.1f %.1f  %.1f %.1f re W n\n", x0, y0, x1 - x0, y1 - y0);
-    l.prefix = prefix;
-  }
-  l.space = Measure(l, " ");
-  const std::vector<SItem> items = ItemsForRow(block, source, row);
-  const ETextBlockJustify justify = f.JustifyOrDefault();
-  const bool shrink = f.ShrinkToFitOrDefault();
-  if (justify != kTextBlockLeft || shrink) LayOutAdvanced(l, items, justify, shrink);
+  PDPagePtr held(ZvPDDocAcquirePage(doc, page));
+  STextBlockFrame own;
+  STextBlockFrame& fr = frame != nullptr ? *frame : own;
+  if (!fr.known) FillFrame(&fr, doc, page, held.get(), text, field, block, preview);
+  // A page that "EveryNPages" skips gets none of the block's pieces.
+  std::string unused;
+  if (!AddNumberComposeText(held.get(), fr.params, "", nullptr, text->firstPageOffset, &unused)) return;
+  SLayout l{held.get(), text,      fr.params, fr.prefix,  fr.left,   fr.top,
+            fr.width,   fr.height, fr.size,   fr.spacing, fr.margin, fr.space};
+  const std::vector<SItem> items = ItemsForRow(fr.items, source, row);
+  if (fr.justify != kTextBlockLeft || fr.shrink) LayOutAdvanced(l, items, fr.justify, fr.shrink);
   else LayOutSimple(l, items);
 }

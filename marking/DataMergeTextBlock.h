@@ -13,6 +13,7 @@
 // as for a simple text (records and keys in DataMergeParams.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,21 @@ std::string DataMergeTextBlockStaticText(SZvCab* field);
 // order) followed by its fixed texts; empty without a field.
 std::string DataMergeInfoAllCharsForTextBlock(SZvDataSource* source, SZvCab* field);
 
+// What a field's layout reads from the field and its page before the first
+// piece (parameters, items, the block's place and clip, the width of a
+// space). A run that lays one field out on every copy of one master page
+// keeps it for all records: those pages share their size and matrix.
+struct STextBlockFrame;
+STextBlockFrame* NewTextBlockFrame();
+void DestroyTextBlockFrame(STextBlockFrame* frame);
+struct TextBlockFrameDeleter {
+  void operator()(STextBlockFrame* f) const { DestroyTextBlockFrame(f); }
+};
+using TextBlockFramePtr = std::unique_ptr<STextBlockFrame, TextBlockFrameDeleter>;
+
 // Lays the block out on page index for the row (preview: the block's corner
-// at the page's top left). A field without "TextBlock" writes nothing.
+// at the page's top left). A field without "TextBlock" writes nothing. With
+// a frame, the first layout fills it and later ones take it as it is; null:
+// everything is read for this page.
 void DataMergeFormatTextBlock(PDDoc doc, ASInt32 page, SZvDataSource* source, SAddTextInfo* text, SZvCab* field,
-                              ASInt32 row, bool preview);
+                              ASInt32 row, bool preview, STextBlockFrame* frame);

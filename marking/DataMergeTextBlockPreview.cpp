@@ -67,7 +67,7 @@ bool GenerateTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview, SZvData
   }
   ZvCabPtr converted(ZvCabDup(field));
   AddNumbersV4TransformParamsPostUI(converted.get());
-  DataMergeFormatTextBlock(preview->doc, preview->page, source, preview->text, converted.get(), row, true);
+  DataMergeFormatTextBlock(preview->doc, preview->page, source, preview->text, converted.get(), row, true, nullptr);
   // A clip to the block, a white fill and a black frame half a point inside
   // the edge, in front of the laid-out text.
   char frame[300];

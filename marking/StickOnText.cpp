@@ -96,6 +96,34 @@ void LineBreaksAsSpaces(std::string* text) {
   ASRaise(ASRegisterErrorStringForText(message.c_str()));
 }
 
+// A text handed in (a previewed sample, a merged field) as the line it
+// becomes: whole, or with a substitution context cut to the size of its
+// buffer; line ends and tabs as spaces.
+std::string ExplicitLine(const SAddNumbersParams& params, const char* explicitText, bool substituting) {
+  const size_t length = std::strlen(explicitText);
+  size_t bufferSize = kSubstitutionBufferSize;
+  if (!substituting) {
+    const char* before = params.before ? params.before->c_str() : "";
+    const char* after = params.after ? params.after->c_str() : "";
+    bufferSize = 2 * (std::strlen(before) + std::strlen(after)) + 40 + length;
+  }
+  std::string text(explicitText, UTF8CutLength(explicitText, length, bufferSize - 1));
+  LineBreaksAsSpaces(&text);
+  return text;
+}
+
+// The width (16.16) of a composed line as it is measured: in the embedded
+// font when there is one, else in the placement's standard font.
+ASFixed LineWidth(const SAddTextPlacement& place, SFontEmbedInfo* font, const std::string& text) {
+  if (font != nullptr) return PointsToFixed(FontEmbedInfoGetTextAdvance(font, text.c_str(), place.size));
+  if (place.fontCode == kDefaultJapanese)
+    return PointsToFixed(CountCharactersInUTF8StringTerm(text.c_str()) * place.size);
+  // Encoded first: the measuring table is the encoding the text is written in.
+  EEncodingCode encoding = 1;
+  const std::string bytes = AddTextEncode(place.fontCode, text.c_str(), &encoding);
+  return TextWidth(place, bytes, encoding);
+}
+
 ASFixedPoint DisplayedCropSize(PDPage page) {
   ASFixedPoint size{};
   GetPhysicalPageSize(page, &size, kSizeCropBox);
@@ -153,20 +181,16 @@ bool AddNumberComposeText(PDPage page, const SAddNumbersParams& params, const ch
   const ASInt32 repeat = params.repeatNumber.value_or(1);
   if (advance != 1 || repeat >= 2) n = advance * (n / std::max<ASInt32>(repeat, 1));
 
+  if (explicitText != nullptr) {
+    *text = ExplicitLine(params, explicitText, substitution != nullptr);
+    return true;
+  }
   const char* before = params.before ? params.before->c_str() : "";
   const char* after = params.after ? params.after->c_str() : "";
   size_t bufferSize = 2 * (std::strlen(before) + std::strlen(after)) + 40;
   if (substitution != nullptr) {
     bufferSize = kSubstitutionBufferSize;
     TxtSubInfoSetPage(substitution, page);
-  } else if (explicitText != nullptr) {
-    // A text handed in (a previewed sample, a merged field) fits whole.
-    bufferSize += std::strlen(explicitText);
-  }
-  if (explicitText != nullptr) {
-    text->assign(explicitText, UTF8CutLength(explicitText, std::strlen(explicitText), bufferSize - 1));
-    LineBreaksAsSpaces(text);
-    return true;
   }
   AppendPiece(text, ExpandPiece(before, substitution, bufferSize), bufferSize);
   if (!params.noNum.value_or(false)) {
@@ -320,17 +344,7 @@ bool AddNumberProcessor(PDPage page, const SAddNumberPlan& plan) {
   }
   SAddTextRect* rect = plan.rect;
   if (rect == nullptr) return false;
-  ASFixed width = 0;
-  if (font != nullptr) {
-    width = PointsToFixed(FontEmbedInfoGetTextAdvance(font, text.c_str(), place.size));
-  } else if (place.fontCode == kDefaultJapanese) {
-    width = PointsToFixed(CountCharactersInUTF8StringTerm(text.c_str()) * place.size);
-  } else {
-    // Encoded first: the measuring table is the encoding the text is written in.
-    EEncodingCode encoding = 1;
-    const std::string bytes = AddTextEncode(place.fontCode, text.c_str(), &encoding);
-    width = TextWidth(place, bytes, encoding);
-  }
+  const ASFixed width = LineWidth(place, font, text);
   // "Other" is written unturned, so it is measured unturned too.
   if (place.rotate == kRotateOther) place.rotate = kRotate0;
   ASFixed x = 0, y = 0;
@@ -438,6 +452,12 @@ bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, const SAddNumb
   plan.rect = rect;
   AddNumberProcessor(page.get(), plan);
   return true;
+}
+
+double AddTextGetWidth(SAddTextInfo* info, const SAddNumbersParams& params, const char* text) {
+  if (info == nullptr || text == nullptr) return 0;
+  const SAddTextPlacement place = AddTextPlacementFromParams(params);
+  return FixedToPoints(LineWidth(place, info->embedded, ExplicitLine(params, text, info->substitution != nullptr)));
 }
 
 const char* AddTextInfoGetAllChars(SAddTextInfo* info) {

@@ -166,6 +166,10 @@ bool AddTexttoPage(SAddTextInfo* info, PDPage page, const SAddNumbersParams& par
 bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, SZvCab* params, const char* text, SAddTextRect* rect);
 bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, const SAddNumbersParams& params, const char* text,
                            SAddTextRect* rect);
+// The width in points of the text as the record measures it on a page that
+// "EveryNPages" does not skip: the page's size and place play no part, so
+// many texts of one layout are measured without their page.
+double AddTextGetWidth(SAddTextInfo* info, const SAddNumbersParams& params, const char* text);
 const char* AddTextInfoGetAllChars(SAddTextInfo* info);
 
 // Measures the parameters' ".PreviewText" on the page (acquired and released

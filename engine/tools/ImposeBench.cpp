@@ -458,7 +458,10 @@ int main(int argc, char** argv) {
   std::vector<int> repeats;
   std::string onlyJobs;  // comma-separated, empty for all
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
+    // Absolute: the runs' settings folders go to the hosted runs as
+    // XDG_CONFIG_HOME and XDG_DATA_HOME, where a relative path is ignored
+    // (the runs would then share the user's own settings).
+    if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = std::filesystem::absolute(argv[++i]).string();
     else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) onlyJobs = "," + std::string(argv[++i]) + ",";
     else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc) pdfs.push_back(argv[++i]);
     else if (std::strcmp(argv[i], "--merge") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)

@@ -485,6 +485,64 @@ TEST_F(DataMergeEngine, TextBlockLayout) {
   EXPECT_NEAR((b["Ada"].yMax - b["Ada"].yMin) / (normal.at("Ada").yMax - normal.at("Ada").yMin), 1.0, 0.05);
 }
 
+// The copies of a master keep what a block's layout reads once (its place,
+// clip and space width): each record is still laid out by its own widths, each
+// field in its own block, as on a page of its own.
+TEST_F(DataMergeEngine, MasterCopiesLayOutEveryRecordAsExistingPagesDo) {
+  const std::string data =
+      WriteData("people.csv", "Name,Town,Code\nAda,Bern,A1\nBartholomew,Ulm,B22\nCy,Reykjavik,C333\n");
+  auto params = [&](const char* mode) {
+    ZvCabPtr p = Params(data, mode);
+    ZvCabPutBool(p.get(), "CheckPageCount", false);
+    SZvCab* fields = ZvCabNewInner();
+    // Name and Town on one right-justified line at the top; Code lower down,
+    // left-justified, in another font.
+    const std::vector<std::vector<const char*>> blocks = {{"Name", "Town"}, {"Code"}};
+    for (size_t k = 0; k < blocks.size(); ++k) {
+      SZvCab* field = ZvCabNewInner();
+      ZvCabPutAtom(field, "FieldMode", ASAtomFromString("TextBlock"));
+      ZvCabPutAtom(field, "Font", ASAtomFromString(k == 0 ? "TR" : "H"));
+      ZvCabPutAtom(field, "Align", ASAtomFromString("TL"));
+      ZvCabPutDouble(field, "YOff", k == 0 ? 18.0 : 200.0);
+      ZvCabPutDouble(field, "BlockWidth", 200);
+      ZvCabPutDouble(field, "BlockHeight", 100);
+      ZvCabPutAtom(field, "BlockJustify", ASAtomFromString(k == 0 ? "Right" : "Left"));
+      SZvCab* items = ZvCabNewInner();
+      for (size_t i = 0; i < blocks[k].size(); ++i) {
+        SZvCab* item = ZvCabNewInner();
+        ZvCabPutStringCopy(item, "FieldName", blocks[k][i]);
+        ZvCabPutBool(item, "SameLine", i > 0);
+        ZvCabArrayPutCab(items, static_cast<ASInt32>(i), item);
+      }
+      ZvCabPutCab(field, "TextBlock", items);
+      ZvCabArrayPutCab(fields, static_cast<ASInt32>(k), field);
+    }
+    ZvCabPutCab(p.get(), "Fields", fields);
+    return p;
+  };
+  std::string message;
+  ZvCabPtr master = params("Master"), existing = params("Existing");
+  const std::string copies = Merge(1, master.get(), &message, "copies.pdf");
+  ASSERT_FALSE(copies.empty()) << message;
+  const std::string pages = Merge(3, existing.get(), &message, "pages.pdf");
+  ASSERT_FALSE(pages.empty()) << message;
+  ASSERT_EQ(PageCount(copies), 3);
+  const std::vector<std::vector<std::string>> records = {
+      {"Ada", "Bern", "A1"}, {"Bartholomew", "Ulm", "B22"}, {"Cy", "Reykjavik", "C333"}};
+  for (int page = 1; page <= 3; ++page) {
+    const std::map<std::string, Box> made = BoxesOfPage(copies, page), expected = BoxesOfPage(pages, page);
+    for (const std::string& word : records[static_cast<size_t>(page - 1)]) {
+      ASSERT_EQ(made.count(word), 1u) << page << " " << word;
+      ASSERT_EQ(expected.count(word), 1u) << page << " " << word;
+      EXPECT_NEAR(made.at(word).xMin, expected.at(word).xMin, 0.01) << page << " " << word;
+      EXPECT_NEAR(made.at(word).yMax, expected.at(word).yMax, 0.01) << page << " " << word;
+    }
+    const std::vector<std::string>& r = records[static_cast<size_t>(page - 1)];
+    EXPECT_NEAR(made.at(r[1]).xMax, 18 + 200 - 2, 0.5) << page;  // the line ends at the margin
+    EXPECT_NEAR(made.at(r[2]).xMin, 18 + 2, 0.5) << page;
+  }
+}
+
 TEST_F(DataMergeEngine, PageNumberCells) {
   // clang-format off
   struct Case {
