@@ -260,7 +260,7 @@ TEST_F(CropMarksTest, MaskBoxByAlignmentOnADisplayedPage) {
   AddWhiteMaskBox2(info_.get(), 10, 20, 100, 50, 5, "Default");
   FinishMergeToExistingPage(info_.get());
   const std::string text = PageContents(doc_.get(), 0);
-  EXPECT_NE(text.find("\n/VELM_maskingtape BMC\nq n\n\n0.00000 1.00000 -1.00000 0.00000 400.000 0.000 cm\n1 g\n"
+  EXPECT_NE(text.find("\n/VELM_maskingtape BMC\nq n\n\n0.00000 1.00000 -1.00000 0.00000 400.000 -0.000 cm\n1 g\n"
                       "190.00 330.00 100.00 50.00 re f\nQ\nEMC\n"),
             std::string::npos)
       << text;

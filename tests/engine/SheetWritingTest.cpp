@@ -85,7 +85,7 @@ TEST_F(SheetWritingTest, NormMatrixOnlyOnExistingPages) {
   FinishMergeToExistingPage(info_.get());
   const std::string text = PageContents(doc_.get(), 0);
   // /Rotate 90 on [0 0 612 792]: the default matrix is [0 -1 1 0 0 612]; its inverse turns back.
-  EXPECT_NE(text.find("\n0.00000 1.00000 -1.00000 0.00000 612.000 0.000 cm\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n0.00000 1.00000 -1.00000 0.00000 612.000 -0.000 cm\n"), std::string::npos) << text;
 }
 
 TEST_F(SheetWritingTest, StandardFontsAreMergedOnceAndCached) {

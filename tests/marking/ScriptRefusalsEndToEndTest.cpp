@@ -61,7 +61,8 @@ TEST(ScriptRefusalsEndToEnd, CountsOfZeroAndPlayWithNothingRememberedFailTheScri
        {"the dialog \"Insert pages\" refused \"0\" in the field \"Count\""}},
       {"play-nothing",
        "menu VELM:FolidorPlus5:Playback\npress Play Mode=1\n",
-       {"the dialog \"Play\" refused the field \"Name\"", ": Nothing is remembered for this command."}},
+       // With nothing remembered Play is disabled: the press fails the script at once.
+       {"press: the button \"Play\" is disabled"}},
   };
   std::vector<std::future<ScriptRun>> runs;
   for (const RefusalCase& c : cases) {

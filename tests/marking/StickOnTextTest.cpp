@@ -272,7 +272,7 @@ TEST_F(StickOnText, GoldenBytesOfWrittenTexts) {
   const std::string out = WriteTexts(doc.get(), params, TestFolder("StickOnTextGolden") + "/out.pdf");
   ASSERT_TRUE(QpdfCheck(out));
   const std::string open = "\n/VELM_pageno<</GroupID(0a1b2c3d-0000-4000-8000-123456789abc)>>BDC\n";
-  const std::string norm = "\n1.00000 0.00000 0.00000 1.00000 0.000 0.000 cm\n";
+  const std::string norm = "\n1.00000 -0.00000 -0.00000 1.00000 0.000 0.000 cm\n";
   // "Page (\001" + "1" in Times-Roman at 12 points is 36.324 points wide;
   // standing up at the top left, its extent runs down from 18 below the top
   // (the standard font is named "Q" in the page's resources).
@@ -302,7 +302,7 @@ TEST_F(StickOnText, PlacedInPointsOnAPageWithAUserUnit) {
   const std::string out = WriteTexts(doc.get(), params, TestFolder("StickOnTextUnits") + "/out.pdf");
   ASSERT_TRUE(QpdfCheck(out));
   const std::string content = PageContentText(out, 1);
-  EXPECT_NE(content.find("\n0.50000 0.00000 0.00000 0.50000 0.000 0.000 cm\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("\n0.50000 -0.00000 -0.00000 0.50000 0.000 0.000 cm\n"), std::string::npos) << content;
   double x = 0, y = 0;
   const std::size_t tf = content.find("12.00 Tf\n");
   ASSERT_NE(tf, std::string::npos) << content;

@@ -134,7 +134,7 @@ TEST(ColourString, Descriptions) {
     const char* line;
     bool ok;
   } cases[] = {
-      {"DeviceGray 0.5", nullptr, "Gray 128", true},  // (0.5 + 1/510) * 255 = 128.0
+      {"DeviceGray 0.5", nullptr, "Grey 128", true},  // (0.5 + 1/510) * 255 = 128.0
       {"DeviceRGB 1 0 0.2", nullptr, "RGB 255, 0, 51", true},
       {"WebDeviceRGB 0 0.502 1", nullptr, "Hex #0080FF", true},
       {"DeviceCMYK 0.333 0 0.006 1", nullptr, "CMYK 33%, 0%, 1%, 100%", true},
@@ -152,7 +152,7 @@ TEST(ColourString, Descriptions) {
   // Values far outside 0..1 saturate instead of overflowing.
   char out[200];
   EXPECT_TRUE(ImpColFormat("DeviceGray 99999999999999999999", out, sizeof out, nullptr));
-  EXPECT_STREQ(out, "Gray 2147483647");
+  EXPECT_STREQ(out, "Grey 2147483647");
   EXPECT_TRUE(ImpColFormat("Registration -99999999999999999999", out, sizeof out, nullptr));
   EXPECT_STREQ(out, "Registration -2147483648%");
 }

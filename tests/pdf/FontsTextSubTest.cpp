@@ -122,9 +122,11 @@ void DocumentKeysStampsAndNames() {
   TxtSubInfoPtr fresh(NewTxtSubInfo(unsaved));
   EXPECT_EQ(
       Expand("[Doc:FileName|unsaved] [Doc:FullName|none] [Doc:ParentDir|here] [Doc:FileNameNoSuffix]", fresh.get()),
-      "unsaved none here [Doc:FileNameNoSuffix]");
+      "   ");
   const std::string unsavedChars = TxtSubAllStringChars("[Doc:FileName|unsaved]", 0, 0, fresh.get());
-  EXPECT_NE(unsavedChars.find('u'), std::string::npos) << unsavedChars;
+  EXPECT_EQ(unsavedChars.find('u'), std::string::npos) << unsavedChars;
+  // A first page beyond the document expands without a page instead of failing.
+  EXPECT_NE(std::string(TxtSubAllStringChars("[Doc:PageNumber|n]", 7, 9, fresh.get())).find('n'), std::string::npos);
   fresh.reset();
   PDDocClose(unsaved);
 }

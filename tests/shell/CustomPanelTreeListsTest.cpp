@@ -240,12 +240,12 @@ TEST_F(CustomPanelTreeLists, TheRecordGivesOneItemPerElementTheAutomaticOneEmpty
   SFlexibuttonElem* automatic = NewFlexibuttonElem("Panels:", ExecStringFlexibuttonProc, "ChoosePanel::", 0, 0);
   automatic->isAutomatic = 1;
   AddFlexibuttonElem(info.get(), automatic, info->last);
-  // Members stay open in the panel being edited.
+  // Members start collapsed under their group, as in every tree list.
   EXPECT_EQ(ListRows(kFlexListRecord, nullptr, info.get()),
             "1 About: \"Top\" = TB|Top|About|\n"
             "1 Group \"Tools\" = G|Tools||\n"
-            "2 Booklet: \"Book\" = CB|Book|Booklet|\n"
-            "2 Work / Gamma = CS|Gamma|Work|Gamma\n"
+            "-2 Booklet: \"Book\" = CB|Book|Booklet|\n"
+            "-2 Work / Gamma: \"Gamma\" = CS|Gamma|Work|Gamma\n"
             "1  = \n");
   EXPECT_EQ(ListRows(kFlexListRecord, nullptr, nullptr), "");
 }
