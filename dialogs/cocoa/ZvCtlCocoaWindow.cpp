@@ -138,9 +138,12 @@ void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
   } else {
     container_->setGeometry(rect());
   }
-  // A user's resize refits the dialog to the new size.
-  if (data_ && data_->window && isVisible() && !applyingSize && (data_->dialog->flags & zvCtlDialogFlag_Resizable))
+  // A user's resize refits the dialog to the new size; a scrolling window then takes the new
+  // layout's height as its scroll range, so that its lower elements stay within reach.
+  if (data_ && data_->window && isVisible() && !applyingSize && (data_->dialog->flags & zvCtlDialogFlag_Resizable)) {
     ZvCtlResizeDialog(data_->window, zvCtlResizeUser, zvCtlResizeUser, true);
+    if (scroll_) SetScrollable(data_->contentWidth + 20, data_->fullHeight + 20);
+  }
 }
 
 void ZvCtlCocoaWindow::closeEvent(QCloseEvent* event) {
@@ -454,7 +457,11 @@ class QtDialogPlatform : public ZvCtlPlatform {
   bool GetDialogInteriorSize(SMacDialogInfo* window, int* width, int* height) override {
     ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
     if (!w) return false;
-    *width = w->width() - (w->ScrollView() ? ScrollerWidth() : 0);
+    // The interior as the size setter takes it: a dialog made scrollable by its flag is one scroller
+    // wider than its interior; a window that scrolls because its content outgrew the screen is not,
+    // and the layout takes the scroller's room off that interior itself.
+    SZvCtlData* data = ZvCtlDataForDialog(window);
+    *width = w->width() - ((data->dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0);
     *height = w->height();
     return true;
   }

@@ -324,6 +324,31 @@ TEST_F(CocoaElements, WindowScrollsWhileAnOpenedGroupIsTallerThanTheScreen) {
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+// A user's resize of a window that scrolls lays it out across the whole width
+// but the scroller's, and gives the scroll area the new layout's height.
+TEST_F(CocoaElements, AUsersResizeOfAScrollingWindowKeepsItsWidthAndScrollRange) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Resized", zvCtlDialogFlag_Resizable));
+  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlGroupBox, zvCtlFlag_Hidden, 60, "Group", nullptr);
+  group->flags2 |= zvCtlFlag2_Dynamic;
+  const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+  for (int i = 0; i * 10 < screenHeight; ++i) ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "Line", group);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 61, "Last", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ZvCtlCocoaWindow* window = ZvCtlCocoaWindowOf(data.get());
+  ZvCtlShowOrHideElemById(w, data.get(), 60, true);
+  ASSERT_NE(window->ScrollView(), nullptr);
+  const int scroller = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  window->resize(window->width() + 80, window->height() - 40);
+  QApplication::processEvents();
+  EXPECT_EQ(data->contentWidth, window->width() - scroller - 20);
+  auto* last = FindWidget<QAbstractButton>(data.get(), 61);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(window->ElementContainer()->height(), data->fullHeight + 20);
+  EXPECT_LE(last->geometry().bottom(), window->ElementContainer()->height());
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
 int CloseFromCallback(SMacDialogInfo* window, int id, int, void*) {
   ZvCtlTerminateDialog(window, ZvCtlDataForDialog(window), id);
   return zvCtlCbStop;
