@@ -310,10 +310,10 @@ bool LoadSystemMessageTable(std::string* languageOut) {
         !BuiltInMessagesSound())
       return false;
   }
-  // A language the table holds no texts for gives way to "en".
-  if (MessageTableLangKnown(gSystemMessageTable, ASAtomFromString(language.c_str()))) {
-    SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString(language.c_str()), 0);
-  } else {
+  // A language the table holds no texts for gives way to "en". A known one
+  // is not selected again: the load left current the language it succeeded
+  // with, which is English when the asked language's resource was damaged.
+  if (!MessageTableLangKnown(gSystemMessageTable, ASAtomFromString(language.c_str()))) {
     language = "en";
     SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString("en"), 0);
   }

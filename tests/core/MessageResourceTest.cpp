@@ -82,6 +82,19 @@ TEST_F(MessageResourceTest, SystemTableAtStartUp) {
   EXPECT_TRUE(LoadSystemMessageTable());
   EXPECT_STREQ(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)), "en");
   EXPECT_STREQ(GetSystemMessage("common.button.cancel"), "Cancel");
+
+  // A stored language whose resource is damaged: the English texts are the
+  // ones in use, not what could be read of the damaged resource.
+  ASSERT_EQ(SetUserLang(nullptr, "de"), 1);
+  gPluginBundle = bundle_.path();
+  Resource(kMessageControlResource, "de\t301\nen\t302\n");
+  Resource(301, "common.button.ok\tJa\ncommon.button.ok.x.y\tz\n");
+  Resource(302, "common.button.ok\tOK\n");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(LoadSystemMessageTable());
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)), "en");
+  EXPECT_STREQ(GetSystemMessage("common.button.ok"), "OK");
   if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
   else unsetenv("XDG_CONFIG_HOME");
 }
