@@ -20,6 +20,7 @@
 #include "core/text/Utf16.h"
 #include "core/text/Utf8.h"
 #include "host/api/HostCalls.h"
+#include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/Units.h"
 #include "pdf/fonts/TextShaping.h"
@@ -324,7 +325,7 @@ const char* TxtSubPageDependentStringChars(const char* ignored, ASInt32 firstPag
   std::string previous;
   bool first = true;
   for (ASInt32 p = firstPage; p <= lastPage; ++p) {
-    const PDPagePtr holder(PDDocAcquirePage(info->doc, p));
+    const PDPagePtr holder(ZvPDDocAcquirePage(info->doc, p));
     TxtSubInfoSetPage(info, holder.get());
     const std::string name = TxtSubGetFriendlyName(info);
     if (first || name != previous) AddUtf8StringToDependentString(info, name.c_str());
@@ -342,7 +343,7 @@ const char* TxtSubAllStringChars(const char* text, ASInt32 firstPage, ASInt32 la
     // A first page beyond the document (or a document without pages) expands without a page.
     const ASInt32 first = std::max<ASInt32>(firstPage, 0);
     const bool hasPage = info->doc != nullptr && first < PDDocGetNumPages(info->doc);
-    const PDPagePtr holder(hasPage ? PDDocAcquirePage(info->doc, first) : nullptr);
+    const PDPagePtr holder(hasPage ? ZvPDDocAcquirePage(info->doc, first) : nullptr);
     TxtSubInfoSetPage(info, holder.get());
     TxtSubString(text, expanded.data(), expanded.size(), info);
     TxtSubInfoSetPage(info, nullptr);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,23 @@ void DocumentKeysStampsAndNames() {
   const std::string chars = TxtSubAllStringChars("[Doc:FileName] [Doc:PageWidthMm]", 1, 1, info.get());
   for (const char* c : {"_", "x", "a", ".", "0", "9", " "}) EXPECT_NE(chars.find(c), std::string::npos) << c;
   EXPECT_EQ(TxtSubUserValueLookup("x"), nullptr);
+  // Pages are collected through the checked acquire: a host that numbers a
+  // page wrongly stops the collection with the bad-page error.
+  const std::function<void()> collections[] = {
+      [&] { TxtSubAllStringChars("plain", 1, 2, info.get()); },
+      [&] { TxtSubPageDependentStringChars(nullptr, 1, 2, info.get()); },
+  };
+  for (const auto& collect : collections) {
+    zvhost::HostMisreportPageNumbers(1, 1);
+    bool raised = false;
+    try {
+      collect();
+    } catch (const HostException&) {
+      raised = true;
+    }
+    zvhost::HostMisreportPageNumbers(0, 0);
+    EXPECT_TRUE(raised);
+  }
   // A document never saved has no file: its name keys print nothing, fallback or not.
   PDDoc unsaved = PDDocCreate();
   PDPageRelease(PDDocCreatePage(unsaved, PDBeforeFirstPage, {0, 792 * fixedOne, 612 * fixedOne, 0}));
