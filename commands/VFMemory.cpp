@@ -508,9 +508,9 @@ SZvCab* ItemListForCategories(SZvCab* library, SItemListForCategoriesNameMatchIn
   return list;
 }
 
-ASAtom GetAdvanceCategoryKey(const char* caption) {
+ASAtom GetAdvanceCategoryKey(const char* caption, SZvCab* library) {
   if (caption == nullptr) return kVFNoCategory;
-  ZvCabPtr list(ItemListForCategoriesGivenFilter(nullptr, nullptr));
+  ZvCabPtr list(ItemListForCategoriesGivenFilter(library, nullptr));
   SZvCab* item = ZvCtlSearchItemListForString(list.get(), caption, false);
   return item ? ZvCabGetAtom(item, "E", kVFNoCategory) : kVFNoCategory;
 }

@@ -183,8 +183,9 @@ inline constexpr ASInt32 kCategoryListNoNotices = 2;
 // kCategoryListNoNotices a left-out count adds "uivf.seq.filter.catnotmatched"
 // (some matched) or puts "uivf.seq.filter.nocatmatch" ("E2") on top.
 SZvCab* ItemListForCategories(SZvCab* library, SItemListForCategoriesNameMatchInfo* filter, ASInt32 flags);
-// The key of the unfiltered list's item with exactly that caption, or kVFNoCategory.
-ASAtom GetAdvanceCategoryKey(const char* caption);
+// The key of the unfiltered list's item with exactly that caption, or
+// kVFNoCategory; the list of the given library (both passes) when one is given.
+ASAtom GetAdvanceCategoryKey(const char* caption, SZvCab* library = nullptr);
 bool GetAdvanceCategoryNameFromKey(ASAtom listKey, char* buffer, std::size_t size);
 // The category's sequences whose name holds the filter (ASCII case ignored),
 // in key order; empty when the category is missing.

@@ -32,6 +32,8 @@ constexpr int kMessagesListId = 104;
 constexpr std::size_t kLongestCopiedMessages = 60000;
 
 SMacDialogInfo* gSequencesWindow = nullptr;
+// The element group of the open dialog.
+SSequencesElementInfo* gSequencesState = nullptr;
 
 // The dialog's values for the run: "Last:Sequences" the first time.
 SZvCab* SequencesValues() {
@@ -45,20 +47,11 @@ ZvCabPtr& LastMessages() {
   return messages;
 }
 
-SSequencesElementInfo* StateOfWindow(SMacDialogInfo* window) {
-  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
-  if (data == nullptr) return nullptr;
-  SZvCab* privateCab = ZvCtlGetDialogAnonPrivateCabinet(data->dialog);
-  for (ASInt32 i = 0; ZvCabKnownNumKey(privateCab, i); ++i)
-    if (void* p = ZvCabGetPointerNamedType(privateCab, std::to_string(i).c_str(), "PSequencesElementInfo"))
-      return static_cast<SSequencesElementInfo*>(p);
-  return nullptr;
-}
-
 int OpenCloseCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
   auto* state = static_cast<SSequencesElementInfo*>(userData);
   if (trigger == zvCtlTrigInit) {
     gSequencesWindow = window;
+    gSequencesState = state;
     TabbedVFDialogOpening(window, kSwitchedSequences);
     return zvCtlCbGoOn;
   }
@@ -72,6 +65,7 @@ int OpenCloseCallback(SMacDialogInfo* window, int, int trigger, void* userData) 
   }
   TabbedVFDialogClosing(window);
   gSequencesWindow = nullptr;
+  gSequencesState = nullptr;
   return zvCtlCbGoOn;
 }
 
@@ -164,4 +158,4 @@ ASBool StartSequencesDialog(ASInt16) {
   return true;
 }
 
-SSequencesElementInfo* SequencesDialogState() { return StateOfWindow(gSequencesWindow); }
+SSequencesElementInfo* SequencesDialogState() { return gSequencesState; }

@@ -388,7 +388,8 @@ void SequencesElementsFillNames(SMacDialogInfo* window, SSequencesElementInfo* s
   const char* remembered = values ? ZvCabGetString(values, "Name") : nullptr;
   if (wanted == nullptr) wanted = remembered;
   if (wanted && PulldownSelectFromString(window, data, state->sequencePulldown, wanted, false)) {
-    if (wanted == remembered) ZvCabRemove(values, "Name");
+    // Selected once: a later refill (another category) falls back to the last item.
+    if (values) ZvCabRemove(values, "Name");
   } else if (keepIndex && previous >= 0) {
     MacCocoaMenuEtcSetCurSel(window, id, previous < count ? previous : count - 1);
   } else {

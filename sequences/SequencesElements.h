@@ -103,8 +103,9 @@ bool GetSequencesItemSelection(SMacDialogInfo* window, ASAtom* category, char* n
 // ---- Refreshing
 
 // Refills the sequence list of the selected category; selects `select` (or
-// the export cabinet's "Name", removed once found), else keeps the index
-// when asked, else the last item; then shows the statistics.
+// else the export cabinet's "Name"; once that name is found and selected,
+// "Name" is removed), else keeps the index when asked, else the last item;
+// then shows the statistics.
 void SequencesElementsFillNames(SMacDialogInfo* window, SSequencesElementInfo* state, const char* select,
                                 bool keepIndex);
 void SequencesElementsQuickRefresh(SMacDialogInfo* window, bool refillCategories, SSequencesElementInfo* state);

@@ -421,16 +421,19 @@ SFindAllFilesChanges UpdateSequencesForSingleNewFile(SZvCab* library, SZvCab* pa
   return changes;
 }
 
-bool VFCommandListUpdateOneFileInOneSequence(const char* oldPath, const char* newPath, const char* categoryName,
+bool VFCommandListUpdateOneFileInOneSequence(const char* oldPath, const char* newPath, const char* categoryCaption,
                                              const char* sequenceName, SZvCab* library) {
-  const ASAtom key = VFMemoryGetCategoryByNameFromColl(categoryName, library);
+  // By caption, not by name: a second category of a repeated name is listed
+  // as "Name 2", and its name would find the first.
+  const ASAtom key = GetAdvanceCategoryKey(categoryCaption, library);
   if (key == kVFNoCategory || sequenceName == nullptr) return false;
   SZvCab* list = VFMemoryGetItemFromColl(key, sequenceName, library);
   if (list == nullptr) return false;
   // A library of that one sequence, so that the walk touches nothing else.
   ZvCabPtr one(ZvCabNewInner());
   SZvCab* category = ZvCabNewInner();
-  ZvCabPutStringCopy(category, "Name", categoryName);
+  const char* categoryName = ZvCabGetString(ZvCabGetCab(library, ASAtomGetString(key)), "Name");
+  ZvCabPutStringCopy(category, "Name", categoryName ? categoryName : "");
   SZvCab* items = ZvCabNewInner();
   SZvCab* entry = ZvCabNewInner();
   ZvCabPutStringCopy(entry, "Name", sequenceName);

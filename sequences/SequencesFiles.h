@@ -56,9 +56,11 @@ struct SFindAllFilesChanges {
 // the running collection.
 SFindAllFilesChanges UpdateSequencesForSingleNewFile(SZvCab* library, SZvCab* pageSizes, const char* oldPath,
                                                      const char* newPath, int mode, SZvCab* receiving);
-// Mode kFindAllFilesReplaceFile for one sequence (category by name) of the
-// library, stored back into it; true when a reference changed.
-bool VFCommandListUpdateOneFileInOneSequence(const char* oldPath, const char* newPath, const char* categoryName,
+// Mode kFindAllFilesReplaceFile for one sequence of the library, stored back
+// into it; true when a reference changed. The category is named by its
+// caption in the library's category list ("C" of a reference): the name,
+// numbered " 2", " 3" where names repeat, so each caption finds its own.
+bool VFCommandListUpdateOneFileInOneSequence(const char* oldPath, const char* newPath, const char* categoryCaption,
                                              const char* sequenceName, SZvCab* library);
 
 // The files page's tree item list over the library and the collection (see

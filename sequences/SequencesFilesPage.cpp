@@ -136,7 +136,8 @@ int EditCallback(SMacDialogInfo* window, int, int, void* userData) {
     return zvCtlCbStop;
   }
   const std::string name = TextOf(item, "Q");
-  const ASAtom category = VFMemoryGetCategoryByName(TextOf(item, "C").c_str());
+  // The reference names its category by caption (numbered where names repeat).
+  const ASAtom category = GetAdvanceCategoryKey(TextOf(item, "C").c_str());
   if (category == kVFNoCategory) {
     DebugBeep();
     return zvCtlCbStop;

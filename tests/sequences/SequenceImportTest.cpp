@@ -38,6 +38,8 @@
 #include "sequences/CmdListDisplay.h"
 #include "sequences/SequenceChoosers.h"
 #include "sequences/SequenceEditor.h"
+#include "sequences/SequencesDialog.h"
+#include "sequences/SequencesElements.h"
 #include "sequences/SequencesImport.h"
 #include "sequences/SequencesReport.h"
 
@@ -301,6 +303,39 @@ TEST_F(SequenceImportTest, ACommandListFileOffersItsNameUnlessTheCategoryHasIt) 
   ZvCabPtr stored(VFMemoryGetItemCopy(work_, "Alpha 2"));
   ASSERT_TRUE(stored);
   EXPECT_EQ(Texts(stored.get()), "n");
+}
+
+// An import into the open sequences dialog (its group found through
+// SequencesDialogState) selects the imported sequence through "Name" of the
+// dialog's values, once: choosing another category afterwards selects that
+// category's last sequence, not one that happens to have the imported name.
+TEST_F(SequenceImportTest, TheImportedNameIsSelectedOnce) {
+  const ASAtom other = VFMemoryGetOrAddCategoryByName("Work", false);
+  for (const char* name : {"Alpha", "Beta"}) ASSERT_TRUE(VFMemoryAddItem2(other, name, NotesList({"o"}), nullptr));
+  ASSERT_TRUE(StartSequencesDialog(0));
+  SMacDialogInfo* window = SequencesDialogWindow();
+  SSequencesElementInfo* state = SequencesDialogState();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(state, nullptr);
+  SZvCab* values = ZvCtlDataForDialog(window)->valueCab;
+  ASSERT_TRUE(SequencesElementsSelectCategoryByKey(window, work_, state));
+  WhenModal([&](ZvCtlCocoaWindow* editor) {
+    WhenModal([&](ZvCtlCocoaWindow* details) {
+      auto* field = FindWidget<QLineEdit>(details->Data(), ".Name");
+      ASSERT_NE(field, nullptr);
+      field->setText("Alpha");
+      ClickButton(details, "Finish");
+    });
+    ClickButton(editor, "Next");
+  });
+  EXPECT_TRUE(SequenceImportAddCab(work_, NotesList({"n"}), nullptr, values, state, window));
+  EXPECT_EQ(SequencesElementsSelectedItemName(window, state), "Alpha");
+  EXPECT_FALSE(ZvCabKnown(values, "Name"));
+  ASSERT_TRUE(SequencesElementsSelectCategoryByKey(window, other, state));
+  SequencesElementsFillNames(window, state, nullptr, false);
+  EXPECT_EQ(SequencesElementsSelectedItemName(window, state), "Beta");
+  CloseSequencesDialog();
+  FlushDeletes();
 }
 
 TEST_F(SequenceImportTest, ImportsGoIntoLibraryCategoriesOnly) {

@@ -287,6 +287,31 @@ TEST_F(SequencesManagerTest, CollectCopiesSameNamedFilesAndTheMovedFolderRestore
   EXPECT_EQ(paths, (std::vector<std::string>{moved + "/x-2.pdf", moved + "/x.pdf"}));
 }
 
+// Two categories of one name are listed "Work" and "Work 2"; collect finds
+// each reference's sequence through that caption, so the copies are pointed
+// at in both (by name, the second category's sequence kept the old path).
+TEST_F(SequencesManagerTest, CollectRepointsSequencesOfCategoriesWhoseNamesRepeat) {
+  std::filesystem::create_directories(folder_ + "/src");
+  const ASAtom first = VFMemoryGetOrAddCategoryByName("Work", false);
+  const ASAtom second = VFMemoryAddCategory(ASAtomFromString("7"), "Work", false);
+  ASSERT_NE(first, second);
+  for (const auto& [category, file] : {std::pair{first, "one.pdf"}, std::pair{second, "two.pdf"}}) {
+    MakeNumberedTextPdf(folder_ + "/src/" + file, 1, 612, 792);
+    ASSERT_TRUE(VFMemoryAddItem2(category, "Stamp",
+                                 List({Record("StickOnPages", WithPath(Params(), "Path", folder_ + "/src/" + file))}),
+                                 nullptr));
+  }
+  ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
+  const std::string coll = folder_ + "/Coll";
+  ASSERT_TRUE(DoCollect(library.get(), nullptr, coll.c_str()));
+  for (const auto& [category, file] : {std::pair{first, "one.pdf"}, std::pair{second, "two.pdf"}}) {
+    SZvCab* list = VFMemoryGetItemFromColl(category, "Stamp", library.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::string(ZvCabGetString(ZvCabGetCabNumKey(list, 0), "Params:Path")), coll + "/" + file)
+        << ASAtomGetString(category);
+  }
+}
+
 // The reasons of the automatic backups written so far.
 std::vector<std::string> BackupReasons() {
   std::vector<std::string> reasons;
