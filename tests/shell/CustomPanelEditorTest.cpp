@@ -57,11 +57,12 @@ SFlexibuttonElem* ByLabel(SFlexibuttonInfo* info, const std::string& label) {
   return nullptr;
 }
 
-// Questions asked (answered no) while the hook is installed.
+// Questions asked while the hook is installed, answered no unless a test says yes.
 std::vector<std::string> gQuestions;
+int gAnswer = 0;
 int Confirm(const char* question, const char*, const char*, const char*) {
   gQuestions.emplace_back(question);
-  return 0;
+  return gAnswer;
 }
 
 struct QuestionHook {
@@ -162,6 +163,20 @@ TEST(CustomPanelEditorPlacing, SeveralAreDeletedWithoutQuestionsOneWithTheGroupQ
   // The last element: the one before it is selected next.
   const int last[] = {4};
   EXPECT_EQ(FlexibuttonDeleteElemsAtIndexes(info.get(), last, 1), 3);
+  // A group header answered yes goes with its members; the element after the group is selected.
+  info = ReadPanel("TB|a|About\n" + std::string(panel));
+  const int header[] = {1};
+  gAnswer = 1;
+  EXPECT_EQ(FlexibuttonDeleteElemsAtIndexes(info.get(), header, 1), 1);
+  gAnswer = 0;
+  EXPECT_EQ(Shape(info.get()), "a x y");
+  // The only member of a group, with the group left empty: the element after it.
+  info = ReadPanel("TB|a|About\nG|g\nCB|m|About\nTB|x|About\n");
+  const int member[] = {2};
+  gAnswer = 1;
+  EXPECT_EQ(FlexibuttonDeleteElemsAtIndexes(info.get(), member, 1), 1);
+  gAnswer = 0;
+  EXPECT_EQ(Shape(info.get()), "a x");
 }
 
 TEST(CustomPanelEditorPlacing, UnchangedAgainstSavedLines) {
