@@ -94,7 +94,11 @@ bool FlexibuttonManageDropGivenFlexElem(SMacDialogInfo* window, SFlexibuttonInfo
     if (first != element) DestroyFlexibuttonElem(first);
     return false;
   }
+  // The others go behind the members that follow the first element where it landed (inside a group,
+  // the group's later members stay members), one after another in chain order.
   SFlexibuttonElem* tail = first;
+  while (IsMember(tail->next) && std::find(following.begin(), following.end(), tail->next) == following.end())
+    tail = tail->next;
   for (SFlexibuttonElem* f : following) {
     SFlexibuttonElem* e = duplicate ? DuplicateFlexibuttonElem(f) : f;
     const ASInt32 ownFlag = e->inGroup;

@@ -95,6 +95,12 @@ TEST(CustomPanelEditorPlacing, LinesGoBehindTheTargetOrToTheHead) {
       {panel, "Top", "G|X\nCB|a|Nup\nTB|b|About", "[Tools >Book Top [X >a b"},
       // Header items make nothing.
       {panel, "Top", "XD", "[Tools >Book Top"},
+      // Several lines behind a member with members after it: the first goes behind the target, the
+      // others behind the group's members, which stay in the group.
+      {"G|Tools\nCB|Book|Booklet\nCB|Nup|Nup\nTB|Top|About\n", "Book", "TB|p|About\nTB|q|About",
+       "[Tools >Book >p >Nup q Top"},
+      {"G|Tools\nCB|Book|Booklet\nCB|Nup|Nup\nTB|Top|About\n", "Book", "G|X\nCB|a|About\nCB|b|About",
+       "[Tools >Book [X >Nup >a >b Top"},
   };
   for (const Case& c : cases) {
     FlexibuttonInfoPtr info = ReadPanel(c.lines);
