@@ -50,8 +50,6 @@ void CopyOut(char* buffer, std::size_t size, const std::string& text) {
   buffer[n] = '\0';
 }
 
-std::string CheckCreateRequest(SZvCab* settings);
-
 // The new-panel dialog's OK: the name loses TAB, CR and LF; an empty name, a
 // missing choice or a declined replacement keeps the dialog open.
 int CreatePanelOkClick(SMacDialogInfo* window, int, int, void*) {
@@ -60,17 +58,7 @@ int CreatePanelOkClick(SMacDialogInfo* window, int, int, void*) {
   std::string name = ZvCabGetString(values.get(), ".E1") ? ZvCabGetString(values.get(), ".E1") : "";
   FlexibuttonBlankOutLineBreaks(name.data());
   ZvCabPutStringCopy(values.get(), ".E1", name.c_str());
-  const std::string problem = CheckCreateRequest(values.get());
-  if (!problem.empty()) {
-    ErrMessageUTF8(problem.c_str());
-    return zvCtlCbStop;
-  }
-  if (DoesSavedPanelExistWithName(name.c_str())) {
-    std::string question = FormatSystemMessage("uivfctl2b.61", {name.c_str()});
-    question.resize(UTF8CutLength(question.c_str(), question.size(), 499));
-    if (ConfirmMessageUTF8(question.c_str(), 2) != 1) return zvCtlCbStop;
-  }
-  return zvCtlCbVerifyStoreEnd;
+  return CreatePanelRequestAcceptable(values.get()) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
 }
 
 // The categories of the library with the all-categories item last.
@@ -129,20 +117,6 @@ bool RunCreatePanelDialog(SZvCab* settings) {
   return ZvCtlPlatformTestModal(data.get(), nullptr) == 1;
 }
 
-// The first failed check's message, or empty.
-std::string CheckCreateRequest(SZvCab* settings) {
-  const char* name = ZvCabGetString(settings, ".E1");
-  if (!name || !*name || std::strcmp(name, " ") == 0) return GetSystemMessage("uivfctl2b.56");
-  const ASAtom mode = ZvCabGetAtom(settings, "CreateContentsMode", ASAtomNull);
-  if (mode == ASAtomFromString("Sequences") && ZvCabGetAtom(settings, ".E2", ASAtomNull) == ASAtomNull)
-    return GetSystemMessage("uivfctl2b.15");
-  if (mode == ASAtomFromString("Other")) {
-    const char* from = ZvCabGetString(settings, "CreateFromPanel");
-    if (!from || !*from) return GetSystemMessage("uivfctl2a.78");
-  }
-  return {};
-}
-
 int RunPanelPickDialog(const char* title, SZvCab* values, const std::vector<const char*>& texts, const char* checkKey,
                        const char* checkLabel, const char* secondCheckKey, const char* secondCheckLabel,
                        const char* positions, bool withPanels) {
@@ -173,6 +147,29 @@ int RunPanelPickDialog(const char* title, SZvCab* values, const std::vector<cons
 }
 
 }  // namespace
+
+bool CreatePanelRequestAcceptable(SZvCab* values) {
+  const char* name = ZvCabGetString(values, ".E1");
+  if (!name || !*name || std::strcmp(name, " ") == 0) {
+    ErrMessageUTF8(GetSystemMessage("uivfctl2b.56"));
+    return false;
+  }
+  if (DoesSavedPanelExistWithName(name)) {
+    std::string question = FormatSystemMessage("uivfctl2b.61", {name});
+    question.resize(UTF8CutLength(question.c_str(), question.size(), 499));
+    if (ConfirmMessageUTF8(question.c_str(), 2) != 1) return false;
+  }
+  const ASAtom mode = ZvCabGetAtom(values, "CreateContentsMode", ASAtomNull);
+  const char* problem = nullptr;
+  if (mode == ASAtomFromString("Sequences") && ZvCabGetAtom(values, ".E2", ASAtomNull) == ASAtomNull)
+    problem = "uivfctl2b.15";
+  if (mode == ASAtomFromString("Other")) {
+    const char* from = ZvCabGetString(values, "CreateFromPanel");
+    if (!from || !*from) problem = "uivfctl2a.78";
+  }
+  if (problem) ErrMessageUTF8(GetSystemMessage(problem));
+  return problem == nullptr;
+}
 
 SZvCab* CustomPanelDialogPositions(const char* dialog) {
   // Each dialog opens where it was last closed, for the run.

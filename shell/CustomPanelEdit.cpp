@@ -96,10 +96,11 @@ std::string AskNewPanelName(const char* promptKey, const char* initial, const ch
 }
 
 // After a rename or duplicate the record carries the new name and the
-// window shows that panel.
+// window shows that panel. The control panel's record stays the custom
+// control panel's: renamed, its next live edit would be saved into the copy.
 void ShowRenamedPanel(SFlexibuttonInfo* info, const std::string& name) {
   ZvCtlBroadcastUserAction(39, nullptr);
-  FlexibuttonInfoSetPanelName(info, name.c_str());
+  if (info->displayMode != kFlexDisplayInControlPanel) FlexibuttonInfoSetPanelName(info, name.c_str());
   EndRecordWindow(info);
   OpenNamedFlexibuttonPanel(name.c_str(), kFlexDisplayPanelWindow, nullptr, true);
 }

@@ -60,6 +60,10 @@ SZvCab* CustomPanelDialogPositions(const char* dialog);
 bool PromptForNewGroupName(char* buffer, std::size_t size, const SFlexibuttonInfo* info);
 // The new-panel dialog on the settings; true on OK.
 bool CreatePanelRequestOk(SZvCab* settings);
+// The new-panel dialog's checks of its values, in order: a name (not empty,
+// not a single blank), a yes to replacing a saved panel of that name, the
+// choice its contents mode needs. Shows the first refusal; true when all pass.
+bool CreatePanelRequestAcceptable(SZvCab* values);
 // A new unnamed record with what the settings ask for (the caller owns it).
 SFlexibuttonInfo* NewFlexibuttonInfoFromCreateRequest(SZvCab* settings);
 void UserRequestCreatePanel(bool editAfter);

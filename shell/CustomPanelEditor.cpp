@@ -942,7 +942,7 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   reopen.swap(FlexibuttonReopenList());
   if (!reopen.empty()) {
     for (const std::string& again : reopen)
-      OpenNamedFlexibuttonPanel(again.c_str(), kFlexDisplayPanelWindow, nullptr, false);
+      OpenNamedFlexibuttonPanel(again.c_str(), kFlexDisplayPanelWindow, nullptr, true);
     if (gFlexibuttonReopenControlPanelAfterEditing) NewUIVFCtl2IdleRequest_OpenControlPanel();
     gFlexibuttonReopenControlPanelAfterEditing = false;
   } else if (gFlexibuttonReopenControlPanelAfterEditing) {

@@ -94,7 +94,11 @@ bool FlexibuttonManageDropGivenFlexElem(SMacDialogInfo* window, SFlexibuttonInfo
     if (first != element) DestroyFlexibuttonElem(first);
     return false;
   }
+  // The others go behind the members that follow the first element where it landed (inside a group,
+  // the group's later members stay members), one after another in chain order.
   SFlexibuttonElem* tail = first;
+  while (IsMember(tail->next) && std::find(following.begin(), following.end(), tail->next) == following.end())
+    tail = tail->next;
   for (SFlexibuttonElem* f : following) {
     SFlexibuttonElem* e = duplicate ? DuplicateFlexibuttonElem(f) : f;
     const ASInt32 ownFlag = e->inGroup;
@@ -179,11 +183,15 @@ int FlexibuttonDeleteElemsAtIndexes(SFlexibuttonInfo* record, const int* indexes
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   const int last = sorted.back();
-  int elementsBefore = 0;
-  for (SFlexibuttonElem* e = record->first; e; e = e->next) ++elementsBefore;
+  // The element that follows the last selected one once the deletion is done: the one after it, or
+  // after the members that a group header takes along. Only elements in front of it may go with the
+  // last selected one (a group left empty), so it stays.
+  SFlexibuttonElem* follower = FlexibuttonElemAtIndex(record, last + 1);
   bool deleted = false;
   if (sorted.size() == 1) {
     SFlexibuttonElem* e = FlexibuttonElemAtIndex(record, last);
+    if (e && e->isGroup)
+      while (IsMember(follower)) follower = follower->next;
     deleted = e && DropRequestOnBin(e, false, true);
   } else {
     // Collected first: the indexes count the elements as they were.
@@ -195,15 +203,11 @@ int FlexibuttonDeleteElemsAtIndexes(SFlexibuttonInfo* record, const int* indexes
   }
   FlexibuttonInfo_IntegrityCheck(record);
   if (!deleted) return -1;
+  if (follower) return FlexibuttonElemIndex(follower);
+  // The last element went: the one now last is selected.
   int elementsAfter = 0;
   for (SFlexibuttonElem* e = record->first; e; e = e->next) ++elementsAfter;
-  if (elementsAfter == 0) return -1;
-  // The element that followed the last selected one now sits where the
-  // deleted ones ended, less those deleted before it.
-  const int gone = elementsBefore - elementsAfter;
-  int next = last + 1 - gone;
-  if (next >= elementsAfter) next = elementsAfter - 1;
-  return std::max(next, 0);
+  return elementsAfter - 1;
 }
 
 bool FlexibuttonRecordUnchangedFromSaved(const SFlexibuttonInfo* record, const char* name) {

@@ -212,7 +212,8 @@ void InvertSelection(AVPageView view, const SImpositionSelection& s, const AVDev
 
 void DrawImpositionSelection(AVPageView view, AVDevRect* update, void* data) {
   const auto* s = static_cast<SImpositionSelection*>(data);
-  if (s == nullptr || AVPageViewGetFirstVisiblePageNum(view) != s->pageNum) return;
+  // The selection's sheet may be any page the view shows (a two-page or continuous layout).
+  if (s == nullptr || !AVPageViewPageNumIsVisible(view, s->pageNum)) return;
   if (AVDocGetSelection(AVPageViewGetAVDoc(view)) != data) return;
   InvertSelection(view, *s, update);
 }

@@ -250,13 +250,14 @@ bool InsertBlankPagesFromCab(AVPageView view, PDDoc doc, SZvCab* params, bool sh
   static const char* const kSizeNames[] = {"SameAsCur", "Custom", "SameAsPage"};
   EInsertWhere where = InsertWhereFromCab(params);
   const ASInt32 count = ZvCabGetInt(params, "Count", -1);
+  // Nothing to insert needs no place: the page given is not checked then.
+  if (count == 0) return true;
   ASInt32 pageIndex = 0;
   if (where == kInsertAfterNum && doc) {
     pageIndex = GetSinglePageRangeElem(params, "PageNum", doc, true);
     if (!ProcManPageIndexExists(pageIndex, doc)) return false;
   }
   const ASInt32 held = ManualImpositionAdjust(&where, &pageIndex);
-  if (count == 0) return true;
   const ASInt32 whatSize = PrefsAtomIndex(params, "WhatSize", kSizeNames, 3, 1);
   ASFixed width = 0, height = 0;
   STemplateInfo info{};
@@ -346,7 +347,8 @@ bool InsertFilePagesWithRepeat(PDDoc target, ASInt32 after, SZvCab* params, PDDo
   const ASInt32 length = last - first + 1;
   if (length <= 0) return true;
   const bool entire = ZvCabGetBool(params, "InsertEntireFile", true);
-  const ASInt32 perInsertion = entire ? length : std::clamp(ZvCabGetInt(params, "PagesPerFileInsertion", 1), 1, length);
+  // No pages an insertion (0 or less) inserts nothing.
+  const ASInt32 perInsertion = entire ? length : std::min(ZvCabGetInt(params, "PagesPerFileInsertion", 1), length);
   const ASInt32 interval = std::max(1, ZvCabGetInt(params, "RepeatInterval", 1));
   const ASInt32 pages = PDDocGetNumPages(target);
   const ASInt32 groups = SpreadInsertionGroups(pages, after, interval);

@@ -57,11 +57,12 @@ SFlexibuttonElem* ByLabel(SFlexibuttonInfo* info, const std::string& label) {
   return nullptr;
 }
 
-// Questions asked (answered no) while the hook is installed.
+// Questions asked while the hook is installed, answered no unless a test says yes.
 std::vector<std::string> gQuestions;
+int gAnswer = 0;
 int Confirm(const char* question, const char*, const char*, const char*) {
   gQuestions.emplace_back(question);
-  return 0;
+  return gAnswer;
 }
 
 struct QuestionHook {
@@ -94,6 +95,12 @@ TEST(CustomPanelEditorPlacing, LinesGoBehindTheTargetOrToTheHead) {
       {panel, "Top", "G|X\nCB|a|Nup\nTB|b|About", "[Tools >Book Top [X >a b"},
       // Header items make nothing.
       {panel, "Top", "XD", "[Tools >Book Top"},
+      // Several lines behind a member with members after it: the first goes behind the target, the
+      // others behind the group's members, which stay in the group.
+      {"G|Tools\nCB|Book|Booklet\nCB|Nup|Nup\nTB|Top|About\n", "Book", "TB|p|About\nTB|q|About",
+       "[Tools >Book >p >Nup q Top"},
+      {"G|Tools\nCB|Book|Booklet\nCB|Nup|Nup\nTB|Top|About\n", "Book", "G|X\nCB|a|About\nCB|b|About",
+       "[Tools >Book [X >Nup >a >b Top"},
   };
   for (const Case& c : cases) {
     FlexibuttonInfoPtr info = ReadPanel(c.lines);
@@ -162,6 +169,20 @@ TEST(CustomPanelEditorPlacing, SeveralAreDeletedWithoutQuestionsOneWithTheGroupQ
   // The last element: the one before it is selected next.
   const int last[] = {4};
   EXPECT_EQ(FlexibuttonDeleteElemsAtIndexes(info.get(), last, 1), 3);
+  // A group header answered yes goes with its members; the element after the group is selected.
+  info = ReadPanel("TB|a|About\n" + std::string(panel));
+  const int header[] = {1};
+  gAnswer = 1;
+  EXPECT_EQ(FlexibuttonDeleteElemsAtIndexes(info.get(), header, 1), 1);
+  gAnswer = 0;
+  EXPECT_EQ(Shape(info.get()), "a x y");
+  // The only member of a group, with the group left empty: the element after it.
+  info = ReadPanel("TB|a|About\nG|g\nCB|m|About\nTB|x|About\n");
+  const int member[] = {2};
+  gAnswer = 1;
+  EXPECT_EQ(FlexibuttonDeleteElemsAtIndexes(info.get(), member, 1), 1);
+  gAnswer = 0;
+  EXPECT_EQ(Shape(info.get()), "a x");
 }
 
 TEST(CustomPanelEditorPlacing, UnchangedAgainstSavedLines) {

@@ -323,6 +323,35 @@ TEST(CustomPanelScripts, APanelPickedInTheControlPanelBecomesTheCustomPanelAndRe
   EXPECT_TRUE(Has(out.substr(custom), "\"Custom control panel\"")) << out;
 }
 
+// Duplicating the custom control panel from the control panel opens the copy; the control panel
+// still shows the custom control panel, and its next live edit is saved there, not into the copy.
+TEST(CustomPanelScripts, TheControlPanelKeepsEditingTheCustomPanelAfterDuplicatingIt) {
+  const std::string dir = ShellTestFolder("panel-control-duplicate");
+  WritePanels(dir, {{"Mine", "G|Mine||\nCB|About me|About|\n"}});
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "menu VELM:FolidorPlus5:ControlPanel\n"
+                                        "answer @VFControlPanelModelessClass - 146=Mine\n"
+                                        "answer OK .E1=1\n"
+                                        "idle 30\n"
+                                        "choose 2024\n"
+                                        "rightclick VFControlPanelModelessClass\n"
+                                        "answer OK S=Copy\n"
+                                        "idle 40\n"
+                                        "windows\n"
+                                        "choose 2012\n"
+                                        "rightclick VFControlPanelModelessClass\n"
+                                        "answer OK S=Added\n"
+                                        "idle 40\n"
+                                        "windows\n",
+                                        &out);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "window \"Copy\"")) << out;
+  EXPECT_TRUE(Has(SavedLines(dir, " %) Custom [% "), "G|Added||")) << out;
+  EXPECT_FALSE(Has(SavedLines(dir, "Copy"), "Added")) << SavedLines(dir, "Copy");
+  EXPECT_TRUE(Has(SavedLines(dir, "Copy"), "CB|About me|About|")) << SavedLines(dir, "Copy");
+}
+
 // From the custom control panel, "Show ... as the control panel" puts the
 // chosen panel's buttons into the control panel, which opens again at once:
 // headless and in the windowed face, where the script's idle steps run the

@@ -18,6 +18,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlExport.h"
+#include "shell/CustomPanelEdit.h"
 #include "shell/CustomPanelSettings.h"
 #include "shell/CustomPanelStore.h"
 #include "shell/CustomPanelWindows.h"
@@ -167,6 +168,63 @@ TEST(CustomPanelDeleting, QuestionsDecideWhatGoes) {
   EXPECT_TRUE(DropRequestOnBin(two, false, false));
   EXPECT_EQ(Shape(flagged.get()), "Top [One >a >b");
   SetMessageAlertHooks(nullptr);
+}
+
+// Errors shown, kept in order.
+std::vector<std::string> gErrors;
+int Alert(const char*, const char* text, const char* const*, int) {
+  gErrors.emplace_back(text);
+  return 1;
+}
+
+// The new-panel dialog's checks run in order: the name, replacing a saved panel of that name, then
+// what the contents mode needs; a yes to replacing still leaves the mode's check to refuse.
+TEST(CustomPanelNewPanelChecks, NameThenReplacingThenTheModesChoice) {
+  DeleteAllSavedPanels();
+  SavePanelGivenQuadLines("Mine", Tabs("TB|Top|About|\n").c_str());
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* choice;  // ".E2" for Sequences, "CreateFromPanel" for Other; null: none
+    std::vector<int> answers;
+    bool accepted;
+    std::vector<std::string> questions, errors;
+  };
+  const std::string replace = "A panel named \"Mine\" is saved already. Replace it?";
+  const Case cases[] = {
+      {"", "Sequences", nullptr, {}, false, {}, {"Please give the panel a name."}},
+      {" ", "Blank", nullptr, {}, false, {}, {"Please give the panel a name."}},
+      {"Mine", "Sequences", nullptr, {1}, false, {replace}, {"Please choose a category of sequences."}},
+      {"Mine", "Other", nullptr, {1}, false, {replace}, {"Please choose the panel to copy."}},
+      {"Mine", "Sequences", nullptr, {0}, false, {replace}, {}},
+      {"Mine", "Blank", nullptr, {1}, true, {replace}, {}},
+      {"New", "Other", "Mine", {}, true, {}, {}},
+      {"New", "Sequences", nullptr, {}, false, {}, {"Please choose a category of sequences."}},
+  };
+  SMessageAlertHooks hooks{};
+  hooks.confirm = &Confirm;
+  hooks.alert = &Alert;
+  SetMessageAlertHooks(&hooks);
+  // Errors as alerts, so that the hook sees them.
+  SAutoMessageState saved;
+  SaveAutoMessageState(&saved);
+  SetAlertZvCtlMode("Panels");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.mode);
+    gAnswers.assign(c.answers.begin(), c.answers.end());
+    gQuestions.clear();
+    gErrors.clear();
+    ZvCabPtr values(ZvCabNewInner());
+    ZvCabPutStringCopy(values.get(), ".E1", c.name);
+    ZvCabPutAtom(values.get(), "CreateContentsMode", ASAtomFromString(c.mode));
+    if (c.choice) ZvCabPutStringCopy(values.get(), "CreateFromPanel", c.choice);
+    EXPECT_EQ(CreatePanelRequestAcceptable(values.get()), c.accepted);
+    EXPECT_EQ(gQuestions, c.questions);
+    EXPECT_EQ(gErrors, c.errors);
+  }
+  RestoreAutoMessageState(&saved);
+  SetMessageAlertHooks(nullptr);
+  DeleteAllSavedPanels();
 }
 
 TEST(CustomPanelSequences, AddingToTheCustomControlPanelPutsTheGroupBeforeTheChoosePanelElement) {

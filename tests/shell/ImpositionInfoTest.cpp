@@ -32,6 +32,8 @@
 #include "host/qt/QtPageWidget.h"
 #include "pdf/Matrices.h"
 #include "pdf/docinfo/FileAttachments.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "pdf/PageAccess.h"
 #include "commands/CmdListDoc.h"
 #include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCabHelpers.h"
@@ -327,6 +329,36 @@ TEST_F(ImpositionInfo, AClickSelectsThePlacedPageDrawsItInvertedAndListsTheSheet
   EXPECT_FALSE(Click(plain, kCell[0]) && AVDocGetSelection(plain) != nullptr);
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(Description(), GetSystemMessage("uiimp.inf.noinfo"));
+}
+
+// Two sheets side by side: a placed page selected on the right-hand sheet stays inverted when the
+// view is drawn again, as on the first visible one.
+TEST_F(ImpositionInfo, ASelectionOnTheSecondVisibleSheetStaysInvertedOnRedraw) {
+  AVDoc doc = OpenSheet();
+  PDDocDuplicatePage(AVDocGetPDDoc(doc), 0, 0, true);
+  AVPageView view = AVDocGetPageView(doc);
+  AVPageViewSetLayoutMode(view, kPDLayoutTwoPageLeft);
+  QApplication::processEvents();
+  ASSERT_TRUE(AVPageViewPageNumIsVisible(view, 1));
+  EnableImpositionInfoTool();
+  {
+    const PDPagePtr second(ZvPDDocAcquirePage(AVDocGetPDDoc(doc), 1));
+    SimulateSelectFromInfoDialogList(view, second.get(), 3);
+  }
+  ASSERT_EQ(AVDocGetSelectionType(doc), ASAtomFromString("VELM_VelmarFolidorPlus5_ImpositionSelection"));
+  // The pixel of the right-hand sheet: its point measured with that sheet as the view's page.
+  const auto rightPixel = [&](SheetPoint p) {
+    const ASInt32 kept = AVPageViewGetPageNum(view);
+    AVPageViewSetPageNum(view, 1);
+    const QRgb pixel = Pixel(doc, p);
+    AVPageViewSetPageNum(view, kept);
+    return pixel;
+  };
+  EXPECT_EQ(rightPixel(kBlank4), kBlack);
+  AVPageViewInvalidateRect(view, nullptr);
+  EXPECT_EQ(rightPixel(kBlank4), kBlack);
+  EXPECT_EQ(rightPixel(kBlank1), kWhite);
+  EXPECT_EQ(Pixel(doc, kBlank4), kWhite);  // the left-hand sheet
 }
 
 // The list's selection is one of the dialog's values: closing stores it

@@ -236,16 +236,18 @@ TEST_F(InsertPages, PageNumbersBeyondTheEndAreRefused) {
     const char* key;
     ASInt32 page;
     bool refused;
+    ASInt32 count = 1;
   } const cases[] = {
-      {"blanks after 50", false, "PageNum", 50, true},       {"blanks after 7", false, "PageNum", 7, true},
-      {"blanks after the last", false, "PageNum", 6, false}, {"blanks sized as page 9", false, "SizeAsPage", 9, true},
-      {"file after 50", true, "PageNum", 50, true},          {"file after the last", true, "PageNum", 6, false},
+      {"blanks after 50", false, "PageNum", 50, true},        {"blanks after 7", false, "PageNum", 7, true},
+      {"blanks after the last", false, "PageNum", 6, false},  {"blanks sized as page 9", false, "SizeAsPage", 9, true},
+      {"file after 50", true, "PageNum", 50, true},           {"file after the last", true, "PageNum", 6, false},
+      {"no blanks after 50", false, "PageNum", 50, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocPtr doc = OpenPdf(WidthsFile("six", 6, 0));
     ZvCabPtr params = c.fromFile ? FileParams(file, 1, true) : ZvCabPtr(ZvCabNewInner());
-    ZvCabPutInt(params.get(), "Count", 1);
+    ZvCabPutInt(params.get(), "Count", c.count);
     ZvCabPutAtom(params.get(), "Where", ASAtomFromString("AfterNum"));
     ZvCabPutInt(params.get(), "PageNum", 1);
     if (!c.fromFile) ZvCabPutAtom(params.get(), "WhatSize", ASAtomFromString("SameAsPage"));
@@ -261,7 +263,7 @@ TEST_F(InsertPages, PageNumbersBeyondTheEndAreRefused) {
       EXPECT_EQ(PDDocGetNumPages(doc.get()), 6);
     } else {
       EXPECT_TRUE(messages.Texts().empty());
-      EXPECT_GT(PDDocGetNumPages(doc.get()), 6);
+      EXPECT_EQ(PDDocGetNumPages(doc.get()) > 6, c.count > 0);
     }
   }
 }
@@ -299,6 +301,7 @@ TEST_F(InsertPages, FilePagesSpreadThroughTheDocument) {
       {-1, true, 0, true, {301, 302, 1, 2, 301, 302, 3, 4, 301, 302, 5, 6}},
       {1, false, 1, true, {1, 2, 301, 3, 4, 302, 5, 6, 301}},
       {1, false, 1, false, {1, 2, 301, 3, 4, 302, 5, 6}},
+      {1, false, 0, true, {1, 2, 3, 4, 5, 6}},  // no pages an insertion: nothing
   };
   const std::string two = WidthsFile("pair", 2, 300);
   for (const Case& c : cases) {
