@@ -612,9 +612,10 @@ const char* DataMergeAllFieldsGetNthUsedColumnName(SZvCab* params, ASInt32 n) {
       SZvCab* block = TextBlockOf(field);
       const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
       for (ASInt32 i = 0; i <= last; ++i) {
+        // The block's column items, as its layout and UsedColumns take them.
         SZvCab* item = ZvCabArrayGetCab(block, i);
-        const char* name = item != nullptr ? ZvCabGetString(item, TextBlockItemKey::kFieldName) : nullptr;
-        if (name != nullptr && *name != '\0' && seen++ == n) return name;
+        if (item == nullptr || !STextBlockItemParams::FromCab(item).IsColumnItem()) continue;
+        if (seen++ == n) return ZvCabGetString(item, TextBlockItemKey::kFieldName);
       }
     }
   }

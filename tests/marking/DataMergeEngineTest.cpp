@@ -577,6 +577,27 @@ TEST_F(DataMergeEngine, SummariesAndTheDescriber) {
   EXPECT_FALSE(DataMergeParamsFormatFieldCab(nullptr, params.get(), line, sizeof line));
   EXPECT_STREQ(DataMergeAllFieldsGetNthUsedColumnName(params.get(), 0), "Name");
   EXPECT_EQ(DataMergeAllFieldsGetNthUsedColumnName(params.get(), 1), nullptr);
+  {
+    // A text block's column items count, as its layout prints them: an item
+    // that also holds a text prints the text and uses no column.
+    ZvCabPtr withBlock(ZvCabDup(params.get()));
+    SZvCab* block = ZvCabNewInner();
+    const char* items[][2] = {{"Town", nullptr}, {"Street", "c/o"}, {nullptr, "Dear"}, {"Zip", ""}};
+    for (int i = 0; i < 4; ++i) {
+      SZvCab* item = ZvCabNewInner();
+      if (items[i][0] != nullptr) ZvCabPutStringCopy(item, "FieldName", items[i][0]);
+      if (items[i][1] != nullptr) ZvCabPutStringCopy(item, "Text", items[i][1]);
+      ZvCabArrayPutCab(block, i, item);
+    }
+    SZvCab* blockField = ZvCabNewInner();
+    ZvCabPutAtom(blockField, "FieldMode", ASAtomFromString("TextBlock"));
+    ZvCabPutCab(blockField, "TextBlock", block);
+    ZvCabArrayPutCab(ZvCabGetCab(withBlock.get(), "Fields"), 1, blockField);
+    std::vector<std::string> used;
+    for (ASInt32 n = 0; const char* name = DataMergeAllFieldsGetNthUsedColumnName(withBlock.get(), n); ++n)
+      used.emplace_back(name);
+    EXPECT_EQ(used, (std::vector<std::string>{"Name", "Town", "Zip"}));
+  }
   const std::vector<std::string> lines = DescriptionLines(CmdMgrDataMergeDescriber(nullptr, params.get()));
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], FormatSystemMessage("dlg.datamerge1.29", {1}));
