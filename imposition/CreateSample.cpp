@@ -126,11 +126,10 @@ void CreateTestPageSize(SZvCab* params, double* width, double* height) {
 
 bool CreateTestFileFromCab(PDDoc* doc, SZvCab* params) {
   const ASInt32 count = ZvCabGetInt(params, "Count", 1);
-  // A count below 1 (from stored parameters or a script) would make nothing
-  // and say nothing.
+  // A count below 1 (only stored parameters or a script can give one: the
+  // dialog takes 1 and more) makes no document, without a message.
   if (count < 1) {
     if (doc != nullptr) *doc = nullptr;
-    ErrMessageUTF8(FormatSystemMessage("dlg.createtest.err.count", {static_cast<int>(count)}).c_str());
     return false;
   }
   double width = 0, height = 0;

@@ -311,7 +311,9 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
         }
       }
     } catch (const HostException& e) {
-      // What was placed stays and is summarised below, so Undo can take it back.
+      // Shown here and ended as a failed repeat: what was placed stays, the
+      // copies are removed below, and the record without a result keeps the
+      // run from being repeated over the placements.
       AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.repeat"), e.code());
       failed = true;
     }

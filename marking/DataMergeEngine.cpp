@@ -450,27 +450,34 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
     return false;
   if (!MasterCopiesFitInMemory(run, rows, message, size)) return false;
   if (!PrepareFonts(run, fieldCount, message, size)) return false;
-  bool merged = ZvDataMergeCopyFiles(run.files.get(), run.doc, -1, &run.inserted, message, size);
-  if (merged) {
-    StatusBoxCloser closer;
-    const SImposeProgress progress(true);
-    progress.Status("impdoc.status.merging");
-    progress.Begin(rows);
-    ZvCancelClearFlag();
-    merged = MergeRecords(run, message, size);
-    progress.End();
+  // The master pages and the inserted file pages go; what was merged stays,
+  // also after a failure part way and when an error passes through the run.
+  const auto dropHelperPages = [&run, master = p.IsMaster()] {
+    const ASInt32 drop = master && PDDocGetNumPages(run.doc) > run.startPageCount + run.inserted
+                             ? run.startPageCount + run.inserted
+                             : run.inserted;
+    if (drop > 0 && drop < PDDocGetNumPages(run.doc))
+      PDDocDeletePagesWithBadStructRecovery(run.doc, 0, drop - 1, nullptr, nullptr);
+  };
+  bool merged = false;
+  {
+    auto onError = OnFailure(dropHelperPages);
+    merged = ZvDataMergeCopyFiles(run.files.get(), run.doc, -1, &run.inserted, message, size);
+    if (merged) {
+      StatusBoxCloser closer;
+      const SImposeProgress progress(true);
+      progress.Status("impdoc.status.merging");
+      progress.Begin(rows);
+      ZvCancelClearFlag();
+      merged = MergeRecords(run, message, size);
+      progress.End();
+    }
   }
   // Records are skipped when every printed cell is blank, though other
   // columns may hold data: the run says how many.
   if (merged && !run.cancelled && run.skipped > 0)
     Say(message, size, FormatSystemMessage("datamerge.note.skipped", {static_cast<int>(run.skipped)}));
-  // The master pages and the inserted file pages go; what was merged stays,
-  // also after a failure part way.
-  const ASInt32 drop = p.IsMaster() && PDDocGetNumPages(run.doc) > run.startPageCount + run.inserted
-                           ? run.startPageCount + run.inserted
-                           : run.inserted;
-  if (drop > 0 && drop < PDDocGetNumPages(run.doc))
-    PDDocDeletePagesWithBadStructRecovery(run.doc, 0, drop - 1, nullptr, nullptr);
+  dropHelperPages();
   return merged;
 }
 
@@ -605,9 +612,10 @@ const char* DataMergeAllFieldsGetNthUsedColumnName(SZvCab* params, ASInt32 n) {
       SZvCab* block = TextBlockOf(field);
       const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
       for (ASInt32 i = 0; i <= last; ++i) {
+        // The block's column items, as its layout and UsedColumns take them.
         SZvCab* item = ZvCabArrayGetCab(block, i);
-        const char* name = item != nullptr ? ZvCabGetString(item, TextBlockItemKey::kFieldName) : nullptr;
-        if (name != nullptr && *name != '\0' && seen++ == n) return name;
+        if (item == nullptr || !STextBlockItemParams::FromCab(item).IsColumnItem()) continue;
+        if (seen++ == n) return ZvCabGetString(item, TextBlockItemKey::kFieldName);
       }
     }
   }

@@ -8,6 +8,7 @@
 #include "../dialogs/FakePlatform.h"
 #include "../shell/ShellTestSupport.h"
 #include "PdfTestSupport.h"
+#include "ShuffleTestSupport.h"
 #include "commands/CmdColl.h"
 #include "core/glue/ViewGlue.h"
 #include "core/cabinet/ZvCabValues.h"
@@ -133,11 +134,15 @@ TEST(CreateSample, DocumentsFromParameters) {
   AVWindowGetTitleUTF8(AVDocGetAVWindow(view), title, sizeof title);
   EXPECT_EQ(std::strncmp(title, "Sample ", 7), 0) << title;
   AVDocClose(view, true);
-  // A count below 1 makes nothing.
-  ZvCabPutInt(params.get(), "Count", 0);
-  PDDoc none = reinterpret_cast<PDDoc>(1);
-  EXPECT_FALSE(CreateTestFileFromCab(&none, params.get()));
-  EXPECT_EQ(none, nullptr);
+  // A count below 1 (a stored or scripted one) makes nothing, without a message.
+  for (const ASInt32 count : {0, -3}) {
+    AlertAnswers alerts(1);
+    ZvCabPutInt(params.get(), "Count", count);
+    PDDoc none = reinterpret_cast<PDDoc>(1);
+    EXPECT_FALSE(CreateTestFileFromCab(&none, params.get()));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_TRUE(alerts.Texts().empty()) << count << ": " << alerts.Texts().front();
+  }
 }
 
 TEST(CreateSample, DialogRefusesCustomWithoutASize) {

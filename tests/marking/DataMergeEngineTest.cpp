@@ -15,12 +15,15 @@
 #include "MarkingTestSupport.h"
 #include "DataMergeTestSupport.h"
 #include "PdfTestSupport.h"
+#include "core/glue/Holders.h"
 #include "core/glue/ViewGlue.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvSystemInfo.h"
+#include "dialogs/status/StatusBox.h"
 #include "engine/PageMerge.h"
+#include "host/HostControl.h"
 #include "host/api/HostException.h"
 #include "marking/StickOnText.h"
 #include "marking/DataMergeCommand.h"
@@ -574,6 +577,27 @@ TEST_F(DataMergeEngine, SummariesAndTheDescriber) {
   EXPECT_FALSE(DataMergeParamsFormatFieldCab(nullptr, params.get(), line, sizeof line));
   EXPECT_STREQ(DataMergeAllFieldsGetNthUsedColumnName(params.get(), 0), "Name");
   EXPECT_EQ(DataMergeAllFieldsGetNthUsedColumnName(params.get(), 1), nullptr);
+  {
+    // A text block's column items count, as its layout prints them: an item
+    // that also holds a text prints the text and uses no column.
+    ZvCabPtr withBlock(ZvCabDup(params.get()));
+    SZvCab* block = ZvCabNewInner();
+    const char* items[][2] = {{"Town", nullptr}, {"Street", "c/o"}, {nullptr, "Dear"}, {"Zip", ""}};
+    for (int i = 0; i < 4; ++i) {
+      SZvCab* item = ZvCabNewInner();
+      if (items[i][0] != nullptr) ZvCabPutStringCopy(item, "FieldName", items[i][0]);
+      if (items[i][1] != nullptr) ZvCabPutStringCopy(item, "Text", items[i][1]);
+      ZvCabArrayPutCab(block, i, item);
+    }
+    SZvCab* blockField = ZvCabNewInner();
+    ZvCabPutAtom(blockField, "FieldMode", ASAtomFromString("TextBlock"));
+    ZvCabPutCab(blockField, "TextBlock", block);
+    ZvCabArrayPutCab(ZvCabGetCab(withBlock.get(), "Fields"), 1, blockField);
+    std::vector<std::string> used;
+    for (ASInt32 n = 0; const char* name = DataMergeAllFieldsGetNthUsedColumnName(withBlock.get(), n); ++n)
+      used.emplace_back(name);
+    EXPECT_EQ(used, (std::vector<std::string>{"Name", "Town", "Zip"}));
+  }
   const std::vector<std::string> lines = DescriptionLines(CmdMgrDataMergeDescriber(nullptr, params.get()));
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], FormatSystemMessage("dlg.datamerge1.29", {1}));
@@ -627,5 +651,57 @@ TEST_F(DataMergeEngine, MasterCopiesBeyondTheAvailableMemoryAreRefusedUpFront) {
     AvailableMemory enough(64LL << 20);
     EXPECT_FALSE(Merge(2, params.get(), &message, "merged.pdf").empty()) << message;
     EXPECT_EQ(PageCount(folder_ + "/merged.pdf"), 600);
+  }
+}
+
+// An error raised while the records are merged (here: memory running out
+// after each number of allocations in turn) leaves no helper page in the
+// user's document: the pages of the page-number file inserted at the front
+// and the master page go, as after a failure with a message; what was
+// merged stays.
+TEST_F(DataMergeEngine, AnErrorPartWayLeavesNoMasterOrInsertedPages) {
+  const std::string data = WriteData("art.csv", "Name,Art\nAda,1\nBo,2\nCy,1\n");
+  const std::string art = MakeNumberedTextPdf(folder_ + "/art.pdf", 2, 100, 100);
+  struct Case {
+    const char* mode;
+    int pages;  // of the document merged into
+  } const cases[] = {{"Existing", 3}, {"Master", 1}};
+  for (const Case& c : cases) {
+    ZvCabPtr params = Params(data, c.mode);
+    SZvCab* field = ZvCabNewInner();
+    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("PDFByPageNumber"));
+    ZvCabPutStringCopy(field, "PageFieldName", "Art");
+    ZvCabPutStringCopy(field, "Path", art.c_str());
+    ZvCabArrayPutCab(ZvCabGetCab(params.get(), "Fields"), 1, field);
+    const std::string in = MakeNumberedTextPdf(folder_ + "/in.pdf", c.pages, 300, 400);
+    int raised = 0;
+    // Without the status box, whose own building is not what is tested here.
+    StatusBoxSetDisplay(false);
+    auto display = ScopeGuard([] { StatusBoxSetDisplay(true); });
+    for (long n = 0;; ++n) {
+      DocPtr doc = OpenPdf(in);
+      PageMergeInfoPtr merge(NewPageMergeInfo());
+      char text[1000] = "";
+      bool failed = false;
+      zvhost::HostSetAllocationFailureAfter(n);
+      try {
+        PerformDataMergeOnPDDoc(doc.get(), params.get(), false, merge.get(), text, sizeof text);
+      } catch (const HostException&) {
+        failed = true;
+      }
+      zvhost::HostSetAllocationFailureAfter(-1);
+      if (!failed) break;
+      ++raised;
+      const ASInt32 count = PDDocGetNumPages(doc.get());
+      // Existing pages stay as many as they were; master copies are at most one per record.
+      EXPECT_LE(count, 3) << c.mode << " " << n;
+      for (ASInt32 i = 0; i < count; ++i) {
+        PDPagePtr page(PDDocAcquirePage(doc.get(), i));
+        ASFixedRect box{};
+        PDPageGetMediaBox(page.get(), &box);
+        EXPECT_EQ(box.right - box.left, 300 * 65536) << c.mode << " " << n << " page " << i;
+      }
+    }
+    EXPECT_GT(raised, 0) << c.mode;
   }
 }
