@@ -221,6 +221,34 @@ TEST_F(ResourceMergeTest, FormsWithoutResourcesGetMinimalOnes) {
   CosObjDestroy(renames);
 }
 
+// An inline image that names its colour space needs the page's colour space
+// as much as an operator that names a resource does.
+TEST_F(ResourceMergeTest, AFormDrawingAnInlineImageKeepsItsColourSpace) {
+  const std::string text = std::string("q 1 0 0 1 0 0 cm BI /W 1 /H 1 /CS /Cs1 /BPC 8 ID \x80 EI Q");
+  ASStm stm = ASMemStmRdOpen(text.data(), text.size());
+  const CosObj attrs = Dict({{"Subtype", CosNewName(cos_, false, atom.Form)}});
+  const CosObj form = CosNewStream(cos_, true, stm, 0, false, attrs, CosNewNull(), static_cast<ASInt32>(text.size()));
+  ASStmClose(stm);
+  EXPECT_TRUE(DoesSubstreamNeedResources(form));
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  const CosObj space = Font("ColourSpaceStandIn");
+  CosObj renames;
+  MergeResourceDict(merger.get(), Dict({{"ColorSpace", Dict({{"Cs1", space}})}, {"XObject", Dict({{"Im", form}})}}),
+                    &renames);
+  const CosObj own = CosDictGet(CosStreamDict(form), atom.Resources);
+  ASSERT_EQ(CosObjGetType(own), CosDict);
+  EXPECT_TRUE(CosObjEqual(CosDictGet(CosDictGet(own, atom.ColorSpace), ASAtomFromString("Cs1")), space));
+  if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
+  // A device space named by its inline abbreviation is no resource: such a form stays as it is.
+  const std::string device = "BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI";
+  ASStm deviceStm = ASMemStmRdOpen(device.data(), device.size());
+  const CosObj plain =
+      CosNewStream(cos_, true, deviceStm, 0, false, Dict({{"Subtype", CosNewName(cos_, false, atom.Form)}}),
+                   CosNewNull(), static_cast<ASInt32>(device.size()));
+  ASStmClose(deviceStm);
+  EXPECT_FALSE(DoesSubstreamNeedResources(plain));
+}
+
 // What draws with the page's resources (a form, a form inside it, a tiling
 // pattern, a Type 3 font's glyphs, a soft mask's group) takes its own copy of
 // the ones it names when the page is merged, with the OPI check on; a form

@@ -53,6 +53,7 @@ TEST_P(ReverseEvenOddTest, ReversingRuns) {
       {4, 0, 99, 0, {4, 3, 2, 1}},  // clamped to the document, step 0 counts as 1
       {4, 2, 2, 1, {1, 2, 3, 4}},
       {4, 3, 1, 1, {1, 2, 3, 4}},
+      {4, 2, 1, 1, {1, 2, 3, 4}},  // a run ending just before it starts swaps nothing
       {1, 0, 0, 1, {1}},
   };
   for (const Case& c : cases) {
