@@ -11,6 +11,7 @@
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/status/StatusBox.h"
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
@@ -46,8 +47,10 @@ ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool 
   if (bleeds && ConfirmMessageUTF8(GetSystemMessage("pagemg.2.confirm.losebleedonjoin"), 1) != 1) return 0;
   {
     // The merge's progress shows in the status box, which closes however the merge ends.
+    // The cancel flags stay as they are: a join inside a longer run leaves that run's Escape to it.
     StatusBoxCloser closeBox;
-    const SImposeProgress progress(true);
+    SImposeProgress progress(false);
+    progress.monitor = StatusBoxGetProgressMonitor(&progress.monitorData, false);
     const auto end = ScopeGuard([&progress] { progress.End(); });
     progress.Begin(7);
     PageMergeInfoPtr merge(NewPageMergeInfo());
