@@ -11,8 +11,10 @@
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/status/StatusBox.h"
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
+#include "engine/ImposeRun.h"
 #include "engine/ImposeSettings.h"
 #include "engine/PageMerge.h"
 #include "pdf/PageAccess.h"
@@ -43,17 +45,25 @@ ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool 
     StampPage(p.get(), nullptr, 0, false, false);
   }
   if (bleeds && ConfirmMessageUTF8(GetSystemMessage("pagemg.2.confirm.losebleedonjoin"), 1) != 1) return 0;
-  PageMergeInfoPtr merge(NewPageMergeInfo());
-  PageMergeSetAnnotMerge(merge.get(), static_cast<EFieldsWhich>(gImpositionFieldsOption));
-  PageMergeSet2TrFixMode(merge.get(), gApplyTr2Fix != 0);
-  void* data = nullptr;
-  PageMergeSetProgressMonitor(merge.get(), GetNullProgressMonitor(&data), data);
-  PrepareForMergeToNewPage(merge.get(), doc);
-  SetDefaultPageMergeCompression(merge.get());
-  MergePage(merge.get(), page, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
-  MergePage(merge.get(), page + 1, {fixedOne, 0, 0, fixedOne, size[0].h, 0}, nullptr);
-  const ASFixedRect media{0, std::max(size[0].v, size[1].v), size[0].h + size[1].h, 0};
-  FinishMergeToNewPage(merge.get(), page - 1, media);
+  {
+    // The merge's progress shows in the status box, which closes however the merge ends.
+    // The cancel flags stay as they are: a join inside a longer run leaves that run's Escape to it.
+    StatusBoxCloser closeBox;
+    SImposeProgress progress(false);
+    progress.monitor = StatusBoxGetProgressMonitor(&progress.monitorData, false);
+    const auto end = ScopeGuard([&progress] { progress.End(); });
+    progress.Begin(7);
+    PageMergeInfoPtr merge(NewPageMergeInfo());
+    PageMergeSetAnnotMerge(merge.get(), static_cast<EFieldsWhich>(gImpositionFieldsOption));
+    PageMergeSet2TrFixMode(merge.get(), gApplyTr2Fix != 0);
+    PageMergeSetProgressMonitor(merge.get(), progress.monitor, progress.monitorData);
+    PrepareForMergeToNewPage(merge.get(), doc);
+    SetDefaultPageMergeCompression(merge.get());
+    MergePage(merge.get(), page, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+    MergePage(merge.get(), page + 1, {fixedOne, 0, 0, fixedOne, size[0].h, 0}, nullptr);
+    const ASFixedRect media{0, std::max(size[0].v, size[1].v), size[0].h + size[1].h, 0};
+    FinishMergeToNewPage(merge.get(), page - 1, media);
+  }
   if (pdfx) {
     const PDPagePtr sheet(ZvPDDocAcquirePage(doc, page));
     PDFXImpositionPageSetting(sheet.get());
@@ -65,6 +75,7 @@ ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool 
     }
   }
   if (deleteSources) {
+    void* data = nullptr;
     ASProgressMonitor monitor = GetNullProgressMonitor(&data);
     PDDocDeletePagesWithBadStructRecovery(doc, page + 1, page + 2, monitor, data);
   }

@@ -9,9 +9,10 @@
 struct SZvCab;
 struct SCropMarkDesc;
 
-// Joins pages page and page + 1 (0-based) onto a new sheet put before them;
-// with showResult the view goes to it; with deleteSources the two pages are
-// deleted. 1, or 0 when the user refuses to lose bleeds (nothing changed).
+// Joins pages page and page + 1 (0-based) onto a new sheet put before them,
+// the merge's progress shown in the status box; with showResult the view goes
+// to it; with deleteSources the two pages are deleted. 1, or 0 when the user
+// refuses to lose bleeds (nothing changed).
 ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool deleteSources);
 
 // Places sourcePage of sourceDocument on targetPage of targetDocument at the

@@ -542,6 +542,13 @@ struct ContentHolder {
   std::vector<CosObj> streams;
 };
 
+// The names an inline image gives a device colour space, which are no resources.
+bool IsDeviceColourSpaceName(const std::string& name) {
+  for (const char* device : {"G", "RGB", "CMYK", "DeviceGray", "DeviceRGB", "DeviceCMYK"})
+    if (name == device) return true;
+  return false;
+}
+
 bool NameIs(CosObj dict, ASAtom key, ASAtom value) {
   const CosObj v = CosDictGet(dict, key);
   return CosObjGetType(v) == CosName && CosNameValue(v) == value;
@@ -633,9 +640,17 @@ bool DoesSubstreamNeedResources(CosObj xobject) {
   bool needs = false;
   for (const CosObj stream : h.streams) {
     if (needs) break;
-    WalkForm(stream, [&needs](const char*, ASInt32, const char* opText) {
-      for (const char* op : {"BDC", "cs", "CS", "Do", "DP", "gs", "scn", "SCN", "Tf", "sh", "ID"})
+    WalkForm(stream, [&needs](const char* buffer, ASInt32 length, const char* opText) {
+      for (const char* op : {"BDC", "cs", "CS", "Do", "DP", "gs", "scn", "SCN", "Tf", "sh"})
         if (std::strcmp(opText, op) == 0) needs = true;
+      // An inline image (read as one statement ending in "EI") needs the
+      // colour space it names, unless the name is a device space's.
+      ASAtom category = ASAtomNull;
+      std::string name;
+      if (std::strcmp(opText, "EI") == 0 &&
+          StatementIsResource(buffer, buffer + length, opText, &category, nullptr, &name, nullptr, nullptr) &&
+          !IsDeviceColourSpaceName(name))
+        needs = true;
     });
   }
   return needs;

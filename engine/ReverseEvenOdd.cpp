@@ -96,6 +96,8 @@ bool NoOrOddsFirst(PDDoc doc, AVDoc view, const Options& o, bool askToJustCopy, 
       return false;
     }
   }
+  // The status box closes however the run ends, an error in the copy included.
+  StatusBoxCloser closeBox;
   ImposeDocPtr copy;
   if (o.newDocument) {
     const SImposeProgress statusBox(true);

@@ -11,6 +11,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
+#include "dialogs/status/StatusBox.h"
 #include "engine/ImposePrefs.h"
 #include "engine/JoinPlace.h"
 #include "pdf/PdfAtoms.h"
@@ -59,6 +60,20 @@ TEST_F(JoinPlaceTest, JoinPutsTwoPagesSideBySideBeforeThem) {
     EXPECT_GT(three->CentreX(), 200);
     EXPECT_NE(Find(pages[deleteSources ? 2 : 4], "4"), nullptr) << "the pages after keep their order";
   }
+}
+
+// The join's merge reports its progress in the status box, over seven
+// steps, and the box is closed when the join returns.
+TEST_F(JoinPlaceTest, JoinShowsItsProgressInTheStatusBox) {
+  DocPtr doc = OpenPdf(MakeNumberedPdf(folder_ + "/progress.pdf", 2, 200, 300));
+  StatusBoxSetStderrReport(true);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(JoinTwoPages(nullptr, doc.get(), 0, false, true), 1);
+  const std::string report = testing::internal::GetCapturedStderr();
+  StatusBoxSetStderrReport(false);
+  EXPECT_NE(report.find(" of 7\n"), std::string::npos) << report;
+  EXPECT_FALSE(StatusBoxIsOpen());
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
 }
 
 int AnswerNo(const char*, const char*, const char*, const char*) { return 0; }

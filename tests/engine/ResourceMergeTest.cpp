@@ -35,6 +35,14 @@ class ResourceMergeTest : public ::testing::Test {
         {{"Type", CosNewName(cos_, false, atom.Font)}, {"BaseFont", CosNewName(cos_, false, ASAtomFromString(base))}},
         true);
   }
+  // A form XObject without resources whose content is the text.
+  CosObj Form(const std::string& text) {
+    ASStm stm = ASMemStmRdOpen(text.data(), text.size());
+    const CosObj attrs = Dict({{"Subtype", CosNewName(cos_, false, atom.Form)}});
+    const CosObj form = CosNewStream(cos_, true, stm, 0, false, attrs, CosNewNull(), static_cast<ASInt32>(text.size()));
+    ASStmClose(stm);
+    return form;
+  }
   std::string Renamed(CosObj renames, const char* category, const char* name) {
     if (CosObjGetType(renames) != CosDict) return "";
     const CosObj c = CosDictGet(renames, ASAtomFromString(category));
@@ -202,11 +210,7 @@ TEST_F(ResourceMergeTest, SingleResourcesAreNamedQThenShared) {
 }
 
 TEST_F(ResourceMergeTest, FormsWithoutResourcesGetMinimalOnes) {
-  const std::string text = "BT /F0 10 Tf (x) Tj ET";
-  ASStm stm = ASMemStmRdOpen(text.data(), text.size());
-  const CosObj attrs = Dict({{"Subtype", CosNewName(cos_, false, atom.Form)}});
-  const CosObj form = CosNewStream(cos_, true, stm, 0, false, attrs, CosNewNull(), static_cast<ASInt32>(text.size()));
-  ASStmClose(stm);
+  const CosObj form = Form("BT /F0 10 Tf (x) Tj ET");
   EXPECT_TRUE(DoesSubstreamNeedResources(form));
   MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
   const CosObj f0 = Font("Times"), f1 = Font("Courier");
@@ -219,6 +223,24 @@ TEST_F(ResourceMergeTest, FormsWithoutResourcesGetMinimalOnes) {
   EXPECT_EQ(CosArrayLength(CosDictGet(own, atom.ProcSet)), 5);
   EXPECT_FALSE(DoesSubstreamNeedResources(form));
   CosObjDestroy(renames);
+}
+
+// An inline image that names its colour space needs the page's colour space
+// as much as an operator that names a resource does.
+TEST_F(ResourceMergeTest, AFormDrawingAnInlineImageKeepsItsColourSpace) {
+  const CosObj form = Form("q 1 0 0 1 0 0 cm BI /W 1 /H 1 /CS /Cs1 /BPC 8 ID \x80 EI Q");
+  EXPECT_TRUE(DoesSubstreamNeedResources(form));
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  const CosObj space = Font("ColourSpaceStandIn");
+  CosObj renames;
+  MergeResourceDict(merger.get(), Dict({{"ColorSpace", Dict({{"Cs1", space}})}, {"XObject", Dict({{"Im", form}})}}),
+                    &renames);
+  const CosObj own = CosDictGet(CosStreamDict(form), atom.Resources);
+  ASSERT_EQ(CosObjGetType(own), CosDict);
+  EXPECT_TRUE(CosObjEqual(CosDictGet(CosDictGet(own, atom.ColorSpace), ASAtomFromString("Cs1")), space));
+  if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
+  // A device space named by its inline abbreviation is no resource: such a form stays as it is.
+  EXPECT_FALSE(DoesSubstreamNeedResources(Form("BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI")));
 }
 
 // What draws with the page's resources (a form, a form inside it, a tiling

@@ -8,8 +8,11 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/status/StatusBox.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ReverseEvenOdd.h"
+#include "host/HostControl.h"
+#include "host/api/HostException.h"
 
 namespace {
 
@@ -50,6 +53,7 @@ TEST_P(ReverseEvenOddTest, ReversingRuns) {
       {4, 0, 99, 0, {4, 3, 2, 1}},  // clamped to the document, step 0 counts as 1
       {4, 2, 2, 1, {1, 2, 3, 4}},
       {4, 3, 1, 1, {1, 2, 3, 4}},
+      {4, 2, 1, 1, {1, 2, 3, 4}},  // a run ending just before it starts swaps nothing
       {1, 0, 0, 1, {1}},
   };
   for (const Case& c : cases) {
@@ -232,6 +236,36 @@ TEST_P(ReverseEvenOddTest, EscapePutsTheDocumentBack) {
     EXPECT_EQ(PageNumbersOf(doc.get()), Iota(9)) << c.what;
     EXPECT_EQ(RotationsOf(doc.get()), (std::vector<int>{0, 90, 0, 0, 180, 0, 0, 0, 0})) << c.what;
     EXPECT_TRUE(Windows().empty()) << c.what;
+  }
+}
+
+// A copy into a new document that the host fails part way passes the error
+// on with the status box closed, no window left and the source as it was.
+TEST_P(ReverseEvenOddTest, AFailedCopyClosesTheStatusBox) {
+  const ASErrorCode error = ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrBadPageRange);
+  const char* const cases[] = {"no", "oddsfirst", "split", "copyreverse"};
+  for (const char* what : cases) {
+    DocPtr doc = Numbered(6);
+    AVDoc view = std::string(what) == "split" ? Window(6) : nullptr;
+    const size_t windowsBefore = Windows().size();
+    zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Insert, 2, error);
+    const std::string action = what;
+    EXPECT_THROW(
+        {
+          if (action == "no") PerformEvenOddShuffleFromCab(nullptr, doc.get(), Params("No", true, false, true).get());
+          if (action == "oddsfirst")
+            PerformEvenOddShuffleFromCab(nullptr, doc.get(), Params("OddsFirst", true, false, false).get());
+          if (action == "split")
+            PerformEvenOddShuffleFromCab(view, nullptr, Params("Split", false, false, false).get());
+          if (action == "copyreverse") CopyAndReverseEntireDocument(doc.get());
+        },
+        HostException)
+        << what;
+    zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Insert, 0, 0);
+    EXPECT_FALSE(StatusBoxIsOpen()) << what;
+    EXPECT_EQ(Windows().size(), windowsBefore) << what;
+    EXPECT_EQ(PageNumbersOf(view != nullptr ? AVDocGetPDDoc(view) : doc.get()), Iota(6)) << what;
+    CloseAllWindows();
   }
 }
 

@@ -235,6 +235,21 @@ TEST_P(ShuffleTest, AFailingPageOperationPutsTheDocumentBack) {
   }
 }
 
+// The moving execution cannot place the stacks of "CutStacksAdvanced": it
+// refuses with its internal error before it pads or moves anything; the
+// copying execution shuffles.
+TEST_P(ShuffleTest, AdvancedStacksInTheMovingExecutionChangeNothing) {
+  DocPtr doc = Numbered(6);
+  ZvCabPtr params = Params("1 2", 2, "CutStacksAdvanced");
+  if (GetParam()) {
+    EXPECT_TRUE(OrderListExecuteFromCab(nullptr, doc.get(), params.get()));
+    EXPECT_EQ(PageNumbersOf(doc.get()), (std::vector<int>{1, 4, 2, 5, 3, 6}));
+    return;
+  }
+  EXPECT_THROW(OrderListExecuteFromCab(nullptr, doc.get(), params.get()), HostException);
+  EXPECT_EQ(PageNumbersOf(doc.get()), Iota(6));
+}
+
 INSTANTIATE_TEST_SUITE_P(Executions, ShuffleTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Copying" : "Moving"; });
 
