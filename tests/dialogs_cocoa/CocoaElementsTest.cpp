@@ -349,6 +349,63 @@ TEST_F(CocoaElements, AUsersResizeOfAScrollingWindowKeepsItsWidthAndScrollRange)
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+// A row flagged to stay below the scroller stays in sight while the window
+// scrolls (also after a user's resize makes the window lower), keeps its
+// layout frame for the framework, and goes back among the elements when the
+// window stops scrolling.
+TEST_F(CocoaElements, ARowFlaggedBelowTheScrollerStaysInSight) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Palette", zvCtlDialogFlag_Resizable));
+  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlGroupBox, zvCtlFlag_Hidden, 60, "Group", nullptr);
+  group->flags2 |= zvCtlFlag2_Dynamic;
+  const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+  for (int i = 0; i * 10 < screenHeight; ++i) ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "Line", group);
+  SZvCtlElem* row = ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, 0, -1, "", nullptr);
+  row->flags2 |= zvCtlFlag2_BelowScroller;
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_SameRow, 61, "Add", row);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 62, "Undo", row);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ZvCtlCocoaWindow* window = ZvCtlCocoaWindowOf(data.get());
+  EXPECT_EQ(window->FooterView(), nullptr);
+  ZvCtlShowOrHideElemById(w, data.get(), 60, true);
+  ASSERT_NE(window->ScrollView(), nullptr);
+  ASSERT_NE(window->FooterView(), nullptr);
+  const auto inSight = [&](int number) {
+    auto* button = FindWidget<QAbstractButton>(data.get(), number);
+    const QRect shown(button->mapTo(window, QPoint(0, 0)), button->size());
+    return button->isVisibleTo(window) && window->rect().contains(shown) &&
+           shown.top() >= window->ScrollView()->geometry().bottom();
+  };
+  const auto layoutFrameKept = [&](int number) {
+    SZvCtlElemInfo* info = ZvCtlElemFindInfo(data.get(), ZvCtlElemFromId(data.get(), number));
+    int x = 0, y = 0, width = 0, height = 0;
+    ZvCtlGetPlatform().GetFrame(w, info, &x, &y, &width, &height);
+    return x == info->x && y == info->y && width == info->width && height == info->height;
+  };
+  for (int number : {61, 62}) {
+    EXPECT_TRUE(inSight(number)) << number;
+    EXPECT_TRUE(layoutFrameKept(number)) << number;
+  }
+  // The scroll range ends above the row.
+  EXPECT_LT(window->ElementContainer()->height(), data->fullHeight);
+  window->resize(window->width(), window->height() - 100);
+  QApplication::processEvents();
+  for (int number : {61, 62}) {
+    EXPECT_TRUE(inSight(number)) << number;
+    EXPECT_TRUE(layoutFrameKept(number)) << number;
+  }
+  ZvCtlShowOrHideElemById(w, data.get(), 60, false);
+  EXPECT_EQ(window->ScrollView(), nullptr);
+  EXPECT_EQ(window->FooterView(), nullptr);
+  for (int number : {61, 62}) {
+    auto* button = FindWidget<QAbstractButton>(data.get(), number);
+    EXPECT_EQ(button->parentWidget(), window->ElementContainer()) << number;
+    EXPECT_TRUE(button->isVisibleTo(window)) << number;
+    EXPECT_TRUE(layoutFrameKept(number)) << number;
+  }
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
 int CloseFromCallback(SMacDialogInfo* window, int id, int, void*) {
   ZvCtlTerminateDialog(window, ZvCtlDataForDialog(window), id);
   return zvCtlCbStop;
