@@ -290,15 +290,21 @@ TEST_F(CocoaElements, ScrollableDialogIsWiderByOneScrollerAndScrolls) {
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+int ScreenHeight() { return QGuiApplication::primaryScreen()->availableGeometry().height(); }
+
+// A hidden group (id 60) that, once shown, is taller than the screen.
+void AddGroupTallerThanTheScreen(SZvCtlDialog* d) {
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, 60, "Group", nullptr);
+  group->flags2 |= zvCtlFlag2_Dynamic;
+  for (int i = 0; i * 10 < ScreenHeight(); ++i) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "Line", group);
+}
+
 // A modeless window that opens a group taller than the screen scrolls from
 // then on, so its last element stays within reach, and gives the scroll area
 // up when the group closes again.
 TEST_F(CocoaElements, WindowScrollsWhileAnOpenedGroupIsTallerThanTheScreen) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("Grows", 0));
-  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlGroupBox, zvCtlFlag_Hidden, 60, "Group", nullptr);
-  group->flags2 |= zvCtlFlag2_Dynamic;
-  const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
-  for (int i = 0; i * 10 < screenHeight; ++i) ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "Line", group);
+  AddGroupTallerThanTheScreen(d.get());
   ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 61, "Last", nullptr);
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
   SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
@@ -312,7 +318,7 @@ TEST_F(CocoaElements, WindowScrollsWhileAnOpenedGroupIsTallerThanTheScreen) {
     SCOPED_TRACE(s.open ? "open" : "closed");
     if (s.open != (window->ScrollView() != nullptr)) ZvCtlShowOrHideElemById(w, data.get(), 60, s.open);
     EXPECT_EQ(window->ScrollView() != nullptr, s.scrolls);
-    EXPECT_LE(window->height(), screenHeight);
+    EXPECT_LE(window->height(), ScreenHeight());
     const QWidget* container = window->ElementContainer();
     EXPECT_EQ(container->parentWidget(), s.scrolls ? window->ScrollView()->viewport() : window);
     // The last element lies inside what the window shows or scrolls to.
@@ -328,10 +334,7 @@ TEST_F(CocoaElements, WindowScrollsWhileAnOpenedGroupIsTallerThanTheScreen) {
 // but the scroller's, and gives the scroll area the new layout's height.
 TEST_F(CocoaElements, AUsersResizeOfAScrollingWindowKeepsItsWidthAndScrollRange) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("Resized", zvCtlDialogFlag_Resizable));
-  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlGroupBox, zvCtlFlag_Hidden, 60, "Group", nullptr);
-  group->flags2 |= zvCtlFlag2_Dynamic;
-  const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
-  for (int i = 0; i * 10 < screenHeight; ++i) ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "Line", group);
+  AddGroupTallerThanTheScreen(d.get());
   ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 61, "Last", nullptr);
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
   SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
@@ -355,10 +358,7 @@ TEST_F(CocoaElements, AUsersResizeOfAScrollingWindowKeepsItsWidthAndScrollRange)
 // window stops scrolling.
 TEST_F(CocoaElements, ARowFlaggedBelowTheScrollerStaysInSight) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("Palette", zvCtlDialogFlag_Resizable));
-  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlGroupBox, zvCtlFlag_Hidden, 60, "Group", nullptr);
-  group->flags2 |= zvCtlFlag2_Dynamic;
-  const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
-  for (int i = 0; i * 10 < screenHeight; ++i) ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "Line", group);
+  AddGroupTallerThanTheScreen(d.get());
   SZvCtlElem* row = ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, 0, -1, "", nullptr);
   row->flags2 |= zvCtlFlag2_BelowScroller;
   ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_SameRow, 61, "Add", row);
