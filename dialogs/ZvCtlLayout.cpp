@@ -590,6 +590,12 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
       ownBottom = ey + std::max(h, e->firstChild ? info.v[zvCtlSizeTopInset] + childHeight : 0);
     }
     SetFrame(data, e, ex, ey, w, recorded);
+    // An element whose row goes on from its own width (a disclosure triangle) holds the element
+    // that follows it there (its title), also when its children are narrower than that.
+    if (prevSameRow && prev && (prev->flags2 & zvCtlFlag2_RowFromStart)) {
+      SZvCtlElemInfo* pi = Info(data, prev);
+      pi->width = ClampShort(std::max<int>(pi->width, ex + w - pi->x));
+    }
     if (!prevSameRow) ++rowId;
     placed.push_back(Placed{e, rowId, ownBottom});
     if ((e->flags & zvCtlFlag_BottomAnchor) && anchorIndex == SIZE_MAX) anchorIndex = placed.size() - 1;

@@ -185,8 +185,9 @@ void ZvCtlStockCloseAllDialogTriangleGroupsExcept(SMacDialogInfo* window, SZvCtl
       if (ZvCtlDataForDialog(window) == data) ZvCtlDialogResumeResize(window, data);
     }
   } resume{window, data};
+  // Every group closes: an element whose own close-all action stops does not keep the later ones open.
   for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated)
-    if (e != elem && !ZvCtlDoAction(window, data, e, zvCtlTrigCloseAll)) break;
+    if (e != elem) ZvCtlDoAction(window, data, e, zvCtlTrigCloseAll);
 }
 
 int ZvCtlStockBoxWithTriangleDraw(SMacDialogInfo*, int, int, void*) { return zvCtlCbStop; }

@@ -100,6 +100,9 @@ inline constexpr std::uint32_t zvCtlFlag2_FillAvailable = 0x10000;
 inline constexpr std::uint32_t zvCtlFlag2_StretchPrevious = 0x20000;
 inline constexpr std::uint32_t zvCtlFlag2_RightClick = 0x40000;
 inline constexpr std::uint32_t zvCtlFlag2_NextElemReservesSpace = 0x100000;
+// A top-level element (a row of buttons at the end of the dialog) that stays in sight below the
+// scroll area when the window scrolls, rather than scrolling with the elements above it.
+inline constexpr std::uint32_t zvCtlFlag2_BelowScroller = 0x200000;
 
 // ---- Triggers ----
 enum EZvCtlActionTriggerType : int {

@@ -758,8 +758,11 @@ void RepeatGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlForceElementSize(250, 0, t->repeatText);
 }
 
+// The add, undo and show buttons stay in sight below the groups when the open groups make the
+// palette scroll.
 void ButtonRow(SZvCtlDialog* d, SManualElemInfoV4* t) {
-  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  SZvCtlElem* row =
+      ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr), zvCtlFlag2_BelowScroller);
   t->addButton = PaletteButton(d, row, "dlg.addpage1.33", zvCtlFlag_SameRow, AddSingle);
   t->frontButton = PaletteButton(d, row, "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddFront);
   t->backButton = PaletteButton(d, row, "uiimp.6.add.back", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBack);

@@ -232,12 +232,22 @@ QRect ZvCtlCocoaControlBase::RectForFrame() const {
   return QRect(info->x, info->y, info->width, info->height);
 }
 
+namespace {
+// Elements kept in sight below a window's scroll area sit in a view whose top is a point further
+// down the layout (its property zvLayoutTop); their frames stay in the layout's coordinates.
+int LayoutTopOfParent(const QWidget* view) {
+  const QWidget* parent = view ? view->parentWidget() : nullptr;
+  return parent ? parent->property("zvLayoutTop").toInt() : 0;
+}
+}  // namespace
+
 QRect ZvCtlCocoaControlBase::CurrentFrame() {
   QWidget* v = PlacedView();
-  return v ? v->geometry() : RectForFrame();
+  return v ? v->geometry().translated(0, LayoutTopOfParent(v)) : RectForFrame();
 }
 
-void ZvCtlCocoaControlBase::SetFrame(const QRect& rect) {
+void ZvCtlCocoaControlBase::SetFrame(const QRect& layoutRect) {
+  const QRect rect = layoutRect.translated(0, -LayoutTopOfParent(PlacedView()));
   if (viewToMove_) {
     viewToMove_->setGeometry(rect);
     if (QWidget* v = GetNSView()) v->setGeometry(0, 0, rect.width(), rect.height());

@@ -110,7 +110,8 @@ class ZvCtlCocoaControlBase {
   // The widget placed in the window: the wrapping view when there is one.
   QWidget* PlacedView() { return viewToMove_ ? viewToMove_.data() : GetNSView(); }
   void SetViewToMove(QWidget* view) { viewToMove_ = view; }
-  // The frame of the element's record (top-down, in the element container).
+  // The frame of the element's record (top-down, in the layout's coordinates: the element container's,
+  // also for an element kept below a scroll area).
   QRect RectForFrame() const;
   QRect CurrentFrame();
   void SetFrame(const QRect& rect);

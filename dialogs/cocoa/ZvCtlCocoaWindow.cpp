@@ -102,6 +102,96 @@ ZvCtlCocoaWindow::~ZvCtlCocoaWindow() {
   list.erase(std::remove_if(list.begin(), list.end(), [this](auto& p) { return !p || p == this; }), list.end());
 }
 
+namespace {
+
+// Room between the last scrolling element and the elements kept in sight below the scroll area.
+constexpr int kFooterGap = 8;
+
+// Calls f with the placed view of every element in the subtree of first and its siblings.
+template <typename F>
+void ForEachPlacedView(SZvCtlData* data, SZvCtlElem* first, F&& f) {
+  for (SZvCtlElem* e = first; e; e = e->nextSibling) {
+    SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, e);
+    if (ZvCtlCocoaControlBase* c = info ? WrapperOf(info) : nullptr)
+      if (QWidget* v = c->PlacedView()) f(v);
+    ForEachPlacedView(data, e->firstChild, f);
+  }
+}
+
+// The layout's top of the visible top-level elements flagged to stay below the scroll area, or -1.
+int FooterLayoutTop(SZvCtlData* data) {
+  int top = -1;
+  if (!data || !data->dialog) return top;
+  for (SZvCtlElem* e = data->dialog->firstElem; e; e = e->nextSibling) {
+    if (!(e->flags2 & zvCtlFlag2_BelowScroller)) continue;
+    SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, e);
+    if (!info || info->hiddenDirectly || info->hiddenThroughParent) continue;
+    if (top < 0 || info->y < top) top = info->y;
+  }
+  return top;
+}
+
+// Moves a view to a new parent keeping whether it shows; dy moves it in the new parent.
+void Reparent(QWidget* v, QWidget* parent, int dy) {
+  const bool hidden = v->testAttribute(Qt::WA_WState_ExplicitShowHide) && v->testAttribute(Qt::WA_WState_Hidden);
+  const QRect g = v->geometry();
+  v->setParent(parent);
+  v->setGeometry(g.translated(0, dy));
+  if (!hidden) v->show();
+}
+
+}  // namespace
+
+void ZvCtlCocoaWindow::ReleaseFooter() {
+  if (!footer_) return;
+  const int top = footer_->property("zvLayoutTop").toInt();
+  for (QObject* child : footer_->children())
+    if (auto* v = qobject_cast<QWidget*>(child)) Reparent(v, container_, top);
+  delete footer_;
+  footer_ = nullptr;
+}
+
+void ZvCtlCocoaWindow::ArrangeFooter() {
+  if (!scroll_) return;
+  // The scroll range ends at the row's top; the view below the scroll area begins a little
+  // higher, so that the row keeps some room above it.
+  const int layoutTop = FooterLayoutTop(data_);
+  const int start = layoutTop < 0 ? -1 : std::max(0, layoutTop - kFooterGap);
+  const int footerHeight = start < 0 ? 0 : documentHeight_ - start;
+  // Without flagged elements, or when they would leave the scroll area no room, all of it scrolls.
+  if (footerHeight <= 0 || footerHeight * 2 > height()) {
+    ReleaseFooter();
+    scroll_->setGeometry(rect());
+    container_->resize(container_->width(), documentHeight_);
+    return;
+  }
+  if (!footer_) {
+    footer_ = new QWidget(this);
+    footer_->setObjectName("ZvCtlFooterView");
+    footer_->setProperty("zvLayoutTop", start);
+    footer_->show();
+  }
+  // A new layout may move the footer's top: its views keep their layout places.
+  const int moved = footer_->property("zvLayoutTop").toInt() - start;
+  if (moved != 0) {
+    for (QObject* child : footer_->children())
+      if (auto* v = qobject_cast<QWidget*>(child)) v->move(v->x(), v->y() + moved);
+    footer_->setProperty("zvLayoutTop", start);
+  }
+  for (SZvCtlElem* e = data_->dialog->firstElem; e; e = e->nextSibling) {
+    if (!(e->flags2 & zvCtlFlag2_BelowScroller)) continue;
+    SZvCtlElem* next = e->nextSibling;
+    e->nextSibling = nullptr;  // this element's subtree only
+    ForEachPlacedView(data_, e, [&](QWidget* v) {
+      if (v->parentWidget() == container_) Reparent(v, footer_, -start);
+    });
+    e->nextSibling = next;
+  }
+  scroll_->setGeometry(0, 0, width(), height() - footerHeight);
+  container_->resize(container_->width(), layoutTop);
+  footer_->setGeometry(0, height() - footerHeight, width(), footerHeight);
+}
+
 void ZvCtlCocoaWindow::SetScrollable(int documentWidth, int documentHeight) {
   if (!scroll_) {
     scroll_ = new QScrollArea(this);
@@ -117,11 +207,14 @@ void ZvCtlCocoaWindow::SetScrollable(int documentWidth, int documentHeight) {
     container_->show();
   }
   container_->resize(documentWidth, documentHeight);
+  documentHeight_ = documentHeight;
+  ArrangeFooter();
   scroll_->verticalScrollBar()->setValue(0);
 }
 
 void ZvCtlCocoaWindow::ClearScrollable() {
   if (!scroll_) return;
+  ReleaseFooter();
   scroll_->takeWidget();
   container_->setParent(this);
   container_->setGeometry(rect());
@@ -135,6 +228,7 @@ void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
   if (scroll_) {
     scroll_->setGeometry(rect());
     container_->resize(std::max(container_->width(), width() - ScrollerWidth()), container_->height());
+    ArrangeFooter();
   } else {
     container_->setGeometry(rect());
   }
@@ -190,7 +284,10 @@ void ZvCtlCocoaWindow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     return;
   }
-  RightClickAt(container_->mapFrom(this, event->position().toPoint()));
+  const QPoint p = event->position().toPoint();
+  if (footer_ && footer_->geometry().contains(p))
+    RightClickAt(footer_->mapFrom(this, p) + QPoint(0, footer_->property("zvLayoutTop").toInt()));
+  else RightClickAt(container_->mapFrom(this, p));
 }
 
 void ZvCtlCocoaWindow::RightClickAt(QPoint p) {
@@ -381,6 +478,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
       std::fprintf(stderr, "NSWindow Registered for drag\n");
     }
     CreateUIElements(data, dialog->firstElem, w->ElementContainer());
+    if (scroll) w->SetScrollable(w->ElementContainer()->width(), data->fullHeight + 20);
     // Centre on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       QRect a = screen->availableGeometry();

@@ -29,6 +29,9 @@ class ZvCtlCocoaWindow : public QWidget {
   // The view that holds the element views (the content, or the scroll area's document).
   QWidget* ElementContainer() const { return container_; }
   QScrollArea* ScrollView() const { return scroll_; }
+  // The view below the scroll area that holds the elements flagged to stay in sight
+  // (zvCtlFlag2_BelowScroller) while the window scrolls; null otherwise.
+  QWidget* FooterView() const { return footer_; }
   void SetScrollable(int documentWidth, int documentHeight);
   // Puts the element container back into the window itself (no scroll area).
   void ClearScrollable();
@@ -53,6 +56,12 @@ class ZvCtlCocoaWindow : public QWidget {
   SZvCtlData* data_;
   QWidget* container_ = nullptr;
   QScrollArea* scroll_ = nullptr;
+  QWidget* footer_ = nullptr;
+  int documentHeight_ = 0;
+  // Moves the flagged elements below the scroll area (or back into the container) and
+  // shares the window's height between the two.
+  void ArrangeFooter();
+  void ReleaseFooter();
 };
 
 // The window of a run data (null when not shown).

@@ -126,6 +126,22 @@ QRect Bounds(QWidget* window, QWidget* w) {
   return window->rect();
 }
 
+// The scrolling area an element scrolls in, or null.
+QScrollArea* ScrollAreaOf(QWidget* window, QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) return area;
+  return nullptr;
+}
+
+// The part of an element's frame that shows: a scrolling element shows only within its
+// area's viewport, so it cannot cover an element outside the area (one kept below it) elsewhere.
+QRect ShownFrame(QWidget* window, QWidget* w, const QRect& frame) {
+  QScrollArea* area = ScrollAreaOf(window, w);
+  if (area == nullptr) return frame;
+  QWidget* viewport = area->viewport();
+  return frame.intersected(QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size()));
+}
+
 // The visible elements of the window with their frames in its coordinates.
 std::vector<Element> VisibleElements(QWidget* window) {
   std::vector<Element> elements;
@@ -167,7 +183,10 @@ std::vector<std::string> LayoutFaults(QWidget* window) {
       const Element& a = elements[i];
       const Element& b = elements[j];
       if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget)) continue;
-      const QRect common = a.frame.intersected(b.frame);
+      const bool sameArea = ScrollAreaOf(window, a.widget) == ScrollAreaOf(window, b.widget);
+      const QRect common =
+          sameArea ? a.frame.intersected(b.frame)
+                   : ShownFrame(window, a.widget, a.frame).intersected(ShownFrame(window, b.widget, b.frame));
       if (common.isEmpty()) continue;
       if ((HoldsOthers(a.widget) && a.frame.contains(b.frame)) || (HoldsOthers(b.widget) && b.frame.contains(a.frame)))
         continue;

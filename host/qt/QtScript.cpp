@@ -3,6 +3,7 @@
 #include "QtScript.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCheckBox>
@@ -379,6 +380,15 @@ bool ChooseInPopup(QMenu* menu, const std::string& item, std::string* error) {
   return true;
 }
 
+// Whether part of a widget lies outside what its window shows: beyond the
+// window, or beyond the viewport of a scrolling area it scrolls in.
+bool OutOfSight(QWidget* w, QWidget* window) {
+  for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(p); area && area->viewport()->isAncestorOf(w))
+      if (!area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()))) return true;
+  return !window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
+}
+
 // One line about a widget for `windows`: its kind, name, text, states and
 // tooltip.
 // clang-format off
@@ -416,6 +426,7 @@ std::string ElementLine(QWidget* w, QWidget* window) {
     line += " value=" + value.toString().toStdString();
   if (!w->isVisibleTo(window)) line += " hidden";
   else if (!w->isEnabled()) line += " disabled";
+  if (w->isVisibleTo(window) && OutOfSight(w, window)) line += " out-of-sight";
   if (!w->toolTip().isEmpty()) line += " tip=\"" + w->toolTip().toStdString() + "\"";
   if (qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w) || qobject_cast<QTabBar*>(w))
     line += " values: " + QuotedValues(AcceptedValues(w, window));

@@ -186,6 +186,20 @@ TEST_F(StockTabs, APlainClickOpensOneGroupAndTheModifierOpensOrClosesThemAll) {
   EXPECT_EQ(t.OpenGroups(), "000");
 }
 
+int StopAtCloseAll(SMacDialogInfo*, int, int, void*) { return zvCtlCbStop; }
+
+// Closing all groups reaches every group, also past an element whose own
+// close-all action stops.
+TEST_F(StockTabs, ClosingAllGroupsGoesOnPastAnActionThatStops) {
+  Triangles t;
+  ZvCtlSetActionCallback(t.triangle[0], zvCtlTrigCloseAll, StopAtCloseAll, nullptr);
+  for (const char* key : {"G0", "G1", "G2"}) ZvCabPutBool(t.values.get(), key, true);
+  t.Open();
+  EXPECT_EQ(t.OpenGroups(), "111");
+  ZvCtlStockCloseAllDialogTriangleGroupsExcept(t.window, nullptr);
+  EXPECT_EQ(t.OpenGroups(), "000");
+}
+
 TEST_F(StockTabs, LoadingValuesNeverCascadesEvenWithTheModifierHeld) {
   Triangles t;
   host.modifiers = 1;

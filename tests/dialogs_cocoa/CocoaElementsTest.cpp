@@ -290,15 +290,21 @@ TEST_F(CocoaElements, ScrollableDialogIsWiderByOneScrollerAndScrolls) {
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+int ScreenHeight() { return QGuiApplication::primaryScreen()->availableGeometry().height(); }
+
+// A hidden group (id 60) that, once shown, is taller than the screen.
+void AddGroupTallerThanTheScreen(SZvCtlDialog* d) {
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, 60, "Group", nullptr);
+  group->flags2 |= zvCtlFlag2_Dynamic;
+  for (int i = 0; i * 10 < ScreenHeight(); ++i) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "Line", group);
+}
+
 // A modeless window that opens a group taller than the screen scrolls from
 // then on, so its last element stays within reach, and gives the scroll area
 // up when the group closes again.
 TEST_F(CocoaElements, WindowScrollsWhileAnOpenedGroupIsTallerThanTheScreen) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("Grows", 0));
-  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlGroupBox, zvCtlFlag_Hidden, 60, "Group", nullptr);
-  group->flags2 |= zvCtlFlag2_Dynamic;
-  const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
-  for (int i = 0; i * 10 < screenHeight; ++i) ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "Line", group);
+  AddGroupTallerThanTheScreen(d.get());
   ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 61, "Last", nullptr);
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
   SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
@@ -312,7 +318,7 @@ TEST_F(CocoaElements, WindowScrollsWhileAnOpenedGroupIsTallerThanTheScreen) {
     SCOPED_TRACE(s.open ? "open" : "closed");
     if (s.open != (window->ScrollView() != nullptr)) ZvCtlShowOrHideElemById(w, data.get(), 60, s.open);
     EXPECT_EQ(window->ScrollView() != nullptr, s.scrolls);
-    EXPECT_LE(window->height(), screenHeight);
+    EXPECT_LE(window->height(), ScreenHeight());
     const QWidget* container = window->ElementContainer();
     EXPECT_EQ(container->parentWidget(), s.scrolls ? window->ScrollView()->viewport() : window);
     // The last element lies inside what the window shows or scrolls to.
@@ -328,10 +334,7 @@ TEST_F(CocoaElements, WindowScrollsWhileAnOpenedGroupIsTallerThanTheScreen) {
 // but the scroller's, and gives the scroll area the new layout's height.
 TEST_F(CocoaElements, AUsersResizeOfAScrollingWindowKeepsItsWidthAndScrollRange) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("Resized", zvCtlDialogFlag_Resizable));
-  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlGroupBox, zvCtlFlag_Hidden, 60, "Group", nullptr);
-  group->flags2 |= zvCtlFlag2_Dynamic;
-  const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
-  for (int i = 0; i * 10 < screenHeight; ++i) ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "Line", group);
+  AddGroupTallerThanTheScreen(d.get());
   ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 61, "Last", nullptr);
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
   SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
@@ -346,6 +349,60 @@ TEST_F(CocoaElements, AUsersResizeOfAScrollingWindowKeepsItsWidthAndScrollRange)
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(window->ElementContainer()->height(), data->fullHeight + 20);
   EXPECT_LE(last->geometry().bottom(), window->ElementContainer()->height());
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// A row flagged to stay below the scroller stays in sight while the window
+// scrolls (also after a user's resize makes the window lower), keeps its
+// layout frame for the framework, and goes back among the elements when the
+// window stops scrolling.
+TEST_F(CocoaElements, ARowFlaggedBelowTheScrollerStaysInSight) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Palette", zvCtlDialogFlag_Resizable));
+  AddGroupTallerThanTheScreen(d.get());
+  SZvCtlElem* row = ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, 0, -1, "", nullptr);
+  row->flags2 |= zvCtlFlag2_BelowScroller;
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_SameRow, 61, "Add", row);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 62, "Undo", row);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ZvCtlCocoaWindow* window = ZvCtlCocoaWindowOf(data.get());
+  EXPECT_EQ(window->FooterView(), nullptr);
+  ZvCtlShowOrHideElemById(w, data.get(), 60, true);
+  ASSERT_NE(window->ScrollView(), nullptr);
+  ASSERT_NE(window->FooterView(), nullptr);
+  const auto inSight = [&](int number) {
+    auto* button = FindWidget<QAbstractButton>(data.get(), number);
+    const QRect shown(button->mapTo(window, QPoint(0, 0)), button->size());
+    return button->isVisibleTo(window) && window->rect().contains(shown) &&
+           shown.top() >= window->ScrollView()->geometry().bottom();
+  };
+  const auto layoutFrameKept = [&](int number) {
+    SZvCtlElemInfo* info = ZvCtlElemFindInfo(data.get(), ZvCtlElemFromId(data.get(), number));
+    int x = 0, y = 0, width = 0, height = 0;
+    ZvCtlGetPlatform().GetFrame(w, info, &x, &y, &width, &height);
+    return x == info->x && y == info->y && width == info->width && height == info->height;
+  };
+  for (int number : {61, 62}) {
+    EXPECT_TRUE(inSight(number)) << number;
+    EXPECT_TRUE(layoutFrameKept(number)) << number;
+  }
+  // The scroll range ends above the row.
+  EXPECT_LT(window->ElementContainer()->height(), data->fullHeight);
+  window->resize(window->width(), window->height() - 100);
+  QApplication::processEvents();
+  for (int number : {61, 62}) {
+    EXPECT_TRUE(inSight(number)) << number;
+    EXPECT_TRUE(layoutFrameKept(number)) << number;
+  }
+  ZvCtlShowOrHideElemById(w, data.get(), 60, false);
+  EXPECT_EQ(window->ScrollView(), nullptr);
+  EXPECT_EQ(window->FooterView(), nullptr);
+  for (int number : {61, 62}) {
+    auto* button = FindWidget<QAbstractButton>(data.get(), number);
+    EXPECT_EQ(button->parentWidget(), window->ElementContainer()) << number;
+    EXPECT_TRUE(button->isVisibleTo(window)) << number;
+    EXPECT_TRUE(layoutFrameKept(number)) << number;
+  }
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 

@@ -254,6 +254,39 @@ TEST_F(ManualImpositionPalette, NoSourcePageFieldBeforeASourceIsPicked) {
   for (const char* shot : {"palette-first.png", "palette-change.png"}) ExpectPicture(folder + "/" + shot);
 }
 
+// With every group open the palette is taller than the screen and scrolls;
+// the add, undo and show buttons stay in sight below the scrolling groups,
+// and go back among them when the groups close and it fits again.
+TEST_F(ManualImpositionPalette, AddAndUndoStayInSightWhileThePaletteScrolls) {
+  const std::string folder = TestFolder("manual-palette-footer");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 595, 842);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open in.pdf\n" + PairSteps(folder) + Palette("- E1=1 E2=1 E3=1 E4=1 E5=1 E6=1 E7=1") +
+                                  "shot " + folder + "/palette-open.png ManualImpositionModelessClass\nlayout\n" +
+                                  "windows\n" + Palette("- E1=0 E2=0 E3=0 E4=0 E5=0 E6=0 E7=0") + "shot " + folder +
+                                  "/palette-closed.png ManualImpositionModelessClass\nlayout\nwindows\n",
+                              &out),
+            0)
+      << out;
+  const std::size_t first = out.find("class=ManualImpositionModelessClass");
+  const std::size_t second = out.find("class=ManualImpositionModelessClass", first + 1);
+  ASSERT_NE(second, std::string::npos) << out;
+  const std::string open = out.substr(first, second - first), closed = out.substr(second);
+  // Open, the groups scroll (some of their elements lie beyond the window).
+  EXPECT_NE(open.find(" out-of-sight"), std::string::npos) << open;
+  for (const std::string& listing : {open, closed}) {
+    for (const char* button : {"\"Add page\"", "\"Undo\"", "\"Show target\"", "\"Show source\""}) {
+      const std::size_t at = listing.find(button);
+      ASSERT_NE(at, std::string::npos) << button << "\n" << listing;
+      const std::string line = listing.substr(at, listing.find('\n', at) - at);
+      EXPECT_EQ(line.find("out-of-sight"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(closed.find(" out-of-sight"), std::string::npos) << closed;
+  for (const char* shot : {"palette-open.png", "palette-closed.png"}) ExpectPicture(folder + "/" + shot);
+}
+
 TEST_F(ManualImpositionPalette, NewTargetOffersASizeTheFirstTime) {
   const std::string folder = TestFolder("manual-palette-first-size");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
