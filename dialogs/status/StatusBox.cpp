@@ -123,7 +123,9 @@ int OnBoxClosing(SMacDialogInfo*, int, int, void*) {
 SZvCtlDialog* NewStatusBoxDescription() {
   StatusBoxState& s = State();
   const char* title = s.title.empty() ? CurrentProductString(kCurrentProductShortName) : s.title.c_str();
-  SZvCtlDialog* d = ZvCtlNewDialog(title ? title : "", kBoxFlags);
+  // Held until it is complete, so that an allocation failing on the way frees it.
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : "", kBoxFlags));
+  SZvCtlDialog* d = dialog.get();
   ZvCtlDialogSuggestSize(d, 300, 0);
   SZvCtlElem* text =
       ZvCtlAddNewElement(d, zvCtlStaticText, 0xa00000, kTextId, Message("uistatbx.status.default"), nullptr);
@@ -139,7 +141,7 @@ SZvCtlDialog* NewStatusBoxDescription() {
     ZvCtlAddNewElement(d, zvCtlStaticText, i + 1 < kMarkCount ? 0x800010 : 0x800000,
                        static_cast<short>(kFirstMarkId + i), kMarkOff, row);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Centre, 0, Message("uistatbx.esc"), nullptr);
-  return d;
+  return dialog.release();
 }
 
 // Takes the pending key events; a released Escape while the box is open cancels.
@@ -218,8 +220,9 @@ void OpenStatusBox() {
     ZvCtlGetPlatform().WindowToFront(s.window);
     return;
   }
-  SZvCtlDialog* d = NewStatusBoxDescription();
-  SZvCtlData* data = ZvCtlCreateData(d);  // both freed by the box at close (its flags)
+  ZvCtlDialogPtr dialog(NewStatusBoxDescription());
+  SZvCtlData* data = ZvCtlCreateData(dialog.get());  // both freed by the box at close (its flags)
+  dialog.release();
   SMacDialogInfo* window = ZvCtlPlatformTestModeless(data, nullptr);
   if (window && DialogTraceWindowIsLive(window)) s.window = window;
 }
