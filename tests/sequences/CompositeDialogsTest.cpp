@@ -347,15 +347,18 @@ TEST_F(PartialsDialogTest, PageListsAreCheckedBeforeTheLastStep) {
       ZvCabPutStringCopy(params.get(), ("PageList:" + std::to_string(i)).c_str(), c.lists[i]);
     gStepsShown.clear();
     std::vector<std::string> refused;
-    std::deque<StepAction> actions = {[](int, SMacDialogInfo* window) { Click(window, 1); },
-                                      [&](int, SMacDialogInfo* window) {
-                                        CollectShellMessages messages;
-                                        Click(window, 1);
-                                        refused = messages.Texts();
-                                      }};
-    // A refused step stays open and is cancelled; a passed one leads to step 3.
-    if (c.refused.empty()) actions.push_back([](int, SMacDialogInfo* window) { Click(window, 2); });
-    EXPECT_FALSE(Run(params.get(), std::move(actions))) << c.name;
+    // A refused step stays open and is cancelled; a passed one leads to step 3, which is cancelled.
+    gStepActions = {[](int, SMacDialogInfo* window) { Click(window, 1); },
+                    [&](int, SMacDialogInfo* window) {
+                      CollectShellMessages messages;
+                      Click(window, 1);
+                      refused = messages.Texts();
+                    },
+                    [](int, SMacDialogInfo* window) { Click(window, 2); }};
+    SPartialsStepHook hook;
+    hook.beforeStep = BeforeStep;
+    EXPECT_FALSE(RunPartialsDialogSequence(params.get(), &hook)) << c.name;
+    gStepActions.clear();
     EXPECT_EQ(refused, c.refused) << c.name;
     EXPECT_EQ(gStepsShown, c.refused.empty() ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2})) << c.name;
   }
