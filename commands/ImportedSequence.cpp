@@ -220,8 +220,9 @@ SZvCab* CmdMgrImportedSequenceDescriber(SZvCab*, SZvCab* params) {
   if (!StringOf(params, "Time").empty())
     ZvCabPutStringCopy(out.lines, "",
                        FormatSystemMessage("importedsequence.desc.time", {TimeForDisplay(params)}).c_str());
-  if (SZvCab* subcommands = ZvCabGetCab(params, "Subcommands"))
-    CommandInfoWriter_DoListSimpleShort(subcommands, 0, 1, CmdMgrImportedSequenceDescriberInfoWriter, &out);
+  // Without a copy of the commands the writer gives its line for a list without commands.
+  CommandInfoWriter_DoListSimpleShort(ZvCabGetCab(params, "Subcommands"), 0, 1,
+                                      CmdMgrImportedSequenceDescriberInfoWriter, &out);
   return out.lines;
 }
 

@@ -333,7 +333,7 @@ bool CommandListExportAsXML(SZvCab* list) {
   static int exports = 0;
   char name[32];
   std::snprintf(name, sizeof name, "cmd%03d", ++exports);
-  return WriteZvCabToXMLPrompt(list, GetSystemMessage("cmd.list.2.a.1"), name, kZvfopenDefault);
+  return WriteZvCabToXMLPrompt(list, GetSystemMessage("cmd.list.2.a.1"), name, kZvfopenDefault, "cmd.list.2.a.2");
 }
 
 void DisplayCommandListFromCab(SZvCab* list, bool modify, bool applyToFile, bool exportOption, int displayType,

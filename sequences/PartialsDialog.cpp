@@ -272,8 +272,9 @@ bool Step2ValuesOk(SZvCab* values) {
     if (!joined.empty()) joined += ' ';
     joined += text;
   }
+  // Pieces without any page are checked too: the order list check says that no page is named.
   const ASInt32 maxPage = ZvCabGetInt(values, "PageListMaxPage", 0);
-  return maxPage <= 0 || joined.empty() || OrderListVerify(joined.c_str(), maxPage, true, false);
+  return maxPage <= 0 || OrderListVerify(joined.c_str(), maxPage, true, false);
 }
 
 int Step2Next(SMacDialogInfo* window, int, int, void* user) {

@@ -16,10 +16,11 @@ void ShowImportedCommands(SZvCab* list, const char* title) {
   DisplayCommandListFromCab(list, false, false, false, kDisplayCommandListDetailed, nullptr, title);
 }
 
-// The info dialog's command page: the front document's history as a
-// collapsed outline that unfolds into each command's description.
+// The info dialog's command page: the front document's whole history in the
+// detailed outline (skipped records, who recorded them and their settings).
 void* AddInfoCommandList(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* label) {
-  CommandListItemDescPtr state(NewCommandListItemDesc(nullptr, false, false, false, false, kDisplayCommandListCompact));
+  CommandListItemDescPtr state(
+      NewCommandListItemDesc(nullptr, false, false, false, false, kDisplayCommandListDetailed));
   CommandListDialogElements(dialog, parent, state.get(), label, 380, 220);
   return state.release();
 }

@@ -67,12 +67,16 @@ bool WriteZvCabToXMLFd(int fd, SZvCab* cab);
 // ErrMessageUTF8 ("Failed to open for writing XML file: " and the reason, or
 // the text of "cmd.list.2.a.3" and "common.err.notwritten" with the file and
 // the cause for a failed write, sync or close). False for a null name.
-bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report);
+// With openFailedKey, a failed open shows that message formatted with the
+// reason instead (a caller whose failure has a message of its own).
+bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report,
+                                const char* openFailedKey = nullptr);
 
 // Asks for a file in the save panel, proposing defaultName + ".xml" (nothing
-// when null), and writes the form there with failures reported. True when
-// written; false when cancelled or failed.
-bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how);
+// when null), and writes the form there with failures reported (a failed open
+// as above). True when written; false when cancelled or failed.
+bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how,
+                           const char* openFailedKey = nullptr);
 
 // ---- Reading (damaged, when not null, is cleared first and set when any
 // part of the form could not be read; what could be read is still returned).

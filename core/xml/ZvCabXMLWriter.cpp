@@ -237,12 +237,14 @@ bool WriteZvCabToXMLZvFile(SZvOpenFile* file, SZvCab* cab) {
   return !desc.error;
 }
 
-bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report) {
+bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report,
+                                const char* openFailedKey) {
   if (fileName == nullptr) return false;
   char reason[1024] = "";
   SZvOpenFile* file = OpenZvFileToWrite(fileName, reason, sizeof reason, how);
   if (file == nullptr) {
-    if (report) ErrMessageUTF8((std::string("Failed to open for writing XML file: ") + reason).c_str());
+    if (report && openFailedKey) ErrMessageUTF8(FormatSystemMessage(openFailedKey, {reason}).c_str());
+    else if (report) ErrMessageUTF8((std::string("Failed to open for writing XML file: ") + reason).c_str());
     return false;
   }
   // Every write goes to the safe writer's temporary file; the file at the
@@ -257,13 +259,14 @@ bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfop
   return ok;
 }
 
-bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how) {
+bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how,
+                           const char* openFailedKey) {
   const std::string proposal = defaultName ? std::string(defaultName) + ".xml" : std::string();
   std::vector<char> buffer(proposal.size() + 4096);
   UTF8CopyTerm(buffer.data(), buffer.size(), proposal.c_str());
   ZvFileNamePtr fileName(PromptForZvFileName(0, buffer.data(), buffer.size(), title, nullptr, "xml", 0));
   if (!fileName) return false;
-  return WriteZvCabToXMLPZvFileName(cab, fileName.get(), how, true);
+  return WriteZvCabToXMLPZvFileName(cab, fileName.get(), how, true, openFailedKey);
 }
 
 void ZvMD5HashGetHexDigest(ZvMD5State* state, char text[33]) {

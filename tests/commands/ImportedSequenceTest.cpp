@@ -19,6 +19,7 @@
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 #include "pdf/DateStamps.h"
 
@@ -290,6 +291,14 @@ TEST_F(ImportedSequenceTest, TheDescriberGivesOriginTimeAndTheCommands) {
   bool indented = false;
   for (const std::string& line : rest) indented = indented || line.rfind(" ", 0) == 0;
   EXPECT_TRUE(indented) << ::testing::PrintToString(rest);
+
+  // A step without its copy of the commands says that it holds none.
+  ZvCabRemove(params.get(), "Subcommands");
+  ZvCabRemove(params.get(), "Time");
+  ZvCabPtr bare(CmdMgrImportedSequenceDescriber(nullptr, params.get()));
+  ASSERT_TRUE(bare);
+  EXPECT_STREQ(ZvCabGetStringNumKey(bare.get(), 1), GetSystemMessage("cmd.list.5.a.5"));
+  EXPECT_EQ(ZvCabGetStringNumKey(bare.get(), 2), nullptr);
 }
 
 }  // namespace

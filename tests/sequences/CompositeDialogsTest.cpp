@@ -328,6 +328,42 @@ TEST_F(PartialsDialogTest, NextBackAndTheAddedRow) {
   EXPECT_STREQ(ZvCabGetString(params.get(), "PageList:0"), "1..4");
 }
 
+TEST_F(PartialsDialogTest, PageListsAreCheckedBeforeTheLastStep) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> lists;
+    std::vector<std::string> refused;  // empty: step 3 is shown
+  };
+  const Case cases[] = {
+      {"EveryPieceBlank", {"   ", ""}, {GetSystemMessage("pagemg.7.onlyx")}},
+      {"SuffixBehindARange", {"1..4", "5..8>"}, {"Error in page list for piece 2, around '>'"}},
+      {"EveryPageOnce", {"1..4", "", "8..5"}, {}},
+  };
+  for (const Case& c : cases) {
+    ZvCabPtr params = Defaults();
+    ZvCabPutAtom(params.get(), "PageCountSplitType", ASAtomFromString("List"));
+    ZvCabPutInt(params.get(), "PageListMaxPage", 8);
+    for (std::size_t i = 0; i < c.lists.size(); ++i)
+      ZvCabPutStringCopy(params.get(), ("PageList:" + std::to_string(i)).c_str(), c.lists[i]);
+    gStepsShown.clear();
+    std::vector<std::string> refused;
+    // A refused step stays open and is cancelled; a passed one leads to step 3, which is cancelled.
+    gStepActions = {[](int, SMacDialogInfo* window) { Click(window, 1); },
+                    [&](int, SMacDialogInfo* window) {
+                      CollectShellMessages messages;
+                      Click(window, 1);
+                      refused = messages.Texts();
+                    },
+                    [](int, SMacDialogInfo* window) { Click(window, 2); }};
+    SPartialsStepHook hook;
+    hook.beforeStep = BeforeStep;
+    EXPECT_FALSE(RunPartialsDialogSequence(params.get(), &hook)) << c.name;
+    gStepActions.clear();
+    EXPECT_EQ(refused, c.refused) << c.name;
+    EXPECT_EQ(gStepsShown, c.refused.empty() ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2})) << c.name;
+  }
+}
+
 TEST_F(PartialsDialogTest, SeparatePiecesNeedAPieceNumberInTheirNames) {
   ZvCabPtr params = Defaults();
   std::vector<std::string> refused;

@@ -426,4 +426,25 @@ TEST_F(CommandListRowsTest, ExportProposesNumberedNames) {
   EXPECT_TRUE(std::filesystem::exists(gExportFolder + "/cmd002.xml"));
 }
 
+TEST_F(CommandListRowsTest, AnExportThatCannotOpenItsFileSaysSo) {
+  // The chosen folder is missing, so the file cannot be opened.
+  gExportFolder = ShellTestFolder("cmdlist-export-refused") + "/missing";
+  ZvPlatformUIHooks hooks;
+  hooks.getSaveFileName = &FakeSave;
+  ZvSetPlatformUIHooks(hooks);
+  ZvCabPtr list(ListOf({"a"}));
+  std::vector<std::string> texts;
+  {
+    CollectShellMessages messages;
+    EXPECT_FALSE(CommandListExportAsXML(list.get()));
+    texts = messages.Texts();
+  }
+  ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
+  // The export's own message, followed by the reason.
+  const std::string opening = FormatSystemMessage("cmd.list.2.a.2", {""});
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0].rfind(opening, 0), 0u) << texts[0];
+  EXPECT_GT(texts[0].size(), opening.size()) << texts[0];
+}
+
 }  // namespace

@@ -238,14 +238,21 @@ TEST(SequencesEndToEnd, TheInfoDialogsCommandsPageShowsTheFrontHistory) {
                             "/info-layout.png VFImpositionInfoDialog\n"
                             "press @VFImpositionInfoDialog - Mode=Commands 100=#0\nwindows\n"
                             "shot " +
-                                shot + " VFImpositionInfoDialog\n");
+                                shot +
+                                " VFImpositionInfoDialog\n"
+                                // The detailed outline has a settings row under each command.
+                                "press @VFImpositionInfoDialog - 100=Settings\nwindows\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(shot));
-  bool listed = false;
+  bool listed = false, detailed = false;
   for (const std::string& block : WindowBlocks(run.output))
-    if (block.find("class=VFImpositionInfoDialog") != std::string::npos)
-      listed = block.find("Shuffle pages for imposing") != std::string::npos;
+    if (block.find("class=VFImpositionInfoDialog") != std::string::npos) {
+      listed = listed || block.find("outline 100 \"Shuffle pages for imposing\"") != std::string::npos;
+      detailed = detailed || block.find("outline 100 \"" + std::string(GetSystemMessage("cmd.list.5.a.4")) + "\"") !=
+                                 std::string::npos;
+    }
   EXPECT_TRUE(listed) << run.output;
+  EXPECT_TRUE(detailed) << run.output;
 }
 
 TEST(SequencesEndToEnd, SequenceBuiltInTheEditorPlaysOnASecondDocument) {
