@@ -94,6 +94,11 @@ struct SPageMergeInfo {
   PDRotate geometryRotate = 0;
   ASFixedMatrix targetMatrixYUp{};
   ASFixedPoint targetCropSize{};
+  // The "cm" text that undoes a target matrix, and the matrix it was
+  // written for: every text on pages of one geometry writes the same.
+  bool haveNormMatrixText = false;
+  ASFixedMatrix normMatrixFor{};
+  std::string normMatrixText;
 };
 
 // ---- Life cycle
