@@ -99,6 +99,10 @@ struct SPageMergeInfo {
   bool haveNormMatrixText = false;
   ASFixedMatrix normMatrixFor{};
   std::string normMatrixText;
+  // The last "Tf" line written, with the font name and size it was written for.
+  std::string fontLineFont;
+  ASFixed fontLineSize = 0;
+  std::string fontLineText;
 };
 
 // ---- Life cycle

@@ -62,7 +62,13 @@ void WriteText(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, 
   WriteNormMatrixToMergedPage(info);
   WriteDoubleMatrixToMergedPage(info, matrix);
   PageMergeWrite(info, "BT\n");
-  PageMergeWrite(info, PageMergeFormat("/%s %.2f Tf\n", font, F(size)));
+  // Texts in a row mostly share their font and size.
+  if (info->fontLineSize != size || info->fontLineFont != font) {
+    info->fontLineFont = font;
+    info->fontLineSize = size;
+    info->fontLineText = PageMergeFormat("/%s %.2f Tf\n", font, F(size));
+  }
+  PageMergeWrite(info, info->fontLineText);
   PageMergeWrite(info, PageMergeFormat("%.1f %.1f TD\n", F(x), F(y)));
   PageMergeWrite(info, form == TextForm::Literal ? "(" + shown + ") Tj\n" : "<" + shown + "> Tj\n");
   PageMergeWrite(info, "ET\nQ\n");
