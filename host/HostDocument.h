@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -120,11 +121,12 @@ struct _t_CosDoc {
   zvhost::IndirectIndex indirectIds;
   zvhost::DirectIndex directIds;
   std::vector<zvhost::AddedKeyNode> addedKeyNodes = std::vector<zvhost::AddedKeyNode>(1);  // [0] unused
-  ASUns32 freeAddedKeyNodes = 0;                                         // first node of the free list
-  std::unordered_map<ASUns32, std::string> stringCache;                  // backs the pointers CosStringValue answers
-  std::unordered_map<std::string, ASUns32> nameIds;                      // key names handed out by CosObjEnum
-  std::unordered_map<std::string, QPDFObjectHandle> boxNumbers;          // see BoxNumber
-  std::unordered_map<std::uint64_t, QPDFObjectHandle> boxNumbersByBits;  // the same, by the double's bits
+  ASUns32 freeAddedKeyNodes = 0;                                 // first node of the free list
+  std::unordered_map<ASUns32, std::string> stringCache;          // backs the pointers CosStringValue answers
+  std::unordered_map<std::string, ASUns32> nameIds;              // key names handed out by CosObjEnum
+  std::unordered_map<std::string, QPDFObjectHandle> boxNumbers;  // see BoxNumber
+  // The same numbers, found by the bits of their value.
+  std::unordered_map<std::uint64_t, QPDFObjectHandle> boxNumbersByBits;
   bool dirty = false;
   _t_PDDoc* pd = nullptr;
 };
