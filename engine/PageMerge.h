@@ -94,6 +94,15 @@ struct SPageMergeInfo {
   PDRotate geometryRotate = 0;
   ASFixedMatrix targetMatrixYUp{};
   ASFixedPoint targetCropSize{};
+  // The "cm" text that undoes a target matrix, and the matrix it was
+  // written for: every text on pages of one geometry writes the same.
+  bool haveNormMatrixText = false;
+  ASFixedMatrix normMatrixFor{};
+  std::string normMatrixText;
+  // The last "Tf" line written, with the font name and size it was written for.
+  std::string fontLineFont;
+  ASFixed fontLineSize = 0;
+  std::string fontLineText;
 };
 
 // ---- Life cycle

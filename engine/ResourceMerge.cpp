@@ -406,6 +406,15 @@ const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category
   return ASAtomGetString(answer);
 }
 
+const char* MergeResourceKnownName(const SMergeResourceInfo* merger, const std::string& key) {
+  const auto found = merger->knownNames.find(key);
+  return found != merger->knownNames.end() ? found->second : nullptr;
+}
+
+void MergeResourceRememberName(SMergeResourceInfo* merger, const std::string& key, const char* name) {
+  merger->knownNames[key] = name;
+}
+
 void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet) {
   const CosDoc cos = TargetCos(merger);
   const ASAtom wanted = ASAtomFromString(procSet);

@@ -42,6 +42,10 @@ struct SMergeResourceInfo {
   bool cloned = false;                    // an XObject dictionary was cloned for the OPI workaround
   CosObj base{};                          // resources the result stands for until it is first changed
   std::unordered_map<std::uint64_t, SMergeCategoryIndex> categoryIndexes;  // by category dictionary
+  // Names that callers resolved through this merger, by a key of theirs:
+  // valid while the merger lives, as a merge only adds to the result and
+  // never renames or removes what it holds.
+  std::unordered_map<std::string, const char*> knownNames;
 };
 
 // The OPI workaround preference: form XObjects with OPI information and fonts
@@ -69,6 +73,10 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
 const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category, const char* wanted, CosObj object);
 // Makes sure the result's /ProcSet array holds the name.
 void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet);
+// The name remembered under the caller's key with MergeResourceRememberName
+// (atom table text), or null.
+const char* MergeResourceKnownName(const SMergeResourceInfo* merger, const std::string& key);
+void MergeResourceRememberName(SMergeResourceInfo* merger, const std::string& key, const char* name);
 // A fresh merger takes a page's own resources as the base that later merges
 // add to. They are copied into the result only when something has to go in
 // (or something asks for the result): a merge that finds everything it names

@@ -62,7 +62,13 @@ void WriteText(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, 
   WriteNormMatrixToMergedPage(info);
   WriteDoubleMatrixToMergedPage(info, matrix);
   PageMergeWrite(info, "BT\n");
-  PageMergeWrite(info, PageMergeFormat("/%s %.2f Tf\n", font, F(size)));
+  // Texts in a row mostly share their font and size.
+  if (info->fontLineSize != size || info->fontLineFont != font) {
+    info->fontLineFont = font;
+    info->fontLineSize = size;
+    info->fontLineText = PageMergeFormat("/%s %.2f Tf\n", font, F(size));
+  }
+  PageMergeWrite(info, info->fontLineText);
   PageMergeWrite(info, PageMergeFormat("%.1f %.1f TD\n", F(x), F(y)));
   PageMergeWrite(info, form == TextForm::Literal ? "(" + shown + ") Tj\n" : "<" + shown + "> Tj\n");
   PageMergeWrite(info, "ET\nQ\n");
@@ -95,10 +101,16 @@ const char* BaseFontResourceName(SPageMergeInfo* info, ASInt32 code, const char*
   SMergeResourceInfo* merger = PageMergeGetMergeResourceInfo(info);
   const char* baseName = BaseFontName(code);
   if (baseName == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrBadParm));
-  const CosDoc cos = PDDocGetCosDoc(PageMergeGetTargetPDDoc(info));
   const bool withEncoding = encoding != nullptr && *encoding != '\0';
-  const ASAtom key =
-      ASAtomFromString((std::string(baseName) + (withEncoding ? std::string(":") + encoding : "")).c_str());
+  const std::string cacheKey = std::string(baseName) + (withEncoding ? std::string(":") + encoding : "");
+  // Every text of a merge asks for its font again: a cached font keeps the
+  // name and ProcSet entries its first merge gave it for the merger's life.
+  const std::string knownKey = "BaseFont:" + cacheKey;
+  if (cache) {
+    if (const char* known = MergeResourceKnownName(merger, knownKey)) return known;
+  }
+  const CosDoc cos = PDDocGetCosDoc(PageMergeGetTargetPDDoc(info));
+  const ASAtom key = ASAtomFromString(cacheKey.c_str());
   CosObj font = cache ? CachedDocObject(cos, key) : CosNewNull();
   if (CosObjGetType(font) != CosDict) {
     font = BaseFontDict(cos, code);
@@ -107,7 +119,9 @@ const char* BaseFontResourceName(SPageMergeInfo* info, ASInt32 code, const char*
   }
   MergeResourceProcSet(merger, "PDF");
   MergeResourceProcSet(merger, "Text");
-  return MergeSingleResource(merger, "Font", nullptr, font);
+  const char* name = MergeSingleResource(merger, "Font", nullptr, font);
+  if (cache) MergeResourceRememberName(merger, knownKey, name);
+  return name;
 }
 
 void WriteDoubleMatrixToMergedPage(SPageMergeInfo* info, const SZvDoubleMatrix* m) {
@@ -118,12 +132,20 @@ void WriteDoubleMatrixToMergedPage(SPageMergeInfo* info, const SZvDoubleMatrix* 
 void WriteNormMatrixToMergedPage(SPageMergeInfo* info) {
   if (PageMergeGetTargetPDPage(info) == nullptr) return;
   const ASFixedMatrix fm = PageMergeTargetMatrixYUp(info);
+  if (info->haveNormMatrixText && std::memcmp(&fm, &info->normMatrixFor, sizeof fm) == 0) {
+    if (!info->normMatrixText.empty()) PageMergeWrite(info, info->normMatrixText);
+    return;
+  }
+  info->haveNormMatrixText = true;
+  info->normMatrixFor = fm;
+  info->normMatrixText.clear();
   const double a = F(fm.a), b = F(fm.b), c = F(fm.c), d = F(fm.d), h = F(fm.h), v = F(fm.v);
   // The inverse; the determinant is 1 but for a page whose /UserUnit is not 1.
   const double det = a * d - b * c;
   if (det == 0) return;
-  PageMergeWrite(info, PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", d / det, -b / det, -c / det, a / det,
-                                       (c * v - d * h) / det, (b * h - a * v) / det));
+  info->normMatrixText = PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", d / det, -b / det, -c / det, a / det,
+                                         (c * v - d * h) / det, (b * h - a * v) / det);
+  PageMergeWrite(info, info->normMatrixText);
 }
 
 std::string EscapeImpositionText(const char* text) {

@@ -329,8 +329,14 @@ QPDFObjectHandle SharedNull() {
 }
 
 QPDFObjectHandle BoxNumber(_t_CosDoc* doc, double v) {
+  // A value met before is found by its bits, without writing it out again
+  // (-0 and 0 have bits of their own, as they may have texts of their own).
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  if (const auto known = doc->boxNumbersByBits.find(bits); known != doc->boxNumbersByBits.end()) return known->second;
   QPDFObjectHandle number = QPDFObjectHandle::newReal(v, 4, true);
   const auto [it, added] = doc->boxNumbers.try_emplace(number.getRealValue(), number);
+  doc->boxNumbersByBits.emplace(bits, it->second);
   return it->second;
 }
 

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -124,6 +125,8 @@ struct _t_CosDoc {
   std::unordered_map<ASUns32, std::string> stringCache;          // backs the pointers CosStringValue answers
   std::unordered_map<std::string, ASUns32> nameIds;              // key names handed out by CosObjEnum
   std::unordered_map<std::string, QPDFObjectHandle> boxNumbers;  // see BoxNumber
+  // The same numbers, found by the bits of their value.
+  std::unordered_map<std::uint64_t, QPDFObjectHandle> boxNumbersByBits;
   bool dirty = false;
   _t_PDDoc* pd = nullptr;
 };

@@ -33,7 +33,14 @@ bool AddNumbersFontIsBaseFont(const std::optional<SAtomOrString>& font) {
 }
 
 ASInt32 AddNumbersFontCode(const std::optional<SAtomOrString>& font) {
-  return FontValueAsBaseFont(FontCab(font).get(), kValueKey);
+  // The code follows from the value alone, and texts in a row mostly share
+  // their font: the last answer is kept instead of a cabinet made each time.
+  thread_local std::optional<std::optional<SAtomOrString>> lastFont;
+  thread_local ASInt32 lastCode = 0;
+  if (lastFont && *lastFont == font) return lastCode;
+  lastCode = FontValueAsBaseFont(FontCab(font).get(), kValueKey);
+  lastFont = font;
+  return lastCode;
 }
 
 std::string AddNumbersFontName(const std::optional<SAtomOrString>& font) {

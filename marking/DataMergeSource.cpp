@@ -3,6 +3,7 @@
 #include "marking/DataMergeSource.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -543,6 +544,7 @@ const char* ZvDataSourceGetAllCharsForColumn(SZvDataSource* source, const char* 
   if (set) return set->c_str();
   std::string chars;
   std::unordered_set<std::string> seen;
+  std::array<bool, 0x80> seenAscii{};  // the one-byte characters, without a string each
   char cell[kCharsCellLimit + 1];
   for (ASInt32 row = 1; row < source->lineCount; ++row) {
     if (!ZvDataSourceGetCellByColumnOffset(source, row, slot, cell, sizeof cell)) continue;
@@ -551,6 +553,15 @@ const char* ZvDataSourceGetAllCharsForColumn(SZvDataSource* source, const char* 
     const char* text = composed.c_str();
     const size_t length = composed.size();
     for (size_t i = 0; i < length;) {
+      const unsigned char lead = static_cast<unsigned char>(text[i]);
+      if (lead < 0x80) {
+        ++i;
+        if (chars.size() < kCharsWorkingSize - 1 && !seenAscii[lead]) {
+          seenAscii[lead] = true;
+          chars.push_back(static_cast<char>(lead));
+        }
+        continue;
+      }
       // Only whole valid characters go into the set; a stray byte is passed.
       const int n = UTF8ValidCharLength(text + i, length - i, true);
       if (n == 0) {

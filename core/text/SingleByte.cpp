@@ -4,8 +4,10 @@
 // half wins, since that is where the encoding's own fonts carry the glyph.
 #include "core/text/SingleByte.h"
 
+#include <array>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "core/text/SingleByteTables.h"
 #include "core/text/Utf8.h"
@@ -14,17 +16,48 @@ namespace {
 
 constexpr ASUns32 kInvalid = 0xFFFFFFFF;
 
-using ReverseMap = std::unordered_map<ASUns32, unsigned char>;
+// The byte of every code point the table has, and the answers for ASCII in
+// an array besides (most text is ASCII): -1 where the table has none.
+struct ReverseMap {
+  std::unordered_map<ASUns32, unsigned char> codes;
+  std::array<int, 0x80> ascii{};
+};
+
+// Fills the ASCII answers once the map's codes are final.
+ReverseMap WithAscii(ReverseMap map) {
+  for (ASUns32 c = 0; c < 0x80; ++c) {
+    const auto it = map.codes.find(c);
+    map.ascii[c] = it == map.codes.end() ? -1 : it->second;
+  }
+  return map;
+}
 
 ReverseMap BuildReverse(const ASUns16* table) {
   ReverseMap map;
   auto add = [&](int b) {
     ASUns32 c = table[b];
-    if (c != 0xFFFF && c != 0xFFFD) map.emplace(c, static_cast<unsigned char>(b));
+    if (c != 0xFFFF && c != 0xFFFD) map.codes.emplace(c, static_cast<unsigned char>(b));
   };
   for (int b = 0x20; b < 256; ++b) add(b);
   for (int b = 1; b < 0x20; ++b) add(b);
-  return map;
+  return WithAscii(std::move(map));
+}
+
+// The byte of the code point, or -1.
+int ByteOf(const ReverseMap& map, ASUns32 c) {
+  if (c < 0x80) return map.ascii[c];
+  const auto it = map.codes.find(c);
+  return it == map.codes.end() ? -1 : it->second;
+}
+
+// The next character's code point; an ASCII byte without the full decoder.
+ASUns32 NextOrdinal(const char** p) {
+  const auto lead = static_cast<unsigned char>(**p);
+  if (lead != 0 && lead < 0x80) {
+    ++*p;
+    return lead;
+  }
+  return NextUTF8Ordinal(p, kInvalid);
 }
 
 const ReverseMap& WinAnsiReverse() {
@@ -54,8 +87,8 @@ const ReverseMap& MacRomanReverse() {
   static const ReverseMap map = [] {
     ReverseMap all = BuildReverse(kMacRomanToUnicode);
     for (int b = 0x80; b < 256; ++b)
-      if (PdfMacRomanNamesOtherGlyph(b)) all.erase(kMacRomanToUnicode[b]);
-    return all;
+      if (PdfMacRomanNamesOtherGlyph(b)) all.codes.erase(kMacRomanToUnicode[b]);
+    return WithAscii(std::move(all));
   }();
   return map;
 }
@@ -64,9 +97,8 @@ long ToSingleByteTerm(const char* text, char* buffer, long size, const ReverseMa
   long written = 0;
   const char* p = text;
   while (*p) {
-    ASUns32 c = NextUTF8Ordinal(&p, kInvalid);
-    auto it = map.find(c);
-    char out = it == map.end() ? replacement : static_cast<char>(it->second);
+    const int code = ByteOf(map, NextOrdinal(&p));
+    char out = code < 0 ? replacement : static_cast<char>(code);
     if (buffer) {
       if (written + 1 >= size) break;
       buffer[written] = out;
@@ -83,8 +115,8 @@ long ToSingleByteTerm(const char* text, char* buffer, long size, const ReverseMa
 int IsLossless(const char* text, const ReverseMap& map) {
   const char* p = text;
   while (*p) {
-    ASUns32 c = NextUTF8Ordinal(&p, kInvalid);
-    if (c == kInvalid || map.find(c) == map.end()) return 0;
+    const ASUns32 c = NextOrdinal(&p);
+    if (c == kInvalid || ByteOf(map, c) < 0) return 0;
   }
   return 1;
 }

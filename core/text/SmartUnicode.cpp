@@ -51,7 +51,9 @@ long SmartUnicodeUTF8ToUTF8(const unsigned char* data, long length, char* buffer
   }
   long i = 0;
   while (i < length) {
-    int n = UTF8ValidCharLength(text + i, static_cast<size_t>(length - i), true);
+    const int n = static_cast<unsigned char>(text[i]) < 0x80
+                      ? 1
+                      : UTF8ValidCharLength(text + i, static_cast<size_t>(length - i), true);
     if (n == 0) break;
     bool mark = n == 3 && std::memcmp(text + i, "\xEF\xBB\xBF", 3) == 0;
     if (!(mark && dropMarks) && !Emit(buffer, size, used, text + i, n)) break;

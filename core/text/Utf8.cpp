@@ -131,6 +131,11 @@ int ValidUTF8String(const char* text, long length, int markMode) {
   size_t i = 0;
   if (markMode != 0 && len >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) i = 3;
   while (i < len) {
+    // ASCII, most of most texts, is one valid byte each.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     int n = UTF8ValidCharLength(text + i, len - i, markMode == 2);
     if (n == 0) return 0;
     i += static_cast<size_t>(n);

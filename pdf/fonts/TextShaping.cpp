@@ -172,6 +172,9 @@ struct BidiCloser {
 
 std::string TextComposed(const char* text) {
   std::string original = text != nullptr ? text : "";
+  // Text of ASCII characters alone is composed as it stands.
+  if (std::all_of(original.begin(), original.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return original;
   icu::UnicodeString units;
   if (!Utf16Of(text, &units)) return original;
   UErrorCode status = U_ZERO_ERROR;

@@ -88,6 +88,41 @@ TEST_F(SheetWritingTest, NormMatrixOnlyOnExistingPages) {
   EXPECT_NE(text.find("\n0.00000 1.00000 -1.00000 0.00000 612.000 -0.000 cm\n"), std::string::npos) << text;
 }
 
+// One record writes onto pages of other geometry and in other fonts in
+// turn: each text gets the inverse matrix of its own page and the font line
+// of its own font and size (none carried over from the text before).
+TEST_F(SheetWritingTest, EachTextTakesItsPagesMatrixAndItsFontLine) {
+  DocPtr doc = OpenPdf(MakeFixturePdf(
+      TestFolder("sheetwriting") + "/geometries.pdf",
+      {{"<< /MediaBox [0 0 612 792] /Rotate 90 >>", {"0 g"}}, {"<< /MediaBox [0 0 612 792] >>", {"0 g"}}}));
+  const std::string turned = "\n0.00000 1.00000 -1.00000 0.00000 612.000 -0.000 cm\n";
+  const std::string upright = "\n1.00000 -0.00000 -0.00000 1.00000 0.000 0.000 cm\n";
+  struct Case {
+    ASInt32 page;
+    const char* font;
+    int size;
+    const std::string& matrix;
+    const char* fontLine;
+  };
+  const Case cases[] = {{0, "F1", 9, turned, "/F1 9.00 Tf\n"},
+                        {1, "F2", 9, upright, "/F2 9.00 Tf\n"},
+                        {0, "F2", 10, turned, "/F2 10.00 Tf\n"},
+                        {1, "F2", 10, upright, "/F2 10.00 Tf\n"},
+                        {1, "F1", 10, upright, "/F1 10.00 Tf\n"}};
+  for (const Case& c : cases) {
+    PagePtr page(PDDocAcquirePage(doc.get(), c.page));
+    PrepareForMergeToExistingPage(info_.get(), doc.get(), page.get(), true);
+    AddImpositionText(info_.get(), c.font, Fx(c.size), 0, 0, "x", nullptr, nullptr, false);
+    FinishMergeToExistingPage(info_.get());
+    const std::string text = PageContents(doc.get(), c.page);
+    // The newest text stands in front of the page's older ones.
+    const std::string newest = text.substr(0, text.find("ET\n"));
+    EXPECT_NE(newest.find(c.matrix + "BT\n" + c.fontLine), std::string::npos)
+        << "page " << c.page << ", " << c.font << " " << c.size << ":\n"
+        << newest;
+  }
+}
+
 TEST_F(SheetWritingTest, StandardFontsAreMergedOnceAndCached) {
   std::vector<std::string> names;
   Written([&] {

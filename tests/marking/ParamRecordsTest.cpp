@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,17 @@ TEST_F(ParamRecords, AddNumbersAbsentKeysTakeTheReadersDefaults) {
   EXPECT_TRUE(AddNumbersFontIsBaseFont(none.font));
   EXPECT_EQ(AddNumbersFontName(none.font), "Times-Roman");
   EXPECT_EQ(AddNumbersFontCode(SAtomOrString{"HB", true}), AddNumbersFontCode(SAtomOrString{"HB", false}));
+  // Asked in turn, each value answers its own font, whatever was asked before.
+  struct FontCase {
+    std::optional<SAtomOrString> font;
+    ASInt32 code;
+  };
+  const FontCase fonts[] = {
+      {SAtomOrString{"HB", true}, kHelveticaBold}, {SAtomOrString{"C", true}, kCourier},
+      {SAtomOrString{"C", false}, kCourier},       {std::nullopt, kTimesRoman},
+      {SAtomOrString{"ZD", true}, kZapfDingbats},  {SAtomOrString{"DejaVuSans", false}, kTimesRoman},
+      {SAtomOrString{"HB", false}, kHelveticaBold}};
+  for (const FontCase& f : fonts) EXPECT_EQ(AddNumbersFontCode(f.font), f.code) << (f.font ? f.font->text : "(none)");
   EXPECT_FALSE(AddNumbersFontIsBaseFont(SAtomOrString{"DejaVuSans", false}));
   EXPECT_TRUE(AddNumbersFontIsDefaultJapanese(SAtomOrString{"Jap", true}));
   EXPECT_EQ(SAddNumbersParams::FromCab(nullptr), none);
