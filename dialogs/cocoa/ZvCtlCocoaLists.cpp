@@ -37,6 +37,10 @@ class ZvCtlOutlineTree : public QTreeWidget {
   SMacDialogInfo* Window() const { return master_->Data() ? master_->Data()->window : nullptr; }
 
   void startDrag(Qt::DropActions) override {
+    ZvCtlCocoaFromQt(this, [this] { StartItemDrag(); });
+  }
+
+  void StartItemDrag() {
     SZvCtlElem* e = master_->Elem();
     if (!e || !(e->flags2 & zvCtlFlag2_DragSource) || !Window()) return;
     if (!ZvCtlDragStart(Window(), master_->ControlNumber())) return;
@@ -88,10 +92,20 @@ class ZvCtlOutlineTree : public QTreeWidget {
   }
 
   void dragEnterEvent(QDragEnterEvent* event) override {
-    if (Acceptable(event->mimeData())) event->acceptProposedAction();
-    else event->ignore();
+    event->ignore();
+    ZvCtlCocoaFromQt(this, [this, event] {
+      if (Acceptable(event->mimeData())) event->acceptProposedAction();
+    });
   }
   void dragMoveEvent(QDragMoveEvent* event) override {
+    event->ignore();
+    ZvCtlCocoaFromQt(this, [this, event] { DragMove(event); });
+  }
+  void dropEvent(QDropEvent* event) override {
+    event->ignore();
+    ZvCtlCocoaFromQt(this, [this, event] { Drop(event); });
+  }
+  void DragMove(QDragMoveEvent* event) {
     if (!Acceptable(event->mimeData())) {
       event->ignore();
       return;
@@ -100,7 +114,7 @@ class ZvCtlOutlineTree : public QTreeWidget {
     ZvCtlDragListSetDropInsertPoint(w ? w->data(0, Qt::UserRole).toInt() : 0, true);
     event->acceptProposedAction();
   }
-  void dropEvent(QDropEvent* event) override {
+  void Drop(QDropEvent* event) {
     if (!Acceptable(event->mimeData())) {
       event->ignore();
       return;
@@ -128,7 +142,7 @@ QComboBox* ZvCtlCocoaControlNSPopUpButton::Combo() const { return qobject_cast<Q
 
 QWidget* ZvCtlCocoaControlNSPopUpButton::MakeNSControl() {
   auto* c = new QComboBox;
-  QObject::connect(c, &QComboBox::activated, c, [this](int) { SendCommand(7); });
+  QObject::connect(c, &QComboBox::activated, c, [this, c](int) { ZvCtlCocoaFromQt(c, [this] { SendCommand(7); }); });
   sizingcontrol_ = new QComboBox;
   sizingcontrol_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   return c;
@@ -196,8 +210,10 @@ void ZvCtlCocoaControlNSTableView::Make() {
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { SendCommand(6); });
-  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this](QListWidgetItem*) { SendCommand(5); });
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list,
+                   [this, list] { ZvCtlCocoaFromQt(list, [this] { SendCommand(6); }); });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, list,
+                   [this, list](QListWidgetItem*) { ZvCtlCocoaFromQt(list, [this] { SendCommand(5); }); });
   scrollableDocumentView_ = list->viewport();
 }
 
@@ -240,10 +256,11 @@ void ZvCtlCocoaControlNSOutlineView::Make() {
   tree->setColumnCount(1);
   tree->setHeaderHidden(true);
   tree->setSelectionMode(QAbstractItemView::SingleSelection);
-  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree,
-                   [this] { ZvCtlCocoaSendWMNotify(data_, elem_, zvCtlHitTreeSelChanged, nullptr); });
-  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this](QTreeWidgetItem*, int) {
-    ZvCtlCocoaSendWMNotify(data_, elem_, zvCtlHitTreeDoubleClick, nullptr);
+  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this, tree] {
+    ZvCtlCocoaFromQt(tree, [this] { ZvCtlCocoaSendWMNotify(data_, elem_, zvCtlHitTreeSelChanged, nullptr); });
+  });
+  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this, tree](QTreeWidgetItem*, int) {
+    ZvCtlCocoaFromQt(tree, [this] { ZvCtlCocoaSendWMNotify(data_, elem_, zvCtlHitTreeDoubleClick, nullptr); });
   });
   scrollableDocumentView_ = tree->viewport();
 }
