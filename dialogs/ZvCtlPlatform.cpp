@@ -10,7 +10,6 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
-#include "core/text/Utf8.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlHost.h"
@@ -170,8 +169,10 @@ char* MacCocoaDialogGetItemText(SMacDialogInfo* window, int number, char* buffer
   buffer[0] = 0;
   auto* i = InfoByNumber(window, number);
   if (!i) return buffer;
-  std::string text = ZvCtlGetPlatform().GetText(window, i);
-  UTF8CopyTerm(buffer, static_cast<std::size_t>(length), text.c_str());
+  // A text that does not fit whole leaves the buffer empty: a cut text would
+  // be read as another value.
+  const std::string text = ZvCtlGetPlatform().GetText(window, i);
+  if (text.size() < static_cast<std::size_t>(length)) std::memcpy(buffer, text.c_str(), text.size() + 1);
   return buffer;
 }
 

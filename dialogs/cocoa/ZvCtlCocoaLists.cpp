@@ -456,8 +456,11 @@ void ZvCtlCocoaControlNSOutlineView::DropInsertPoint(int item, int childIndex, i
       *insertItem = child;
       return;
     }
-    *insertItem = childIndex > 0 ? ChildFinder(childIndex - 1, item) : item;
-    *before = childIndex <= 0;
+    // No such child: after the one before it; an item without children
+    // (child index 0) takes the drop right after itself, where its first
+    // child would go.
+    *insertItem = ChildFinder(childIndex - 1, item);
+    *before = false;
     return;
   }
   if (childIndex == -1) {

@@ -451,7 +451,9 @@ TEST_F(CocoaElements, TreeDropInsertionPoints) {
     bool before;
   };
   for (Case c : {Case{0, 1, 2, true}, Case{0, 2, 2, false}, Case{0, -1, 0, true}, Case{-1, -1, 3, false},
-                 Case{-1, 0, 0, true}, Case{-1, 1, 3, true}, Case{-1, 2, 3, false}, Case{3, 0, 4, true}}) {
+                 Case{-1, 0, 0, true}, Case{-1, 1, 3, true}, Case{-1, 2, 3, false}, Case{3, 0, 4, true},
+                 // Into an item without children: right after it.
+                 Case{2, 0, 2, false}, Case{4, 0, 4, false}}) {
     outline->DropInsertPoint(c.item, c.childIndex, &insert, &before);
     EXPECT_EQ(insert, c.insert) << c.item << "," << c.childIndex;
     EXPECT_EQ(before, c.before) << c.item << "," << c.childIndex;
