@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
@@ -394,8 +395,10 @@ void ZvCtlCocoaControlNSOutlineView::MultiInitWithNotATree(bool) {
   if (tree_) tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
+// Selected rows: an item selected inside a closed branch has no row (Qt
+// keeps it selected), so the count matches the list of selected rows.
 int ZvCtlCocoaControlNSOutlineView::MultiGetSelCount() {
-  return tree_ ? static_cast<int>(tree_->selectedItems().size()) : 0;
+  return MultiGetSelectedIndexList(nullptr, std::numeric_limits<int>::max());
 }
 
 int ZvCtlCocoaControlNSOutlineView::MultiGetSelectedIndexList(int* list, int max) {
