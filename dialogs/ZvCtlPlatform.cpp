@@ -223,16 +223,17 @@ static void WidenPullDownForItem(SMacDialogInfo* window, SZvCtlElemInfo* info, c
   else if (data->open) ZvCtlResizeDialog(window, zvCtlResizeFitContent, 0, true);
 }
 
+// A missing text adds no item (not an empty one) and answers 0.
 int MacCocoaMenuEtcAddItemUTF8(SMacDialogInfo* window, int number, const char* text) {
   auto* i = InfoByNumber(window, number);
-  if (!i) return 0;
-  const int index = ZvCtlGetPlatform().AddItem(window, i, text ? text : "", 0);
-  WidenPullDownForItem(window, i, text ? text : "");
+  if (!i || !text) return 0;
+  const int index = ZvCtlGetPlatform().AddItem(window, i, text, 0);
+  WidenPullDownForItem(window, i, text);
   return index;
 }
 int MacCocoaMenuEtcAddItemUTF8WithLevel(SMacDialogInfo* window, int number, const char* text, int level) {
   auto* i = InfoByNumber(window, number);
-  return i ? ZvCtlGetPlatform().AddItem(window, i, text ? text : "", level) : 0;
+  return i && text ? ZvCtlGetPlatform().AddItem(window, i, text, level) : 0;
 }
 void MacCocoaMenuEtcMultiInit(SMacDialogInfo* window, int number, bool notATree) {
   if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().MultiInit(window, i, notATree);

@@ -246,6 +246,25 @@ TEST_F(CocoaElements, PopupMeasuringLeavesTheShownPopupAlone) {
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+TEST_F(CocoaElements, AMissingItemTextAddsNoItem) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Items", 0));
+  ZvCtlAddNewElement(d.get(), zvCtlPullDown, 0, 30, "", nullptr);
+  ZvCtlForceElementSize(120, 60, ZvCtlAddNewElement(d.get(), zvCtlList, 0, 31, "", nullptr));
+  ZvCtlForceElementSize(120, 60, ZvCtlAddNewElement(d.get(), zvCtlTree, 0, 32, "", nullptr));
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  for (int number : {30, 31, 32}) {
+    MacCocoaMenuEtcUpdateStart(w, number);
+    EXPECT_EQ(MacCocoaMenuEtcAddItemUTF8(w, number, "One"), 0);
+    EXPECT_EQ(MacCocoaMenuEtcAddItemUTF8(w, number, nullptr), 0) << number;
+    EXPECT_EQ(MacCocoaMenuEtcAddItemUTF8WithLevel(w, number, nullptr, 1), 0) << number;
+    EXPECT_EQ(MacCocoaMenuEtcAddItemUTF8(w, number, "Two"), 1) << number;
+    MacCocoaMenuEtcUpdateComplete(w, number);
+    EXPECT_EQ(MacCocoaMenuEtcCountItems(w, number), 2) << number;
+  }
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
 TEST_F(CocoaElements, TabRowClicksTheNthRadioAndCheckingByCodeRaisesNothing) {
   TriggerLog log;
   ZvCtlDialogPtr d(ZvCtlNewDialog("Tabs", 0));
