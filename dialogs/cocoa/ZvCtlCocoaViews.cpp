@@ -144,11 +144,13 @@ void ZvCtlCocoaControlNSTextField::SendTextToEditUTF8(const char* text, bool ins
   e->insert(NSStringFromUTF8StringChecked(text));
 }
 
+// The focus that moves is the window's own (its focus widget), whether or
+// not the window is the active one.
 void ZvCtlCocoaControlNSTextField::ShowOrHide(bool show) {
   auto* e = qobject_cast<QLineEdit*>(nscontrol_);
   QWidget* window = e ? e->window() : nullptr;
   if (!show) {
-    if (e && data_ && data_->window && window && window->focusWidget() == e && e->hasFocus()) {
+    if (e && data_ && data_->window && window && window->focusWidget() == e) {
       e->clearFocus();
       data_->parkedFocus = 1;
     }
@@ -158,7 +160,7 @@ void ZvCtlCocoaControlNSTextField::ShowOrHide(bool show) {
   ZvCtlCocoaControlNSControl::ShowOrHide(true);
   if (e && data_ && data_->parkedFocus && window && IsEnabled()) {
     data_->parkedFocus = 0;
-    if (!window->focusWidget() || !window->focusWidget()->hasFocus()) e->setFocus(Qt::OtherFocusReason);
+    if (!window->focusWidget() || window->focusWidget() == window) e->setFocus(Qt::OtherFocusReason);
   }
 }
 

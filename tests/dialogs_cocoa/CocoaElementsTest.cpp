@@ -246,6 +246,30 @@ TEST_F(CocoaElements, PopupMeasuringLeavesTheShownPopupAlone) {
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+TEST_F(CocoaElements, HidingTheFocusedEditTextParksTheFocusForTheNextShown) {
+  // Alternative fields: hiding the one that has the window's focus hands
+  // the focus to the next edit text shown, also in a window that is not the
+  // active one; a disabled one shown keeps it parked.
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Focus", 0));
+  for (short id : {11, 12, 13})
+    ZvCtlAddNewElement(d.get(), zvCtlEditText, id == 11 ? 0 : zvCtlFlag_Hidden, id, "", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  QWidget* window = ZvCtlCocoaWindowOf(data.get());
+  QApplication::setActiveWindow(nullptr);
+  MacCocoaDialogSelectEditItem(w, 11);
+  ASSERT_EQ(window->focusWidget(), FindWidget(data.get(), 11));
+  ZvCtlEnableOrDisableElemById(w, data.get(), 12, false);
+  ZvCtlShowOrHideElemById(w, data.get(), 11, false);
+  EXPECT_EQ(data->parkedFocus, 1);
+  ZvCtlShowOrHideElemById(w, data.get(), 12, true);  // disabled: the focus stays parked
+  EXPECT_EQ(data->parkedFocus, 1);
+  ZvCtlShowOrHideElemById(w, data.get(), 13, true);
+  EXPECT_EQ(data->parkedFocus, 0);
+  EXPECT_EQ(window->focusWidget(), FindWidget(data.get(), 13));
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
 TEST_F(CocoaElements, AMissingItemTextAddsNoItem) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("Items", 0));
   ZvCtlAddNewElement(d.get(), zvCtlPullDown, 0, 30, "", nullptr);
