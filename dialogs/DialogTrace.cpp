@@ -19,10 +19,10 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
-#include "core/glue/Holders.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
+#include "core/mfutil/MFUtil.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -92,7 +92,7 @@ struct WalkGuard {
 
 SDialogTrace* NewDialogTrace() {
   auto* t = static_cast<SDialogTrace*>(std::calloc(1, sizeof(SDialogTrace)));
-  if (!t) throw std::bad_alloc();
+  if (!t) RaiseMFUtilException(genExceptionOutOfMemory);
   t->next = gHead;
   if (gHead) gHead->prev = t;
   gHead = t;
@@ -147,11 +147,11 @@ void* DialogTraceSetData(SDialogTrace* trace, int key, std::size_t length, const
   if (!trace) return nullptr;
   if (void* existing = DialogTraceGetData(trace, key)) return existing;
   auto* d = static_cast<SDialogTraceData*>(std::calloc(1, sizeof(SDialogTraceData)));
-  if (!d) throw std::bad_alloc();
+  if (!d) RaiseMFUtilException(genExceptionOutOfMemory);
   d->bytes = std::calloc(1, length ? length : 1);
   if (!d->bytes) {
     std::free(d);
-    throw std::bad_alloc();
+    RaiseMFUtilException(genExceptionOutOfMemory);
   }
   if (initial && length) std::memcpy(d->bytes, initial, length);
   d->key = key;
@@ -170,7 +170,7 @@ void* DialogTraceGetData(SDialogTrace* trace, int key) {
 void DialogTraceAddFilter(SDialogTrace* trace, ZvCtlFilterProc filter) {
   if (!trace || !filter) return;
   auto* f = static_cast<SDialogTraceFilter*>(std::calloc(1, sizeof(SDialogTraceFilter)));
-  if (!f) throw std::bad_alloc();
+  if (!f) RaiseMFUtilException(genExceptionOutOfMemory);
   f->proc = filter;
   f->next = trace->filters;
   trace->filters = f;
@@ -232,7 +232,7 @@ SMacDialogInfo* DialogTraceMacCocoaStartModelessDialogWithFilter(SDialogTrace* t
 static SMacDialogInfo* NewWindowRecord(ZvCtlFilterProc extraFilter, ZvCtlFilterProc filter, void* userData,
                                        bool modal) {
   auto* w = static_cast<SMacDialogInfo*>(std::calloc(1, sizeof(SMacDialogInfo)));
-  if (!w) throw std::bad_alloc();
+  if (!w) RaiseMFUtilException(genExceptionOutOfMemory);
   w->filter = filter;
   w->userData = userData;
   w->modal = 1;
@@ -265,7 +265,7 @@ void MacMenuAttachData(SMacDialogInfo* window, int menuNumber, int itemIndex, vo
   }
   if (!free) {
     free = static_cast<SMacMenuAttachedData*>(std::calloc(1, sizeof(SMacMenuAttachedData)));
-    if (!free) throw std::bad_alloc();
+    if (!free) RaiseMFUtilException(genExceptionOutOfMemory);
     free->next = window->attachedData;
     window->attachedData = free;
   }
@@ -492,13 +492,30 @@ static void PrepareWindow(SZvCtlData* data, bool modal) {
   ZvCtlGetPlatform().CreateWindowAndElements(data, modal);
 }
 
+static int RunModal(SZvCtlData* data, ZvCtlFilterProc extraFilter);
+static SMacDialogInfo* StartModeless(SZvCtlData* data, ZvCtlFilterProc extraFilter);
+
 int ZvCtlPlatformTestModal(SZvCtlData* data, ZvCtlFilterProc extraFilter) {
-  SDialogTrace* trace = NewDialogTraceForZvCtl(data);
-  PrepareWindow(data, true);
-  return DialogTraceMacCocoaRunModalDialogWithFilter(trace, extraFilter, ZvCtlMacCocoaDialogFilter, data, true);
+  return RaiseOutOfMemoryOnBadAlloc([&] { return RunModal(data, extraFilter); });
 }
 
 SMacDialogInfo* ZvCtlPlatformTestModeless(SZvCtlData* data, ZvCtlFilterProc extraFilter) {
+  return RaiseOutOfMemoryOnBadAlloc([&] { return StartModeless(data, extraFilter); });
+}
+
+// The runs of the framework. An allocation of the C++ library that fails on
+// their way leaves them as the host's out-of-memory error.
+static int RunModal(SZvCtlData* data, ZvCtlFilterProc extraFilter) {
+  SDialogTrace* trace = NewDialogTraceForZvCtl(data);
+  {
+    // A window that cannot be made leaves no active dialog behind.
+    const auto drop = OnFailure([trace] { DestroyDialogTrace(trace); });
+    PrepareWindow(data, true);
+  }
+  return DialogTraceMacCocoaRunModalDialogWithFilter(trace, extraFilter, ZvCtlMacCocoaDialogFilter, data, true);
+}
+
+static SMacDialogInfo* StartModeless(SZvCtlData* data, ZvCtlFilterProc extraFilter) {
   SZvCtlDialog* dialog = data->dialog;
   if (dialog->modelessClassName) {
     if (SMacDialogInfo* open = ZvCtlModelessDialogByClass(dialog->modelessClassName)) {
@@ -523,7 +540,11 @@ SMacDialogInfo* ZvCtlPlatformTestModeless(SZvCtlData* data, ZvCtlFilterProc extr
     }
   }
   SDialogTrace* trace = NewDialogTraceForZvCtl(data);
-  PrepareWindow(data, false);
+  {
+    // A window that cannot be made leaves no active dialog behind.
+    const auto drop = OnFailure([trace] { DestroyDialogTrace(trace); });
+    PrepareWindow(data, false);
+  }
   return DialogTraceMacCocoaStartModelessDialogWithFilter(trace, extraFilter, ZvCtlMacCocoaDialogFilter, data, true);
 }
 

@@ -2,6 +2,7 @@
 // to the front, all through the host interface.
 #include "dialogs/DocHelpers.h"
 
+#include "core/mfutil/MFUtil.h"
 #include "dialogs/AVDocTitleList.h"
 
 #include <cstdlib>
@@ -47,7 +48,7 @@ void ClosedProc(AVDoc doc, void* clientData) { AVDocClosed(doc, clientData); }
 
 SAVDocCacheList* NewAVDocCacheList(AVDocCacheFreeProc freeProc, void* userData) {
   auto* list = static_cast<SAVDocCacheList*>(std::calloc(1, sizeof(SAVDocCacheList)));
-  if (!list) throw std::bad_alloc();
+  if (!list) RaiseMFUtilException(genExceptionOutOfMemory);
   list->freeProc = freeProc;
   list->userData = userData;
   SAVDocCacheList** link = &gFirstList;
@@ -77,7 +78,7 @@ void DestroyAVDocCacheList(SAVDocCacheList* list) {
 void RegisterAVDocCacheEntry(SAVDocCacheList* list, AVDoc doc, SAVDocCacheEntryData* data) {
   FreeAVDocCacheEntryForAVDoc(list, doc, false);
   auto* e = static_cast<SAVDocCacheEntry*>(std::calloc(1, sizeof(SAVDocCacheEntry)));
-  if (!e) throw std::bad_alloc();
+  if (!e) RaiseMFUtilException(genExceptionOutOfMemory);
   e->doc = doc;
   e->data = data;
   e->prev = list->last;

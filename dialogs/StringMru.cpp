@@ -10,6 +10,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/glue/Holders.h"
+#include "core/mfutil/MFUtil.h"
 #include "core/persist/ZvCabPersist.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -42,7 +43,7 @@ ZvCabPtr BuildItems(SStringMru* mru, SZvCab* params) {
 
 SStringMru* NewStringMru(SZvCabPersist* persist, const char* name, int maximum, int flags) {
   auto* mru = static_cast<SStringMru*>(std::calloc(1, sizeof(SStringMru)));
-  if (!mru) throw std::bad_alloc();
+  if (!mru) RaiseMFUtilException(genExceptionOutOfMemory);
   mru->persist = persist;
   mru->maximum = maximum;
   mru->flags = flags;

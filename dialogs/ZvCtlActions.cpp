@@ -15,6 +15,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/mfutil/MFUtil.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
@@ -452,7 +453,7 @@ static void FreeSlot(void* slot) { std::free(slot); }
 
 void** ZvCtlGetDialogPrivatePointer(SZvCtlDialog* dialog) {
   void** slot = static_cast<void**>(std::calloc(1, sizeof(void*)));
-  if (!slot) throw std::bad_alloc();
+  if (!slot) RaiseMFUtilException(genExceptionOutOfMemory);
   ZvCabPutPointerNamedType(dialog->privateCab, "", "void**", slot, FreeSlot);
   return slot;
 }

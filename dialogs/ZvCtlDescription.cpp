@@ -16,6 +16,7 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/glue/Holders.h"
+#include "core/mfutil/MFUtil.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "host/api/HostCalls.h"
 
@@ -33,14 +34,14 @@ struct SZvCtlElemIndex {
 char* ZvCtlCopyString(const char* text) {
   if (!text) return nullptr;
   char* copy = strdup(text);
-  if (!copy) throw std::bad_alloc();
+  if (!copy) RaiseMFUtilException(genExceptionOutOfMemory);
   return copy;
 }
 
 template <class T>
 static T* NewZeroed() {
   void* p = std::calloc(1, sizeof(T));
-  if (!p) throw std::bad_alloc();
+  if (!p) RaiseMFUtilException(genExceptionOutOfMemory);
   return static_cast<T*>(p);
 }
 
@@ -510,9 +511,11 @@ SZvCtlElemIndex& IndexOf(SZvCtlData* data) {
 SZvCtlElemInfo* ZvCtlElemFindInfo(SZvCtlData* data, SZvCtlElem* elem) {
   SZvCtlElemIndex& index = IndexOf(data);
   if (SZvCtlElemInfo* found = ZvCtlElemInfoIfMade(data, elem)) return found;
-  SZvCtlElemInfo* info = NewZeroed<SZvCtlElemInfo>();
-  info->elem = elem;
-  index.infos.emplace(elem, info);
+  // Held until the index took it: an index that cannot grow leaves nothing.
+  CMemPtr<SZvCtlElemInfo> made(NewZeroed<SZvCtlElemInfo>());
+  made->elem = elem;
+  index.infos.emplace(elem, made.get());
+  SZvCtlElemInfo* info = made.release();
   if (index.lastInfo) index.lastInfo->next = info;
   else data->elemInfos = info;
   index.lastInfo = info;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/mfutil/MFUtil.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 
@@ -760,13 +761,13 @@ void ZvCtlDialogSizeCalculations(SZvCtlData* data, bool relayout, int width, int
 
 SZvCtlDialogGroup* NewZvCtlDialogGroup() {
   auto* g = static_cast<SZvCtlDialogGroup*>(std::calloc(1, sizeof(SZvCtlDialogGroup)));
-  if (!g) throw std::bad_alloc();
+  if (!g) RaiseMFUtilException(genExceptionOutOfMemory);
   return g;
 }
 
 void ZvCtlDialogGroupAddDialog(SZvCtlDialogGroup* group, SZvCtlDialog* dialog) {
   auto* m = static_cast<SZvCtlDialogGroupMember*>(std::calloc(1, sizeof(SZvCtlDialogGroupMember)));
-  if (!m) throw std::bad_alloc();
+  if (!m) RaiseMFUtilException(genExceptionOutOfMemory);
   m->dialog = dialog;
   m->next = group->members;
   group->members = m;

@@ -10,7 +10,6 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
-#include "core/text/Utf8.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlHost.h"
@@ -170,8 +169,10 @@ char* MacCocoaDialogGetItemText(SMacDialogInfo* window, int number, char* buffer
   buffer[0] = 0;
   auto* i = InfoByNumber(window, number);
   if (!i) return buffer;
-  std::string text = ZvCtlGetPlatform().GetText(window, i);
-  UTF8CopyTerm(buffer, static_cast<std::size_t>(length), text.c_str());
+  // A text that does not fit whole leaves the buffer empty: a cut text would
+  // be read as another value.
+  const std::string text = ZvCtlGetPlatform().GetText(window, i);
+  if (text.size() < static_cast<std::size_t>(length)) std::memcpy(buffer, text.c_str(), text.size() + 1);
   return buffer;
 }
 
@@ -222,16 +223,17 @@ static void WidenPullDownForItem(SMacDialogInfo* window, SZvCtlElemInfo* info, c
   else if (data->open) ZvCtlResizeDialog(window, zvCtlResizeFitContent, 0, true);
 }
 
+// A missing text adds no item (not an empty one) and answers 0.
 int MacCocoaMenuEtcAddItemUTF8(SMacDialogInfo* window, int number, const char* text) {
   auto* i = InfoByNumber(window, number);
-  if (!i) return 0;
-  const int index = ZvCtlGetPlatform().AddItem(window, i, text ? text : "", 0);
-  WidenPullDownForItem(window, i, text ? text : "");
+  if (!i || !text) return 0;
+  const int index = ZvCtlGetPlatform().AddItem(window, i, text, 0);
+  WidenPullDownForItem(window, i, text);
   return index;
 }
 int MacCocoaMenuEtcAddItemUTF8WithLevel(SMacDialogInfo* window, int number, const char* text, int level) {
   auto* i = InfoByNumber(window, number);
-  return i ? ZvCtlGetPlatform().AddItem(window, i, text ? text : "", level) : 0;
+  return i && text ? ZvCtlGetPlatform().AddItem(window, i, text, level) : 0;
 }
 void MacCocoaMenuEtcMultiInit(SMacDialogInfo* window, int number, bool notATree) {
   if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().MultiInit(window, i, notATree);

@@ -193,8 +193,9 @@ void MacCocoaDialogItemSetHighlight(SMacDialogInfo* window, int number, bool on)
 void MacCocoaControlShowIf(SMacDialogInfo* window, int number, bool show);
 void MacCocoaControlEnableIf(SMacDialogInfo* window, int number, bool enable);
 int MacCocoaDialogItemIsVisible(SMacDialogInfo* window, int number);
-// Copies the text into the buffer (always terminated, never cut inside a
-// UTF-8 character); a length of 0 leaves the buffer alone. Returns the buffer.
+// Copies the text into the buffer, terminated; a text that does not fit
+// whole leaves the buffer empty, and a length of 0 leaves the buffer alone.
+// Returns the buffer.
 char* MacCocoaDialogGetItemText(SMacDialogInfo* window, int number, char* buffer, int length);
 // The control's whole text (empty when missing).
 std::string MacCocoaDialogGetItemTextString(SMacDialogInfo* window, int number);

@@ -10,6 +10,9 @@
 // variables hold 0.
 #pragma once
 
+#include <new>
+#include <utility>
+
 #include "host/api/ASTypes.h"
 
 // The module's codes, in the order they are registered.
@@ -35,6 +38,20 @@ void* ASmallocWithException(ASSize_t size);
 // Host reallocation; answers the (possibly moved) block. On failure raises
 // genExceptionOutOfMemory and the old block is untouched.
 void* ASreallocWithException(void* block, ASSize_t size);
+
+// Runs f and answers what it answers. An allocation failure of the C++
+// library inside it (std::bad_alloc: new, the containers, Qt) leaves as
+// genExceptionOutOfMemory, the error every allocation of the system raises;
+// other errors pass unchanged. For the boundaries where code that allocates
+// with new meets callers that expect the host's errors.
+template <class F>
+decltype(auto) RaiseOutOfMemoryOnBadAlloc(F&& f) {
+  try {
+    return std::forward<F>(f)();
+  } catch (const std::bad_alloc&) {
+    RaiseMFUtilException(genExceptionOutOfMemory);
+  }
+}
 
 // Host allocation that answers null on failure and raises nothing.
 void* UnfilteredASmalloc(ASSize_t size);

@@ -29,9 +29,10 @@ class RightClickFilter : public QObject {
       : QObject(parent), onRight_(std::move(onRight)) {}
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-      onRight_(static_cast<QMouseEvent*>(event)->position().toPoint());
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      ZvCtlCocoaFromQt(object, [&] { onRight_(at); });
       return true;
     }
     // The release belongs to the press taken here: passed on, it would reach
@@ -186,7 +187,8 @@ QWidget* ZvCtlCocoaControlNSButton::MakeNSControl() {
       p->installEventFilter(new HoverFilter([this](bool in) { SetAlmostSquareHighlighted(in && IsEnabled()); }, p));
     b = p;
   }
-  QObject::connect(b, &QAbstractButton::clicked, b, [this] { ActionButtonPressed(); });
+  QObject::connect(b, &QAbstractButton::clicked, b,
+                   [this, b] { ZvCtlCocoaFromQt(b, [this] { ActionButtonPressed(); }); });
   if (elem_ && (elem_->flags & zvCtlFlag_VerifyStoreClose)) {
     nscontrol_ = b;
     SetAsDefault();
@@ -302,7 +304,8 @@ QWidget* ZvCtlCocoaControlNSButtonDisclosure::MakeNSControl() {
   // or closes the group too): a layout check counts it as held, not overlapped.
   b->setProperty("zvHoldsOthers", true);
   QObject::connect(b, &QToolButton::toggled, b, [b](bool on) { b->setArrowType(on ? Qt::DownArrow : Qt::RightArrow); });
-  QObject::connect(b, &QAbstractButton::clicked, b, [this] { ActionButtonPressed(); });
+  QObject::connect(b, &QAbstractButton::clicked, b,
+                   [this, b] { ZvCtlCocoaFromQt(b, [this] { ActionButtonPressed(); }); });
   return b;
 }
 
@@ -339,7 +342,8 @@ QWidget* ZvCtlCocoaControlNSButtonForImage::MakeNSControl() {
     QObject::connect(b, &QToolButton::pressed, b, [this] { ShowNSImage(true); });
     QObject::connect(b, &QToolButton::released, b, [this] { ShowNSImage(false); });
   }
-  QObject::connect(b, &QAbstractButton::clicked, b, [this] { ActionButtonPressed(); });
+  QObject::connect(b, &QAbstractButton::clicked, b,
+                   [this, b] { ZvCtlCocoaFromQt(b, [this] { ActionButtonPressed(); }); });
   return b;
 }
 

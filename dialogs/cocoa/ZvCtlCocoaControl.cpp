@@ -17,6 +17,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "host/api/HostCalls.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
@@ -47,8 +48,13 @@ class ZvCtlCocoaDragSourceOverlay : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || !overlaying_->MouseDraggedBeganDragForEvent(parentWidget()))
+    if (event->button() != Qt::LeftButton) {
       event->ignore();
+      return;
+    }
+    int handled = 1;
+    ZvCtlCocoaFromQt(this, [&] { handled = overlaying_->MouseDraggedBeganDragForEvent(parentWidget()); });
+    if (!handled) event->ignore();
   }
 
  private:
@@ -66,13 +72,17 @@ class DropFilter : public QObject {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);
-        if (control_->DraggingEntered(e->mimeData())) e->acceptProposedAction();
+        bool taken = false;
+        ZvCtlCocoaFromQt(object, [&] { taken = control_->DraggingEntered(e->mimeData()); });
+        if (taken) e->acceptProposedAction();
         else e->ignore();
         return true;
       }
       case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
-        if (control_->PerformDragOperation(e->mimeData())) e->acceptProposedAction();
+        bool taken = false;
+        ZvCtlCocoaFromQt(object, [&] { taken = control_->PerformDragOperation(e->mimeData()); });
+        if (taken) e->acceptProposedAction();
         else e->ignore();
         return true;
       }
@@ -473,6 +483,8 @@ ZvCtlCocoaControlBase* ZvCtlCocoaWrapperFor(SZvCtlData* data, SZvCtlElem* elem) 
   if (!info->control) {
     ZvCtlCocoaControlBase* c = MakeZvCtlCocoaControlNSControl(elem, data);
     info->control = c;  // kept before Make: segmented children find their parent
+    // A wrapper whose widgets could not all be made is not kept.
+    const auto undo = OnFailure([info] { ReleaseZvCtlCocoaControlNSControl(info, nullptr); });
     c->Make();
   }
   return static_cast<ZvCtlCocoaControlBase*>(info->control);

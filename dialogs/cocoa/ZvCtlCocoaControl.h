@@ -19,15 +19,40 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <exception>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/mfutil/MFUtil.h"
 #include "dialogs/ZvCtlControlClass.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlTypes.h"
 
+class QEventLoop;
 class QMimeData;
+
+// ---- Errors at the layer's boundaries ----
+// The entries from Qt into the dialog framework (signal handlers, event
+// handlers and event filters of the layer) run through ZvCtlCocoaFromQt, so
+// that no error crosses Qt. An error out of f (an allocation failure as the
+// host's out-of-memory error) ends the innermost modal run of the layer,
+// whose loop raises it again to the run's caller; outside a modal run it is
+// reported as the failure of the task named by the window's title (context
+// is a widget of that window, or null).
+void ZvCtlCocoaHoldError(const QObject* context, std::exception_ptr error) noexcept;
+template <class F>
+void ZvCtlCocoaFromQt(const QObject* context, F&& f) noexcept {
+  try {
+    RaiseOutOfMemoryOnBadAlloc(std::forward<F>(f));
+  } catch (...) {
+    ZvCtlCocoaHoldError(context, std::current_exception());
+  }
+}
+// Runs the loop as the layer's modal loop; an error held meanwhile ends it
+// and is raised again here once the loop has returned.
+void ZvCtlCocoaRunModalEventLoop(QEventLoop& loop);
 
 // The private MIME type of element drags, and the one of tree-item drags.
 extern const char* const kZvCtlElementDragType;

@@ -23,6 +23,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/mfutil/MFUtil.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
@@ -80,7 +81,7 @@ bool PollEscape(void*) {
 
 int CopyToClipboard(const char* text) {
   if (!text || !QGuiApplication::clipboard()) return 0;
-  QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+  RaiseOutOfMemoryOnBadAlloc([text] { QGuiApplication::clipboard()->setText(QString::fromUtf8(text)); });
   return 1;
 }
 
@@ -104,7 +105,18 @@ int PathToBuffer(const QString& path, char* buffer, std::size_t size) {
   return 1;
 }
 
+int RunOpenPanel(const char* title, char* buffer, std::size_t size, unsigned flags);
+int RunSavePanel(const char* title, char* buffer, std::size_t size, unsigned flags);
+
 int GetOpenFileName(const char* title, char* buffer, std::size_t size, unsigned flags) {
+  return RaiseOutOfMemoryOnBadAlloc([&] { return RunOpenPanel(title, buffer, size, flags); });
+}
+
+int GetSaveFileName(const char* title, char* buffer, std::size_t size, unsigned flags) {
+  return RaiseOutOfMemoryOnBadAlloc([&] { return RunSavePanel(title, buffer, size, flags); });
+}
+
+int RunOpenPanel(const char* title, char* buffer, std::size_t size, unsigned flags) {
   QString start = buffer && size && *buffer ? QString::fromUtf8(buffer) : QString();
   QString t = QString::fromUtf8(title ? title : "");
   QString path;
@@ -114,7 +126,7 @@ int GetOpenFileName(const char* title, char* buffer, std::size_t size, unsigned 
   return PathToBuffer(path, buffer, size);
 }
 
-int GetSaveFileName(const char* title, char* buffer, std::size_t size, unsigned flags) {
+int RunSavePanel(const char* title, char* buffer, std::size_t size, unsigned flags) {
   QString proposed = buffer && size ? QString::fromUtf8(buffer) : QString();
   QString path =
       QFileDialog::getSaveFileName(nullptr, QString::fromUtf8(title ? title : ""), proposed, FilterFor(flags));

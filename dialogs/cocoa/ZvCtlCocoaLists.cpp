@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
@@ -37,6 +38,10 @@ class ZvCtlOutlineTree : public QTreeWidget {
   SMacDialogInfo* Window() const { return master_->Data() ? master_->Data()->window : nullptr; }
 
   void startDrag(Qt::DropActions) override {
+    ZvCtlCocoaFromQt(this, [this] { StartItemDrag(); });
+  }
+
+  void StartItemDrag() {
     SZvCtlElem* e = master_->Elem();
     if (!e || !(e->flags2 & zvCtlFlag2_DragSource) || !Window()) return;
     if (!ZvCtlDragStart(Window(), master_->ControlNumber())) return;
@@ -88,10 +93,20 @@ class ZvCtlOutlineTree : public QTreeWidget {
   }
 
   void dragEnterEvent(QDragEnterEvent* event) override {
-    if (Acceptable(event->mimeData())) event->acceptProposedAction();
-    else event->ignore();
+    event->ignore();
+    ZvCtlCocoaFromQt(this, [this, event] {
+      if (Acceptable(event->mimeData())) event->acceptProposedAction();
+    });
   }
   void dragMoveEvent(QDragMoveEvent* event) override {
+    event->ignore();
+    ZvCtlCocoaFromQt(this, [this, event] { DragMove(event); });
+  }
+  void dropEvent(QDropEvent* event) override {
+    event->ignore();
+    ZvCtlCocoaFromQt(this, [this, event] { Drop(event); });
+  }
+  void DragMove(QDragMoveEvent* event) {
     if (!Acceptable(event->mimeData())) {
       event->ignore();
       return;
@@ -100,7 +115,7 @@ class ZvCtlOutlineTree : public QTreeWidget {
     ZvCtlDragListSetDropInsertPoint(w ? w->data(0, Qt::UserRole).toInt() : 0, true);
     event->acceptProposedAction();
   }
-  void dropEvent(QDropEvent* event) override {
+  void Drop(QDropEvent* event) {
     if (!Acceptable(event->mimeData())) {
       event->ignore();
       return;
@@ -128,7 +143,7 @@ QComboBox* ZvCtlCocoaControlNSPopUpButton::Combo() const { return qobject_cast<Q
 
 QWidget* ZvCtlCocoaControlNSPopUpButton::MakeNSControl() {
   auto* c = new QComboBox;
-  QObject::connect(c, &QComboBox::activated, c, [this](int) { SendCommand(7); });
+  QObject::connect(c, &QComboBox::activated, c, [this, c](int) { ZvCtlCocoaFromQt(c, [this] { SendCommand(7); }); });
   sizingcontrol_ = new QComboBox;
   sizingcontrol_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   return c;
@@ -196,8 +211,10 @@ void ZvCtlCocoaControlNSTableView::Make() {
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { SendCommand(6); });
-  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this](QListWidgetItem*) { SendCommand(5); });
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list,
+                   [this, list] { ZvCtlCocoaFromQt(list, [this] { SendCommand(6); }); });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, list,
+                   [this, list](QListWidgetItem*) { ZvCtlCocoaFromQt(list, [this] { SendCommand(5); }); });
   scrollableDocumentView_ = list->viewport();
 }
 
@@ -240,10 +257,11 @@ void ZvCtlCocoaControlNSOutlineView::Make() {
   tree->setColumnCount(1);
   tree->setHeaderHidden(true);
   tree->setSelectionMode(QAbstractItemView::SingleSelection);
-  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree,
-                   [this] { ZvCtlCocoaSendWMNotify(data_, elem_, zvCtlHitTreeSelChanged, nullptr); });
-  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this](QTreeWidgetItem*, int) {
-    ZvCtlCocoaSendWMNotify(data_, elem_, zvCtlHitTreeDoubleClick, nullptr);
+  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this, tree] {
+    ZvCtlCocoaFromQt(tree, [this] { ZvCtlCocoaSendWMNotify(data_, elem_, zvCtlHitTreeSelChanged, nullptr); });
+  });
+  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this, tree](QTreeWidgetItem*, int) {
+    ZvCtlCocoaFromQt(tree, [this] { ZvCtlCocoaSendWMNotify(data_, elem_, zvCtlHitTreeDoubleClick, nullptr); });
   });
   scrollableDocumentView_ = tree->viewport();
 }
@@ -377,8 +395,10 @@ void ZvCtlCocoaControlNSOutlineView::MultiInitWithNotATree(bool) {
   if (tree_) tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
+// Selected rows: an item selected inside a closed branch has no row (Qt
+// keeps it selected), so the count matches the list of selected rows.
 int ZvCtlCocoaControlNSOutlineView::MultiGetSelCount() {
-  return tree_ ? static_cast<int>(tree_->selectedItems().size()) : 0;
+  return MultiGetSelectedIndexList(nullptr, std::numeric_limits<int>::max());
 }
 
 int ZvCtlCocoaControlNSOutlineView::MultiGetSelectedIndexList(int* list, int max) {
@@ -439,8 +459,11 @@ void ZvCtlCocoaControlNSOutlineView::DropInsertPoint(int item, int childIndex, i
       *insertItem = child;
       return;
     }
-    *insertItem = childIndex > 0 ? ChildFinder(childIndex - 1, item) : item;
-    *before = childIndex <= 0;
+    // No such child: after the one before it; an item without children
+    // (child index 0) takes the drop right after itself, where its first
+    // child would go.
+    *insertItem = ChildFinder(childIndex - 1, item);
+    *before = false;
     return;
   }
   if (childIndex == -1) {

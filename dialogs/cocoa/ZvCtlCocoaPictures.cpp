@@ -184,7 +184,7 @@ void ZvCtlPictureView::mouseReleaseEvent(QMouseEvent* event) {
   if (!onClick_ || event->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(event);
   pressed_ = false;
   update();
-  if (rect().contains(event->position().toPoint())) onClick_();
+  if (rect().contains(event->position().toPoint())) ZvCtlCocoaFromQt(this, [this] { onClick_(); });
 }
 
 // ---- Image view ----

@@ -41,7 +41,7 @@ class ZvCtlNSViewForScrollableUserDraw : public QWidget {
     e.right = r.left() + r.width();
     e.bottom = r.top() + r.height();
     e.pointer = &p;  // the painter the callbacks draw with
-    master_->SendEvent(&e);
+    ZvCtlCocoaFromQt(this, [&] { master_->SendEvent(&e); });
     painter_ = nullptr;
   }
   void Mouse(QMouseEvent* event, int which) {
@@ -49,13 +49,17 @@ class ZvCtlNSViewForScrollableUserDraw : public QWidget {
     e.event = which;
     e.x = static_cast<int>(event->position().x());
     e.y = static_cast<int>(event->position().y());
-    master_->SendEvent(&e);
+    ZvCtlCocoaFromQt(this, [&] { master_->SendEvent(&e); });
   }
   void mousePressEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::RightButton ? 7 : 5); }
   void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::RightButton ? 8 : 6); }
   void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, 9); }
-  void enterEvent(QEnterEvent*) override { master_->SendParameterlessEvent(10); }
-  void leaveEvent(QEvent*) override { master_->SendParameterlessEvent(11); }
+  void enterEvent(QEnterEvent*) override {
+    ZvCtlCocoaFromQt(this, [this] { master_->SendParameterlessEvent(10); });
+  }
+  void leaveEvent(QEvent*) override {
+    ZvCtlCocoaFromQt(this, [this] { master_->SendParameterlessEvent(11); });
+  }
 
  private:
   ZvCtlCocoaScrollableUserDraw* master_;
@@ -68,7 +72,7 @@ class ZvCtlNSViewForScrollableUserDraw : public QWidget {
 QWidget* ZvCtlCocoaControlNSTextField::MakeNSControl() {
   if (elem_ && elem_->type == zvCtlEditText) {
     auto* e = new QLineEdit;
-    QObject::connect(e, &QLineEdit::textChanged, e, [this] { SendCommand(1); });
+    QObject::connect(e, &QLineEdit::textChanged, e, [this, e] { ZvCtlCocoaFromQt(e, [this] { SendCommand(1); }); });
     return e;
   }
   auto* l = new QLabel;
@@ -140,11 +144,13 @@ void ZvCtlCocoaControlNSTextField::SendTextToEditUTF8(const char* text, bool ins
   e->insert(NSStringFromUTF8StringChecked(text));
 }
 
+// The focus that moves is the window's own (its focus widget), whether or
+// not the window is the active one.
 void ZvCtlCocoaControlNSTextField::ShowOrHide(bool show) {
   auto* e = qobject_cast<QLineEdit*>(nscontrol_);
   QWidget* window = e ? e->window() : nullptr;
   if (!show) {
-    if (e && data_ && data_->window && window && window->focusWidget() == e && e->hasFocus()) {
+    if (e && data_ && data_->window && window && window->focusWidget() == e) {
       e->clearFocus();
       data_->parkedFocus = 1;
     }
@@ -154,7 +160,7 @@ void ZvCtlCocoaControlNSTextField::ShowOrHide(bool show) {
   ZvCtlCocoaControlNSControl::ShowOrHide(true);
   if (e && data_ && data_->parkedFocus && window && IsEnabled()) {
     data_->parkedFocus = 0;
-    if (!window->focusWidget() || !window->focusWidget()->hasFocus()) e->setFocus(Qt::OtherFocusReason);
+    if (!window->focusWidget() || window->focusWidget() == window) e->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -162,7 +168,7 @@ void ZvCtlCocoaControlNSTextField::ShowOrHide(bool show) {
 
 QWidget* ZvCtlCocoaControlNSSlider::MakeNSControl() {
   auto* s = new QSlider(Qt::Horizontal);
-  QObject::connect(s, &QSlider::valueChanged, s, [this] { SliderChanged(); });
+  QObject::connect(s, &QSlider::valueChanged, s, [this, s] { ZvCtlCocoaFromQt(s, [this] { SliderChanged(); }); });
   return s;
 }
 
@@ -201,8 +207,8 @@ void ZvCtlCocoaControlScrollableNSTextView::Make() {
   t->setReadOnly(elem_ && elem_->type == zvCtlStaticText);
   t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  QObject::connect(t, &QPlainTextEdit::textChanged, t, [this] {
-    if (!settingText_) ZvCtlCocoaSendWMCommand(data_, elem_, 1);
+  QObject::connect(t, &QPlainTextEdit::textChanged, t, [this, t] {
+    if (!settingText_) ZvCtlCocoaFromQt(t, [this] { ZvCtlCocoaSendWMCommand(data_, elem_, 1); });
   });
   scrollableDocumentView_ = t->viewport();
 }
@@ -292,7 +298,8 @@ QWidget* ZvCtlCocoaControlNSSegmentedControlParent::MakeNSControl() {
   auto* bar = new QTabBar;
   bar->setExpanding(false);
   nscontrol_ = bar;
-  QObject::connect(bar, &QTabBar::tabBarClicked, bar, [this](int index) { ActionSegmentPressed(index); });
+  QObject::connect(bar, &QTabBar::tabBarClicked, bar,
+                   [this, bar](int index) { ZvCtlCocoaFromQt(bar, [this, index] { ActionSegmentPressed(index); }); });
   // The children find this wrapper in the group's record and add their segments.
   if (SZvCtlElemInfo* info = Info()) info->control = this;
   for (SZvCtlElem* child = elem_ ? elem_->firstChild : nullptr; child; child = child->nextSibling)

@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
@@ -26,6 +27,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
+#include "host/api/HostException.h"
 
 void ZvCtlCocoaInstallDesktopHooks();
 void ZvCtlCocoaRemoveDesktopHooks();
@@ -85,7 +87,53 @@ void CreateUIElements(SZvCtlData* data, SZvCtlElem* first, QWidget* container) {
   }
 }
 
+// The layer's modal loops, innermost first, each with the first error held
+// while it ran. The frames live on the stack of the runs, so holding an error
+// allocates nothing.
+struct SModalLoopFrame {
+  QEventLoop* loop;
+  SModalLoopFrame* outer;
+  std::exception_ptr error;
+};
+SModalLoopFrame* gInnermostLoop = nullptr;
+
 }  // namespace
+
+// ---- Errors at the layer's boundaries ----
+
+void ZvCtlCocoaRunModalEventLoop(QEventLoop& loop) {
+  SModalLoopFrame frame{&loop, gInnermostLoop, nullptr};
+  gInnermostLoop = &frame;
+  {
+    const auto pop = ScopeGuard([&frame] { gInnermostLoop = frame.outer; });
+    loop.exec(QEventLoop::DialogExec);
+  }
+  if (frame.error) std::rethrow_exception(frame.error);
+}
+
+void ZvCtlCocoaHoldError(const QObject* context, std::exception_ptr error) noexcept {
+  if (gInnermostLoop) {
+    if (!gInnermostLoop->error) gInnermostLoop->error = error;
+    gInnermostLoop->loop->exit(2);
+    return;
+  }
+  try {
+    std::string task;
+    if (const auto* widget = qobject_cast<const QWidget*>(context))
+      task = widget->window()->windowTitle().toStdString();
+    if (task.empty()) task = GetSystemMessage("dlg.windowevent.task");
+    try {
+      std::rethrow_exception(error);
+    } catch (const HostException& e) {
+      AutoExceptionMessageUTF8(task.c_str(), e.code());
+    } catch (const std::exception& e) {
+      ErrMessageUTF8(e.what());
+    }
+  } catch (...) {
+    // Not even the report could be made (no memory left for it): Qt cannot
+    // take the error, so it goes no further.
+  }
+}
 
 // ---- The window ----
 
@@ -235,8 +283,10 @@ void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
   // A user's resize refits the dialog to the new size; a scrolling window then takes the new
   // layout's height as its scroll range, so that its lower elements stay within reach.
   if (data_ && data_->window && isVisible() && !applyingSize && (data_->dialog->flags & zvCtlDialogFlag_Resizable)) {
-    ZvCtlResizeDialog(data_->window, zvCtlResizeUser, zvCtlResizeUser, true);
-    if (scroll_) SetScrollable(data_->contentWidth + 20, data_->fullHeight + 20);
+    ZvCtlCocoaFromQt(this, [this] {
+      ZvCtlResizeDialog(data_->window, zvCtlResizeUser, zvCtlResizeUser, true);
+      if (scroll_) SetScrollable(data_->contentWidth + 20, data_->fullHeight + 20);
+    });
   }
 }
 
@@ -253,7 +303,7 @@ void ZvCtlCocoaWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();  // the framework closes it: teardown, then the close event
-  ZvCtlCloseDialogWindow(data_->window);
+  ZvCtlCocoaFromQt(this, [window = data_->window] { ZvCtlCloseDialogWindow(window); });
 }
 
 // The button of the dialog carrying a property (default or cancel), enabled and visible.
@@ -285,9 +335,10 @@ void ZvCtlCocoaWindow::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   const QPoint p = event->position().toPoint();
-  if (footer_ && footer_->geometry().contains(p))
-    RightClickAt(footer_->mapFrom(this, p) + QPoint(0, footer_->property("zvLayoutTop").toInt()));
-  else RightClickAt(container_->mapFrom(this, p));
+  const QPoint at = footer_ && footer_->geometry().contains(p)
+                        ? footer_->mapFrom(this, p) + QPoint(0, footer_->property("zvLayoutTop").toInt())
+                        : container_->mapFrom(this, p);
+  ZvCtlCocoaFromQt(this, [this, at] { RightClickAt(at); });
 }
 
 void ZvCtlCocoaWindow::RightClickAt(QPoint p) {
@@ -312,19 +363,23 @@ void ZvCtlCocoaWindow::RightClickAt(QPoint p) {
 // leftover debugging.
 void ZvCtlCocoaWindow::dragEnterEvent(QDragEnterEvent* event) {
   std::fprintf(stderr, "dragging entered\n");
-  if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&
-      ZvCtlTestDialogDropAllowed(data_->window))
-    event->acceptProposedAction();
-  else event->ignore();
+  event->ignore();
+  ZvCtlCocoaFromQt(this, [this, event] {
+    if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&
+        ZvCtlTestDialogDropAllowed(data_->window))
+      event->acceptProposedAction();
+  });
 }
 
 void ZvCtlCocoaWindow::dropEvent(QDropEvent* event) {
   std::fprintf(stderr, "prepareForDragOperation window\n");
   std::fprintf(stderr, "performDragOperation window\n");
-  if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&
-      ZvCtlTestDialogDropAllowed(data_->window) && ZvCtlDragDropOrCancel(data_->window, -1, true))
-    event->acceptProposedAction();
-  else event->ignore();
+  event->ignore();
+  ZvCtlCocoaFromQt(this, [this, event] {
+    if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&
+        ZvCtlTestDialogDropAllowed(data_->window) && ZvCtlDragDropOrCancel(data_->window, -1, true))
+      event->acceptProposedAction();
+  });
 }
 
 ZvCtlCocoaWindow* ZvCtlCocoaWindowOf(SZvCtlData* data) {
@@ -381,323 +436,426 @@ int ZvCtlPlatformConvertCoordinatesPoint(SMacDialogInfo* window, int* x, int* y,
 
 namespace {
 
+// Every operation is an entry of the framework into the layer: an allocation
+// failure inside leaves it as the host's out-of-memory error.
 class QtDialogPlatform : public ZvCtlPlatform {
+  template <class F>
+  static decltype(auto) Guard(F&& f) {
+    return RaiseOutOfMemoryOnBadAlloc(std::forward<F>(f));
+  }
+
  public:
   void GetElemSize(SZvCtlData* data, SZvCtlElem* elem, const char* text, int* width, int* height, int constrainWidth,
                    SZvCtlElemSizeInfo* info) override {
-    if (width) *width = 0;
-    if (height) *height = 0;
-    if (info) *info = SZvCtlElemSizeInfo{};
-    ZvCtlCocoaControlBase* c = ZvCtlCocoaWrapperFor(data, elem);
-    if (!c) return;
-    SZvCtlElemInfo* record = ZvCtlElemFindInfo(data, elem);
-    if (!text) text = record->currentText ? record->currentText : elem->text ? elem->text : "";
-    c->GetElemDesignSizeForText(text, width, height, constrainWidth, info);
+    Guard([&] {
+      if (width) *width = 0;
+      if (height) *height = 0;
+      if (info) *info = SZvCtlElemSizeInfo{};
+      ZvCtlCocoaControlBase* c = ZvCtlCocoaWrapperFor(data, elem);
+      if (!c) return;
+      SZvCtlElemInfo* record = ZvCtlElemFindInfo(data, elem);
+      if (!text) text = record->currentText ? record->currentText : elem->text ? elem->text : "";
+      c->GetElemDesignSizeForText(text, width, height, constrainWidth, info);
+    });
   }
 
   void MeasureText(SMacDialogInfo*, SZvCtlElem* elem, const char* text, int widthLimit, int* width,
                    int* height) override {
-    QFontMetrics fm(QApplication::font());
-    QString s = NSStringFromUTF8StringChecked(text ? text : "");
-    QSize size =
-        widthLimit > 0 ? fm.boundingRect(QRect(0, 0, widthLimit, 100000), Qt::TextWordWrap, s).size() : fm.size(0, s);
-    if (width) *width = size.width();
-    if (height) *height = size.height();
+    Guard([&] {
+      QFontMetrics fm(QApplication::font());
+      QString s = NSStringFromUTF8StringChecked(text ? text : "");
+      QSize size =
+          widthLimit > 0 ? fm.boundingRect(QRect(0, 0, widthLimit, 100000), Qt::TextWordWrap, s).size() : fm.size(0, s);
+      if (width) *width = size.width();
+      if (height) *height = size.height();
+    });
   }
 
   void GetElemLiveSize(SMacDialogInfo* window, SZvCtlElem* elem, int* width, int* height) override {
-    SZvCtlData* data = ZvCtlDataForDialog(window);
-    ZvCtlCocoaControlBase* c = data ? WrapperOf(ZvCtlElemFindInfo(data, elem)) : nullptr;
-    QRect r = c ? c->CurrentFrame() : QRect();
-    if (width) *width = r.width();
-    if (height) *height = r.height();
+    Guard([&] {
+      SZvCtlData* data = ZvCtlDataForDialog(window);
+      ZvCtlCocoaControlBase* c = data ? WrapperOf(ZvCtlElemFindInfo(data, elem)) : nullptr;
+      QRect r = c ? c->CurrentFrame() : QRect();
+      if (width) *width = r.width();
+      if (height) *height = r.height();
+    });
   }
 
   void GetButtonSpacingInfo(SZvCtlData*, SZvCtlElem* first, SZvCtlButtonSpacing* s) override {
-    bool compact = first && (first->flags & zvCtlFlag_Compact);
-    *s = SZvCtlButtonSpacing{68, compact ? 12 : 24, compact ? 3 : 12, compact ? 3 : 14, 0, 0};
+    Guard([&] {
+      bool compact = first && (first->flags & zvCtlFlag_Compact);
+      *s = SZvCtlButtonSpacing{68, compact ? 12 : 24, compact ? 3 : 12, compact ? 3 : 14, 0, 0};
+    });
   }
 
   void GetMaxDialogSize(int* width, int* height) override {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    QRect r = screen ? screen->availableGeometry() : QRect();
-    *width = r.width();
-    *height = r.height();
+    Guard([&] {
+      QScreen* screen = QGuiApplication::primaryScreen();
+      QRect r = screen ? screen->availableGeometry() : QRect();
+      *width = r.width();
+      *height = r.height();
+    });
   }
 
   void ShuffleButtonArray(SZvCtlData*, SZvCtlElem** buttons, int count) override {
-    // OK last; Cancel just before it.
-    int ok = -1;
-    for (int i = 0; i < count && ok < 0; ++i)
-      if (buttons[i]->flags & zvCtlFlag_VerifyStoreClose) ok = i;
-    if (ok >= 0) std::rotate(buttons + ok, buttons + ok + 1, buttons + count);
-    int limit = ok >= 0 ? count - 1 : count;
-    for (int i = 0; i < limit; ++i) {
-      if (buttons[i]->flags & zvCtlFlag_CloseWithId) {
-        std::rotate(buttons + i, buttons + i + 1, buttons + limit);
-        break;
+    Guard([&] {
+      // OK last; Cancel just before it.
+      int ok = -1;
+      for (int i = 0; i < count && ok < 0; ++i)
+        if (buttons[i]->flags & zvCtlFlag_VerifyStoreClose) ok = i;
+      if (ok >= 0) std::rotate(buttons + ok, buttons + ok + 1, buttons + count);
+      int limit = ok >= 0 ? count - 1 : count;
+      for (int i = 0; i < limit; ++i) {
+        if (buttons[i]->flags & zvCtlFlag_CloseWithId) {
+          std::rotate(buttons + i, buttons + i + 1, buttons + limit);
+          break;
+        }
       }
-    }
+    });
   }
 
-  int ExtraWidth(SZvCtlData* data) override { return Scrollable(data) ? ScrollerWidth() : 0; }
+  int ExtraWidth(SZvCtlData* data) override {
+    return Guard([&] { return Scrollable(data) ? ScrollerWidth() : 0; });
+  }
 
-  void ElemTerm(SZvCtlData* data, SZvCtlElemInfo* info) override { ReleaseZvCtlCocoaControlNSControl(info, data); }
+  void ElemTerm(SZvCtlData* data, SZvCtlElemInfo* info) override {
+    Guard([&] { ReleaseZvCtlCocoaControlNSControl(info, data); });
+  }
 
   void CreateWindowAndElements(SZvCtlData* data, bool modal) override {
-    auto* w = new ZvCtlCocoaWindow(data);
-    data->platformWindow = w;
-    data->windowClosed = 0;
-    SZvCtlDialog* dialog = data->dialog;
-    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint;
-    if (dialog->flags & zvCtlDialogFlag_NoTitleBar) flags |= Qt::FramelessWindowHint;
-    else flags |= Qt::WindowTitleHint;
-    if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
-    if (!modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder()) flags |= Qt::Tool;
-    w->setWindowFlags(flags);
-    if (modal) w->setWindowModality(Qt::ApplicationModal);
-    // Scripts name a single-instance modeless dialog by its class name too.
-    if (!modal && dialog->modelessClassName)
-      w->setProperty("zvModelessClass", QString::fromUtf8(dialog->modelessClassName));
-    if (dialog->title) {
-      const char* title = dialog->title;
-      ZvCtlParseEscapeString(dialog->title, nullptr, nullptr, nullptr, nullptr, &title);
-      w->setWindowTitle(NSStringFromUTF8StringChecked(title));
-    }
-    bool scroll = Scrollable(data);
-    int width = data->windowWidth + ((dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0);
-    w->resize(width, data->windowHeight);
-    if (dialog->flags & zvCtlDialogFlag_Resizable) w->setMinimumSize(100, 60);
-    else w->setFixedSize(width, data->windowHeight);
-    if (scroll)
-      w->SetScrollable(data->windowWidth - ScrollerWidth() > 0 ? data->contentWidth + 20 : width,
-                       data->fullHeight + 20);
-    else w->ElementContainer()->setGeometry(0, 0, width, data->windowHeight);
-    if (dialog->flags & zvCtlDialogFlag_AcceptsDrop) {
-      w->setAcceptDrops(true);
-      std::fprintf(stderr, "NSWindow Registered for drag\n");
-    }
-    CreateUIElements(data, dialog->firstElem, w->ElementContainer());
-    if (scroll) w->SetScrollable(w->ElementContainer()->width(), data->fullHeight + 20);
-    // Centre on the screen.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect a = screen->availableGeometry();
-      w->move(a.left() + (a.width() - w->width()) / 2, a.top() + (a.height() - w->height()) / 2);
-    }
+    Guard([&] {
+      auto* w = new ZvCtlCocoaWindow(data);
+      data->platformWindow = w;
+      // A failure half-way leaves no window and no element control behind.
+      const auto undo = OnFailure([data, w] {
+        for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
+          ReleaseZvCtlCocoaControlNSControl(info, data);
+        data->platformWindow = nullptr;
+        w->Detach();
+        delete w;
+      });
+      data->windowClosed = 0;
+      SZvCtlDialog* dialog = data->dialog;
+      Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint;
+      if (dialog->flags & zvCtlDialogFlag_NoTitleBar) flags |= Qt::FramelessWindowHint;
+      else flags |= Qt::WindowTitleHint;
+      if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
+      if (!modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder()) flags |= Qt::Tool;
+      w->setWindowFlags(flags);
+      if (modal) w->setWindowModality(Qt::ApplicationModal);
+      // Scripts name a single-instance modeless dialog by its class name too.
+      if (!modal && dialog->modelessClassName)
+        w->setProperty("zvModelessClass", QString::fromUtf8(dialog->modelessClassName));
+      if (dialog->title) {
+        const char* title = dialog->title;
+        ZvCtlParseEscapeString(dialog->title, nullptr, nullptr, nullptr, nullptr, &title);
+        w->setWindowTitle(NSStringFromUTF8StringChecked(title));
+      }
+      bool scroll = Scrollable(data);
+      int width = data->windowWidth + ((dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0);
+      w->resize(width, data->windowHeight);
+      if (dialog->flags & zvCtlDialogFlag_Resizable) w->setMinimumSize(100, 60);
+      else w->setFixedSize(width, data->windowHeight);
+      if (scroll)
+        w->SetScrollable(data->windowWidth - ScrollerWidth() > 0 ? data->contentWidth + 20 : width,
+                         data->fullHeight + 20);
+      else w->ElementContainer()->setGeometry(0, 0, width, data->windowHeight);
+      if (dialog->flags & zvCtlDialogFlag_AcceptsDrop) {
+        w->setAcceptDrops(true);
+        std::fprintf(stderr, "NSWindow Registered for drag\n");
+      }
+      CreateUIElements(data, dialog->firstElem, w->ElementContainer());
+      if (scroll) w->SetScrollable(w->ElementContainer()->width(), data->fullHeight + 20);
+      // Centre on the screen.
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect a = screen->availableGeometry();
+        w->move(a.left() + (a.width() - w->width()) / 2, a.top() + (a.height() - w->height()) / 2);
+      }
+    });
   }
 
   void ShowWindow(SMacDialogInfo* window) override {
-    SZvCtlData* data = ZvCtlDataForDialog(window);
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
-    if (!w) return;
-    // Controls are numbered at open: the names scripts use exist from now on.
-    for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
-      if (ZvCtlCocoaControlBase* c = WrapperOf(info)) c->ApplyObjectNames();
-    w->show();
-    BringToFront(w);
+    Guard([&] {
+      SZvCtlData* data = ZvCtlDataForDialog(window);
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
+      if (!w) return;
+      // Controls are numbered at open: the names scripts use exist from now on.
+      for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
+        if (ZvCtlCocoaControlBase* c = WrapperOf(info)) c->ApplyObjectNames();
+      w->show();
+      BringToFront(w);
+    });
   }
 
   void RunModalLoop(SMacDialogInfo* window) override {
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
-    if (!w) return;
-    QEventLoop loop;
-    QPointer<ZvCtlCocoaWindow> guard = w;
-    w->modalLoop = &loop;
-    loop.exec(QEventLoop::DialogExec);
-    if (guard) guard->modalLoop = nullptr;
+    Guard([&] {
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      if (!w) return;
+      QEventLoop loop;
+      QPointer<ZvCtlCocoaWindow> guard = w;
+      w->modalLoop = &loop;
+      const auto clear = ScopeGuard([&] {
+        if (guard) guard->modalLoop = nullptr;
+      });
+      ZvCtlCocoaRunModalEventLoop(loop);
+    });
   }
 
   void StopModalLoop(SMacDialogInfo* window, int code) override {
-    SZvCtlData* data = window ? window->runData : nullptr;
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
-    if (w && w->modalLoop) w->modalLoop->exit(code);
+    Guard([&] {
+      SZvCtlData* data = window ? window->runData : nullptr;
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
+      if (w && w->modalLoop) w->modalLoop->exit(code);
+    });
   }
 
   void DestroyWindow(SMacDialogInfo*, SZvCtlData* data) override {
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
-    if (!w) return;
-    // A modal loop still running on this window ends with it.
-    if (w->modalLoop) w->modalLoop->exit(2);
-    w->destroying = true;
-    for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next) ReleaseZvCtlCocoaControlNSControl(info, data);
-    w->Detach();
-    data->platformWindow = nullptr;
-    w->hide();
-    // Deleted later: the close may come from inside one of its widgets' signals.
-    w->deleteLater();
+    Guard([&] {
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
+      if (!w) return;
+      // A modal loop still running on this window ends with it.
+      if (w->modalLoop) w->modalLoop->exit(2);
+      w->destroying = true;
+      for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
+        ReleaseZvCtlCocoaControlNSControl(info, data);
+      w->Detach();
+      data->platformWindow = nullptr;
+      w->hide();
+      // Deleted later: the close may come from inside one of its widgets' signals.
+      w->deleteLater();
+    });
   }
 
   void WindowToFront(SMacDialogInfo* window) override {
-    if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window))) BringToFront(w);
+    Guard([&] {
+      if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window))) BringToFront(w);
+    });
   }
 
   void SetWindowTitle(SMacDialogInfo* window, const char* title) override {
-    if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window)))
-      w->setWindowTitle(NSStringFromUTF8StringChecked(title ? title : ""));
+    Guard([&] {
+      if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window)))
+        w->setWindowTitle(NSStringFromUTF8StringChecked(title ? title : ""));
+    });
   }
 
   bool GetDialogPos(SMacDialogInfo* window, int* x, int* y) override {
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
-    if (!w) return false;
-    *x = w->x();
-    *y = w->y();
-    return true;
+    return Guard([&] {
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      if (!w) return false;
+      *x = w->x();
+      *y = w->y();
+      return true;
+    });
   }
 
   void SetDialogPos(SMacDialogInfo* window, int x, int y) override {
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
-    if (!w) return;
-    QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    w->move(InsideVisible(screen, QRect(QPoint(x, y), w->frameGeometry().size())).topLeft());
+    Guard([&] {
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      if (!w) return;
+      QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+      if (!screen) screen = QGuiApplication::primaryScreen();
+      w->move(InsideVisible(screen, QRect(QPoint(x, y), w->frameGeometry().size())).topLeft());
+    });
   }
 
   bool GetDialogInteriorSize(SMacDialogInfo* window, int* width, int* height) override {
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
-    if (!w) return false;
-    // The interior as the size setter takes it: a dialog made scrollable by its flag is one scroller
-    // wider than its interior; a window that scrolls because its content outgrew the screen is not,
-    // and the layout takes the scroller's room off that interior itself.
-    SZvCtlData* data = ZvCtlDataForDialog(window);
-    *width = w->width() - ((data->dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0);
-    *height = w->height();
-    return true;
+    return Guard([&] {
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      if (!w) return false;
+      // The interior as the size setter takes it: a dialog made scrollable by its flag is one scroller
+      // wider than its interior; a window that scrolls because its content outgrew the screen is not,
+      // and the layout takes the scroller's room off that interior itself.
+      SZvCtlData* data = ZvCtlDataForDialog(window);
+      *width = w->width() - ((data->dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0);
+      *height = w->height();
+      return true;
+    });
   }
 
   void SetDialogInteriorSize(SMacDialogInfo* window, int width, int height) override {
-    SZvCtlData* data = ZvCtlDataForDialog(window);
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
-    if (!w) return;
-    int extra = (data->dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0;
-    QSize size(width + extra, height);
-    w->applyingSize = true;
-    if (w->minimumSize() == w->maximumSize()) w->setFixedSize(size);
-    else w->resize(size);
-    w->applyingSize = false;
-    // A window whose content grew taller than the screen (a modeless window
-    // opening its groups) scrolls from then on, and stops when it fits again;
-    // otherwise its lower elements would lie outside it, out of reach.
-    if (Scrollable(data)) w->SetScrollable(data->contentWidth + 20, data->fullHeight + 20);
-    else w->ClearScrollable();
+    Guard([&] {
+      SZvCtlData* data = ZvCtlDataForDialog(window);
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
+      if (!w) return;
+      int extra = (data->dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0;
+      QSize size(width + extra, height);
+      w->applyingSize = true;
+      if (w->minimumSize() == w->maximumSize()) w->setFixedSize(size);
+      else w->resize(size);
+      w->applyingSize = false;
+      // A window whose content grew taller than the screen (a modeless window
+      // opening its groups) scrolls from then on, and stops when it fits again;
+      // otherwise its lower elements would lie outside it, out of reach.
+      if (Scrollable(data)) w->SetScrollable(data->contentWidth + 20, data->fullHeight + 20);
+      else w->ClearScrollable();
+    });
   }
 
   void CentreOnScreen(SMacDialogInfo* window) override {
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!w || !screen) return;
-    QRect a = screen->availableGeometry();
-    w->move(a.left() + (a.width() - w->width()) / 2, a.top() + (a.height() - w->height()) / 2);
+    Guard([&] {
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      QScreen* screen = QGuiApplication::primaryScreen();
+      if (!w || !screen) return;
+      QRect a = screen->availableGeometry();
+      w->move(a.left() + (a.width() - w->width()) / 2, a.top() + (a.height() - w->height()) / 2);
+    });
   }
 
   void CentreOver(SMacDialogInfo* window, SMacDialogInfo* other) override {
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
-    ZvCtlCocoaWindow* o = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(other));
-    if (!w || !o) return;
-    w->move(o->x() + (o->width() - w->width()) / 2, o->y() + (o->height() - w->height()) / 2);
+    Guard([&] {
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      ZvCtlCocoaWindow* o = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(other));
+      if (!w || !o) return;
+      w->move(o->x() + (o->width() - w->width()) / 2, o->y() + (o->height() - w->height()) / 2);
+    });
   }
 
   void TooltipStatusChanged(bool enabled) override {
-    if (!enabled) WarnMessageUTF8(GetSystemMessage("prefs.note.tooltips"));
+    Guard([&] {
+      if (!enabled) WarnMessageUTF8(GetSystemMessage("prefs.note.tooltips"));
+    });
   }
 
   // ---- One element ----
   static ZvCtlCocoaControlBase* C(SZvCtlElemInfo* info) { return WrapperOf(info); }
-  void CheckOrUncheck(SMacDialogInfo*, SZvCtlElemInfo* info, bool on) override { C(info)->CheckOrUncheck(on); }
-  bool IsChecked(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->IsChecked(); }
-  void SetHighlight(SMacDialogInfo*, SZvCtlElemInfo* info, bool on) override { C(info)->SetHighlight(on); }
-  void ShowOrHide(SMacDialogInfo*, SZvCtlElemInfo* info, bool show) override { C(info)->ShowOrHide(show); }
+  void CheckOrUncheck(SMacDialogInfo*, SZvCtlElemInfo* info, bool on) override {
+    Guard([&] { C(info)->CheckOrUncheck(on); });
+  }
+  bool IsChecked(SMacDialogInfo*, SZvCtlElemInfo* info) override {
+    return Guard([&] { return C(info)->IsChecked(); });
+  }
+  void SetHighlight(SMacDialogInfo*, SZvCtlElemInfo* info, bool on) override {
+    Guard([&] { C(info)->SetHighlight(on); });
+  }
+  void ShowOrHide(SMacDialogInfo*, SZvCtlElemInfo* info, bool show) override {
+    Guard([&] { C(info)->ShowOrHide(show); });
+  }
   void EnableOrDisable(SMacDialogInfo*, SZvCtlElemInfo* info, bool enable) override {
-    C(info)->EnableOrDisable(enable);
+    Guard([&] { C(info)->EnableOrDisable(enable); });
   }
-  bool IsVisible(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->IsVisible(); }
-  std::string GetText(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->GetTextUTF8(); }
-  void SetText(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text) override { C(info)->SetTextUTF8(text); }
-  void SelectEdit(SMacDialogInfo*, SZvCtlElemInfo* info) override { C(info)->SetAsFocus(); }
+  bool IsVisible(SMacDialogInfo*, SZvCtlElemInfo* info) override {
+    return Guard([&] { return C(info)->IsVisible(); });
+  }
+  std::string GetText(SMacDialogInfo*, SZvCtlElemInfo* info) override {
+    return Guard([&] { return C(info)->GetTextUTF8(); });
+  }
+  void SetText(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text) override {
+    Guard([&] { C(info)->SetTextUTF8(text); });
+  }
+  void SelectEdit(SMacDialogInfo*, SZvCtlElemInfo* info) override {
+    Guard([&] { C(info)->SetAsFocus(); });
+  }
   void SendTextToEdit(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text) override {
-    ZvCtlCocoaControlBase* control = C(info);
-    if (control->HasFocus()) {
-      control->SendTextToEditUTF8(text, false);
-    } else {
-      control->SetAsFocus();
-      control->SendTextToEditUTF8(text, true);
-    }
+    Guard([&] {
+      ZvCtlCocoaControlBase* control = C(info);
+      if (control->HasFocus()) {
+        control->SendTextToEditUTF8(text, false);
+      } else {
+        control->SetAsFocus();
+        control->SendTextToEditUTF8(text, true);
+      }
+    });
   }
-  int CountItems(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->CurrentItemCount(); }
-  int GetCurSel(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->CurrentSelectedItem(); }
-  void SetCurSel(SMacDialogInfo*, SZvCtlElemInfo* info, int index) override { C(info)->SetSelectedItem(index); }
+  int CountItems(SMacDialogInfo*, SZvCtlElemInfo* info) override {
+    return Guard([&] { return C(info)->CurrentItemCount(); });
+  }
+  int GetCurSel(SMacDialogInfo*, SZvCtlElemInfo* info) override {
+    return Guard([&] { return C(info)->CurrentSelectedItem(); });
+  }
+  void SetCurSel(SMacDialogInfo*, SZvCtlElemInfo* info, int index) override {
+    Guard([&] { C(info)->SetSelectedItem(index); });
+  }
   void ClearItems(SMacDialogInfo*, SZvCtlElemInfo* info) override {
-    C(info)->ClearItems();
-    if (QWidget* v = C(info)->GetNSView()) v->setProperty("zvItemValues", QVariant());
+    Guard([&] {
+      C(info)->ClearItems();
+      if (QWidget* v = C(info)->GetNSView()) v->setProperty("zvItemValues", QVariant());
+    });
   }
   int AddItem(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text, int level) override {
-    return C(info)->AddItemUtf8WithLevel(text, level);
+    return Guard([&] { return C(info)->AddItemUtf8WithLevel(text, level); });
   }
   void MultiInit(SMacDialogInfo*, SZvCtlElemInfo* info, bool notATree) override {
-    C(info)->MultiInitWithNotATree(notATree);
+    Guard([&] { C(info)->MultiInitWithNotATree(notATree); });
   }
   int MultiGetSelCount(SMacDialogInfo*, SZvCtlElemInfo* info, bool includingHidden) override {
-    return includingHidden ? C(info)->MultiGetSelCountIncludingHidden() : C(info)->MultiGetSelCount();
+    return Guard(
+        [&] { return includingHidden ? C(info)->MultiGetSelCountIncludingHidden() : C(info)->MultiGetSelCount(); });
   }
   int MultiGetSelectedIndexList(SMacDialogInfo*, SZvCtlElemInfo* info, int* list, int max,
                                 bool includingHidden) override {
-    return includingHidden ? C(info)->MultiGetSelectedIndexListIncludingHidden(list, max)
-                           : C(info)->MultiGetSelectedIndexList(list, max);
+    return Guard([&] {
+      return includingHidden ? C(info)->MultiGetSelectedIndexListIncludingHidden(list, max)
+                             : C(info)->MultiGetSelectedIndexList(list, max);
+    });
   }
-  void StartUpdateItems(SMacDialogInfo*, SZvCtlElemInfo* info) override { C(info)->StartUpdateItems(); }
-  void EndUpdateItems(SMacDialogInfo*, SZvCtlElemInfo* info) override { C(info)->EndUpdateItems(); }
+  void StartUpdateItems(SMacDialogInfo*, SZvCtlElemInfo* info) override {
+    Guard([&] { C(info)->StartUpdateItems(); });
+  }
+  void EndUpdateItems(SMacDialogInfo*, SZvCtlElemInfo* info) override {
+    Guard([&] { C(info)->EndUpdateItems(); });
+  }
   void SetFrame(SMacDialogInfo*, SZvCtlElemInfo* info, int x, int y, int width, int height) override {
-    C(info)->SetFrame(QRect(x, y, width, height));
+    Guard([&] { C(info)->SetFrame(QRect(x, y, width, height)); });
   }
   bool GetFrame(SMacDialogInfo*, SZvCtlElemInfo* info, int* x, int* y, int* width, int* height) override {
-    QRect r = C(info)->CurrentFrame();
-    // A control made while its group was hidden has an empty frame; it still
-    // differs from the frame the layout gives it once the group shows.
-    if (r.width() <= 0 && info->width <= 0) return false;
-    *x = r.x();
-    *y = r.y();
-    *width = r.width();
-    *height = r.height();
-    return true;
+    return Guard([&] {
+      QRect r = C(info)->CurrentFrame();
+      // A control made while its group was hidden has an empty frame; it still
+      // differs from the frame the layout gives it once the group shows.
+      if (r.width() <= 0 && info->width <= 0) return false;
+      *x = r.x();
+      *y = r.y();
+      *width = r.width();
+      *height = r.height();
+      return true;
+    });
   }
   void SetTooltip(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text, bool) override {
-    C(info)->SetTooltipUTF8(text);
+    Guard([&] { C(info)->SetTooltipUTF8(text); });
   }
   // The refusal goes on the window as properties, where pdfhost's script
   // steps read it after pressing a button: the element's name (its export key
   // or control number), the label of its row, the text it held and the reason.
   void ElemRefused(SMacDialogInfo*, SZvCtlElemInfo* info, const char* reason) override {
-    QWidget* v = C(info)->GetNSView();
-    if (!v) return;
-    QWidget* w = v->window();
-    w->setProperty("zvRefusedElement", v->objectName());
-    w->setProperty("zvRefusedLabel", v->property("zvLabel").toString());
-    w->setProperty("zvRefusedText", QString::fromStdString(C(info)->GetTextUTF8()));
-    // An edit text shows its tooltip as its placeholder.
-    const auto* edit = qobject_cast<QLineEdit*>(v);
-    const QString tip = edit && v->toolTip().isEmpty() ? edit->placeholderText() : v->toolTip();
-    w->setProperty("zvRefusedReason", reason ? QString::fromUtf8(reason) : tip);
+    Guard([&] {
+      QWidget* v = C(info)->GetNSView();
+      if (!v) return;
+      QWidget* w = v->window();
+      w->setProperty("zvRefusedElement", v->objectName());
+      w->setProperty("zvRefusedLabel", v->property("zvLabel").toString());
+      w->setProperty("zvRefusedText", QString::fromStdString(C(info)->GetTextUTF8()));
+      // An edit text shows its tooltip as its placeholder.
+      const auto* edit = qobject_cast<QLineEdit*>(v);
+      const QString tip = edit && v->toolTip().isEmpty() ? edit->placeholderText() : v->toolTip();
+      w->setProperty("zvRefusedReason", reason ? QString::fromUtf8(reason) : tip);
+    });
   }
   // Item values are kept in the order of the items (property "zvItemValues"),
   // for scripts that choose an item by the value it exports.
   void SetItemValue(SMacDialogInfo*, SZvCtlElemInfo* info, int index, const char* value) override {
-    QWidget* v = C(info)->GetNSView();
-    if (!v || index < 0 || !value) return;
-    QStringList values = v->property("zvItemValues").toStringList();
-    while (values.size() <= index) values.append(QString());
-    values[index] = QString::fromUtf8(value);
-    v->setProperty("zvItemValues", values);
+    Guard([&] {
+      QWidget* v = C(info)->GetNSView();
+      if (!v || index < 0 || !value) return;
+      QStringList values = v->property("zvItemValues").toStringList();
+      while (values.size() <= index) values.append(QString());
+      values[index] = QString::fromUtf8(value);
+      v->setProperty("zvItemValues", values);
+    });
   }
   bool GetDragPosition(SMacDialogInfo* window, int* x, int* y) override {
-    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
-    if (!ZvCtlCocoaIsDragActive() || !w) return false;
-    QPoint p = w->ElementContainer()->mapFromGlobal(QCursor::pos());
-    *x = p.x();
-    *y = p.y();
-    return true;
+    return Guard([&] {
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      if (!ZvCtlCocoaIsDragActive() || !w) return false;
+      QPoint p = w->ElementContainer()->mapFromGlobal(QCursor::pos());
+      *x = p.x();
+      *y = p.y();
+      return true;
+    });
   }
 
   bool PickColour(SMacDialogInfo* window, const std::uint16_t in[3], std::uint16_t out[3]) override {
-    return ZvCtlCocoaPickColour(ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window)), in, out);
+    return Guard([&] { return ZvCtlCocoaPickColour(ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window)), in, out); });
   }
 
  private:

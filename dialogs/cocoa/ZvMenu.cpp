@@ -41,7 +41,7 @@ void CollectActions(QMenu* menu, QList<QAction*>* out) {
 }  // namespace
 
 void* MenuCreateParent() {
-  auto* menu = new QMenu;
+  auto* menu = RaiseOutOfMemoryOnBadAlloc([] { return new QMenu; });
   menu->setTitle("Title");
   // Items without an action of their own reach the shared responder, unless
   // the menu is being shown over a dialog.
@@ -61,25 +61,31 @@ void MenuAddItemWithKeyEquivalentAndSelector(void* menu, unsigned flags, int tag
                                              const char* keyEquivalent, ZvMenuSelector selector, void* clientData) {
   auto* m = static_cast<QMenu*>(menu);
   if (!m) return;
-  if (flags & kZvMenuItemSeparator) {
-    m->addSeparator();
-    return;
-  }
-  QAction* a = m->addAction(QString::fromUtf8(title ? title : ""));
-  a->setData(tag);
-  if (keyEquivalent && *keyEquivalent) a->setShortcut(QKeySequence(QString::fromUtf8(keyEquivalent)));
-  a->setEnabled(!(flags & kZvMenuItemDisabled));
-  if (selector) QObject::connect(a, &QAction::triggered, a, [selector, tag, clientData] { selector(tag, clientData); });
-  else a->setProperty("zvSharedResponder", true);
+  RaiseOutOfMemoryOnBadAlloc([&] {
+    if (flags & kZvMenuItemSeparator) {
+      m->addSeparator();
+      return;
+    }
+    QAction* a = m->addAction(QString::fromUtf8(title ? title : ""));
+    a->setData(tag);
+    if (keyEquivalent && *keyEquivalent) a->setShortcut(QKeySequence(QString::fromUtf8(keyEquivalent)));
+    a->setEnabled(!(flags & kZvMenuItemDisabled));
+    if (selector)
+      QObject::connect(a, &QAction::triggered, a,
+                       [a, selector, tag, clientData] { ZvCtlCocoaFromQt(a, [&] { selector(tag, clientData); }); });
+    else a->setProperty("zvSharedResponder", true);
+  });
 }
 
 void MenuAddSubItem(void* menu, void* submenu, const char* title) {
   auto* m = static_cast<QMenu*>(menu);
   auto* sub = static_cast<QMenu*>(submenu);
   if (!m || !sub) return;
-  sub->setTitle(QString::fromUtf8(title ? title : ""));
-  sub->setParent(m, sub->windowFlags());
-  m->addMenu(sub);
+  RaiseOutOfMemoryOnBadAlloc([&] {
+    sub->setTitle(QString::fromUtf8(title ? title : ""));
+    sub->setParent(m, sub->windowFlags());
+    m->addMenu(sub);
+  });
 }
 
 int ZvMenuResponderLastTag() { return gResponderLastTag; }
@@ -109,7 +115,13 @@ void ZvCtlCocoaExecuteMenuItem(SMacDialogInfo* window, SZvCtlElem* elem, int tag
   }
 }
 
+static void ShowPopupMenu(SMacDialogInfo* window, SZvCtlElem* elem, void* menu, int x, int y);
+
 void ZvCtlPlatformShowPopupMenu(SMacDialogInfo* window, SZvCtlElem* elem, void* menu, int x, int y) {
+  RaiseOutOfMemoryOnBadAlloc([&] { ShowPopupMenu(window, elem, menu, x, y); });
+}
+
+static void ShowPopupMenu(SMacDialogInfo* window, SZvCtlElem* elem, void* menu, int x, int y) {
   auto* m = static_cast<QMenu*>(menu);
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);

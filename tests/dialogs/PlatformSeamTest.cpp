@@ -28,7 +28,8 @@ TEST(PlatformSeam, ByNumberOperations) {
   std::strcpy(buffer, "keep");
   EXPECT_EQ(MacCocoaDialogGetItemText(w, 7, buffer, 0), buffer);
   EXPECT_STREQ(buffer, "keep");
-  EXPECT_STREQ(MacCocoaDialogGetItemText(w, 7, buffer, 3), "h");  // "é" does not fit whole
+  EXPECT_STREQ(MacCocoaDialogGetItemText(w, 7, buffer, 3), "");  // does not fit: empty, never cut
+  EXPECT_STREQ(MacCocoaDialogGetItemText(w, 7, buffer, 6), "");  // one byte short of the terminator
   EXPECT_STREQ(MacCocoaDialogGetItemText(w, 7, buffer, sizeof buffer), "h\xC3\xA9llo");
   EXPECT_EQ(MacCocoaDialogGetTextUTF8MaxBytesNeeded(w, 7), 7);
   int marker = 0;

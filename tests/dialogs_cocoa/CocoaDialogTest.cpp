@@ -420,6 +420,14 @@ TEST_F(CocoaDialog, SelectionIncludingHiddenDescendants) {
   int byNumber[3] = {-5, -5, -5};
   MacCocoaMenuEtcMultiGetSelectedIndexList(w, 30, byNumber, 3, true);
   EXPECT_EQ(std::vector<int>(byNumber, byNumber + 3), (std::vector<int>{0, 1, 2}));
+  // A selected item shut away in a closed branch has no row: the count of
+  // selected rows is the length of their list, which callers size by it.
+  tree->topLevelItem(0)->setExpanded(true);
+  tree->topLevelItem(0)->child(0)->setSelected(true);
+  EXPECT_EQ(MacCocoaMenuEtcMultiGetSelCount(w, 30, false), 2);
+  tree->topLevelItem(0)->setExpanded(false);
+  EXPECT_EQ(MacCocoaMenuEtcMultiGetSelCount(w, 30, false), 1);
+  EXPECT_EQ(c->MultiGetSelectedIndexList(list, 8), 1);
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 

@@ -246,6 +246,49 @@ TEST_F(CocoaElements, PopupMeasuringLeavesTheShownPopupAlone) {
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+TEST_F(CocoaElements, HidingTheFocusedEditTextParksTheFocusForTheNextShown) {
+  // Alternative fields: hiding the one that has the window's focus hands
+  // the focus to the next edit text shown, also in a window that is not the
+  // active one; a disabled one shown keeps it parked.
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Focus", 0));
+  for (short id : {11, 12, 13})
+    ZvCtlAddNewElement(d.get(), zvCtlEditText, id == 11 ? 0 : zvCtlFlag_Hidden, id, "", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  QWidget* window = ZvCtlCocoaWindowOf(data.get());
+  QApplication::setActiveWindow(nullptr);
+  MacCocoaDialogSelectEditItem(w, 11);
+  ASSERT_EQ(window->focusWidget(), FindWidget(data.get(), 11));
+  ZvCtlEnableOrDisableElemById(w, data.get(), 12, false);
+  ZvCtlShowOrHideElemById(w, data.get(), 11, false);
+  EXPECT_EQ(data->parkedFocus, 1);
+  ZvCtlShowOrHideElemById(w, data.get(), 12, true);  // disabled: the focus stays parked
+  EXPECT_EQ(data->parkedFocus, 1);
+  ZvCtlShowOrHideElemById(w, data.get(), 13, true);
+  EXPECT_EQ(data->parkedFocus, 0);
+  EXPECT_EQ(window->focusWidget(), FindWidget(data.get(), 13));
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+TEST_F(CocoaElements, AMissingItemTextAddsNoItem) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Items", 0));
+  ZvCtlAddNewElement(d.get(), zvCtlPullDown, 0, 30, "", nullptr);
+  ZvCtlForceElementSize(120, 60, ZvCtlAddNewElement(d.get(), zvCtlList, 0, 31, "", nullptr));
+  ZvCtlForceElementSize(120, 60, ZvCtlAddNewElement(d.get(), zvCtlTree, 0, 32, "", nullptr));
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  for (int number : {30, 31, 32}) {
+    MacCocoaMenuEtcUpdateStart(w, number);
+    EXPECT_EQ(MacCocoaMenuEtcAddItemUTF8(w, number, "One"), 0);
+    EXPECT_EQ(MacCocoaMenuEtcAddItemUTF8(w, number, nullptr), 0) << number;
+    EXPECT_EQ(MacCocoaMenuEtcAddItemUTF8WithLevel(w, number, nullptr, 1), 0) << number;
+    EXPECT_EQ(MacCocoaMenuEtcAddItemUTF8(w, number, "Two"), 1) << number;
+    MacCocoaMenuEtcUpdateComplete(w, number);
+    EXPECT_EQ(MacCocoaMenuEtcCountItems(w, number), 2) << number;
+  }
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
 TEST_F(CocoaElements, TabRowClicksTheNthRadioAndCheckingByCodeRaisesNothing) {
   TriggerLog log;
   ZvCtlDialogPtr d(ZvCtlNewDialog("Tabs", 0));
@@ -508,7 +551,9 @@ TEST_F(CocoaElements, TreeDropInsertionPoints) {
     bool before;
   };
   for (Case c : {Case{0, 1, 2, true}, Case{0, 2, 2, false}, Case{0, -1, 0, true}, Case{-1, -1, 3, false},
-                 Case{-1, 0, 0, true}, Case{-1, 1, 3, true}, Case{-1, 2, 3, false}, Case{3, 0, 4, true}}) {
+                 Case{-1, 0, 0, true}, Case{-1, 1, 3, true}, Case{-1, 2, 3, false}, Case{3, 0, 4, true},
+                 // Into an item without children: right after it.
+                 Case{2, 0, 2, false}, Case{4, 0, 4, false}}) {
     outline->DropInsertPoint(c.item, c.childIndex, &insert, &before);
     EXPECT_EQ(insert, c.insert) << c.item << "," << c.childIndex;
     EXPECT_EQ(before, c.before) << c.item << "," << c.childIndex;
