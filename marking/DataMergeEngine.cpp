@@ -376,6 +376,12 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   const SImposeProgress progress(true);
   const bool shareResources = master && OnlyTextFields(params);
   if (master) ShareMasterObjects(run, m);
+  // What each copy takes from its master page, read once: the merge writes
+  // only to the copies, and to a master page only its resources, which each
+  // copy looks up afresh.
+  std::vector<SPageCopyPlan> masterPlans;
+  if (master)
+    for (ASInt32 i = 0; i < m; ++i) masterPlans.push_back(PDDocReadPageCopyPlan(run.doc, n + i, true));
   for (ASInt32 k = 0; k < fieldCount; ++k) {
     SZvCab* field = FieldAt(params, k);
     run.fieldParams.push_back(SDataMergeFieldParams::FromCab(field));
@@ -399,7 +405,8 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
     }
     if (master) {
       first = PDDocGetNumPages(run.doc);
-      for (ASInt32 i = 0; i < m; ++i) PDDocDuplicatePage(run.doc, n + i, PDDocGetNumPages(run.doc) - 1, true);
+      for (const SPageCopyPlan& plan : masterPlans)
+        PDDocDuplicatePageByPlan(run.doc, plan, PDDocGetNumPages(run.doc) - 1);
     }
     for (ASInt32 k = 0; k < fieldCount; ++k) {
       if (MergeField(run, k, row, first, pagesPerRecord, message, size)) continue;
