@@ -60,6 +60,8 @@ ASBool CmdMgrDataMergeUI(SZvCab*, SZvCab* params) {
   SDataMergeParams p = SDataMergeParams::FromCab(params);
   p.requiredVersion = kDataMergeRequires;
   p.ToCab(params);
+  // The run that follows merges from the file as the wizard read it.
+  DataMergeKeepWizardSource(source.release());
   return true;
 }
 

@@ -46,6 +46,24 @@ constexpr size_t kCellSize = 1000;  // a cell is read up to 999 bytes
 // Numbers the new documents of the merges while the plug-in is loaded.
 int gMergeDocumentNumber = 1;
 
+// The source the wizard read for the run that follows it (see
+// DataMergeKeepWizardSource).
+ZvDataSourcePtr& WizardSource() {
+  static ZvDataSourcePtr kept;
+  return kept;
+}
+
+// The wizard's source when it is of the file, type and encoding and the file
+// has not changed since it was read; null otherwise. The kept source is let
+// go either way.
+ZvDataSourcePtr TakeWizardSource(const char* path, EZvDataSourceType type, EZvDataSourceEncoding encoding) {
+  ZvDataSourcePtr kept = std::move(WizardSource());
+  if (!kept || path == nullptr || kept->pathName != path || kept->sourceType != type || kept->encoding != encoding ||
+      !ZvDataSourceFileUnchanged(kept.get()))
+    return nullptr;
+  return kept;
+}
+
 void Say(char* message, size_t size, const std::string& text) {
   if (message != nullptr && size > 0) UTF8CopyTerm(message, size, text.c_str());
 }
@@ -358,6 +376,12 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   const SImposeProgress progress(true);
   const bool shareResources = master && OnlyTextFields(params);
   if (master) ShareMasterObjects(run, m);
+  // What each copy takes from its master page, read once: the merge writes
+  // only to the copies, and to a master page only its resources, which each
+  // copy looks up afresh.
+  std::vector<SPageCopyPlan> masterPlans;
+  if (master)
+    for (ASInt32 i = 0; i < m; ++i) masterPlans.push_back(PDDocReadPageCopyPlan(run.doc, n + i, true));
   for (ASInt32 k = 0; k < fieldCount; ++k) {
     SZvCab* field = FieldAt(params, k);
     run.fieldParams.push_back(SDataMergeFieldParams::FromCab(field));
@@ -381,7 +405,8 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
     }
     if (master) {
       first = PDDocGetNumPages(run.doc);
-      for (ASInt32 i = 0; i < m; ++i) PDDocDuplicatePage(run.doc, n + i, PDDocGetNumPages(run.doc) - 1, true);
+      for (const SPageCopyPlan& plan : masterPlans)
+        PDDocDuplicatePageByPlan(run.doc, plan, PDDocGetNumPages(run.doc) - 1);
     }
     for (ASInt32 k = 0; k < fieldCount; ++k) {
       if (MergeField(run, k, row, first, pagesPerRecord, message, size)) continue;
@@ -433,10 +458,14 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
   if (path == nullptr) return Fail(message, size, GetSystemMessage("common.err.nofile"));
   const ASInt32 fieldCount = DataMergeParamsGetNumFields(params);
   if (fieldCount == 0) return Fail(message, size, GetSystemMessage("datamerge.err.16"));
-  if (!ZvDataSourceDefineFromFileName(run.source.get(), p.SourceTypeOrDefault(), p.EncodingOrDefault(), path, message,
-                                      size) ||
-      !ZvDataSourceParse(run.source.get(), message, size))
+  // The file as the wizard just read it, or read here.
+  if (ZvDataSourcePtr read = TakeWizardSource(path, p.SourceTypeOrDefault(), p.EncodingOrDefault())) {
+    run.source = std::move(read);
+  } else if (!ZvDataSourceDefineFromFileName(run.source.get(), p.SourceTypeOrDefault(), p.EncodingOrDefault(), path,
+                                             message, size) ||
+             !ZvDataSourceParse(run.source.get(), message, size)) {
     return false;
+  }
   run.files.reset(NewZvDataMergeFileInfo(run.source.get(), run.merge));
   const ASInt32 rows = ZvDataSourceGetNumDataRowsExcludingHeader(run.source.get());
   if (p.SkipBlankRecordsOrDefault()) {
@@ -512,6 +541,8 @@ bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeI
   }
   return done;
 }
+
+void DataMergeKeepWizardSource(SZvDataSource* source) { WizardSource().reset(source); }
 
 // ---- Process callbacks
 

@@ -48,6 +48,13 @@ void DataMergeCallbackTerminate(SZvCab* process, SZvCab* argument);
 // (empty when none was). Host errors pass on after the clean-up.
 bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeInfo* merge, char* message, size_t size);
 
+// Keeps the source the wizard read and parsed (taking it; null lets the kept
+// one go, a later one replaces it) for the next merge run. That run lets it
+// go and, when it is of the run's file, type and encoding and the file's size
+// and modification time are as when it was read, merges from it instead of
+// reading the file again.
+void DataMergeKeepWizardSource(SZvDataSource* source);
+
 // ---- Checks and summaries for the dialogs
 // The number of fields: the highest key of "Fields" plus one (0 without).
 ASInt32 DataMergeParamsGetNumFields(SZvCab* params);

@@ -381,6 +381,9 @@ bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType typ
     Say(message, TooLarge(path));
     return false;
   }
+  // Stamped before the bytes are read: a write while they are read leaves
+  // another time behind.
+  const auto written = std::filesystem::last_write_time(std::filesystem::path(path), error);
   std::size_t length = 0;
   char* buffer = GetFileUtf8AsBuffer(path, &length);
   if (buffer == nullptr || length > static_cast<std::size_t>(kZvDataSourceMaxFileBytes)) {
@@ -392,7 +395,20 @@ bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType typ
   source->pathName = path;
   const bool accepted = ZvDataSourceDefineFromBuffer(source, type, encoding, buffer, length, message);
   FreeFileBuffer(buffer);
+  source->fromFile = accepted && !error;
+  source->fileBytes = bytes;
+  source->fileTime = error ? 0 : static_cast<long long>(written.time_since_epoch().count());
   return accepted;
+}
+
+bool ZvDataSourceFileUnchanged(const SZvDataSource* source) {
+  if (source == nullptr || !source->fromFile) return false;
+  const std::filesystem::path path(source->pathName);
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(path, error);
+  if (error || bytes != source->fileBytes) return false;
+  const auto written = std::filesystem::last_write_time(path, error);
+  return !error && static_cast<long long>(written.time_since_epoch().count()) == source->fileTime;
 }
 
 bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
@@ -421,6 +437,7 @@ bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type,
   source->encoding = encoding;
   source->raw.assign(bytes, length);
   source->defined = true;
+  source->fromFile = false;  // until the file's reader stamps it
   return true;
 }
 

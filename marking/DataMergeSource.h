@@ -17,6 +17,7 @@
 // count - 1. Column slots are 0-based.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,11 @@ struct SZvDataSource {
   std::vector<std::string> columnNames;  // one per column slot
   ASInt32 namedColumns = 0;
   std::vector<std::unique_ptr<std::string>> columnChars;  // per slot, computed on first use
+  // The size and modification time of the file at pathName when it was read
+  // (ZvDataSourceDefineFromFileName), taken before its bytes.
+  bool fromFile = false;
+  std::uintmax_t fileBytes = 0;
+  long long fileTime = 0;
 };
 
 // ---- Life
@@ -96,6 +102,10 @@ bool ZvDataSourceParse(SZvDataSource* source, std::string* message);
 const char* ZvDataSourceGetPathName(const SZvDataSource* source);
 EZvDataSourceType ZvDataSourceGetSourceType(const SZvDataSource* source);
 EZvDataSourceEncoding ZvDataSourceGetEncoding(const SZvDataSource* source);
+// True when the source was read from a file (ZvDataSourceDefineFromFileName)
+// and the file at its path still has the size and modification time it had
+// then; false for a source defined from a buffer or a file gone.
+bool ZvDataSourceFileUnchanged(const SZvDataSource* source);
 ASInt32 ZvDataSourceGetFirstDataRowOffset(const SZvDataSource* source);  // always 1
 ASInt32 ZvDataSourceGetLastDataRowOffset(const SZvDataSource* source);   // line count - 1
 ASInt32 ZvDataSourceGetNumDataRowsExcludingHeader(const SZvDataSource* source);

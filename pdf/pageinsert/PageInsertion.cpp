@@ -185,40 +185,49 @@ void PDDocDeletePagesWithErrorChecksAndRecovery(PDDoc doc, ASInt32 first, ASInt3
 
 unsigned NewDocToDeleteFlags(bool newDoc) { return newDoc ? 0u : 1u; }
 
-void PDDocDuplicatePage(PDDoc doc, ASInt32 page, ASInt32 afterPage, bool withAnnots) {
+SPageCopyPlan PDDocReadPageCopyPlan(PDDoc doc, ASInt32 page, bool withAnnots) {
   InitGlobalAtomTable();
-  CosObj sourceDict;
-  PDRotate rotate = 0;
-  ASFixedRect media{}, crop{}, bleed{}, art{}, trim{};
-  bool hasBleed = false, hasArt = false, hasTrim = false, hasCrop = false;
-  {
-    PDPagePtr source(ZvPDDocAcquirePage(doc, page));
-    sourceDict = PDPageGetCosObj(source.get());
-    rotate = PDPageGetRotate(source.get());
-    PDPageGetMediaBox(source.get(), &media);
-    PDPageGetCropBox(source.get(), &crop);
-    hasCrop = CosDictKnown(sourceDict, atom.CropBox);
-    hasBleed = CosDictKnown(sourceDict, atom.BleedBox) && ZvPDPageGetBox(source.get(), atom.BleedBox, &bleed);
-    hasArt = CosDictKnown(sourceDict, atom.ArtBox) && ZvPDPageGetBox(source.get(), atom.ArtBox, &art);
-    hasTrim = CosDictKnown(sourceDict, atom.TrimBox) && ZvPDPageGetBox(source.get(), atom.TrimBox, &trim);
-  }
-  PDPagePtr copy(ZvPDDocCreatePage(doc, afterPage, media));
-  CosObj copyDict = PDPageGetCosObj(copy.get());
-  const ASAtom keys[] = {atom.Resources, atom.BoxColorInfo,   atom.Group,       atom.Thumb,         atom.Metadata,
-                         atom.PZ,        atom.SeparationInfo, atom.Tabs,        atom.UserUnit,      atom.VP,
-                         atom.AF,        atom.OutputIntents,  atom.VELM_pageid, atom.VELM_imposed_1};
+  SPageCopyPlan plan;
+  PDPagePtr source(ZvPDDocAcquirePage(doc, page));
+  const CosObj dict = PDPageGetCosObj(source.get());
+  plan.dict = dict;
+  plan.rotate = PDPageGetRotate(source.get());
+  PDPageGetMediaBox(source.get(), &plan.media);
+  PDPageGetCropBox(source.get(), &plan.crop);
+  plan.hasCrop = CosDictKnown(dict, atom.CropBox);
+  plan.hasBleed = CosDictKnown(dict, atom.BleedBox) && ZvPDPageGetBox(source.get(), atom.BleedBox, &plan.bleed);
+  plan.hasArt = CosDictKnown(dict, atom.ArtBox) && ZvPDPageGetBox(source.get(), atom.ArtBox, &plan.art);
+  plan.hasTrim = CosDictKnown(dict, atom.TrimBox) && ZvPDPageGetBox(source.get(), atom.TrimBox, &plan.trim);
+  // The resources are looked up for each copy: a merge onto the copies may
+  // give the page resources it shares with them.
+  plan.keys.push_back(atom.Resources);
+  const ASAtom keys[] = {atom.BoxColorInfo,   atom.Group,       atom.Thumb,         atom.Metadata, atom.PZ,
+                         atom.SeparationInfo, atom.Tabs,        atom.UserUnit,      atom.VP,       atom.AF,
+                         atom.OutputIntents,  atom.VELM_pageid, atom.VELM_imposed_1};
   for (ASAtom key : keys)
-    if (CosDictKnown(sourceDict, key)) CosDictPut(copyDict, key, CopyObjIfDirect(CosDictGet(sourceDict, key)));
-  if (withAnnots && CosDictKnown(sourceDict, atom.Annots))
-    CosDictPut(copyDict, atom.Annots, CopyObjIfDirect(CosDictGet(sourceDict, atom.Annots)));
-  if (hasBleed) ZvPDPageSetBox(copy.get(), atom.BleedBox, bleed);
-  if (hasArt) ZvPDPageSetBox(copy.get(), atom.ArtBox, art);
-  if (hasTrim) ZvPDPageSetBox(copy.get(), atom.TrimBox, trim);
-  if (hasCrop) PDPageSetBox(copy.get(), atom.CropBox, crop);
-  if (rotate != 0) PDPageSetRotate(copy.get(), rotate);
-  CosObj contents = CosDictGet(sourceDict, atom.Contents);
+    if (CosDictKnown(dict, key)) plan.keys.push_back(key);
+  if (withAnnots && CosDictKnown(dict, atom.Annots)) plan.keys.push_back(atom.Annots);
+  return plan;
+}
+
+void PDDocDuplicatePageByPlan(PDDoc doc, const SPageCopyPlan& plan, ASInt32 afterPage) {
+  PDPagePtr copy(ZvPDDocCreatePage(doc, afterPage, plan.media));
+  CosObj copyDict = PDPageGetCosObj(copy.get());
+  for (ASAtom key : plan.keys)
+    if (key != atom.Resources || CosDictKnown(plan.dict, key))
+      CosDictPut(copyDict, key, CopyObjIfDirect(CosDictGet(plan.dict, key)));
+  if (plan.hasBleed) ZvPDPageSetBox(copy.get(), atom.BleedBox, plan.bleed);
+  if (plan.hasArt) ZvPDPageSetBox(copy.get(), atom.ArtBox, plan.art);
+  if (plan.hasTrim) ZvPDPageSetBox(copy.get(), atom.TrimBox, plan.trim);
+  if (plan.hasCrop) PDPageSetBox(copy.get(), atom.CropBox, plan.crop);
+  if (plan.rotate != 0) PDPageSetRotate(copy.get(), plan.rotate);
+  CosObj contents = CosDictGet(plan.dict, atom.Contents);
   if (CosObjGetType(contents) != CosNull) {
     if (CosObjGetType(contents) == CosArray) contents = CopyObjAsDirect(contents);
     PDPageSetCosContents(copy.get(), contents);
   }
+}
+
+void PDDocDuplicatePage(PDDoc doc, ASInt32 page, ASInt32 afterPage, bool withAnnots) {
+  PDDocDuplicatePageByPlan(doc, PDDocReadPageCopyPlan(doc, page, withAnnots), afterPage);
 }

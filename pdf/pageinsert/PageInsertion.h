@@ -9,6 +9,8 @@
 // Errors not handled by a recovery pass on unchanged after the cleanup.
 #pragma once
 
+#include <vector>
+
 #include "host/api/HostCalls.h"
 
 // True when the catalog has "StructTreeRoot".
@@ -34,3 +36,19 @@ unsigned NewDocToDeleteFlags(bool newDoc);
 // Inserts a copy of the page after afterPage (boxes, rotation, the page's
 // own entries; annotations only withAnnots; contents streams shared).
 void PDDocDuplicatePage(PDDoc doc, ASInt32 page, ASInt32 afterPage, bool withAnnots);
+
+// The duplication above in two steps, for many copies of one page: what the
+// page's copies take from it (rotation, boxes, which of its own entries it
+// has), read once, then any number of copies made from it. Each copy reads
+// the values of those entries, the page's resources and its contents from the
+// page afresh; the rotation, boxes and the other entries' presence are as
+// read, so the page must not gain or lose them in between.
+struct SPageCopyPlan {
+  CosObj dict{};  // the page's dictionary
+  PDRotate rotate = 0;
+  ASFixedRect media{}, crop{}, bleed{}, art{}, trim{};
+  bool hasCrop = false, hasBleed = false, hasArt = false, hasTrim = false;
+  std::vector<ASAtom> keys;  // the entries the copies take, in the order they are put; "Resources" always first
+};
+SPageCopyPlan PDDocReadPageCopyPlan(PDDoc doc, ASInt32 page, bool withAnnots);
+void PDDocDuplicatePageByPlan(PDDoc doc, const SPageCopyPlan& plan, ASInt32 afterPage);

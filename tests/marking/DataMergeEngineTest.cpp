@@ -5,7 +5,9 @@
 // command's describer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -618,6 +620,66 @@ TEST_F(DataMergeEngine, SummariesAndTheDescriber) {
   EXPECT_FALSE(DataMergeCheckFieldNamesAgainstSource(source.get(), params.get(), line, sizeof line));
   EXPECT_STREQ(line, "Name");
   EXPECT_TRUE(DataMergeCheckFieldNamesAgainstSource(nullptr, params.get(), line, sizeof line));
+}
+
+// The run merges from the source the wizard kept only while it is of the
+// run's file, type and encoding and the file has the size and time it had when
+// read; otherwise, and for every later run, it reads the file. The kept source
+// holds "Ada" where the file on disk then holds another name, so the page shows
+// which of the two was merged.
+TEST_F(DataMergeEngine, TheWizardsSourceIsMergedOnlyWhileItsFileIsUnchanged) {
+  struct Case {
+    const char* name;
+    const char* rewritten;  // the file's bytes after the wizard read it
+    bool moveTime;          // the file's modification time moves on
+    const char* type;       // the run's "SourceType" (null: not set)
+    const char* encoding;   // the run's "Encoding" (null: not set)
+    bool otherPath;         // the run names another file
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"unchanged", "Name\nBoo\n", false, nullptr, nullptr, false, "Ada"},
+      {"time moved", "Name\nBoo\n", true, nullptr, nullptr, false, "Boo"},
+      {"size changed", "Name\nBobby\n", false, nullptr, nullptr, false, "Bobby"},
+      {"another type", "Name\nBoo\n", false, "TabbedFile", nullptr, false, "Boo"},
+      {"another encoding", "Name\nBoo\n", false, nullptr, "WinAnsiEncoding", false, "Boo"},
+      {"another file", "Name\nBoo\n", false, nullptr, nullptr, true, "Boo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string data = WriteData("kept.csv", "Name\nAda\n");
+    const auto written = std::filesystem::last_write_time(data);
+    ZvDataSourcePtr source(NewZvDataSource());
+    char text[300] = "";
+    ASSERT_TRUE(
+        ZvDataSourceDefineFromFileName(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, data.c_str(), text, 300));
+    ASSERT_TRUE(ZvDataSourceParse(source.get(), text, sizeof text));
+    EXPECT_TRUE(ZvDataSourceFileUnchanged(source.get()));
+    WriteData("kept.csv", c.rewritten);
+    std::filesystem::last_write_time(data, c.moveTime ? written + std::chrono::seconds(2) : written);
+    // Only a new time or size tells a change: the same-size rewrite with its
+    // time put back looks unchanged.
+    EXPECT_EQ(ZvDataSourceFileUnchanged(source.get()), !c.moveTime && std::string(c.rewritten).size() == 9);
+    DataMergeKeepWizardSource(source.release());
+    ZvCabPtr params = Params(c.otherPath ? WriteData("other.csv", c.rewritten) : data);
+    if (c.type != nullptr) ZvCabPutAtom(params.get(), "SourceType", ASAtomFromString(c.type));
+    if (c.encoding != nullptr) ZvCabPutAtom(params.get(), "Encoding", ASAtomFromString(c.encoding));
+    std::string message;
+    const std::string out = Merge(1, params.get(), &message);
+    ASSERT_FALSE(out.empty()) << message;
+    EXPECT_NE(PageText(out, 1).find(c.printed), std::string::npos) << PageText(out, 1);
+    // The kept source served one run at most: the next reads the file.
+    const std::string again = Merge(1, params.get(), &message, "again.pdf");
+    ASSERT_FALSE(again.empty()) << message;
+    EXPECT_EQ(PageText(again, 1).find("Ada"), std::string::npos);
+  }
+  // A source made from bytes has no file to compare.
+  ZvDataSourcePtr bytes(NewZvDataSource());
+  std::string message;
+  ASSERT_TRUE(
+      ZvDataSourceDefineFromBuffer(bytes.get(), kZvDataSourceCSV, kZvDataSourceUnicode, "Name\nAda\n", 9, &message));
+  EXPECT_FALSE(ZvDataSourceFileUnchanged(bytes.get()));
+  EXPECT_FALSE(ZvDataSourceFileUnchanged(nullptr));
 }
 
 }  // namespace

@@ -179,4 +179,38 @@ TEST_F(PageInsertionTest, DuplicatedPageKeepsOwnEntriesOnly) {
   EXPECT_TRUE(CosDictKnown(PDPageGetCosObj(withAnnots.get()), atom.Annots));
 }
 
+// Copies made from one reading of the page take its boxes, rotation and own
+// entries as read, but its resources as they are when each copy is made: a
+// merge onto earlier copies may give the page new ones.
+TEST_F(PageInsertionTest, CopiesFromOneReadingTakeThePagesResourcesAfresh) {
+  CosDoc cos = PDDocGetCosDoc(source_.get());
+  CosObj dict{};
+  {
+    PagePtr page(PDDocAcquirePage(source_.get(), 2));
+    dict = PDPageGetCosObj(page.get());
+    CosDictPut(dict, atom.Rotate, CosNewInteger(cos, false, 270));
+    CosDictPut(dict, atom.Annots, CosNewArray(cos, false, 0));
+    PDPageSetBox(page.get(), atom.CropBox, ASFixedRect{5 * fixedOne, 195 * fixedOne, 195 * fixedOne, 5 * fixedOne});
+    CosDictRemove(dict, atom.Resources);
+  }
+  const SPageCopyPlan plan = PDDocReadPageCopyPlan(source_.get(), 2, true);
+  PDDocDuplicatePageByPlan(source_.get(), plan, 7);
+  const CosObj resources = CosNewDict(cos, true, 1);
+  CosDictPut(dict, atom.Resources, resources);
+  PDDocDuplicatePageByPlan(source_.get(), plan, 8);
+  ASSERT_EQ(PDDocGetNumPages(source_.get()), 10);
+  for (const ASInt32 index : {8, 9}) {
+    SCOPED_TRACE(index);
+    PagePtr copy(PDDocAcquirePage(source_.get(), index));
+    const CosObj copyDict = PDPageGetCosObj(copy.get());
+    EXPECT_EQ(Marks(source_.get())[static_cast<size_t>(index)], "% s2");
+    EXPECT_EQ(PDPageGetRotate(copy.get()), 270);
+    EXPECT_TRUE(CosDictKnown(copyDict, atom.Annots));
+    ASFixedRect crop{};
+    PDPageGetCropBox(copy.get(), &crop);
+    EXPECT_EQ(crop.left, 5 * fixedOne);
+    EXPECT_EQ(CosObjEqual(CosDictGet(copyDict, atom.Resources), resources), index == 9);
+  }
+}
+
 }  // namespace
