@@ -430,6 +430,8 @@ bool ImpositionExtractUIAndExecute(AVPageView pageView, PDPage sheet, ASInt32 in
   const bool newDoc = ZvCabGetBool(params, "NewDoc", true);
   AVDoc to = OpenToWindow(params);
   OpenStatusBox();
+  // Closed however the extraction ends, also when an error passes through.
+  const ScopeGuard closeBox([] { CloseStatusBox(); });
   SetStatusBoxTextUtf8(GetSystemMessage("uiimp.inf.status.extracting"));
   bool done = false;
   try {
@@ -442,6 +444,5 @@ bool ImpositionExtractUIAndExecute(AVPageView pageView, PDPage sheet, ASInt32 in
   } catch (const HostException& e) {
     AutoExceptionMessageUTF8(GetSystemMessage("uiimp.inf.task.extractpages"), e.code());
   }
-  CloseStatusBox();
   return done;
 }
