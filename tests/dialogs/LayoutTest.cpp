@@ -28,6 +28,16 @@ class Layout : public ::testing::Test {
     ZvCtlDialogSizeCalculations(data.get(), true, width, minHeight);
   }
   SZvCtlElemInfo* F(SZvCtlElem* e) { return ZvCtlElemFindInfo(data.get(), e); }
+  // A run of alternative pages, each holding one static text of the given height escape.
+  std::vector<SZvCtlElem*> AddPages(std::initializer_list<const char*> heights) {
+    std::vector<SZvCtlElem*> pages;
+    for (const char* h : heights) {
+      SZvCtlElem* page = Add(zvCtlAlternativePage, 0, "");
+      Add(zvCtlStaticText, 0, h, page);
+      pages.push_back(page);
+    }
+    return pages;
+  }
 };
 
 TEST_F(Layout, StartsAt300AndWidensBy100WhileTooTall) {
@@ -122,13 +132,7 @@ TEST_F(Layout, WithoutAGivenHeightNothingMoves) {
 }
 
 TEST_F(Layout, AlternativePagesTakeTheTallest) {
-  const char* heights[] = {"![h=50]a", "![h=80]b", "![h=60]c"};
-  std::vector<SZvCtlElem*> pages;
-  for (const char* h : heights) {
-    SZvCtlElem* page = Add(zvCtlAlternativePage, 0, "");
-    Add(zvCtlStaticText, 0, h, page);
-    pages.push_back(page);
-  }
+  const std::vector<SZvCtlElem*> pages = AddPages({"![h=50]a", "![h=80]b", "![h=60]c"});
   SZvCtlElem* after = Add(zvCtlStaticText, 0, "after");
   Size(300);
   for (SZvCtlElem* p : pages) EXPECT_EQ(F(p)->y, 10);
@@ -140,13 +144,7 @@ TEST_F(Layout, AlternativePagesTakeTheTallest) {
 // first went, beside the label, and the next row goes below the tallest.
 TEST_F(Layout, AlternativePagesBesideALabelShareItsRow) {
   Add(zvCtlStaticText, zvCtlFlag_SameRow, "![h=30]label");
-  const char* heights[] = {"![h=50]a", "![h=80]b", "![h=20]c"};
-  std::vector<SZvCtlElem*> pages;
-  for (const char* h : heights) {
-    SZvCtlElem* page = Add(zvCtlAlternativePage, 0, "");
-    Add(zvCtlStaticText, 0, h, page);
-    pages.push_back(page);
-  }
+  const std::vector<SZvCtlElem*> pages = AddPages({"![h=50]a", "![h=80]b", "![h=20]c"});
   SZvCtlElem* after = Add(zvCtlStaticText, 0, "after");
   Size(300);
   for (SZvCtlElem* p : pages) {
