@@ -155,15 +155,13 @@ namespace {
 // Room between the last scrolling element and the elements kept in sight below the scroll area.
 constexpr int kFooterGap = 8;
 
-// Calls f with the placed view of every element in the subtree of first and its siblings.
+// Calls f with the placed view of the element and of every element below it.
 template <typename F>
-void ForEachPlacedView(SZvCtlData* data, SZvCtlElem* first, F&& f) {
-  for (SZvCtlElem* e = first; e; e = e->nextSibling) {
-    SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, e);
-    if (ZvCtlCocoaControlBase* c = info ? WrapperOf(info) : nullptr)
-      if (QWidget* v = c->PlacedView()) f(v);
-    ForEachPlacedView(data, e->firstChild, f);
-  }
+void ForEachPlacedView(SZvCtlData* data, SZvCtlElem* e, F&& f) {
+  SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, e);
+  if (ZvCtlCocoaControlBase* c = info ? WrapperOf(info) : nullptr)
+    if (QWidget* v = c->PlacedView()) f(v);
+  for (SZvCtlElem* child = e->firstChild; child; child = child->nextSibling) ForEachPlacedView(data, child, f);
 }
 
 // The layout's top of the visible top-level elements flagged to stay below the scroll area, or -1.
@@ -228,12 +226,9 @@ void ZvCtlCocoaWindow::ArrangeFooter() {
   }
   for (SZvCtlElem* e = data_->dialog->firstElem; e; e = e->nextSibling) {
     if (!(e->flags2 & zvCtlFlag2_BelowScroller)) continue;
-    SZvCtlElem* next = e->nextSibling;
-    e->nextSibling = nullptr;  // this element's subtree only
     ForEachPlacedView(data_, e, [&](QWidget* v) {
       if (v->parentWidget() == container_) Reparent(v, footer_, -start);
     });
-    e->nextSibling = next;
   }
   scroll_->setGeometry(0, 0, width(), height() - footerHeight);
   container_->resize(container_->width(), layoutTop);
