@@ -241,6 +241,54 @@ TEST(PdfPreview, ContentStreamRendersAsSolidRedSquare) {
   EXPECT_TRUE(RenderPDFBytesToImage("not a pdf", 9, 72).isNull());
 }
 
+TEST(PdfPreview, RecentPicturesComeBackOnlyForTheSameBytesSizeAndRatio) {
+  ForgetRecentPictures();
+  auto pictureBytes = [](const char* content) {
+    CosObj stream = PDFCtlNewStreamFromText(content, -1);
+    PDFMemDescPtr picture(PDFCtlMakePictureFromCosObj(stream, 40, 40));
+    CosObjDestroy(stream);
+    return Bytes(picture.get());
+  };
+  const std::string red = pictureBytes("1 0 0 rg 0 0 40 40 re f");
+  const std::string blue = pictureBytes("0 0 1 rg 0 0 40 40 re f");
+  auto render = [](const std::string& bytes, int size, double ratio) {
+    return RenderPDFBytesToFitRecent(bytes.data(), bytes.size(), size, size, ratio);
+  };
+  const QImage first = render(red, 40, 1);
+  EXPECT_TRUE(AllPixels(first, qRgb(255, 0, 0)));
+  EXPECT_EQ(render(red, 40, 1).cacheKey(), first.cacheKey()) << "the same picture is not rendered again";
+
+  // Other bytes, another size or another ratio each give their own picture.
+  const struct {
+    const std::string* bytes;
+    int size;
+    double ratio;
+    QSize pixels;
+    QRgb colour;
+  } cases[] = {
+      {&blue, 40, 1, {40, 40}, qRgb(0, 0, 255)},
+      {&red, 20, 1, {20, 20}, qRgb(255, 0, 0)},
+      {&red, 40, 2, {80, 80}, qRgb(255, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    const QImage image = render(*c.bytes, c.size, c.ratio);
+    EXPECT_NE(image.cacheKey(), first.cacheKey());
+    EXPECT_EQ(image.size(), c.pixels);
+    EXPECT_TRUE(AllPixels(image, c.colour));
+  }
+  EXPECT_EQ(render(red, 40, 1).cacheKey(), first.cacheKey());
+  // Bytes that are no PDF give no picture, also the second time.
+  EXPECT_TRUE(render("not a pdf", 40, 1).isNull());
+  EXPECT_TRUE(render("not a pdf", 40, 1).isNull());
+
+  // Forgotten, the picture is rendered anew, alike.
+  ForgetRecentPictures();
+  const QImage again = render(red, 40, 1);
+  EXPECT_NE(again.cacheKey(), first.cacheKey());
+  EXPECT_EQ(again, first);
+  ForgetRecentPictures();
+}
+
 struct CapturedPicture {
   int calls = 0;
   std::string bytes;
