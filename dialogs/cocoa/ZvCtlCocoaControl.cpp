@@ -7,10 +7,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDrag>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolTip>
 #include <cstring>
 
@@ -394,6 +398,33 @@ void ZvCtlCocoaFillSizeInfo(SZvCtlElemSizeInfo* info, std::initializer_list<int>
   int i = 0;
   for (int v : values)
     if (i < 10) info->v[i++] = v;
+}
+
+QSize ZvCtlCocoaRememberedSize(char what, const QFont& font, const QString& text, int width,
+                               const std::function<QSize()>& measure) {
+  // Bounded: texts shown by dialogs (file names, sample cells) are many over
+  // a long session; forgetting all of them now and then costs a measurement.
+  static QHash<QString, QSize> remembered;
+  constexpr qsizetype kMost = 4096;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0;
+  const QChar separator(0x1F);
+  const QString key = QString(QChar::fromLatin1(what)) + separator + font.key() + separator + QString::number(dpi) +
+                      separator + QString::number(width) + separator + text;
+  if (const auto it = remembered.constFind(key); it != remembered.constEnd()) return *it;
+  const QSize size = measure();
+  if (remembered.size() >= kMost) remembered.clear();
+  remembered.insert(key, size);
+  return size;
+}
+
+QSize ZvCtlCocoaTextSize(const QFont& font, const QString& text, int width) {
+  if (width < 0) width = 0;
+  return ZvCtlCocoaRememberedSize('T', font, text, width, [&] {
+    const QFontMetrics fm(font);
+    if (width == 0) return fm.size(0, text);
+    return fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).size();
+  });
 }
 
 void ZvCtlCocoaLaidOutBySize(int* width, int* height, SZvCtlElemSizeInfo* info) {

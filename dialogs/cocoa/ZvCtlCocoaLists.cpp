@@ -158,10 +158,15 @@ void ZvCtlCocoaControlNSPopUpButton::GetElemDesignSizeCurrentText(int* width, in
 
 void ZvCtlCocoaControlNSPopUpButton::GetElemDesignSizeForText(const char* text, int* width, int* height, int,
                                                               SZvCtlElemSizeInfo* info) {
-  // Measured on the hidden sizing pop-up: the shown one keeps items and selection.
-  sizingcontrol_->clear();
-  sizingcontrol_->addItem(NSStringFromUTF8StringChecked(text ? text : ""));
-  QSize size = sizingcontrol_->sizeHint();
+  // Measured on the hidden sizing pop-up: the shown one keeps items and
+  // selection. Every sizing pop-up is alike (no parent, the application's
+  // style), so the size depends only on its font and the text.
+  const QString item = NSStringFromUTF8StringChecked(text ? text : "");
+  const QSize size = ZvCtlCocoaRememberedSize('P', sizingcontrol_->font(), item, 0, [&] {
+    sizingcontrol_->clear();
+    sizingcontrol_->addItem(item);
+    return sizingcontrol_->sizeHint();
+  });
   if (width) *width = RoundUp(size.width());
   if (height) *height = RoundUp(size.height());
   if (info) {
