@@ -354,6 +354,45 @@ TEST(PdfPreview, RecordsMakePicturesForTheirElements) {
   SetPDFCtlImageSink(nullptr);
 }
 
+TEST(PdfPreview, APictureOfATextIsMadeOnceForEachTextAndSize) {
+  gCaptured = {};
+  SetPDFCtlImageSink(CaptureSink);
+  auto* window = reinterpret_cast<SMacDialogInfo*>(0x3000);
+  auto show = [&](ASInt16 id, const char* text, int width, int height) {
+    PDFCtlSetDrawMode(window, id, 2, width, height);
+    PDFCtlSetStream(window, id, text, -1);
+    return gCaptured.bytes;
+  };
+  const std::string red = show(1, "1 0 0 rg 0 0 40 20 re f", 40, 20);
+  EXPECT_TRUE(AllPixels(CapturedImage(), qRgb(255, 0, 0)));
+  // The same text and size in another element: the same picture.
+  EXPECT_EQ(show(2, "1 0 0 rg 0 0 40 20 re f", 40, 20), red);
+  // Another text, another size, or a text that only begins alike: its own.
+  const struct {
+    const char* text;
+    int width, height;
+    QSize size;
+    QRgb colour;
+  } cases[] = {
+      {"0 1 0 rg 0 0 40 20 re f", 40, 20, {40, 20}, qRgb(0, 255, 0)},
+      {"1 0 0 rg 0 0 40 20 re f", 30, 10, {30, 10}, qRgb(255, 0, 0)},
+      {"1 0 0 rg 0 0 40 20 re f 0 0 1 rg 0 0 40 20 re f", 40, 20, {40, 20}, qRgb(0, 0, 255)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(show(1, c.text, c.width, c.height), red) << c.text;
+    const QImage image = CapturedImage();
+    EXPECT_EQ(image.size(), c.size) << c.text;
+    EXPECT_TRUE(AllPixels(image, c.colour)) << c.text;
+  }
+  // A record that shows an object after a text shows that object.
+  CosObj form = PDFCtlNewStreamFromText("0 g 0 0 40 20 re f", -1);
+  PDFCtlSetCosObj(window, 1, form, true);
+  PDFCtlChanged(window, 1);
+  EXPECT_TRUE(AllPixels(CapturedImage(), qRgb(0, 0, 0)));
+  RemovePDFCtl(window, -1);
+  SetPDFCtlImageSink(nullptr);
+}
+
 TEST(PdfPreview, PageWithRectangleShowsOnlyThatRectangle) {
   gCaptured = {};
   SetPDFCtlImageSink(CaptureSink);
