@@ -277,6 +277,13 @@ TEST(PdfPreview, RecentPicturesComeBackOnlyForTheSameBytesSizeAndRatio) {
     EXPECT_TRUE(AllPixels(image, c.colour));
   }
   EXPECT_EQ(render(red, 40, 1).cacheKey(), first.cacheKey());
+  // The same picture saved at another time differs only in the trailer's
+  // file identifier: it is the same picture.
+  std::string later = red;
+  const std::size_t id = later.rfind("/ID [<");
+  ASSERT_NE(id, std::string::npos);
+  later[id + 6] = later[id + 6] == '0' ? '1' : '0';
+  EXPECT_EQ(render(later, 40, 1).cacheKey(), first.cacheKey());
   // Bytes that are no PDF give no picture, also the second time.
   EXPECT_TRUE(render("not a pdf", 40, 1).isNull());
   EXPECT_TRUE(render("not a pdf", 40, 1).isNull());

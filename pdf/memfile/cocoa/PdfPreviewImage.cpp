@@ -69,6 +69,28 @@ struct SRecentPictures {
 };
 constexpr std::size_t kRecentPictures = 8;
 
+// The bytes that decide what a picture looks like: all but the file
+// identifier in the trailer, which the writer makes of the time of the save
+// (a picture made again a second later differs only there). The identifier
+// is looked for as the last "/ID [" in the file's last kilobyte.
+std::string_view WithoutFileId(std::string_view bytes, std::string_view* after) {
+  *after = {};
+  const std::size_t tail = bytes.size() > 1024 ? bytes.size() - 1024 : 0;
+  const std::size_t id = bytes.rfind("/ID [");
+  if (id == std::string_view::npos || id < tail) return bytes;
+  const std::size_t end = bytes.find(']', id);
+  if (end == std::string_view::npos) return bytes;
+  *after = bytes.substr(end + 1);
+  return bytes.substr(0, id);
+}
+
+bool SamePicture(std::string_view a, std::string_view b) {
+  std::string_view afterA, afterB;
+  const std::string_view beforeA = WithoutFileId(a, &afterA);
+  const std::string_view beforeB = WithoutFileId(b, &afterB);
+  return beforeA == beforeB && afterA == afterB;
+}
+
 SRecentPictures& Recent() {
   static SRecentPictures recent;
   return recent;
@@ -112,7 +134,8 @@ QImage RenderPDFBytesToFitRecent(const char* bytes, std::size_t length, int widt
   const std::string_view wanted(bytes, length);
   auto& pictures = recent.pictures;
   for (auto it = pictures.begin(); it != pictures.end(); ++it) {
-    if (it->width != width || it->height != height || it->ratio != devicePixelRatio || it->bytes != wanted) continue;
+    if (it->width != width || it->height != height || it->ratio != devicePixelRatio || !SamePicture(it->bytes, wanted))
+      continue;
     std::rotate(pictures.begin(), it, it + 1);  // the newest first
     return pictures.front().image;
   }

@@ -22,7 +22,8 @@ QImage RenderPDFBytesToFit(const char* bytes, std::size_t length, int width, int
 
 // The same, remembering the last few pictures rendered: bytes, size and ratio
 // equal to a remembered picture's give its image again without rendering
-// (the same bytes always render alike). Also keeps one poppler document
+// (the same bytes always render alike; the trailer's file identifier, which
+// the writer makes of the time, is not compared). Also keeps one poppler document
 // loaded, so that poppler's global tables are made once, not per picture.
 // What the image views of the hand-off below show.
 QImage RenderPDFBytesToFitRecent(const char* bytes, std::size_t length, int width, int height, double devicePixelRatio);
