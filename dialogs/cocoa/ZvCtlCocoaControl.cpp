@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QToolTip>
 #include <cstring>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "host/api/HostCalls.h"
@@ -400,21 +401,59 @@ void ZvCtlCocoaFillSizeInfo(SZvCtlElemSizeInfo* info, std::initializer_list<int>
     if (i < 10) info->v[i++] = v;
 }
 
+namespace {
+
+// What a remembered size was measured for. Fonts are told apart by number
+// in the list of fonts met (a few: the dialogs' and the pop-ups'), which is
+// far cheaper than their key text.
+struct SMeasuredFor {
+  char what = 0;
+  int font = 0;
+  qreal dpi = 0;
+  int width = 0;
+  QString text;
+  bool operator==(const SMeasuredFor& other) const {
+    return what == other.what && font == other.font && dpi == other.dpi && width == other.width && text == other.text;
+  }
+};
+
+size_t qHash(const SMeasuredFor& key, size_t seed = 0) {
+  return qHashMulti(seed, key.what, key.font, key.dpi, key.width, key.text);
+}
+
+// The sizes remembered and the fonts they were measured in. Bounded: texts
+// shown by dialogs (file names, sample cells) are many over a long session,
+// and a font chooser shows samples in many fonts; forgetting all of them now
+// and then costs a measurement each.
+struct SRememberedSizes {
+  QHash<SMeasuredFor, QSize> sizes;
+  std::vector<QFont> fonts;
+  static constexpr qsizetype kMostSizes = 4096;
+  static constexpr std::size_t kMostFonts = 64;
+
+  int FontNumber(const QFont& font) {
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+      if (fonts[i] == font) return static_cast<int>(i);
+    if (fonts.size() >= kMostFonts) {
+      fonts.clear();
+      sizes.clear();  // their font numbers are given anew
+    }
+    fonts.push_back(font);
+    return static_cast<int>(fonts.size() - 1);
+  }
+};
+
+}  // namespace
+
 QSize ZvCtlCocoaRememberedSize(char what, const QFont& font, const QString& text, int width,
                                const std::function<QSize()>& measure) {
-  // Bounded: texts shown by dialogs (file names, sample cells) are many over
-  // a long session; forgetting all of them now and then costs a measurement.
-  static QHash<QString, QSize> remembered;
-  constexpr qsizetype kMost = 4096;
+  static SRememberedSizes remembered;
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0;
-  const QChar separator(0x1F);
-  const QString key = QString(QChar::fromLatin1(what)) + separator + font.key() + separator + QString::number(dpi) +
-                      separator + QString::number(width) + separator + text;
-  if (const auto it = remembered.constFind(key); it != remembered.constEnd()) return *it;
+  SMeasuredFor key{what, remembered.FontNumber(font), screen ? screen->logicalDotsPerInchY() : 0, width, text};
+  if (const auto it = remembered.sizes.constFind(key); it != remembered.sizes.constEnd()) return *it;
   const QSize size = measure();
-  if (remembered.size() >= kMost) remembered.clear();
-  remembered.insert(key, size);
+  if (remembered.sizes.size() >= SRememberedSizes::kMostSizes) remembered.sizes.clear();
+  remembered.sizes.insert(std::move(key), size);
   return size;
 }
 

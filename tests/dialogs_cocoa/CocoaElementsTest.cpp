@@ -274,6 +274,14 @@ TEST_F(CocoaElements, RememberedTextSizesAnswerAsAFreshMeasurementForEveryFontWi
       EXPECT_EQ(ZvCtlCocoaTextSize(*c.font, c.text, c.width), expected)
           << c.text.toStdString() << " in " << c.width << ", round " << round;
     }
+  // More fonts than are kept apart: each size still answers for its own font.
+  auto fresh = [&](const QFont& font) { return QFontMetrics(font).size(0, words); };
+  for (int points = 6; points < 6 + 80; ++points) {
+    QFont font = small;
+    font.setPointSize(points);
+    EXPECT_EQ(ZvCtlCocoaTextSize(font, words, 0), fresh(font)) << points;
+    EXPECT_EQ(ZvCtlCocoaTextSize(small, words, 0), fresh(small)) << points;
+  }
   // Another kind of measurement of the same text is its own.
   EXPECT_EQ(ZvCtlCocoaRememberedSize('Z', small, words, 0, [] { return QSize(7, 9); }), QSize(7, 9));
   EXPECT_EQ(ZvCtlCocoaRememberedSize('Z', small, words, 0, [] { return QSize(1, 1); }), QSize(7, 9));
