@@ -112,11 +112,11 @@ void OpenForm(SPageMergeInfo* info) {
   info->savedOutFile = info->outFile;
   info->savedTempStream = info->tempStream;
   info->savedMerger = info->merger;
+  info->savedWindowInFile = info->windowInFile;
   info->tempStream = info->spareTempStream != nullptr ? info->spareTempStream : NewTempFile();
   info->spareTempStream = nullptr;
-  info->outFile = TempStreamReset2(info->tempStream);
-  StartTempStream(info->tempStream);
   info->outFile = TempStreamGetASFile(info->tempStream);
+  info->windowInFile = false;  // the form's window starts in memory, as a sheet's does
   info->merger = NewMergeResourceInfo(info->targetDoc);
   info->formFlag = true;
 }

@@ -217,6 +217,51 @@ TEST_F(PageMergeTest, TwoSheetsInARowHoldOnlyTheirOwnContent) {
   EXPECT_EQ(CosNameValue(CosDictGet(CosStreamDict(contents), atom.Filter)), atom.FlateDecode);
 }
 
+// A window's text stays in memory until it grows large, then continues in
+// the record's temporary file: every sheet holds exactly its own text,
+// whether its window stayed in memory, went to the file, was empty or had a
+// form XObject written in the middle (whose own window is in memory).
+TEST_F(PageMergeTest, WindowsInMemoryAndInTheFileHoldExactlyTheirOwnText) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  std::string large;
+  for (int i = 0; large.size() < 150000; ++i) large += "% line " + std::to_string(i) + "\n";
+  const ASFixedMatrix one{fixedOne, 0, 0, fixedOne, 0, 0};
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  const struct {
+    const char* what;
+    std::string before;
+    bool form;  // a page placed as a form XObject between the two texts
+    std::string after;
+  } sheets[] = {
+      {"large", large, false, "% end\n"},
+      {"small", "% small\n", false, ""},
+      {"empty", "", false, ""},
+      {"large after small", large.substr(1000), false, "% tail\n"},
+      {"large with a form", large, true, "% after the form\n"},
+      {"small with a form", "% before\n", true, "% after\n"},
+  };
+  for (const auto& sheet : sheets) {
+    SCOPED_TRACE(sheet.what);
+    gImpositionUseFormXObjects = sheet.form ? 2 : 0;
+    PrepareForMergeToNewPage(info.get(), doc_.get());
+    WriteStringToMergedPage(info.get(), sheet.before.c_str());
+    if (sheet.form) MergePage(info.get(), 0, one, nullptr);
+    WriteStringToMergedPage(info.get(), sheet.after.c_str());
+    FinishMergeToNewPage(info.get(), PDDocGetNumPages(doc_.get()) - 1, {0, Fx(100), Fx(200), 0});
+    const std::string text = PageContents(doc_.get(), PDDocGetNumPages(doc_.get()) - 1);
+    ASSERT_GE(text.size(), sheet.before.size() + sheet.after.size());
+    EXPECT_TRUE(text.compare(0, sheet.before.size(), sheet.before) == 0);
+    EXPECT_TRUE(text.compare(text.size() - sheet.after.size(), sheet.after.size(), sheet.after) == 0);
+    if (!sheet.form) {
+      EXPECT_EQ(text.size(), sheet.before.size() + sheet.after.size());
+    } else {
+      EXPECT_NE(text.find("/Q Do"), std::string::npos);
+      const CosObj resources = CosDictGet(LastPageDict(), atom.Resources);
+      EXPECT_EQ(StreamText(CosDictGet(CosDictGet(resources, atom.XObject), ASAtomFromString("Q"))), kSquare);
+    }
+  }
+}
+
 TEST_F(PageMergeTest, PlacementIdsContinueAndCabinetGetsThem) {
   Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
   PageMergeInfoPtr info(NewPageMergeInfo());
