@@ -736,7 +736,7 @@ void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
   // Putting beyond the end pads with nulls, within reason.
   if (index > n + 1000000) RaiseHost(ErrSysCos, cosErrBadIndex);
-  QPDFObjectHandle current = index < n ? a.getArrayItem(static_cast<int>(index)) : QPDFObjectHandle::newNull();
+  QPDFObjectHandle current = index < n ? a.getArrayItem(static_cast<int>(index)) : SharedNull();
   QPDFObjectHandle v = CheckPutValue(doc, a, value, current);
   // Putting beyond the end grows the array with nulls, as the host promises.
   for (ASTArraySize i = n; i < index; ++i) a.appendItem(QPDFObjectHandle::newNull());
@@ -755,7 +755,7 @@ void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
   QPDFObjectHandle a = ArrayOf(array);
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
   if (index > n) RaiseHost(ErrSysCos, cosErrBadIndex);
-  QPDFObjectHandle v = CheckPutValue(doc, a, value, QPDFObjectHandle::newNull());
+  QPDFObjectHandle v = CheckPutValue(doc, a, value, SharedNull());
   if (index == n) a.appendItem(v);
   else a.insertItem(static_cast<int>(index), v);
   CosMarkDirty(doc);
