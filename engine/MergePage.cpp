@@ -100,8 +100,10 @@ bool UseFormXObject(SPageMergeInfo* info, PDPage page, CosObj pageDict) {
   if (CosObjGetType(sheet) == CosDict && CosObjGetType(own) == CosDict) {
     const CosObj pageSpaces = ResourceCategory(own, atom.ColorSpace);
     const CosObj sheetSpaces = ResourceCategory(sheet, atom.ColorSpace);
-    for (const char* key : {"DefaultGray", "DefaultRGB", "DefaultCMYK"})
-      if (ResourceClash(pageSpaces, sheetSpaces, ASAtomFromString(key), info->inlineContent)) return true;
+    static const ASAtom keys[3] = {ASAtomFromString("DefaultGray"), ASAtomFromString("DefaultRGB"),
+                                   ASAtomFromString("DefaultCMYK")};
+    for (ASAtom key : keys)
+      if (ResourceClash(pageSpaces, sheetSpaces, key, info->inlineContent)) return true;
   }
   return false;
 }
