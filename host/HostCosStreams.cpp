@@ -278,13 +278,15 @@ CosObj CosNewStream(CosDoc cosDoc, ASBool indirect, ASStm stm, ASInt32 sourceSta
     read = ReadStream(stm, sourceStart, sourceLength);
     data = read;
   }
-  QPDFObjectHandle attributes = QPDFObjectHandle::newDictionary();
+  QPDFObjectHandle attributes;
   if (attributesDict.id != 0) {
     _t_CosDoc* attrDoc = nullptr;
     CosEntry& entry = CosEntryOf(attributesDict, &attrDoc);
     if (attrDoc != doc) RaiseHost(ErrSysCos, cosErrDocMismatch);
     if (!entry.handle.isDictionary()) RaiseHost(ErrSysCos, cosErrExpectedType);
     attributes = entry.handle;
+  } else {
+    attributes = QPDFObjectHandle::newDictionary();
   }
   return GuardQpdf(ErrSysCos, cosErrReadError, [&] {
     QPDFObjectHandle filter = DictValue(attributes, "/Filter");

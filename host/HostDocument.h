@@ -158,6 +158,9 @@ struct _t_PDDoc {
   // lives on here.
   std::vector<std::shared_ptr<QPDF>> sources;
   std::map<QPDFObjGen, _t_PDPage*> pages;  // acquired page records
+  // qpdf's page index has answered once: the page tree has been flattened,
+  // so a page record may take its index from qpdf's page list directly.
+  bool pageIndexBuilt = false;
   // Pages of the file that could not be read (qpdf made them null objects),
   // with the error that says why: acquiring one raises it.
   std::map<QPDFObjGen, ASInt32> damagedPages;
@@ -232,6 +235,8 @@ QPDFObjectHandle PageHandle(_t_PDPage* page);
 _t_PDPage* AcquirePageRecord(_t_PDDoc* doc, QPDFObjGen og);
 ASInt32 PageIndexOf(_t_PDDoc* doc, QPDFObjGen og);  // -1 when not a page of the document
 ASInt32 PageRecordIndex(_t_PDPage* page);           // the same for a page record, O(1) while it stays put
+// The record of the page at index of qpdf's page list (acquired as AcquirePageRecord does).
+_t_PDPage* AcquirePageRecordAt(_t_PDDoc* doc, QPDFObjGen og, ASInt32 index);
 void InvalidateAllPages(_t_PDDoc* doc);
 // After pages of src were inserted into doc (copies[i] the copy of
 // sourcePages[i]; bridge the intermediate document they went through, or

@@ -180,10 +180,20 @@ _t_PDPage* AcquirePageRecord(_t_PDDoc* doc, QPDFObjGen og) {
 
 ASInt32 PageIndexOf(_t_PDDoc* doc, QPDFObjGen og) {
   try {
-    return doc->cos.qpdf->findPage(og);
+    const ASInt32 index = doc->cos.qpdf->findPage(og);
+    doc->pageIndexBuilt = true;
+    return index;
   } catch (const std::exception&) {
     return -1;
   }
+}
+
+_t_PDPage* AcquirePageRecordAt(_t_PDDoc* doc, QPDFObjGen og, ASInt32 index) {
+  _t_PDPage* page = AcquirePageRecord(doc, og);
+  // Before qpdf's page index was first asked, the record asks it (which
+  // flattens the page tree, as every earlier page access did).
+  if (doc->pageIndexBuilt) page->indexHint = index;
+  return page;
 }
 
 void InvalidateAllPages(_t_PDDoc* doc) {
