@@ -30,6 +30,7 @@
 #include "pdf/ResourceAccess.h"
 #include "pdf/StatementReader.h"
 #include "pdf/StreamEdit.h"
+#include "pdf/UtilText.h"
 #include "pdf/docutil/DocUtilities.h"
 
 namespace {
@@ -348,22 +349,64 @@ ASErrorCode PageMergeErrorBeyondLast() {
   return ASRegisterErrorStringOnce(&code, "Internal error - attempt to merge a page beyond the last");
 }
 
+namespace {
+
+// Formats what content text needs (text, "%s", "%.Nf" and "%f", "%%"), the
+// numbers as printf writes them in the "C" locale: vsnprintf would follow
+// LC_NUMERIC, which the program takes from the user's environment (a German
+// one wrote "12,00 Tf" into content streams), and is slow with numbers.
+// False for anything else, with nothing promised of *out.
+bool FormatContentText(std::string* out, const char* format, va_list args) {
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out->push_back(*p);
+      continue;
+    }
+    ++p;
+    if (*p == '%') {
+      out->push_back('%');
+    } else if (*p == 's') {
+      const char* text = va_arg(args, const char*);
+      out->append(text != nullptr ? text : "(null)");
+    } else {
+      int precision = 6;
+      if (*p == '.') {
+        precision = 0;
+        for (++p; *p >= '0' && *p <= '9' && precision <= 50; ++p) precision = precision * 10 + (*p - '0');
+      }
+      if (*p != 'f' || precision > 50) return false;
+      const double value = va_arg(args, double);
+      if (!std::isfinite(value)) return false;
+      out->append(UtilFormatFixed(value, precision));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string PageMergeFormat(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  // Formatted once into a buffer on the stack when it fits (the lines
-  // written are short), otherwise again at the measured length.
-  char small[256];
-  const int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
   std::string text;
-  if (n > 0 && static_cast<std::size_t>(n) < sizeof small) {
-    text.assign(small, static_cast<std::size_t>(n));
-  } else if (n > 0) {
-    text.assign(static_cast<std::size_t>(n), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
+  const bool done = FormatContentText(&text, format, copy);
+  va_end(copy);
+  if (!done) {
+    // Other conversions through printf: once into a buffer on the stack when
+    // it fits, otherwise again at the measured length.
+    text.clear();
+    char small[256];
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof small) {
+      text.assign(small, static_cast<std::size_t>(n));
+    } else if (n > 0) {
+      text.assign(static_cast<std::size_t>(n), '\0');
+      std::vsnprintf(text.data(), text.size() + 1, format, args);
+    }
   }
   va_end(args);
   return text;

@@ -237,5 +237,6 @@ ASInt64 PageMergeEndWindow(SPageMergeInfo* info);
 // A new indirect stream (compressed when asked) from the window just ended:
 // from the gathered text, else read back from the temporary file.
 CosObj PageMergeStreamFromWindow(SPageMergeInfo* info);
-// printf into a std::string.
+// printf into a std::string; numbers ("%.2f", "%f") are written as in the
+// "C" locale whatever LC_NUMERIC says (content text must have points).
 std::string PageMergeFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <clocale>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,45 @@ TEST_F(PageMergeTest, ScalesOfZeroOrBelowAreRefused) {
   char text[200] = {};
   ASGetErrorString(PageMergeErrorBadScale(), text, sizeof text);
   EXPECT_NE(std::string(text).find("scale of 0 or below"), std::string::npos) << text;
+}
+
+// Content text gets its numbers as printf writes them in the "C" locale,
+// whatever LC_NUMERIC the program runs with (pdfhost takes the user's): a
+// German one made "12,00 Tf" of a font size.
+TEST_F(PageMergeTest, NumbersAreWrittenAsTheCLocaleWritesThem) {
+  std::vector<double> values = {0.0,     -0.0, 0.005, 0.015,      0.125, -0.125,     2.5,  1.0 / 3, -2.0 / 3,
+                                612.345, 1e-7, -1e-7, 123456.789, 1e12,  -99999.995, 0.45, 1.005,   72.0 * 7};
+  std::mt19937 random(78);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  for (int i = 0; i < 3000; ++i) values.push_back(mantissa(random) * std::pow(10.0, i % 12 - 4));
+  for (int i = 0; i < 400; ++i) values.push_back((i - 200) / 8.0);  // exact halves, quarters and eighths
+  const auto printed = [](const char* format, double v) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, v);
+    return std::string(text);
+  };
+  const char* formats[] = {"%.1f", "%.2f", "%.3f", "%.4f", "%.5f", "%f", "%.0f", "%.12f"};
+  std::vector<std::string> expected;
+  for (double v : values)
+    for (const char* f : formats) expected.push_back(printed(f, v));
+  const auto check = [&] {
+    std::size_t k = 0, wrong = 0;
+    std::string first;
+    for (double v : values)
+      for (const char* f : formats) {
+        const std::string got = PageMergeFormat(f, v);
+        if (got != expected[k++] && wrong++ == 0) first = std::string(f) + " of " + expected[k - 1] + ": " + got;
+      }
+    EXPECT_EQ(wrong, 0u) << first;
+    EXPECT_EQ(PageMergeFormat("/%s %.2f Tf\n%% %.1f %.1f TD\n", "F1", 12.0, 20.0, 810.0),
+              "/F1 12.00 Tf\n% 20.0 810.0 TD\n");
+  };
+  check();
+  EXPECT_EQ(PageMergeFormat("%5.1f|%d", 2.25, 7), "  2.2|7");  // other conversions go through printf
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale";
+  const ScopeGuard restore([&previous] { std::setlocale(LC_NUMERIC, previous.c_str()); });
+  check();
 }
 
 TEST_F(PageMergeTest, OptionsAndRotation) {
