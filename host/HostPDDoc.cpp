@@ -155,34 +155,28 @@ class SaveFilePipeline final : public Pipeline {
   std::vector<char> buffer_;
 };
 
-// Marks every stream the document reaches that carries a filter to be
-// written as stored, and puts the marks back when it goes. The writer would
+// Marks every stream of the document that carries a filter to be written
+// as stored, and puts the marks back when it goes. The writer would
 // otherwise decode such streams (all but a plain Flate one) to compress them
 // again: that bypasses the host's decode limit, so a small file whose streams
 // decode to gigabytes took minutes and that much memory to save. Streams
 // without a filter (content the commands wrote) are still compressed.
+//
+// Streams are always indirect objects, so the document's own list of them
+// holds every stream the writer can reach: one pass over that list, instead
+// of a walk through every dictionary and array from the trailer, which cost
+// a third of saving a document of many small pages. Streams the writer does
+// not reach are marked too; it never looks at them.
 class StreamsAsStored {
  public:
   explicit StreamsAsStored(QPDF& q) {
-    std::vector<QPDFObjectHandle> work{q.getTrailer()};
-    std::set<QPDFObjGen> seen;
-    while (!work.empty()) {
-      QPDFObjectHandle h = work.back();
-      work.pop_back();
-      if (h.isIndirect() && !seen.insert(h.getObjGen()).second) continue;
-      if (h.isStream()) {
-        QPDFObjectHandle dict = h.getDict();
-        QPDFObjectHandle filter = dict.getKey("/Filter");
-        const bool filtered = filter.isName() || (filter.isArray() && filter.getArrayNItems() > 0);
-        if (filtered && h.getFilterOnWrite()) {
-          h.setFilterOnWrite(false);
-          marked_.push_back(h);
-        }
-        work.push_back(dict);
-      } else if (h.isArray()) {
-        for (auto& item : h.aitems()) work.push_back(item);
-      } else if (h.isDictionary()) {
-        for (auto& item : h.ditems()) work.push_back(item.second);
+    for (QPDFObjectHandle& h : q.getAllObjects()) {
+      if (!h.isStream()) continue;
+      QPDFObjectHandle filter = DictValue(h.getDict(), "/Filter");
+      const bool filtered = filter.isName() || (filter.isArray() && filter.getArrayNItems() > 0);
+      if (filtered && h.getFilterOnWrite()) {
+        h.setFilterOnWrite(false);
+        marked_.push_back(h);
       }
     }
   }
