@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "HostDocument.h"
+#include "HostView.h"
 
 namespace zvhost {
 namespace {
@@ -32,6 +33,10 @@ struct DocRegistry {
   ASUns32 nextSerial = 1;
   std::unordered_map<ASUns32, _t_PDDoc*> bySerial;
   std::vector<_t_PDDoc*> inOrder;
+  // Set when the program ends: records of documents closed from then on are
+  // kept here, unfreed, for the end of the process (HostLeaveClosedDocsToExit).
+  bool leaveToExit = false;
+  std::vector<_t_PDDoc*> leftToExit;
 };
 
 DocRegistry& Docs() {
@@ -227,8 +232,16 @@ void DeleteDocRecord(_t_PDDoc* doc) {
   r.bySerial.erase(doc->cos.serial);
   r.inOrder.erase(std::remove(r.inOrder.begin(), r.inOrder.end(), doc), r.inOrder.end());
   InvalidateAllPages(doc);
+#ifndef ZV_SANITIZE
+  if (r.leaveToExit) {
+    r.leftToExit.push_back(doc);
+    return;
+  }
+#endif
   delete doc;
 }
+
+void HostLeaveClosedDocsToExit() { Docs().leaveToExit = true; }
 
 _t_PDDoc* CheckDoc(PDDoc doc) {
   const auto& inOrder = Docs().inOrder;

@@ -25,6 +25,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "PdfFixtures.h"
+#include "host/HostView.h"
 #include "host/files/SafeFiles.h"
 
 using namespace pdftest;
@@ -161,6 +162,40 @@ TEST(HostPDDoc, OpenAndCloseNotificationsInOrder) {
   PDDocClose(doc);
   for (const Reg& r : regs) AVAppUnregisterNotification(r.nsel, A("HostTests"), r.proc, nullptr);
   EXPECT_EQ(events, (std::vector<std::string>{"DidOpen", "WillClose 1", "DidClose"}));
+}
+
+// When the program ends, documents are closed without freeing their objects
+// one by one (the sanitizer build frees them): every other step of closing
+// stays, so the notifications come in order, a delete-on-close file goes and
+// the closed document's handles raise, before and after the switch.
+TEST(HostPDDoc, ClosingAtTheProgramsEndKeepsEveryStep) {
+  const std::string dir = ScratchDir("close-at-end");
+  static std::vector<std::string> events;
+  const auto willClose =
+      +[](PDDoc doc, void*) { events.push_back("WillClose " + std::to_string(PDDocGetNumPages(doc))); };
+  const auto didClose = +[](PDDoc, void*) { events.push_back("DidClose"); };
+  AVAppRegisterNotification(PDDocWillCloseNSEL, A("HostTests"), reinterpret_cast<void*>(willClose), nullptr);
+  AVAppRegisterNotification(PDDocDidCloseNSEL, A("HostTests"), reinterpret_cast<void*>(didClose), nullptr);
+  for (const bool atEnd : {false, true}) {
+    SCOPED_TRACE(atEnd ? "at the end" : "before");
+    if (atEnd) zvhost::HostLeaveClosedDocsToExit();
+    events.clear();
+    const std::string path = dir + (atEnd ? "/end.pdf" : "/before.pdf");
+    MakePdf(path, 2);
+    PDDoc doc = OpenDoc(path);
+    PDDocSetFlags(doc, PDDocDeleteOnClose);
+    PDPage page = PDDocAcquirePage(doc, 1);
+    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc));
+    PDDocClose(doc);
+    EXPECT_EQ(events, (std::vector<std::string>{"WillClose 2", "DidClose"}));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_THROW(PDDocGetNumPages(doc), HostException);
+    EXPECT_THROW(PDPageGetNumber(page), HostException);
+    EXPECT_THROW(CosDictGet(root, A("Pages")), HostException);
+    PDPageRelease(page);
+  }
+  AVAppUnregisterNotification(PDDocWillCloseNSEL, A("HostTests"), reinterpret_cast<void*>(willClose), nullptr);
+  AVAppUnregisterNotification(PDDocDidCloseNSEL, A("HostTests"), reinterpret_cast<void*>(didClose), nullptr);
 }
 
 TEST(HostPDDoc, SaveInPlaceKeepsTheDocumentUsable) {
