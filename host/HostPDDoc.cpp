@@ -133,15 +133,21 @@ bool HasObjectStreams(QPDF& q) {
 // Nothing here throws: qpdf finishes its pipelines also from destructors.
 class SaveFilePipeline final : public Pipeline {
  public:
-  explicit SaveFilePipeline(int fd) : Pipeline("save", nullptr), fd_(fd) { buffer_.reserve(kBlock); }
+  explicit SaveFilePipeline(int fd) : Pipeline("save", nullptr), fd_(fd), buffer_(kBlock) {}
+  // The writer hands over a PDF a token at a time (a few bytes each, over a
+  // hundred thousand calls for a large document), so the common case is one
+  // bounds check and one memcpy.
   void write(const unsigned char* data, size_t len) override {
     if (error_ != 0) return;
-    if (buffer_.size() + len > kBlock) Flush();
-    if (len >= kBlock) {
-      Put(reinterpret_cast<const char*>(data), len);
-      return;
+    if (len > kBlock - used_) {
+      Flush();
+      if (len >= kBlock) {
+        Put(reinterpret_cast<const char*>(data), len);
+        return;
+      }
     }
-    buffer_.insert(buffer_.end(), data, data + len);
+    std::memcpy(buffer_.data() + used_, data, len);
+    used_ += len;
   }
   void finish() override { Flush(); }
   int error() const { return error_; }
@@ -149,15 +155,16 @@ class SaveFilePipeline final : public Pipeline {
  private:
   static constexpr std::size_t kBlock = 256 * 1024;
   void Flush() {
-    if (!buffer_.empty()) Put(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    if (used_ != 0) Put(buffer_.data(), used_);
+    used_ = 0;
   }
   void Put(const char* data, std::size_t len) {
     if (error_ == 0) error_ = WriteToSaveFile(fd_, data, len);
   }
   int fd_;
   int error_ = 0;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;  // kBlock bytes, of which used_ hold output not yet written
+  std::size_t used_ = 0;
 };
 
 // Marks every stream of the document that carries a filter to be written
