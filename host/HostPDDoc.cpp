@@ -9,7 +9,7 @@
 #include <memory>
 #include <unistd.h>
 #include <qpdf/BufferInputSource.hh>
-#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -392,13 +392,14 @@ void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys
         return out.error();
       });
     } else {
-      std::string bytes = GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
+      // Other file systems take the whole file at once, written only when
+      // complete; the writer appends straight to it.
+      std::string bytes;
+      GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
         QPDFWriter writer(*doc->cos.qpdf);
-        Pl_Buffer buffer("pdf-save");
-        writer.setOutputPipeline(&buffer);
+        Pl_String out("pdf-save", nullptr, bytes);
+        writer.setOutputPipeline(&out);
         WriteDocument(doc, writer, saveFlags);
-        auto data = buffer.getBufferSharedPointer();
-        return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
       });
       WriteWholeFile(fs, target, bytes);
     }
