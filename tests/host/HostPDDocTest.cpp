@@ -23,6 +23,7 @@
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
 #include "PdfFixtures.h"
 #include "host/HostView.h"
@@ -495,6 +496,23 @@ TEST(HostSave, StreamsAreWrittenAsStoredNotDecoded) {
   DocPtr doc(OpenDoc(in));
   PDPage page = PDDocAcquirePage(doc.get(), 0);
   PDPageSetBox(page, A("TrimBox"), ASFixedRect{10 * fixedOne, 700 * fixedOne, 500 * fixedOne, 20 * fixedOne});
+  // A stream made in this session from bytes already encoded (as the
+  // commands make their text), in stored deflate blocks that the writer's
+  // own compression would write otherwise: it too leaves as it is.
+  const std::string text(3000, 'm');
+  std::string made(compressBound(text.size()), '\0');
+  uLongf madeSize = made.size();
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(made.data()), &madeSize, reinterpret_cast<const Bytef*>(text.data()),
+                      text.size(), 0),
+            Z_OK);
+  made.resize(madeSize);
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj attributes = CosNewDict(cos, false, 1);
+  CosDictPut(attributes, A("Filter"), CosNewName(cos, false, A("FlateDecode")));
+  ASStm source = ASMemStmRdOpen(made.data(), made.size());
+  CosObj stream = CosNewStream(cos, true, source, 0, true, attributes, CosNewNull(), -1);
+  ASStmClose(source);
+  CosDictPut(CosDictGet(PDPageGetCosResources(page), A("Unused")), A("C"), stream);
   PDPageRelease(page);
   const std::string out = dir + "/out.pdf";
   SaveDoc(doc.get(), out, PDSaveFull | PDSaveCopy);
@@ -511,6 +529,9 @@ TEST(HostSave, StreamsAreWrittenAsStoredNotDecoded) {
   QPDFObjectHandle b = unused.getKey("/B");
   EXPECT_EQ(b.getDict().getKey("/Filter").unparse(), "/ASCIIHexDecode");
   EXPECT_EQ(b.getStreamData(qpdf_dl_generalized)->getSize(), 5u);
+  QPDFObjectHandle c = unused.getKey("/C");
+  auto cRaw = c.getRawStreamData();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(cRaw->getBuffer()), cRaw->getSize()), made);
   // The page's own content, written without a filter, leaves compressed.
   EXPECT_EQ(outPage.getKey("/Contents").getDict().getKey("/Filter").unparse(), "/FlateDecode");
 }
