@@ -11,6 +11,7 @@
 // step succeeded, 1 otherwise, with the messages on standard error.
 #include <QApplication>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("VelmarFolidorPlus5 Installer");
+  // Qt takes the user's locale for the C library too; settings files are
+  // written and read with printf/strtod and keep '.' as their point.
+  std::setlocale(LC_NUMERIC, "C");
   InstallerStartCoreTable();
   gPluginBundle = GetAppBundleName();
   MacPrivSetHelperPath(JoinPathName(gPluginBundle, "VelmarFolidorPlus5-fileops"));

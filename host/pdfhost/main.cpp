@@ -14,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,13 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("pdfhost");
+  // Qt takes the user's locale for the C library too (LC_ALL from the
+  // environment). Numbers in PDF content, settings files and command
+  // parameters are written and read with printf/strtod and must keep '.' as
+  // their point whatever the user's language: a German locale wrote
+  // "18,0 724,0 re" into pages. Texts shown to the user come from the
+  // message tables, not from LC_NUMERIC.
+  std::setlocale(LC_NUMERIC, "C");
 
   zvhost::HostStartInProcess();
   zvhost::HostBuildStandardMenus();

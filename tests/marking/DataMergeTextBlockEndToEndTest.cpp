@@ -6,6 +6,8 @@
 // text-block dialog with its rows and preview.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -76,6 +78,36 @@ TEST_F(DataMergeTextBlockEndToEnd, AddressBlockMadeInTheDialog) {
   EXPECT_TRUE(ZvCabGetBool(ZvCabArrayGetCab(items, 3), "SameLine", false));
   EXPECT_FALSE(ZvCabKnown(ZvCabArrayGetCab(items, 3), ".Choice"));
   for (const char* shot : {"block.png", "field-block.png"}) ExpectPicture(folder + "/" + shot);
+}
+
+// A user whose language writes a comma as its decimal point gets the same
+// pages: numbers in content keep '.' whatever the locale pdfhost runs in (a
+// German locale wrote the block's clip as "18,0 ... re W n").
+TEST_F(DataMergeTextBlockEndToEnd, AUsersDecimalCommaStaysOutOfThePages) {
+  const char* const before = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = before != nullptr ? before : "C";
+  const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  if (!german) GTEST_SKIP() << "no German locale here";
+  const std::string folder = TestFolder("DataMergeBlockLocale");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Street\nAda,Mill Lane\n";
+  const char* const oldAll = std::getenv("LC_ALL");
+  const std::string keptAll = oldAll != nullptr ? oldAll : "";
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  const ScriptRun run = RunImposition(folder, ToFieldsPage(folder + "/data.csv") + kNewBlock +
+                                                  "answer - TextBlock:1:FieldName=Street\nanswer OK\nanswer OK\n"
+                                                  "answer Finish\n");
+  if (oldAll != nullptr) {
+    setenv("LC_ALL", keptAll.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string content = PageContentText(run.result, 1);
+  EXPECT_NE(content.find("re W n"), std::string::npos) << content;
+  EXPECT_EQ(content.find(",0 "), std::string::npos) << content;
+  EXPECT_NE(PdfText(run.result).find("Mill Lane"), std::string::npos);
 }
 
 // An item on the previous item's line starts one space after it whatever
