@@ -7,6 +7,7 @@
 #include "marking/StickOnText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -149,9 +150,17 @@ ASInt32 PageNumberTemplateGetNumber(const char* text) {
 std::string FormatNumberByPageNumberTemplate(const char* text, long long n) {
   if (!PageNumberTemplateIsValid(text)) return "";
   const long long value = n + PageNumberTemplateGetNumber(text);
-  const int width = static_cast<int>(std::strlen(text)) + (value < 0 ? 1 : 0);
-  char out[64];
-  std::snprintf(out, sizeof out, "%0*lld", width, value);
+  // As many digits as the template has at least, zeros in front; a minus
+  // sign goes before them.
+  const bool negative = value < 0;
+  const unsigned long long magnitude =
+      negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, magnitude);
+  const size_t count = static_cast<size_t>(r.ptr - digits), width = std::strlen(text);
+  std::string out = negative ? "-" : "";
+  if (count < width) out.append(width - count, '0');
+  out.append(digits, count);
   return out;
 }
 
@@ -261,10 +270,11 @@ std::string AddTextEncode(ASInt32 fontCode, const char* typed, EEncodingCode* en
 
 void PageNumberTextWriteOpenMark(SPageMergeInfo* merge, const char* tag) {
   const char* extra = PageMergeGetBDCExtra(merge);
-  const std::string open = tag != nullptr ? tag : kDefaultTag;
-  if (extra != nullptr && *extra != '\0')
-    WriteStringToMergedPage(merge, ("\n" + open + "<<" + extra + ">>BDC\n").c_str());
-  else WriteStringToMergedPage(merge, ("\n" + open + " BMC\n").c_str());
+  std::string open("\n");
+  open.append(tag != nullptr ? tag : kDefaultTag);
+  if (extra != nullptr && *extra != '\0') open.append("<<").append(extra).append(">>BDC\n");
+  else open.append(" BMC\n");
+  WriteStringToMergedPage(merge, open.c_str());
 }
 
 void AddPageNumberText(SPageMergeInfo* merge, const SAddTextPlacement& place, const std::string& bytes,

@@ -21,6 +21,21 @@ std::string UtilFormatFixed(double value, int precision) {
 
 std::string UtilFormatInt(long long value) { return std::to_string(value); }
 
+void UtilAppendFixed(std::string* text, double value, int precision) {
+  // std::to_chars with a precision formats exactly as printf does in the "C"
+  // locale; the largest double takes 309 digits before the point.
+  char digits[360];
+  const int clamped = std::clamp(precision, 0, 17);
+  const auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, clamped);
+  if (r.ec == std::errc()) text->append(digits, r.ptr);
+}
+
+void UtilAppendInt(std::string* text, long long value) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  text->append(digits, r.ptr);
+}
+
 char* UtilCopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
   if (buffer == nullptr || size == 0) return buffer;
   const std::size_t n = std::min(text.size(), size - 1);

@@ -2,6 +2,9 @@
 // colours, and the normalising matrix of an existing page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "EngineTestSupport.h"
 #include "engine/ResourceMerge.h"
 #include "engine/SheetWriting.h"
@@ -47,6 +50,11 @@ TEST_F(SheetWritingTest, RegistrationColourByPreference) {
 
 TEST_F(SheetWritingTest, TextLinesAreEscapedAndColoured) {
   EXPECT_EQ(EscapeImpositionText("a(b)c\t\\"), "a\\(b\\)c\\011\\\\");
+  for (int c = 1; c < 32; ++c) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "\\%03o", c);
+    EXPECT_EQ(EscapeImpositionText(std::string(1, static_cast<char>(c)).c_str()), octal);
+  }
   EXPECT_EQ(Written([&] {
               AddImpositionTextGenEscapes(info_.get(), "F1", Fx(9), Fx(10), Fx(20), "a(b)", "DeviceGray 0.5", nullptr,
                                           false);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,18 @@ TEST_F(StickOnText, NumberTemplates) {
     char small[3];
     FormatNumberByPageNumberTemplate(c.text, c.n, small, sizeof small);
     EXPECT_EQ(std::string(small), std::string(c.formatted).substr(0, 2));
+  }
+  // The zero padding is printf's "%0*lld" at the template's width (one more
+  // for a minus sign).
+  for (const char* text : {"1", "007", "000000001", "123456789"}) {
+    for (long long n : {0LL, 5LL, -5LL, -1000LL, 123456789012LL, -123456789012LL,
+                        -9223372036854775807LL - 1 + 999999999, 9223372036854775807LL - 999999999}) {
+      const long long value = n + PageNumberTemplateGetNumber(text);
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%0*lld", static_cast<int>(std::strlen(text)) + (value < 0 ? 1 : 0),
+                    value);
+      EXPECT_EQ(FormatNumberByPageNumberTemplate(text, n), expected) << text << " " << n;
+    }
   }
   EXPECT_EQ(PageNumberTemplateGetNumber("007"), 7);
   EXPECT_EQ(PageNumberTemplateGetNumber("x"), -1);

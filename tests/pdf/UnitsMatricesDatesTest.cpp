@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "PdfTestSupport.h"
@@ -10,6 +13,7 @@
 #include "pdf/DateStamps.h"
 #include "pdf/Matrices.h"
 #include "pdf/Units.h"
+#include "pdf/UtilText.h"
 
 namespace {
 
@@ -50,6 +54,38 @@ TEST(Units, FormatsLocaleFree) {
   EXPECT_STREQ(PageSizeUnitLongString2(kUnitMillimetres), "millimetres");
   EXPECT_STREQ(PageSizeUnitLongString2(-3), "points");
   if (old) std::setlocale(LC_NUMERIC, "C");
+}
+
+// Content streams take numbers as printf's "%.Nf" in the "C" locale wrote
+// them: the appending formatter must give the same bytes.
+TEST(Units, FixedFormatterMatchesPrintf) {
+  const std::string old = std::setlocale(LC_NUMERIC, nullptr);
+  std::setlocale(LC_NUMERIC, "C");
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  // clang-format off
+  const double values[] = {
+      0.0, -0.0, 1.0, -1.0, 0.05, 0.15, 0.25, 0.35, -0.25, 2.5, -2.5, 0.125, -0.125, 1.0005, -1.0005,
+      0.00005, 0.00015, 0.4999999999, 0.5, -0.5, 9.95, -9.95, 99.99, 595.2755905511812, 841.8897637795276,
+      -0.04, -0.000004, 1e15 + 0.5, 1e22, -1e22, 1.7976931348623157e308, -1.7976931348623157e308,
+      4.9406564584124654e-324, 16777216.5, 65535.99998474121, static_cast<double>(static_cast<float>(812.3)),
+      inf, -inf, nan, -nan};
+  // clang-format on
+  for (double value : values) {
+    for (int precision : {0, 1, 2, 3, 5, 17}) {
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%.*f", precision, value);
+      std::string text = "x";
+      UtilAppendFixed(&text, value, precision);
+      EXPECT_EQ(text, std::string("x") + expected) << value << " at " << precision;
+    }
+  }
+  for (long long value :
+       {0LL, -1LL, 42LL, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()}) {
+    std::string text;
+    UtilAppendInt(&text, value);
+    EXPECT_EQ(text, std::to_string(value));
+  }
+  std::setlocale(LC_NUMERIC, old.c_str());
 }
 
 TEST(Units, RoundingOnOldAndNewHosts) {
