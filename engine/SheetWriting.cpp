@@ -136,6 +136,15 @@ const char* BaseFontResourceName(SPageMergeInfo* info, ASInt32 code, const char*
   if (withEncoding) knownKey.append(":").append(encoding);
   if (cache) {
     if (const char* known = MergeResourceKnownName(merger, knownKey)) return known;
+    // Still the resources an earlier merge of the record found the font in
+    // whole: the name and ProcSet entries are there.
+    if (merger->base.id != 0 && merger->base == info->wholeFontResources) {
+      for (const auto& [key, name] : info->wholeFontNames) {
+        if (key != knownKey) continue;
+        MergeResourceRememberName(merger, knownKey, name);
+        return name;
+      }
+    }
   }
   const CosDoc cos = PDDocGetCosDoc(PageMergeGetTargetPDDoc(info));
   const ASAtom key = ASAtomFromString(knownKey.c_str() + kKnownPrefix);
@@ -148,7 +157,15 @@ const char* BaseFontResourceName(SPageMergeInfo* info, ASInt32 code, const char*
   MergeResourceProcSet(merger, "PDF");
   MergeResourceProcSet(merger, "Text");
   const char* name = MergeSingleResource(merger, "Font", nullptr, font);
-  if (cache) MergeResourceRememberName(merger, knownKey, name);
+  if (cache) {
+    MergeResourceRememberName(merger, knownKey, name);
+    // Nothing was added: the resources the merge started from hold it all.
+    if (!merger->grown && merger->base.id != 0 && CosObjGetType(merger->base) == CosDict) {
+      if (!(merger->base == info->wholeFontResources)) info->wholeFontNames.clear();
+      info->wholeFontResources = merger->base;
+      info->wholeFontNames.emplace_back(std::move(knownKey), name);
+    }
+  }
   return name;
 }
 
