@@ -71,10 +71,6 @@ const char* ColourOrNull(const SAddTextPlacement& place) {
   return place.colour.empty() ? nullptr : place.colour.c_str();
 }
 
-void WriteOptional(SPageMergeInfo* merge, const char* text) {
-  if (text != nullptr) WriteStringToMergedPage(merge, text);
-}
-
 // The line is one line: a line end in a cell or a placeholder's value (CR
 // LF, CR or LF) and a tab become one space each, so their text is set in
 // the line instead of as control codes that no font draws.
@@ -268,21 +264,44 @@ std::string AddTextEncode(ASInt32 fontCode, const char* typed, EEncodingCode* en
   return out.data();
 }
 
-void PageNumberTextWriteOpenMark(SPageMergeInfo* merge, const char* tag) {
+namespace {
+
+// The open mark of a text: "\n<tag> BMC\n", or "\n<tag><<extra>>BDC\n"
+// with the page merge's extra text.
+std::string OpenMarkText(SPageMergeInfo* merge, const char* tag) {
   const char* extra = PageMergeGetBDCExtra(merge);
   std::string open("\n");
   open.append(tag != nullptr ? tag : kDefaultTag);
   if (extra != nullptr && *extra != '\0') open.append("<<").append(extra).append(">>BDC\n");
   else open.append(" BMC\n");
-  WriteStringToMergedPage(merge, open.c_str());
+  return open;
+}
+
+// The open mark and the prefix in front of a text, as one write.
+void WriteOpening(SPageMergeInfo* merge, const char* tag, const char* prefix) {
+  std::string opening = OpenMarkText(merge, tag);
+  if (prefix != nullptr) opening.append(prefix);
+  WriteStringToMergedPage(merge, opening.c_str());
+}
+
+// The suffix and the end of the mark after a text, as one write.
+void WriteClosing(SPageMergeInfo* merge, const char* suffix) {
+  std::string closing = suffix != nullptr ? suffix : "";
+  closing.append("EMC\n");
+  WriteStringToMergedPage(merge, closing.c_str());
+}
+
+}  // namespace
+
+void PageNumberTextWriteOpenMark(SPageMergeInfo* merge, const char* tag) {
+  WriteStringToMergedPage(merge, OpenMarkText(merge, tag).c_str());
 }
 
 void AddPageNumberText(SPageMergeInfo* merge, const SAddTextPlacement& place, const std::string& bytes,
                        EEncodingCode encoding, const char* tag, const char* prefix, const char* suffix) {
   const char* font = BaseFontResourceName(merge, place.fontCode, EncodingNameFromCode(encoding), true);
   const ASFixedPoint pageSize = PageMergeTargetCropSize(merge);
-  PageNumberTextWriteOpenMark(merge, tag);
-  WriteOptional(merge, prefix);
+  WriteOpening(merge, tag, prefix);
   ASFixed x = 0, y = 0;
   SZvDoubleMatrix matrix{};
   AddTextPlace(place, TextWidth(place, bytes, encoding), pageSize, &x, &y, &matrix);
@@ -293,8 +312,7 @@ void AddPageNumberText(SPageMergeInfo* merge, const SAddTextPlacement& place, co
   } else {
     AddImpositionTextGenEscapes(merge, font, size, x, y, bytes.c_str(), ColourOrNull(place), &matrix, place.regInk);
   }
-  WriteOptional(merge, suffix);
-  WriteStringToMergedPage(merge, "EMC\n");
+  WriteClosing(merge, suffix);
 }
 
 void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* font, const SAddTextPlacement& place,
@@ -312,8 +330,7 @@ void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* fo
   const char* resource =
       MergeSingleResource(PageMergeGetMergeResourceInfo(merge), "Font", "AddText", FontEmbedInfoGetFontResource(font));
   const ASFixedPoint pageSize = PageMergeTargetCropSize(merge);
-  PageNumberTextWriteOpenMark(merge, tag);
-  WriteOptional(merge, prefix);
+  WriteOpening(merge, tag, prefix);
   const double width = FontEmbedInfoGetTextAdvanceForMappedText(font, codes.data(), count, place.size);
   ASFixed x = 0, y = 0;
   SZvDoubleMatrix matrix{};
@@ -326,8 +343,7 @@ void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* fo
     const std::string bytes(reinterpret_cast<const char*>(codes.data()), static_cast<size_t>(count));
     AddImpositionTextGenEscapes(merge, resource, size, x, y, bytes.c_str(), ColourOrNull(place), &matrix, place.regInk);
   }
-  WriteOptional(merge, suffix);
-  WriteStringToMergedPage(merge, "EMC\n");
+  WriteClosing(merge, suffix);
 }
 
 bool AddNumberProcessor(PDPage page, const SAddNumberPlan& plan) {
