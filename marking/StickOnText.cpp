@@ -176,8 +176,10 @@ bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText,
 bool AddNumberComposeText(PDPage page, const SAddNumbersParams& params, const char* explicitText,
                           STxtSubInfo* substitution, ASInt32 firstPageOffset, std::string* text) {
   text->clear();
-  long long n = static_cast<long long>(PDPageGetNumber(page)) - firstPageOffset;
   const ASInt32 every = params.everyNPages.value_or(1);
+  // A text handed in needs the page's number only to skip pages.
+  long long n = 0;
+  if (explicitText == nullptr || every >= 2) n = static_cast<long long>(PDPageGetNumber(page)) - firstPageOffset;
   if (every >= 2) {
     if (n % every != 0) return false;
     n /= every;
@@ -247,6 +249,16 @@ void AddTextPlace(const SAddTextPlacement& place, ASFixed width, const ASFixedPo
 // ---- Writing
 
 std::string AddTextEncode(ASInt32 fontCode, const char* typed, EEncodingCode* encoding) {
+  // Printable ASCII (most merged cells) is composed already and the same bytes
+  // in MacRomanEncoding.
+  if (fontCode != kDefaultJapanese) {
+    const char* p = typed;
+    while (*p >= 0x20 && *p <= 0x7E) ++p;
+    if (*p == '\0') {
+      *encoding = 2;
+      return std::string(typed, static_cast<size_t>(p - typed));
+    }
+  }
   // Composed first: the encodings hold accented letters, not combining accents.
   const std::string composed = TextComposed(typed);
   const char* text = composed.c_str();

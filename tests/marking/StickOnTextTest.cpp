@@ -13,6 +13,7 @@
 
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/text/SingleByte.h"
 #include "engine/Alignment.h"
 #include "engine/PageMerge.h"
 #include "marking/StickOnText.h"
@@ -354,6 +355,17 @@ TEST_F(StickOnText, EncodingsPopplerFinds) {
             "Price: \x80"
             "12");
   EXPECT_STREQ(EncodingNameFromCode(encoding), "WinAnsiEncoding");
+  // Printable ASCII is taken as it is: the bytes and encoding the conversion gives.
+  std::string ascii;
+  for (char c = 0x20; c <= 0x7E; ++c) ascii.push_back(c);
+  for (const std::string& typed : {ascii, std::string("(a\\b)"), std::string("tab\there")}) {
+    std::vector<char> converted(typed.size() + 1);
+    const bool macRoman = IsLosslessUTF8ToMacRomanTerm(typed.c_str()) != 0;
+    if (macRoman) UTF8ToMacRomanTerm(typed.c_str(), converted.data(), static_cast<long>(converted.size()));
+    else UTF8ToWinANSITerm(typed.c_str(), converted.data(), static_cast<long>(converted.size()));
+    EXPECT_EQ(AddTextEncode(kHelvetica, typed.c_str(), &encoding), converted.data()) << typed;
+    EXPECT_EQ(encoding, macRoman ? 2 : 1) << typed;
+  }
 }
 
 }  // namespace
