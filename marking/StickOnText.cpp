@@ -279,11 +279,13 @@ std::string AddTextEncode(ASInt32 fontCode, const char* typed, EEncodingCode* en
 namespace {
 
 // The open mark of a text: "\n<tag> BMC\n", or "\n<tag><<extra>>BDC\n"
-// with the page merge's extra text.
-std::string OpenMarkText(SPageMergeInfo* merge, const char* tag) {
+// with the page merge's extra text; with room for as many more bytes.
+std::string OpenMarkText(SPageMergeInfo* merge, const char* tag, size_t room = 0) {
   const char* extra = PageMergeGetBDCExtra(merge);
-  std::string open("\n");
-  open.append(tag != nullptr ? tag : kDefaultTag);
+  if (tag == nullptr) tag = kDefaultTag;
+  std::string open;
+  open.reserve(std::strlen(tag) + (extra != nullptr ? std::strlen(extra) : 0) + 9 + room);
+  open.append("\n").append(tag);
   if (extra != nullptr && *extra != '\0') open.append("<<").append(extra).append(">>BDC\n");
   else open.append(" BMC\n");
   return open;
@@ -291,7 +293,7 @@ std::string OpenMarkText(SPageMergeInfo* merge, const char* tag) {
 
 // The open mark and the prefix in front of a text, as one write.
 void WriteOpening(SPageMergeInfo* merge, const char* tag, const char* prefix) {
-  std::string opening = OpenMarkText(merge, tag);
+  std::string opening = OpenMarkText(merge, tag, prefix != nullptr ? std::strlen(prefix) : 0);
   if (prefix != nullptr) opening.append(prefix);
   WriteStringToMergedPage(merge, opening.c_str());
 }
