@@ -8,7 +8,8 @@
 
 #include "host/api/ASTypes.h"
 
-// printf's "%.Nf" (precision N) and "%d", always with '.' as the point.
+// printf's "%.Nf" (precision N, 0 to 17; NaN and infinities as 0) and "%d",
+// always with '.' as the point.
 std::string UtilFormatFixed(double value, int precision);
 // Appends the bytes printf's "%.Nf" writes in the "C" locale (precision N, 0
 // to 17): rounded as printf rounds, "-0.0" for negative zero, "nan", "-nan",

@@ -4,8 +4,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "PdfTestSupport.h"
@@ -68,15 +70,31 @@ TEST(Units, FixedFormatterMatchesPrintf) {
       0.00005, 0.00015, 0.4999999999, 0.5, -0.5, 9.95, -9.95, 99.99, 595.2755905511812, 841.8897637795276,
       -0.04, -0.000004, 1e15 + 0.5, 1e22, -1e22, 1.7976931348623157e308, -1.7976931348623157e308,
       4.9406564584124654e-324, 16777216.5, 65535.99998474121, static_cast<double>(static_cast<float>(812.3)),
-      inf, -inf, nan, -nan};
+      inf, -inf, nan, -nan, 0.0625, 0.03125, 0.015625, -0.015625, 0.75, 1.5, 3.5, -3.5, 32767.99998474121,
+      -32768.0, 2147483647.9999847, -2147483648.0, 140737488355327.5, 1.52587890625e-05, -1.52587890625e-05};
   // clang-format on
-  for (double value : values) {
-    for (int precision : {0, 1, 2, 3, 5, 17}) {
-      char expected[400];
-      std::snprintf(expected, sizeof expected, "%.*f", precision, value);
-      std::string text = "x";
-      UtilAppendFixed(&text, value, precision);
-      EXPECT_EQ(text, std::string("x") + expected) << value << " at " << precision;
+  auto check = [](double value, int precision) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.*f", precision, value);
+    std::string text = "x";
+    UtilAppendFixed(&text, value, precision);
+    return text == std::string("x") + expected;
+  };
+  for (double value : values)
+    for (int precision : {0, 1, 2, 3, 4, 5, 6, 17})
+      EXPECT_TRUE(check(value, precision)) << value << " at " << precision;
+  // 16.16 numbers as they are written (through float, as the sheet writer
+  // reads them), and doubles of every size.
+  std::mt19937_64 random(20261216);
+  for (int i = 0; i < 20000; ++i) {
+    const auto fixed = static_cast<std::int32_t>(random());
+    const double sixteenths = static_cast<double>(static_cast<float>(fixed) * (1.0f / 65536.0f));
+    const double any =
+        std::ldexp(static_cast<double>(static_cast<std::int64_t>(random())), static_cast<int>(random() % 80) - 100);
+    for (int precision = 0; precision <= 5; ++precision) {
+      EXPECT_TRUE(check(fixed / 65536.0, precision)) << fixed << " at " << precision;
+      EXPECT_TRUE(check(sixteenths, precision)) << sixteenths << " at " << precision;
+      EXPECT_TRUE(check(any, precision)) << any << " at " << precision;
     }
   }
   for (long long value :
