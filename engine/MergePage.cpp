@@ -100,8 +100,10 @@ bool UseFormXObject(SPageMergeInfo* info, PDPage page, CosObj pageDict) {
   if (CosObjGetType(sheet) == CosDict && CosObjGetType(own) == CosDict) {
     const CosObj pageSpaces = ResourceCategory(own, atom.ColorSpace);
     const CosObj sheetSpaces = ResourceCategory(sheet, atom.ColorSpace);
-    for (const char* key : {"DefaultGray", "DefaultRGB", "DefaultCMYK"})
-      if (ResourceClash(pageSpaces, sheetSpaces, ASAtomFromString(key), info->inlineContent)) return true;
+    static const ASAtom keys[3] = {ASAtomFromString("DefaultGray"), ASAtomFromString("DefaultRGB"),
+                                   ASAtomFromString("DefaultCMYK")};
+    for (ASAtom key : keys)
+      if (ResourceClash(pageSpaces, sheetSpaces, key, info->inlineContent)) return true;
   }
   return false;
 }
@@ -112,11 +114,11 @@ void OpenForm(SPageMergeInfo* info) {
   info->savedOutFile = info->outFile;
   info->savedTempStream = info->tempStream;
   info->savedMerger = info->merger;
+  info->savedWindowInFile = info->windowInFile;
   info->tempStream = info->spareTempStream != nullptr ? info->spareTempStream : NewTempFile();
   info->spareTempStream = nullptr;
-  info->outFile = TempStreamReset2(info->tempStream);
-  StartTempStream(info->tempStream);
   info->outFile = TempStreamGetASFile(info->tempStream);
+  info->windowInFile = false;  // the form's window starts in memory, as a sheet's does
   info->merger = NewMergeResourceInfo(info->targetDoc);
   info->formFlag = true;
 }

@@ -30,6 +30,7 @@
 #include "pdf/ResourceAccess.h"
 #include "pdf/StatementReader.h"
 #include "pdf/StreamEdit.h"
+#include "pdf/UtilText.h"
 #include "pdf/docutil/DocUtilities.h"
 
 namespace {
@@ -40,13 +41,12 @@ void Tick(SPageMergeInfo* info) {
   info->progress->setCurrValue(now + 1, info->progressData);
 }
 
-// Starts a new content window at the end of the temporary stream (a fresh
-// file once it has grown beyond 1 GiB).
+// Starts a new content window, in memory: it moves into the temporary
+// stream's file only when its text grows large (PageMergeFlush), so a window
+// that stays small costs no call on the file.
 void StartWindow(SPageMergeInfo* info) {
   info->pending.clear();  // what a failed sheet left unwritten belongs to no window
-  info->outFile = TempStreamReset2(info->tempStream);
-  StartTempStream(info->tempStream);
-  info->outFile = TempStreamGetASFile(info->tempStream);
+  info->windowInFile = false;
 }
 
 void SetMerging(SPageMergeInfo* info, PDDoc doc) {
@@ -349,22 +349,64 @@ ASErrorCode PageMergeErrorBeyondLast() {
   return ASRegisterErrorStringOnce(&code, "Internal error - attempt to merge a page beyond the last");
 }
 
+namespace {
+
+// Formats what content text needs (text, "%s", "%.Nf" and "%f", "%%"), the
+// numbers as printf writes them in the "C" locale: vsnprintf would follow
+// LC_NUMERIC, which the program takes from the user's environment (a German
+// one wrote "12,00 Tf" into content streams), and is slow with numbers.
+// False for anything else, with nothing promised of *out.
+bool FormatContentText(std::string* out, const char* format, va_list args) {
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out->push_back(*p);
+      continue;
+    }
+    ++p;
+    if (*p == '%') {
+      out->push_back('%');
+    } else if (*p == 's') {
+      const char* text = va_arg(args, const char*);
+      out->append(text != nullptr ? text : "(null)");
+    } else {
+      int precision = 6;
+      if (*p == '.') {
+        precision = 0;
+        for (++p; *p >= '0' && *p <= '9' && precision <= 50; ++p) precision = precision * 10 + (*p - '0');
+      }
+      if (*p != 'f' || precision > 50) return false;
+      const double value = va_arg(args, double);
+      if (!std::isfinite(value)) return false;
+      out->append(UtilFormatFixed(value, precision));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string PageMergeFormat(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  // Formatted once into a buffer on the stack when it fits (the lines
-  // written are short), otherwise again at the measured length.
-  char small[256];
-  const int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
   std::string text;
-  if (n > 0 && static_cast<std::size_t>(n) < sizeof small) {
-    text.assign(small, static_cast<std::size_t>(n));
-  } else if (n > 0) {
-    text.assign(static_cast<std::size_t>(n), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
+  const bool done = FormatContentText(&text, format, copy);
+  va_end(copy);
+  if (!done) {
+    // Other conversions through printf: once into a buffer on the stack when
+    // it fits, otherwise again at the measured length.
+    text.clear();
+    char small[256];
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof small) {
+      text.assign(small, static_cast<std::size_t>(n));
+    } else if (n > 0) {
+      text.assign(static_cast<std::size_t>(n), '\0');
+      std::vsnprintf(text.data(), text.size() + 1, format, args);
+    }
   }
   va_end(args);
   return text;
@@ -390,20 +432,29 @@ void PageMergeWriteBytes(SPageMergeInfo* info, const char* bytes, std::size_t le
 
 void PageMergeFlush(SPageMergeInfo* info) {
   if (info->pending.empty()) return;
-  // Cleared first: a failed write must not leave the text to be written again later.
-  const std::string text = std::move(info->pending);
-  info->pending.clear();
-  ASFileWriteWithException(info->outFile, text.data(), static_cast<ASTArraySize>(text.size()));
+  // Cleared however the write ends: a failed write must not leave the text
+  // to be written again later. The buffer is kept for the next text.
+  const ScopeGuard clear([info] {
+    info->pending.clear();
+    if (info->pending.capacity() > 4 * kPendingLimit) std::string().swap(info->pending);
+  });
+  if (!info->windowInFile) {
+    // The window starts in the file at its end (a fresh file once it has
+    // grown beyond 1 GiB).
+    info->outFile = TempStreamReset2(info->tempStream);
+    StartTempStream(info->tempStream);
+    info->outFile = TempStreamGetASFile(info->tempStream);
+    info->windowInFile = true;
+  }
+  ASFileWriteWithException(info->outFile, info->pending.data(), static_cast<ASTArraySize>(info->pending.size()));
 }
 
 ASInt64 PageMergeEndWindow(SPageMergeInfo* info) {
+  if (!info->windowInFile) return static_cast<ASInt64>(info->pending.size());
+  // Part of the window is in the file already: the rest joins it there.
+  PageMergeFlush(info);
   EndTempStream(info->tempStream);
-  if (TempStreamLength(info->tempStream) > 0) {
-    // Part of the window is in the file already: the rest joins it there.
-    PageMergeFlush(info);
-    EndTempStream(info->tempStream);
-  }
-  return TempStreamLength(info->tempStream) + static_cast<ASInt64>(info->pending.size());
+  return TempStreamLength(info->tempStream);
 }
 
 // Texts up to this size are compressed here, with zlib's tables sized to them.
@@ -417,6 +468,7 @@ struct SPageMergeDeflaters {
   static constexpr int kFirstBits = 9, kLastBits = 13;
   z_stream streams[kLastBits - kFirstBits + 1]{};
   bool ready[kLastBits - kFirstBits + 1]{};
+  std::string out;  // the compressed text, kept for the next
   ~SPageMergeDeflaters() {
     for (int i = 0; i <= kLastBits - kFirstBits; ++i)
       if (ready[i]) deflateEnd(&streams[i]);
@@ -425,8 +477,9 @@ struct SPageMergeDeflaters {
 
 namespace {
 
-// The zlib stream of a small text, or empty when zlib fails.
-std::string DeflateSmall(SPageMergeInfo* info, const std::string& text) {
+// The zlib stream of a small text (in the compressors' buffer, valid until
+// the next call), or empty when zlib fails.
+std::string_view DeflateSmall(SPageMergeInfo* info, const std::string& text) {
   int bits = SPageMergeDeflaters::kFirstBits;
   while (bits < SPageMergeDeflaters::kLastBits && (std::size_t{1} << bits) < text.size()) ++bits;
   if (info->deflaters == nullptr) info->deflaters = new SPageMergeDeflaters;
@@ -439,14 +492,14 @@ std::string DeflateSmall(SPageMergeInfo* info, const std::string& text) {
   } else if (deflateReset(&z) != Z_OK) {
     return {};
   }
-  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  std::string& out = info->deflaters->out;
+  out.resize(deflateBound(&z, static_cast<uLong>(text.size())));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   z.avail_in = static_cast<uInt>(text.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
-  const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
-  out.resize(done ? z.total_out : 0);
-  return out;
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) return {};
+  return std::string_view(out.data(), z.total_out);
 }
 
 }  // namespace
@@ -454,21 +507,23 @@ std::string DeflateSmall(SPageMergeInfo* info, const std::string& text) {
 CosObj PageMergeStreamFromWindow(SPageMergeInfo* info) {
   const CosObj attributes = info->compress ? CopyObjAsDirect(info->streamAttributes) : CosNewNull();
   const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
-  if (!info->pending.empty()) {
-    // The whole window is in memory (PageMergeEndWindow): no round trip through the file.
-    std::string text = std::move(info->pending);
-    info->pending.clear();
+  if (!info->windowInFile) {
+    // The whole window is in memory (PageMergeEndWindow): no round trip
+    // through the file. The gathered text's buffer is kept for the next window.
+    const ScopeGuard clear([info] { info->pending.clear(); });
+    const std::string& text = info->pending;
     if (text.size() > 0x7FFFFFFF) RaiseMFUtilException(genExceptionCantWrite);
+    std::string_view data = text;
     bool encoded = false;
-    if (info->compress && text.size() <= kSmallWindow) {
-      std::string packed = DeflateSmall(info, text);
+    if (info->compress && !text.empty() && text.size() <= kSmallWindow) {
+      const std::string_view packed = DeflateSmall(info, text);
       encoded = !packed.empty();
-      if (encoded) text = std::move(packed);
+      if (encoded) data = packed;
     }
-    ASStm memory = ASMemStmRdOpen(text.data(), text.size());
+    ASStm memory = ASMemStmRdOpen(data.data(), data.size());
     const ASStmPtr closer(memory);
     return CosNewStream(cos, true, memory, kCosStreamCurrentPos, encoded, attributes, CosNewNull(),
-                        static_cast<ASInt32>(text.size()));
+                        static_cast<ASInt32>(data.size()));
   }
   SGenFileInfo* stream = info->tempStream;
   ASFile file = TempStreamGetASFile(stream);
@@ -487,6 +542,7 @@ CosObj PageMergeStreamFromWindow(SPageMergeInfo* info) {
 void PageMergeCloseForm(SPageMergeInfo* info) {
   if (!info->formFlag) return;
   info->pending.clear();  // the form's unwritten text goes with the form
+  info->windowInFile = info->savedWindowInFile;
   // The form's temporary file is kept for the next form of this record.
   if (info->spareTempStream != nullptr) DestroyTempFile(info->spareTempStream);
   info->spareTempStream = info->tempStream;
@@ -558,7 +614,7 @@ void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page,
   const CosObj pageDict = PDPageGetCosObj(page);
   if (CosDictKnown(pageDict, atom.Contents)) info->inlineContent = true;
   StartWindow(info);
-  const CosObj existing = CosDictGet(pageDict, ASAtomFromString("VELM_imposed_1"));
+  const CosObj existing = CosDictGet(pageDict, atom.VELM_imposed_1);
   info->impositionDict = CosObjGetType(existing) == CosDict ? existing : CosNewDict(PDDocGetCosDoc(doc), false, 10);
   info->nextPlacement = 0;  // read from the page's entries at its first placement
   MergeResourceStartFrom(info->merger, FindInheritedPageObject(pageDict, atom.Resources));
@@ -588,7 +644,7 @@ void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixed
     CosDictPut(pageDict, atom.Resources, MergeResultResourceDict(info->merger));
     ForceIgnoreInheritedPageObjects(page.get());
     ApplyCommonGroup(info, pageDict);
-    CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
+    CosDictPut(pageDict, atom.VELM_imposed_1, info->impositionDict);
     if (info->tr2Seen && info->tr2FixMode) FixTr2InPage(page.get(), true);
     PDPageNotifyContentsDidChange(page.get());
   }
@@ -606,7 +662,7 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   // is seldom merged onto again (reading its contents then costs less than
   // walking every gathered page's text).
   const bool derive = info->windowFromBalanced && !info->underneath && !info->gathering && !info->pending.empty() &&
-                      TempStreamLength(info->tempStream) == 0;
+                      !info->windowInFile;
   info->windowFromBalanced = false;
   SContentEndState end = info->windowStart;
   if (derive) WalkContentText(info->pending, &end);
@@ -616,11 +672,15 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   PDPage page = info->targetPage;
   const CosObj pageDict = PDPageGetCosObj(page);
   const CosObj old = FindInheritedPageObject(pageDict, atom.Contents);
+  const CosObj ownContents = CosDictGet(pageDict, atom.Contents);
   const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
   CosObj contents = stream;
   if (CosObjGetType(old) == CosArray) {
-    // The page gets its own direct array, so a shared array stays untouched.
-    contents = CopyArray(old, true);
+    // The page's own direct array (no other object holds it) takes the new
+    // stream where it is; any other array is copied into a direct array of
+    // the page's own, so a shared array stays untouched.
+    const bool own = !CosObjIsIndirect(old) && CosObjEqual(old, ownContents);
+    contents = own ? old : CopyArray(old, true);
     if (info->underneath) {
       CosArrayInsert(contents, 0, stream);
     } else {
@@ -631,12 +691,12 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
     CosArrayPut(contents, 0, info->underneath ? stream : old);
     CosArrayPut(contents, 1, info->underneath ? old : stream);
   }
-  const CosObj ownContents = CosDictGet(pageDict, atom.Contents);
-  CosDictPut(pageDict, atom.Contents, contents);
-  // The page's own direct array of contents, now replaced, needs no record
-  // (the document would keep it until it closes).
-  if (CosObjGetType(ownContents) == CosArray && !CosObjIsIndirect(ownContents) && !CosObjEqual(ownContents, contents))
-    CosObjDestroy(ownContents);
+  if (!CosObjEqual(ownContents, contents)) {
+    CosDictPut(pageDict, atom.Contents, contents);
+    // The page's own direct array of contents, now replaced, needs no record
+    // (the document would keep it until it closes).
+    if (CosObjGetType(ownContents) == CosArray && !CosObjIsIndirect(ownContents)) CosObjDestroy(ownContents);
+  }
   if (MergeResourceAddedToBase(info->merger)) {
     const CosObj oldResources = CosDictGet(pageDict, atom.Resources);
     const CosObj resources = MergeResultResourceDict(info->merger);
@@ -660,7 +720,7 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
     info->lastResources = CosNewNull();
     info->lastResourcesPage = CosNewNull();
   }
-  CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
+  CosDictPut(pageDict, atom.VELM_imposed_1, info->impositionDict);
   const bool fixTr2 = info->tr2Seen && info->tr2FixMode;
   if (fixTr2) FixTr2InPage(page, true);
   // (A transfer-function fix may rewrite the contents: they are read again then.)

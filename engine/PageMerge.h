@@ -69,6 +69,10 @@ struct SPageMergeInfo {
   ASBool underneath = false;                // existing page: new content goes in front of the old
   SGenFileInfo* spareTempStream = nullptr;  // a form's temporary stream kept for the next form
   std::string pending;                      // content text not yet written to outFile
+  // The window has part of its text in tempStream's file (written there when
+  // pending grew large); a window that never does touches no file.
+  bool windowInFile = false;
+  bool savedWindowInFile = false;  // the sheet's, while a form XObject is written
   // The stream "q" that balanced pages of saveStreamDoc get in front of
   // their contents: one for all of them, not one per page.
   PDDoc saveStreamDoc = nullptr;
@@ -241,5 +245,6 @@ ASInt64 PageMergeEndWindow(SPageMergeInfo* info);
 // A new indirect stream (compressed when asked) from the window just ended:
 // from the gathered text, else read back from the temporary file.
 CosObj PageMergeStreamFromWindow(SPageMergeInfo* info);
-// printf into a std::string.
+// printf into a std::string; numbers ("%.2f", "%f") are written as in the
+// "C" locale whatever LC_NUMERIC says (content text must have points).
 std::string PageMergeFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

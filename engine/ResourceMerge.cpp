@@ -574,15 +574,13 @@ ContentHolder HolderOf(CosObj resource) {
       h.streams.push_back(resource);
     }
   } else if (CosObjGetType(resource) == CosDict) {
-    static const ASAtom type3 = ASAtomFromString("Type3");
-    static const ASAtom charProcs = ASAtomFromString("CharProcs");
     const CosObj mask = CosDictGet(resource, atom.SMask);
-    if (NameIs(resource, atom.Subtype, type3)) {
+    if (NameIs(resource, atom.Subtype, atom.Type3)) {
       h.holder = resource;
-      for (const Entry& e : Entries(CosDictGet(resource, charProcs)))
+      for (const Entry& e : Entries(CosDictGet(resource, atom.CharProcs)))
         if (CosObjGetType(e.value) == CosStream) h.streams.push_back(e.value);
-    } else if (CosObjGetType(mask) == CosDict && IsForm(CosDictGet(mask, ASAtomFromString("G")))) {
-      h.holder = CosDictGet(mask, ASAtomFromString("G"));
+    } else if (CosObjGetType(mask) == CosDict && IsForm(CosDictGet(mask, atom.G))) {
+      h.holder = CosDictGet(mask, atom.G);
       h.streams.push_back(h.holder);
     }
   }
@@ -607,8 +605,8 @@ void GenerateMinimalResources(const ContentHolder& h, CosObj parent, CosObj fall
   CosDictPut(holderDict, atom.Resources, resources);
   const CosObj parentSpaces = ResourceCategory(parent, atom.ColorSpace);
   if (CosObjGetType(parentSpaces) == CosDict) {
-    const ASAtom keys[3] = {ASAtomFromString("DefaultGray"), ASAtomFromString("DefaultRGB"),
-                            ASAtomFromString("DefaultCMYK")};
+    static const ASAtom keys[3] = {ASAtomFromString("DefaultGray"), ASAtomFromString("DefaultRGB"),
+                                   ASAtomFromString("DefaultCMYK")};
     bool any = false;
     for (ASAtom k : keys) any = any || CosDictKnown(parentSpaces, k);
     if (any) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <set>
 #include <unordered_set>
@@ -23,10 +24,17 @@ namespace {
 
 bool IsComposite(QPDFObjectHandle h) { return h.isString() || h.isArray() || h.isDictionary(); }
 
-std::string KeyOf(ASAtom key) {
+// The key text of an atom ("/" and its name), made once per atom: atoms live
+// until the process ends, and every dictionary get and put names its key by
+// atom. A deque, so that texts handed out stay where they are as it grows.
+const std::string& KeyOf(ASAtom key) {
+  static std::deque<std::string> keys;
+  if (key < keys.size() && !keys[key].empty()) return keys[key];
   const char* text = ASAtomGetString(key);
   if (text == nullptr) RaiseHost(ErrSysNone, genErrBadParm);
-  return std::string("/") + text;
+  if (key >= keys.size()) keys.resize(static_cast<std::size_t>(key) + 1);
+  keys[key] = std::string("/") + text;
+  return keys[key];
 }
 
 // The dictionary a put, get or enumeration works on: a dictionary itself or
@@ -45,10 +53,10 @@ bool ReachesDirectly(QPDFObjectHandle h, const void* target, int depth) {
   QPDFObjectHandle copy = h;
   if (copy.getObjectPtr() == target) return true;
   if (copy.isArray()) {
-    for (auto& item : copy.getArrayAsVector())
+    for (auto& item : copy.aitems())
       if (ReachesDirectly(item, target, depth + 1)) return true;
   } else if (copy.isDictionary()) {
-    for (auto& [k, v] : copy.getDictAsMap())
+    for (auto& [k, v] : copy.ditems())
       if (ReachesDirectly(v, target, depth + 1)) return true;
   }
   return false;
@@ -65,7 +73,9 @@ QPDFObjectHandle CheckPutValue(_t_CosDoc* doc, QPDFObjectHandle container, CosOb
   if (!h.isIndirect() && IsComposite(h)) {
     const bool sameSlot = current.getObjectPtr() == h.getObjectPtr();
     if (entry.contained && !sameSlot) RaiseHost(ErrSysCos, cosErrAlreadyInContainer);
-    if (ReachesDirectly(h, container.getObjectPtr(), 0)) RaiseHost(ErrSysCos, cosErrCyclic);
+    // Only a direct container can be met again inside the value's direct
+    // objects (the walk stops at indirect ones).
+    if (!container.isIndirect() && ReachesDirectly(h, container.getObjectPtr(), 0)) RaiseHost(ErrSysCos, cosErrCyclic);
   }
   entry.contained = true;
   return h;
@@ -651,7 +661,7 @@ char* CosCopyStringValue(CosObj obj, ASTArraySize* nBytes) {
 CosObj CosDictGet(CosObj dict, ASAtom key) {
   _t_CosDoc* doc = nullptr;
   CosEntryOf(dict, &doc);
-  const std::string k = KeyOf(key);
+  const std::string& k = KeyOf(key);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
     QPDFObjectHandle d = DictOf(CosHandle(dict));
     return CosWrap(doc, DictValue(d, k), true);
@@ -659,7 +669,7 @@ CosObj CosDictGet(CosObj dict, ASAtom key) {
 }
 
 ASBool CosDictKnown(CosObj dict, ASAtom key) {
-  const std::string k = KeyOf(key);
+  const std::string& k = KeyOf(key);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
     QPDFObjectHandle d = DictOf(CosHandle(dict));
     return d.hasKey(k) && !d.getKey(k).isNull();
@@ -669,7 +679,7 @@ ASBool CosDictKnown(CosObj dict, ASAtom key) {
 void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
   _t_CosDoc* doc = nullptr;
   CosEntryOf(dict, &doc);
-  const std::string k = KeyOf(key);
+  const std::string& k = KeyOf(key);
   QPDFObjectHandle h = CosHandle(dict);
   QPDFObjectHandle d = DictOf(h);
   CosObj dictObj = h.isStream() ? CosWrap(doc, d, true) : dict;
@@ -687,7 +697,7 @@ void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
 void CosDictRemove(CosObj dict, ASAtom key) {
   _t_CosDoc* doc = nullptr;
   CosEntryOf(dict, &doc);
-  const std::string k = KeyOf(key);
+  const std::string& k = KeyOf(key);
   QPDFObjectHandle h = CosHandle(dict);
   QPDFObjectHandle d = DictOf(h);
   if (!d.hasKey(k)) return;
@@ -726,7 +736,7 @@ void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
   // Putting beyond the end pads with nulls, within reason.
   if (index > n + 1000000) RaiseHost(ErrSysCos, cosErrBadIndex);
-  QPDFObjectHandle current = index < n ? a.getArrayItem(static_cast<int>(index)) : QPDFObjectHandle::newNull();
+  QPDFObjectHandle current = index < n ? a.getArrayItem(static_cast<int>(index)) : SharedNull();
   QPDFObjectHandle v = CheckPutValue(doc, a, value, current);
   // Putting beyond the end grows the array with nulls, as the host promises.
   for (ASTArraySize i = n; i < index; ++i) a.appendItem(QPDFObjectHandle::newNull());
@@ -745,7 +755,7 @@ void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
   QPDFObjectHandle a = ArrayOf(array);
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
   if (index > n) RaiseHost(ErrSysCos, cosErrBadIndex);
-  QPDFObjectHandle v = CheckPutValue(doc, a, value, QPDFObjectHandle::newNull());
+  QPDFObjectHandle v = CheckPutValue(doc, a, value, SharedNull());
   if (index == n) a.appendItem(v);
   else a.insertItem(static_cast<int>(index), v);
   CosMarkDirty(doc);

@@ -5,6 +5,7 @@
 // qpdf decrypts stream data as it reads it and has no call for the bytes as
 // stored in an encrypted file, so the raw mode answers the decrypted,
 // still-encoded bytes, the same as the unfiltered mode.
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <zlib.h>
 
@@ -13,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "HostDocument.h"
@@ -98,7 +100,7 @@ bool MeetsQpdfReadBoundary(const std::string& compressed, std::size_t decodedSiz
 
 namespace {
 
-std::string Deflate(const std::string& data) {
+std::string Deflate(std::string_view data) {
   static Deflater d;
   if (!d.ready) {
     if (deflateInit(&d.z, Z_BEST_SPEED) != Z_OK) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
@@ -269,29 +271,41 @@ CosObj CosNewStream(CosDoc cosDoc, ASBool indirect, ASStm stm, ASInt32 sourceSta
   _t_CosDoc* doc = CheckCosDoc(cosDoc);
   // Streams are always indirect in PDF; the indirect flag is accepted as given.
   (void)indirect;
-  std::string data = stm ? ReadStream(stm, sourceStart, sourceLength) : std::string();
-  QPDFObjectHandle attributes = QPDFObjectHandle::newDictionary();
+  // Bytes in memory are taken where they are; other streams are read.
+  std::string read;
+  std::string_view data;
+  if (stm != nullptr && !ReadStreamInPlace(stm, sourceStart, sourceLength, &data)) {
+    read = ReadStream(stm, sourceStart, sourceLength);
+    data = read;
+  }
+  QPDFObjectHandle attributes;
   if (attributesDict.id != 0) {
     _t_CosDoc* attrDoc = nullptr;
     CosEntry& entry = CosEntryOf(attributesDict, &attrDoc);
     if (attrDoc != doc) RaiseHost(ErrSysCos, cosErrDocMismatch);
     if (!entry.handle.isDictionary()) RaiseHost(ErrSysCos, cosErrExpectedType);
     attributes = entry.handle;
+  } else {
+    attributes = QPDFObjectHandle::newDictionary();
   }
   return GuardQpdf(ErrSysCos, cosErrReadError, [&] {
     QPDFObjectHandle filter = DictValue(attributes, "/Filter");
     QPDFObjectHandle parms = DictValue(attributes, "/DecodeParms");
     if (!sourceIsEncoded && !filter.isNull()) {
       if (!IsFlate(filter)) RaiseHost(ErrSysCos, cosErrBadFilter);
-      data = Deflate(data);
+      read = Deflate(data);
+      data = read;
     }
     (void)encodeParms;  // the host's Flate encoder takes no parameters
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(doc->qpdf.get(), data);
+    // The data is copied once, into the buffer the stream keeps.
+    auto buffer = std::make_shared<Buffer>(data.size());
+    if (!data.empty()) std::memcpy(buffer->getBuffer(), data.data(), data.size());
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(doc->qpdf.get());
     // The attributes dictionary becomes the stream's dictionary itself, so
     // that CosStreamDict answers the very object the caller passed.
     attributes.removeKey("/Length");
     stream.replaceDict(attributes);
-    stream.replaceStreamData(data, filter, parms);
+    stream.replaceStreamData(buffer, filter, parms);
     if (attributesDict.id != 0) doc->objects[attributesDict.id].contained = true;
     CosMarkDirty(doc);
     return CosWrap(doc, stream, false);

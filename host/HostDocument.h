@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -135,6 +136,9 @@ struct _t_PDPage {
   _t_PDDoc* doc = nullptr;
   QPDFObjGen og;
   int refs = 0;
+  // The page's index when last looked up in qpdf's page index (-1: never);
+  // it stands while qpdf's page list still holds this page there.
+  ASInt32 indexHint = -1;
 };
 
 struct _t_PDDoc {
@@ -154,6 +158,9 @@ struct _t_PDDoc {
   // lives on here.
   std::vector<std::shared_ptr<QPDF>> sources;
   std::map<QPDFObjGen, _t_PDPage*> pages;  // acquired page records
+  // qpdf's page index has answered once: the page tree has been flattened,
+  // so a page record may take its index from qpdf's page list directly.
+  bool pageIndexBuilt = false;
   // Pages of the file that could not be read (qpdf made them null objects),
   // with the error that says why: acquiring one raises it.
   std::map<QPDFObjGen, ASInt32> damagedPages;
@@ -227,6 +234,9 @@ _t_PDPage* CheckPage(PDPage page);  // raises pageErrBadPage
 QPDFObjectHandle PageHandle(_t_PDPage* page);
 _t_PDPage* AcquirePageRecord(_t_PDDoc* doc, QPDFObjGen og);
 ASInt32 PageIndexOf(_t_PDDoc* doc, QPDFObjGen og);  // -1 when not a page of the document
+ASInt32 PageRecordIndex(_t_PDPage* page);           // the same for a page record, O(1) while it stays put
+// The record of the page at index of qpdf's page list (acquired as AcquirePageRecord does).
+_t_PDPage* AcquirePageRecordAt(_t_PDDoc* doc, QPDFObjGen og, ASInt32 index);
 void InvalidateAllPages(_t_PDDoc* doc);
 // After pages of src were inserted into doc (copies[i] the copy of
 // sourcePages[i]; bridge the intermediate document they went through, or
@@ -304,6 +314,10 @@ ASStm NewPullStream(std::function<std::size_t(char*, std::size_t)> pull);
 // Reads up to length bytes (all for kCosStreamToEnd) of a stream from its
 // current position, after seeking to start when start >= 0.
 std::string ReadStream(ASStm stm, ASInt32 start, ASInt32 length);
+// The same for a stream over bytes in memory (ASMemStmRdOpen): the bytes it
+// would read, in place (valid until the stream is closed), and true; false
+// for any other kind of stream (nothing is read then).
+bool ReadStreamInPlace(ASStm stm, ASInt32 start, ASInt32 length, std::string_view* bytes);
 // True when zlib data of decodedSize bytes would make the PDF library warn
 // while reading it, although it is sound (HostCosStreams.cpp); new Flate
 // streams are laid out again when they would.

@@ -9,7 +9,7 @@
 #include <memory>
 #include <unistd.h>
 #include <qpdf/BufferInputSource.hh>
-#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "HostDocument.h"
+#include "HostView.h"
 
 namespace zvhost {
 namespace {
@@ -32,6 +33,10 @@ struct DocRegistry {
   ASUns32 nextSerial = 1;
   std::unordered_map<ASUns32, _t_PDDoc*> bySerial;
   std::vector<_t_PDDoc*> inOrder;
+  // Set when the program ends: records of documents closed from then on are
+  // kept here, unfreed, for the end of the process (HostLeaveClosedDocsToExit).
+  bool leaveToExit = false;
+  std::vector<_t_PDDoc*> leftToExit;
 };
 
 DocRegistry& Docs() {
@@ -128,15 +133,21 @@ bool HasObjectStreams(QPDF& q) {
 // Nothing here throws: qpdf finishes its pipelines also from destructors.
 class SaveFilePipeline final : public Pipeline {
  public:
-  explicit SaveFilePipeline(int fd) : Pipeline("save", nullptr), fd_(fd) { buffer_.reserve(kBlock); }
+  explicit SaveFilePipeline(int fd) : Pipeline("save", nullptr), fd_(fd), buffer_(kBlock) {}
+  // The writer hands over a PDF a token at a time (a few bytes each, over a
+  // hundred thousand calls for a large document), so the common case is one
+  // bounds check and one memcpy.
   void write(const unsigned char* data, size_t len) override {
     if (error_ != 0) return;
-    if (buffer_.size() + len > kBlock) Flush();
-    if (len >= kBlock) {
-      Put(reinterpret_cast<const char*>(data), len);
-      return;
+    if (len > kBlock - used_) {
+      Flush();
+      if (len >= kBlock) {
+        Put(reinterpret_cast<const char*>(data), len);
+        return;
+      }
     }
-    buffer_.insert(buffer_.end(), data, data + len);
+    std::memcpy(buffer_.data() + used_, data, len);
+    used_ += len;
   }
   void finish() override { Flush(); }
   int error() const { return error_; }
@@ -144,45 +155,40 @@ class SaveFilePipeline final : public Pipeline {
  private:
   static constexpr std::size_t kBlock = 256 * 1024;
   void Flush() {
-    if (!buffer_.empty()) Put(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    if (used_ != 0) Put(buffer_.data(), used_);
+    used_ = 0;
   }
   void Put(const char* data, std::size_t len) {
     if (error_ == 0) error_ = WriteToSaveFile(fd_, data, len);
   }
   int fd_;
   int error_ = 0;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;  // kBlock bytes, of which used_ hold output not yet written
+  std::size_t used_ = 0;
 };
 
-// Marks every stream the document reaches that carries a filter to be
-// written as stored, and puts the marks back when it goes. The writer would
+// Marks every stream of the document that carries a filter to be written
+// as stored, and puts the marks back when it goes. The writer would
 // otherwise decode such streams (all but a plain Flate one) to compress them
 // again: that bypasses the host's decode limit, so a small file whose streams
 // decode to gigabytes took minutes and that much memory to save. Streams
 // without a filter (content the commands wrote) are still compressed.
+//
+// Streams are always indirect objects, so the document's own list of them
+// holds every stream the writer can reach: one pass over that list, instead
+// of a walk through every dictionary and array from the trailer, which cost
+// a third of saving a document of many small pages. Streams the writer does
+// not reach are marked too; it never looks at them.
 class StreamsAsStored {
  public:
   explicit StreamsAsStored(QPDF& q) {
-    std::vector<QPDFObjectHandle> work{q.getTrailer()};
-    std::set<QPDFObjGen> seen;
-    while (!work.empty()) {
-      QPDFObjectHandle h = work.back();
-      work.pop_back();
-      if (h.isIndirect() && !seen.insert(h.getObjGen()).second) continue;
-      if (h.isStream()) {
-        QPDFObjectHandle dict = h.getDict();
-        QPDFObjectHandle filter = dict.getKey("/Filter");
-        const bool filtered = filter.isName() || (filter.isArray() && filter.getArrayNItems() > 0);
-        if (filtered && h.getFilterOnWrite()) {
-          h.setFilterOnWrite(false);
-          marked_.push_back(h);
-        }
-        work.push_back(dict);
-      } else if (h.isArray()) {
-        for (auto& item : h.aitems()) work.push_back(item);
-      } else if (h.isDictionary()) {
-        for (auto& item : h.ditems()) work.push_back(item.second);
+    for (QPDFObjectHandle& h : q.getAllObjects()) {
+      if (!h.isStream()) continue;
+      QPDFObjectHandle filter = DictValue(h.getDict(), "/Filter");
+      const bool filtered = filter.isName() || (filter.isArray() && filter.getArrayNItems() > 0);
+      if (filtered && h.getFilterOnWrite()) {
+        h.setFilterOnWrite(false);
+        marked_.push_back(h);
       }
     }
   }
@@ -233,8 +239,16 @@ void DeleteDocRecord(_t_PDDoc* doc) {
   r.bySerial.erase(doc->cos.serial);
   r.inOrder.erase(std::remove(r.inOrder.begin(), r.inOrder.end(), doc), r.inOrder.end());
   InvalidateAllPages(doc);
+#ifndef ZV_SANITIZE
+  if (r.leaveToExit) {
+    r.leftToExit.push_back(doc);
+    return;
+  }
+#endif
   delete doc;
 }
+
+void HostLeaveClosedDocsToExit() { Docs().leaveToExit = true; }
 
 _t_PDDoc* CheckDoc(PDDoc doc) {
   const auto& inOrder = Docs().inOrder;
@@ -378,13 +392,14 @@ void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys
         return out.error();
       });
     } else {
-      std::string bytes = GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
+      // Other file systems take the whole file at once, written only when
+      // complete; the writer appends straight to it.
+      std::string bytes;
+      GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
         QPDFWriter writer(*doc->cos.qpdf);
-        Pl_Buffer buffer("pdf-save");
-        writer.setOutputPipeline(&buffer);
+        Pl_String out("pdf-save", nullptr, bytes);
+        writer.setOutputPipeline(&out);
         WriteDocument(doc, writer, saveFlags);
-        auto data = buffer.getBufferSharedPointer();
-        return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
       });
       WriteWholeFile(fs, target, bytes);
     }

@@ -3,9 +3,11 @@
 // matrix, resources, contents, annotations, contents-changed notification).
 //
 // A page record names its page by object number and generation and is
-// shared by every acquirer of the same page (reference counted). Its number
-// is asked from qpdf's page index each time (logarithmic), so numbers stay
-// right after pages are inserted, moved or deleted.
+// shared by every acquirer of the same page (reference counted). It keeps the
+// index its page was last found at: while qpdf's page list still holds the
+// page there, that is the answer (constant time); otherwise (pages were
+// inserted, moved or deleted) the index is asked from qpdf's page index
+// (logarithmic) and kept again. So numbers stay right after every change.
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -131,8 +133,33 @@ _t_PDPage* CheckPage(PDPage page) {
   return page;
 }
 
+namespace {
+
+// The page list entry at the record's remembered index when it still holds
+// the record's page, else null. Only an index that qpdf's page index gave is
+// remembered, so the page tree has been read and flattened by then.
+const QPDFObjectHandle* RememberedPage(_t_PDPage* page) {
+  if (page->indexHint < 0) return nullptr;
+  try {
+    const std::vector<QPDFObjectHandle>& pages = page->doc->cos.qpdf->getAllPages();
+    const auto at = static_cast<std::size_t>(page->indexHint);
+    if (at < pages.size() && pages[at].getObjGen() == page->og) return &pages[at];
+  } catch (const std::exception&) {
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ASInt32 PageRecordIndex(_t_PDPage* page) {
+  if (RememberedPage(page) != nullptr) return page->indexHint;
+  page->indexHint = PageIndexOf(page->doc, page->og);
+  return page->indexHint;
+}
+
 QPDFObjectHandle PageHandle(_t_PDPage* page) {
-  if (PageIndexOf(page->doc, page->og) < 0) RaiseHost(ErrSysPDPage, pageErrBadPage);
+  if (const QPDFObjectHandle* known = RememberedPage(page)) return *known;
+  if (PageRecordIndex(page) < 0) RaiseHost(ErrSysPDPage, pageErrBadPage);
   return page->doc->cos.qpdf->getObject(page->og);
 }
 
@@ -153,10 +180,20 @@ _t_PDPage* AcquirePageRecord(_t_PDDoc* doc, QPDFObjGen og) {
 
 ASInt32 PageIndexOf(_t_PDDoc* doc, QPDFObjGen og) {
   try {
-    return doc->cos.qpdf->findPage(og);
+    const ASInt32 index = doc->cos.qpdf->findPage(og);
+    doc->pageIndexBuilt = true;
+    return index;
   } catch (const std::exception&) {
     return -1;
   }
+}
+
+_t_PDPage* AcquirePageRecordAt(_t_PDDoc* doc, QPDFObjGen og, ASInt32 index) {
+  _t_PDPage* page = AcquirePageRecord(doc, og);
+  // Before qpdf's page index was first asked, the record asks it (which
+  // flattens the page tree, as every earlier page access did).
+  if (doc->pageIndexBuilt) page->indexHint = index;
+  return page;
 }
 
 void InvalidateAllPages(_t_PDDoc* doc) {
@@ -185,16 +222,16 @@ CosObj PDPageGetCosObj(PDPage pdPage) {
 
 PDDoc PDPageGetDoc(PDPage page) { return CheckPage(page)->doc; }
 
-ASInt32 PDPageGetNumber(PDPage pdPage) {
-  _t_PDPage* page = CheckPage(pdPage);
-  return ReportedPageNumber(PageIndexOf(page->doc, page->og));
-}
+ASInt32 PDPageGetNumber(PDPage pdPage) { return ReportedPageNumber(PageRecordIndex(CheckPage(pdPage))); }
 
 ASInt32 PDPageNumFromCosObj(CosObj pageObj) {
   if (pageObj.id == 0) return -1;
   _t_CosDoc* doc = nullptr;
   CosEntry& entry = CosEntryOf(pageObj, &doc);
   if (!entry.handle.isIndirect()) return -1;
+  // A page acquired now knows where it was last.
+  const auto record = doc->pd->pages.find(entry.handle.getObjGen());
+  if (record != doc->pd->pages.end()) return ReportedPageNumber(PageRecordIndex(record->second));
   return ReportedPageNumber(PageIndexOf(doc->pd, entry.handle.getObjGen()));
 }
 

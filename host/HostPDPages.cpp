@@ -265,7 +265,7 @@ PDPage PDDocAcquirePage(PDDoc pdDoc, ASInt32 pageNum) {
   const auto damaged = doc->damagedPages.find(page.getObjGen());
   if (damaged != doc->damagedPages.end()) RaiseHost(ErrSysPDDoc, damaged->second);
   if (!page.isDictionary()) RaiseHost(ErrSysPDDoc, pdErrPageDamaged);
-  return AcquirePageRecord(doc, page.getObjGen());
+  return AcquirePageRecordAt(doc, page.getObjGen(), pageNum);
 }
 
 PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) {
@@ -296,7 +296,7 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
   CosMarkDirty(&doc->cos);
   NotifyDidInsert(doc, afterPageNum, nullptr, 0, 0, 0);
   NotifyDidChangePages(doc, pdOpInsertPages, afterPageNum + 1, afterPageNum + 1, 0);
-  return AcquirePageRecord(doc, page.getObjGen());
+  return AcquirePageRecordAt(doc, page.getObjGen(), afterPageNum + 1);
 }
 
 void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, ASInt32 srcFromPage, ASInt32 srcNumPages,

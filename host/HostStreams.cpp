@@ -127,6 +127,18 @@ std::string ReadStream(ASStm stm, ASInt32 start, ASInt32 length) {
   return out;
 }
 
+bool ReadStreamInPlace(ASStm stm, ASInt32 start, ASInt32 length, std::string_view* bytes) {
+  _t_ASStm* s = CheckStm(stm);
+  if (s->kind != _t_ASStm::Kind::Bytes) return false;
+  if (start >= 0) s->pos = static_cast<std::size_t>(start);
+  const std::size_t from = std::min(s->pos, s->bytes.size());
+  std::size_t n = s->bytes.size() - from;
+  if (length >= 0) n = std::min(n, static_cast<std::size_t>(length));
+  *bytes = std::string_view(s->bytes).substr(from, n);
+  s->pos = from + n;
+  return true;
+}
+
 ASStm ASMemStmRdOpen(const char* data, ASSize_t len) {
   if (data == nullptr && len != 0) RaiseHost(ErrSysNone, genErrBadParm);
   // The bytes are copied, so the caller's buffer need not outlive the stream.

@@ -181,6 +181,13 @@ void HostPageViewSetAperture(AVPageView view, ASInt32 width, ASInt32 height);
 void HostPageViewRunDrawProcs(AVPageView view, const AVDevRect& update);
 // Closes every window (no save), front first; used when the host quits.
 void HostCloseAllDocs();
+// The program is ending: documents closed from now on go through every step
+// of closing (notifications, their files, their handles and pages made
+// unknown), but their objects are not freed one by one: the end of the
+// process takes the memory back (freeing a large document object by object
+// cost as much as a fifth of writing it). Builds with sanitizers (ZV_SANITIZE)
+// free them as before, so that the freeing is still checked there.
+void HostLeaveClosedDocsToExit();
 
 // Opens a PDF file (UTF-8 path) in a window in front; null with a message
 // when it cannot be opened.

@@ -50,18 +50,8 @@ int DeleteFileByZvFileName(const SZvFileName* name) {
 
 namespace {
 
-// Bytes gathered before they are written to a file opened for writing.
-constexpr std::size_t kWriteBlock = 64 * 1024;
-
 void ReportOpenFailure(int error, const std::string& path, char* errorBuffer, std::size_t errorSize) {
   if (errorBuffer != nullptr && errorSize > 0) ZvFileOpenFailureMessage(error, path.c_str(), errorBuffer, errorSize);
-}
-
-// Writes what was gathered; the first failure is kept and stops all writing.
-void FlushPending(SZvOpenFile* file) {
-  if (file->writeError == 0 && !file->pending.empty())
-    file->writeError = SafeFileWriteAll(file->write.fd, file->pending.data(), file->pending.size());
-  file->pending.clear();
 }
 
 bool IsWriting(const SZvOpenFile* file) { return file->stream == nullptr; }
@@ -102,6 +92,7 @@ SZvOpenFile* OpenZvFileToWrite(const SZvFileName* name, char* errorBuffer, std::
     return nullptr;
   }
   file->name.path = path;
+  file->output.fd = file->write.fd;
   file->lastOperation = 1;
   return file.release();
 }
@@ -113,18 +104,17 @@ std::size_t ZvFileReadBytes(SZvOpenFile* file, void* buffer, std::size_t count) 
 }
 
 std::size_t ZvFileWriteBytes(SZvOpenFile* file, const void* data, std::size_t count) {
-  if (file == nullptr || data == nullptr || count == 0 || !IsWriting(file) || file->writeError != 0) return 0;
-  file->pending.append(static_cast<const char*>(data), count);
-  if (file->pending.size() >= kWriteBlock) FlushPending(file);
-  return file->writeError == 0 ? count : 0;
+  if (file == nullptr || data == nullptr || count == 0 || !IsWriting(file)) return 0;
+  return SafeFileBufferWrite(&file->output, static_cast<const char*>(data), count) == 0 ? count : 0;
 }
 
 std::int64_t ZvFileGetSize(SZvOpenFile* file) {
   if (file == nullptr) return -1;
   if (IsWriting(file)) {
-    FlushPending(file);
     struct stat st {};
-    return file->writeError == 0 && ::fstat(file->write.fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+    return SafeFileBufferFlush(&file->output) == 0 && ::fstat(file->write.fd, &st) == 0
+               ? static_cast<std::int64_t>(st.st_size)
+               : -1;
   }
   const off_t here = ftello(file->stream);
   if (here < 0 || fseeko(file->stream, 0, SEEK_END) != 0) return -1;
@@ -136,8 +126,9 @@ std::int64_t ZvFileGetSize(SZvOpenFile* file) {
 int ZvFileSetPos(SZvOpenFile* file, std::int64_t offset) {
   if (file == nullptr || offset < 0) return 0;
   if (IsWriting(file)) {
-    FlushPending(file);
-    return file->writeError == 0 && ::lseek(file->write.fd, static_cast<off_t>(offset), SEEK_SET) >= 0 ? 1 : 0;
+    return SafeFileBufferFlush(&file->output) == 0 && ::lseek(file->write.fd, static_cast<off_t>(offset), SEEK_SET) >= 0
+               ? 1
+               : 0;
   }
   return fseeko(file->stream, static_cast<off_t>(offset), SEEK_SET) == 0 ? 1 : 0;
 }
@@ -151,8 +142,7 @@ int CloseAndDestroyZvFile(SZvOpenFile* file, std::string* reason) {
   std::unique_ptr<SZvOpenFile> owned(file);
   int error = 0;
   if (IsWriting(file)) {
-    FlushPending(file);
-    error = file->writeError;
+    error = SafeFileBufferFlush(&file->output);
     if (error != 0) SafeFileAbandon(&file->write);
     else error = SafeFileCommit(&file->write);
   } else if (std::fclose(file->stream) != 0) {

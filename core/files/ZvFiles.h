@@ -38,8 +38,7 @@ struct SZvOpenFile {
   std::FILE* stream = nullptr;
   std::uint16_t lastOperation = 0;
   SSafeFileWrite write;
-  std::string pending;
-  int writeError = 0;  // 0, an errno or a kSafeFile... reason
+  SSafeFileBuffer output;  // on write.fd: writes are gathered into blocks
 };
 
 // File-name objects. A null path gives the empty path. The caller owns the

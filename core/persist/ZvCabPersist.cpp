@@ -380,17 +380,23 @@ void MergeChangesOfOthers(SZvCabPersist* persist) {
   persist->root = fresh.release();
 }
 
-// Writes the root to the main file (links followed) and makes the content it
-// replaced the day's backup. The lock is held.
-bool WriteRoot(SZvCabPersist* persist) {
+// True when the main file holds the form already: this persist wrote that
+// form and nobody has replaced or changed the file since.
+bool MainFileHolds(const SZvCabPersist* persist, const std::string& form) {
+  return persist->committedStamp.exists && form == persist->committedForm &&
+         StampOf(persist->mainFile) == persist->committedStamp;
+}
+
+// Writes the form of the root to the main file (links followed) in one
+// write and makes the content it replaced the day's backup. The lock is held.
+bool WriteRoot(SZvCabPersist* persist, const std::string& form) {
   SSafeFileWrite write;
   if (const int error = SafeFileBegin(persist->mainFile, &write); error != 0) {
     persist->lastError = SafeFileErrorText(error);
     return false;
   }
-  if (!WriteZvCabToXMLFd(write.fd, persist->root)) {
-    // The writer's failed write left its errno.
-    persist->lastError = SafeFileErrorText(errno != 0 ? errno : EIO);
+  if (const int error = SafeFileWriteAll(write.fd, form.data(), form.size()); error != 0) {
+    persist->lastError = SafeFileErrorText(error);
     SafeFileAbandon(&write);
     return false;
   }
@@ -407,7 +413,10 @@ bool WriteRoot(SZvCabPersist* persist) {
     return false;
   }
   bool ok = true;
-  if (!kept.empty() && ReadForm(kept, nullptr) != FileState::Good) {
+  // The file just replaced need not be read again when it is the very file
+  // (a link to it) this persist wrote last, unchanged since: a complete form.
+  const bool keptOwnForm = persist->committedStamp.exists && StampOf(kept) == persist->committedStamp;
+  if (!kept.empty() && !keptOwnForm && ReadForm(kept, nullptr) != FileState::Good) {
     // The file just replaced was damaged (changed by someone else since it
     // was loaded): it is set aside, never made the day's backup.
     SetAsideDamaged(persist, kept);
@@ -485,12 +494,20 @@ bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
   }
   if (!ZvCabPersistLock(persist)) return false;
   MergeChangesOfOthers(persist);
-  const bool ok = WriteRoot(persist);
+  std::string form = ZvCabToXMLString(persist->root);
+  // A form the main file holds already is not written again: the file, its
+  // backup and the disk stay as they are (a commit after every small step
+  // of a dialog often stores what is stored).
+  const bool ok = MainFileHolds(persist, form) || WriteRoot(persist, form);
   if (ok) {
     persist->changedKeys.clear();
     persist->rootReplaced = false;
   }
   RecordStamp(persist);
+  if (ok) {
+    persist->committedForm = std::move(form);
+    persist->committedStamp = persist->recordedStamp;
+  }
   ZvCabPersistUnlock(persist);
   return ok;
 }

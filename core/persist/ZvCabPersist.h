@@ -83,6 +83,11 @@ struct SZvCabPersist {
   int lockDepth = 0;
   bool writesHoldLock = false;  // sync mode: the lock is held for the open writes
   std::string lastError;        // why the last commit failed
+  // The form this persist last wrote to the main file, and the file's version
+  // right after: while the file keeps that version, it holds that form, and a
+  // commit of the same form writes nothing.
+  std::string committedForm;
+  SZvCabPersistFileStamp committedStamp;
 };
 
 // How long a commit waits for another process to release the lock.

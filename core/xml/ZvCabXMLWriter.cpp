@@ -1,7 +1,8 @@
 // Writer of the cabinet XML form and the digest built on it.
 //
 // One writer core feeds every destination (a text, a file descriptor, a
-// memory buffer) piece by piece. Numbers are formatted with std::to_chars,
+// memory buffer) piece by piece; pieces for a descriptor or an open file are
+// gathered into blocks, so a form costs a few system calls, not one a piece. Numbers are formatted with std::to_chars,
 // which never looks at the process locale, so the form is the same for every
 // user and no locale is switched while writing.
 #include "core/xml/ZvCabXML.h"
@@ -29,7 +30,7 @@ namespace {
 // Where the pieces of the form go; every destination present gets each piece.
 struct SZvCabXMLExportDesc {
   std::string* text = nullptr;
-  int fd = -1;
+  SSafeFileBuffer* fd = nullptr;  // a descriptor, written in blocks
   SZvOpenFile* file = nullptr;
   char* buffer = nullptr;  // memory buffer: holds a terminated prefix of whole pieces
   std::size_t room = 0;
@@ -38,18 +39,14 @@ struct SZvCabXMLExportDesc {
   std::size_t count = 0;  // bytes of the whole form so far
   int indent = 0;
   bool error = false;
-  int errorNumber = 0;  // of the failed write to fd
 };
 
 void WriteRaw(SZvCabXMLExportDesc& desc, const char* piece, std::size_t length) {
   desc.count += length;
   if (desc.text) desc.text->append(piece, length);
-  if (desc.fd >= 0 && !desc.error) {
-    // Through the safe writer's calls, so that a full disk is met (and
-    // tested) the same way for every file written.
-    desc.errorNumber = SafeFileWriteAll(desc.fd, piece, length);
-    desc.error = desc.errorNumber != 0;
-  }
+  // Through the safe writer's calls, so that a full disk is met (and tested)
+  // the same way for every file written; a failure is kept by the buffer.
+  if (desc.fd && SafeFileBufferWrite(desc.fd, piece, length) != 0) desc.error = true;
   if (desc.file && !desc.error && ZvFileWriteBytes(desc.file, piece, length) != length) desc.error = true;
   if (desc.buffer && !desc.bufferFull) {
     if (length < desc.room) {
@@ -222,11 +219,16 @@ std::size_t ZvCabToXMLBufferBytesNeeded(SZvCab* cab) {
 
 bool WriteZvCabToXMLFd(int fd, SZvCab* cab) {
   if (fd < 0) return false;
+  SSafeFileBuffer output;
+  output.fd = fd;
   SZvCabXMLExportDesc desc;
-  desc.fd = fd;
+  desc.fd = &output;
   WriteMasterCab(desc, cab);
-  if (desc.error) errno = desc.errorNumber;
-  return !desc.error;
+  if (const int error = SafeFileBufferFlush(&output); error != 0) {
+    errno = error > 0 ? error : EIO;
+    return false;
+  }
+  return true;
 }
 
 bool WriteZvCabToXMLZvFile(SZvOpenFile* file, SZvCab* cab) {

@@ -65,13 +65,6 @@ class HoverFilter : public QObject {
 
 int RoundUp(double v) { return static_cast<int>(v + 0.99); }
 
-// The size of a text wrapped within a width (0: one line).
-QSize TextSize(const QFont& font, const QString& text, int width) {
-  QFontMetrics fm(font);
-  if (width <= 0) return fm.size(0, text);
-  return fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).size();
-}
-
 // The room before a check box's or radio button's title: its indicator and
 // the gap after it.
 int TitleIndent(const QAbstractButton* button) {
@@ -86,7 +79,7 @@ int ZvCtlWrappedButtonHeight(const QAbstractButton* button, int width) {
   const int oneLine = button->sizeHint().height();
   if (button->text().isEmpty()) return oneLine;
   const int indent = TitleIndent(button);
-  return std::max(oneLine, TextSize(button->font(), button->text(), std::max(1, width - indent)).height());
+  return std::max(oneLine, ZvCtlCocoaTextSize(button->font(), button->text(), std::max(1, width - indent)).height());
 }
 
 bool ZvCtlPaintWrappedButton(QAbstractButton* button, bool radio) {
@@ -210,7 +203,7 @@ void ZvCtlCocoaControlNSButton::GetElemDesignSizeCurrentText(int* width, int* he
     // push-button titles never wrap.
     if (type != zvCtlPushButton && constrainWidth > 0 && w > constrainWidth) {
       int indicator = w - QFontMetrics(b->font()).horizontalAdvance(b->text());
-      QSize text = TextSize(b->font(), b->text(), std::max(1, constrainWidth - indicator));
+      QSize text = ZvCtlCocoaTextSize(b->font(), b->text(), std::max(1, constrainWidth - indicator));
       w = text.width() + indicator;
       h = std::max(h, text.height());
     }

@@ -171,7 +171,7 @@ class ZvCtlCocoaControlNSPopUpButton : public ZvCtlCocoaControlNSControl {
  protected:
   QWidget* MakeNSControl() override;
   QComboBox* Combo() const;
-  QComboBox* sizingcontrol_ = nullptr;  // never shown: measures texts
+  QComboBox* sizingcontrol_ = nullptr;  // never shown: measures texts; made when first needed
 };
 
 class ZvCtlCocoaControlNSTextField : public ZvCtlCocoaControlNSControl {

@@ -7,12 +7,17 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDrag>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolTip>
 #include <cstring>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "host/api/HostCalls.h"
@@ -394,6 +399,71 @@ void ZvCtlCocoaFillSizeInfo(SZvCtlElemSizeInfo* info, std::initializer_list<int>
   int i = 0;
   for (int v : values)
     if (i < 10) info->v[i++] = v;
+}
+
+namespace {
+
+// What a remembered size was measured for. Fonts are told apart by number
+// in the list of fonts met (a few: the dialogs' and the pop-ups'), which is
+// far cheaper than their key text.
+struct SMeasuredFor {
+  char what = 0;
+  int font = 0;
+  qreal dpi = 0;
+  int width = 0;
+  QString text;
+  bool operator==(const SMeasuredFor& other) const {
+    return what == other.what && font == other.font && dpi == other.dpi && width == other.width && text == other.text;
+  }
+};
+
+size_t qHash(const SMeasuredFor& key, size_t seed = 0) {
+  return qHashMulti(seed, key.what, key.font, key.dpi, key.width, key.text);
+}
+
+// The sizes remembered and the fonts they were measured in. Bounded: texts
+// shown by dialogs (file names, sample cells) are many over a long session,
+// and a font chooser shows samples in many fonts; forgetting all of them now
+// and then costs a measurement each.
+struct SRememberedSizes {
+  QHash<SMeasuredFor, QSize> sizes;
+  std::vector<QFont> fonts;
+  static constexpr qsizetype kMostSizes = 4096;
+  static constexpr std::size_t kMostFonts = 64;
+
+  int FontNumber(const QFont& font) {
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+      if (fonts[i] == font) return static_cast<int>(i);
+    if (fonts.size() >= kMostFonts) {
+      fonts.clear();
+      sizes.clear();  // their font numbers are given anew
+    }
+    fonts.push_back(font);
+    return static_cast<int>(fonts.size() - 1);
+  }
+};
+
+}  // namespace
+
+QSize ZvCtlCocoaRememberedSize(char what, const QFont& font, const QString& text, int width,
+                               const std::function<QSize()>& measure) {
+  static SRememberedSizes remembered;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  SMeasuredFor key{what, remembered.FontNumber(font), screen ? screen->logicalDotsPerInchY() : 0, width, text};
+  if (const auto it = remembered.sizes.constFind(key); it != remembered.sizes.constEnd()) return *it;
+  const QSize size = measure();
+  if (remembered.sizes.size() >= SRememberedSizes::kMostSizes) remembered.sizes.clear();
+  remembered.sizes.insert(std::move(key), size);
+  return size;
+}
+
+QSize ZvCtlCocoaTextSize(const QFont& font, const QString& text, int width) {
+  if (width < 0) width = 0;
+  return ZvCtlCocoaRememberedSize('T', font, text, width, [&] {
+    const QFontMetrics fm(font);
+    if (width == 0) return fm.size(0, text);
+    return fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).size();
+  });
 }
 
 void ZvCtlCocoaLaidOutBySize(int* width, int* height, SZvCtlElemSizeInfo* info) {

@@ -16,6 +16,8 @@
 // never placed in a window.
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -190,6 +192,17 @@ class ZvCtlCocoaControlBase {
 // answer of elements the layout sizes itself (0 by 0; lists, trees, scrolling texts).
 void ZvCtlCocoaFillSizeInfo(SZvCtlElemSizeInfo* info, std::initializer_list<int> values);
 void ZvCtlCocoaLaidOutBySize(int* width, int* height, SZvCtlElemSizeInfo* info);
+
+// A size measured for a text in a font, remembered by what (the kind of
+// measurement), the font, the screen's resolution, the width and the text: a
+// dialog measures its texts when it is made and again when it is laid out
+// anew, and every dialog of a kind measures the same texts. measure is called
+// only for what is not remembered; it must depend on nothing else.
+QSize ZvCtlCocoaRememberedSize(char what, const QFont& font, const QString& text, int width,
+                               const std::function<QSize()>& measure);
+// The size of a text in the font, on one line (width 0 or less) or wrapped
+// within the width, as QFontMetrics measures it (remembered as above).
+QSize ZvCtlCocoaTextSize(const QFont& font, const QString& text, int width);
 
 // The process-wide drag state.
 bool ZvCtlCocoaIsDragActive();

@@ -1,6 +1,7 @@
 // Item controls: the pop-up list (pull-down), the list (table) and the tree
 // (outline). The tree keeps the flat item list of the framework (titles and
 // levels, item number = position) and shows it as the pre-order of a tree.
+#include <QApplication>
 #include <QComboBox>
 #include <QDrag>
 #include <QDropEvent>
@@ -144,8 +145,6 @@ QComboBox* ZvCtlCocoaControlNSPopUpButton::Combo() const { return qobject_cast<Q
 QWidget* ZvCtlCocoaControlNSPopUpButton::MakeNSControl() {
   auto* c = new QComboBox;
   QObject::connect(c, &QComboBox::activated, c, [this, c](int) { ZvCtlCocoaFromQt(c, [this] { SendCommand(7); }); });
-  sizingcontrol_ = new QComboBox;
-  sizingcontrol_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   return c;
 }
 
@@ -158,10 +157,21 @@ void ZvCtlCocoaControlNSPopUpButton::GetElemDesignSizeCurrentText(int* width, in
 
 void ZvCtlCocoaControlNSPopUpButton::GetElemDesignSizeForText(const char* text, int* width, int* height, int,
                                                               SZvCtlElemSizeInfo* info) {
-  // Measured on the hidden sizing pop-up: the shown one keeps items and selection.
-  sizingcontrol_->clear();
-  sizingcontrol_->addItem(NSStringFromUTF8StringChecked(text ? text : ""));
-  QSize size = sizingcontrol_->sizeHint();
+  // Measured on a hidden sizing pop-up, made at the first measurement the
+  // remembered sizes cannot answer (making one costs more than most dialogs'
+  // measuring): the shown one keeps items and selection. Every sizing pop-up
+  // is alike (no parent, the application's style and pop-up font), so the
+  // size depends only on that font and the text.
+  const QString item = NSStringFromUTF8StringChecked(text ? text : "");
+  const QSize size = ZvCtlCocoaRememberedSize('P', QApplication::font("QComboBox"), item, 0, [&] {
+    if (sizingcontrol_ == nullptr) {
+      sizingcontrol_ = new QComboBox;
+      sizingcontrol_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+    sizingcontrol_->clear();
+    sizingcontrol_->addItem(item);
+    return sizingcontrol_->sizeHint();
+  });
   if (width) *width = RoundUp(size.width());
   if (height) *height = RoundUp(size.height());
   if (info) {

@@ -91,9 +91,7 @@ void ZvCtlCocoaControlNSTextField::GetElemDesignSizeCurrentText(int* width, int*
   if (auto* l = qobject_cast<QLabel*>(nscontrol_)) {
     // A label measures its text on one line, or wrapped within the limit.
     QFontMetrics fm(l->font());
-    QSize s = constrainWidth > 0
-                  ? fm.boundingRect(QRect(0, 0, constrainWidth, 100000), Qt::TextWordWrap, l->text()).size()
-                  : fm.size(0, l->text());
+    QSize s = ZvCtlCocoaTextSize(l->font(), l->text(), constrainWidth);
     if (width) *width = s.width() + 1;
     if (height) *height = std::max(s.height(), fm.height());
     if (info) *info = SZvCtlElemSizeInfo{};

@@ -457,10 +457,8 @@ class QtDialogPlatform : public ZvCtlPlatform {
   void MeasureText(SMacDialogInfo*, SZvCtlElem* elem, const char* text, int widthLimit, int* width,
                    int* height) override {
     Guard([&] {
-      QFontMetrics fm(QApplication::font());
-      QString s = NSStringFromUTF8StringChecked(text ? text : "");
       QSize size =
-          widthLimit > 0 ? fm.boundingRect(QRect(0, 0, widthLimit, 100000), Qt::TextWordWrap, s).size() : fm.size(0, s);
+          ZvCtlCocoaTextSize(QApplication::font(), NSStringFromUTF8StringChecked(text ? text : ""), widthLimit);
       if (width) *width = size.width();
       if (height) *height = size.height();
     });

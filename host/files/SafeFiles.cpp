@@ -245,6 +245,20 @@ int SafeFileWriteAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
+int SafeFileBufferWrite(SSafeFileBuffer* buffer, const char* data, std::size_t size) {
+  if (buffer->error != 0 || size == 0) return buffer->error;
+  buffer->pending.append(data, size);
+  if (buffer->pending.size() >= kSafeFileWriteBlock) SafeFileBufferFlush(buffer);
+  return buffer->error;
+}
+
+int SafeFileBufferFlush(SSafeFileBuffer* buffer) {
+  if (buffer->error == 0 && !buffer->pending.empty())
+    buffer->error = SafeFileWriteAll(buffer->fd, buffer->pending.data(), buffer->pending.size());
+  buffer->pending.clear();
+  return buffer->error;
+}
+
 bool SafeFileIsTemporaryName(const std::string& name) {
   std::uint64_t inode = 0;
   return InodeInName(name, &inode);

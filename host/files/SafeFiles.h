@@ -67,8 +67,25 @@ SafeFileCalls& SafeFileCallsForTesting();
 // write that makes no progress).
 int SafeFileWriteAll(int fd, const char* data, std::size_t size);
 
-// One safe write in progress. Begin, write through fd (SafeFileWriteAll),
-// then Commit or Abandon exactly once.
+// Small writes gathered into blocks before they reach a descriptor, so that a
+// writer of many small pieces (a settings form, a report line by line) makes
+// one system call per block instead of one per piece; the bytes that reach
+// the file are the same. The first failed write is kept and every later
+// write and flush is dropped, so the caller checks once, at the end.
+inline constexpr std::size_t kSafeFileWriteBlock = 64 * 1024;
+struct SSafeFileBuffer {
+  int fd = -1;
+  std::string pending;  // gathered, not yet written
+  int error = 0;        // 0, or the first failed write's result (as SafeFileWriteAll's)
+};
+// Adds the bytes, writing the gathered block through SafeFileWriteAll once it
+// holds kSafeFileWriteBlock bytes or more. 0, or the kept error.
+int SafeFileBufferWrite(SSafeFileBuffer* buffer, const char* data, std::size_t size);
+// Writes what is gathered. 0, or the kept error.
+int SafeFileBufferFlush(SSafeFileBuffer* buffer);
+
+// One safe write in progress. Begin, write through fd (SafeFileWriteAll or
+// an SSafeFileBuffer, flushed), then Commit or Abandon exactly once.
 struct SSafeFileWrite {
   std::string target;  // the file that is replaced (links followed)
   std::string temp;    // the temporary file beside it

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   }
 
   zvhost::NotifyAppWillQuit();
+  zvhost::HostLeaveClosedDocsToExit();
   zvhost::HostCloseAllDocs();
   zvhost::NotifyAppWillTerminateExtensions();
   zvhost::HostUnloadPlugIns(loaded);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/glue/Holders.h"
@@ -28,13 +29,28 @@ struct SPDFCtlInfo {
   EPDFCtlDrawMode drawMode = 0;
   ASInt32 width = 0;
   ASInt32 height = 0;
+  bool fromText = false;  // the object is a stream PDFCtlSetStream made of streamText
+  std::string streamText;
 };
+
+// A picture made of a content stream given as text: it depends on nothing
+// but the text and the size (the stream's resources are the shared ones).
+struct STextPicture {
+  std::string text;
+  ASInt32 width = 0;
+  ASInt32 height = 0;
+  std::string bytes;
+};
+// Pictures of texts kept: dialogs show the same colour swatch or sample
+// again and again, and making one saves a whole document into memory.
+constexpr std::size_t kTextPictures = 8;
 
 struct SPreviewState {
   std::vector<std::unique_ptr<SPDFCtlInfo>> records;  // in order of creation
   PDFCtlImageSink sink = nullptr;
   PDDoc anonDoc = nullptr;
   CosObj anonResources{};
+  std::vector<STextPicture> textPictures;  // newest first
 };
 
 SPreviewState& State() {
@@ -71,6 +87,8 @@ void ReplaceShown(SPDFCtlInfo* record) {
     record->ownsObject = false;
   }
   record->object = CosObj{};
+  record->fromText = false;
+  record->streamText.clear();
   if (record->hasPage) {
     PDPageRelease(record->page);
     record->page = nullptr;
@@ -141,6 +159,7 @@ void PDFCtlReleaseAnonDoc() {
   if (state.anonDoc != nullptr) PDDocClose(state.anonDoc);
   state.anonDoc = nullptr;
   state.anonResources = CosObj{};
+  state.textPictures.clear();
 }
 
 CosObj PDFCtlNewStreamFromText(const char* text, ASInt32 length) {
@@ -222,11 +241,39 @@ void PDFCtlSetDrawMode(SMacDialogInfo* window, ASInt16 id, EPDFCtlDrawMode mode,
 
 void PDFCtlSetStream(SMacDialogInfo* window, ASInt16 id, const char* text, ASInt32 length) {
   PDFCtlSetCosObj(window, id, PDFCtlNewStreamFromText(text, length), true);
+  SPDFCtlInfo* record = FindOrNewPDFCtlInfo(window, id);
+  record->fromText = true;
+  record->streamText.assign(text, length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
   PDFCtlChanged(window, id);
 }
 
+namespace {
+
+// The picture of a record that shows a text: one kept for the same text and
+// size, else a new one, kept.
+const std::string& TextPicture(const SPDFCtlInfo* record) {
+  auto& kept = State().textPictures;
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (it->width != record->width || it->height != record->height || it->text != record->streamText) continue;
+    std::rotate(kept.begin(), it, it + 1);  // the newest first
+    return kept.front().bytes;
+  }
+  const PDFMemDescPtr picture(PDFCtlMakePictureFromCosObj(record->object, record->width, record->height));
+  std::string bytes(PDFMemDescGetData(picture.get()), static_cast<std::size_t>(PDFMemDescGetDataLength(picture.get())));
+  if (kept.size() >= kTextPictures) kept.pop_back();
+  kept.insert(kept.begin(), STextPicture{record->streamText, record->width, record->height, std::move(bytes)});
+  return kept.front().bytes;
+}
+
+}  // namespace
+
 void PDFCtlChanged(SMacDialogInfo* window, ASInt16 id) {
   SPDFCtlInfo* record = FindOrNewPDFCtlInfo(window, id);
+  if (record->fromText) {
+    const std::string bytes = TextPicture(record);  // a copy: the sink may show other pictures
+    if (State().sink != nullptr) State().sink(window, id, bytes.data(), bytes.size());
+    return;
+  }
   PDFMemDescPtr picture;
   if (record->hasPage) {
     picture.reset(PDDocCopyPageToMemory(PDPageGetDoc(record->page), PDPageGetNumber(record->page),

@@ -40,7 +40,8 @@ PDDoc CreateAnonDocNonshared(CosObj* resources);
 // The shared document of stream previews and its resources, made on first use.
 PDDoc PDFCtlAnonDoc();
 CosObj PDFCtlAnonResources();
-// Closes the shared document (the plug-in's end; the next use makes a new one).
+// Closes the shared document and forgets the kept pictures of texts (the
+// plug-in's end; the next use makes a new one).
 void PDFCtlReleaseAnonDoc();
 
 // ---- Pictures (the caller owns the memory file)
@@ -67,6 +68,8 @@ void PDFCtlSetPDPageWithRect(SMacDialogInfo* window, ASInt16 id, PDDoc doc, ASIn
 // Stores the draw mode and the size in points.
 void PDFCtlSetDrawMode(SMacDialogInfo* window, ASInt16 id, EPDFCtlDrawMode mode, ASInt32 width, ASInt32 height);
 // Shows a content stream given as text (length -1: up to the terminator).
+// The picture of a text depends only on the text and the stored size: the
+// last few made are kept and handed again for the same text and size.
 void PDFCtlSetStream(SMacDialogInfo* window, ASInt16 id, const char* text, ASInt32 length);
 // Makes the picture of what the record shows and hands it to the image
 // view; nothing when it shows nothing.

@@ -213,9 +213,11 @@ SPageCopyPlan PDDocReadPageCopyPlan(PDDoc doc, ASInt32 page, bool withAnnots) {
 void PDDocDuplicatePageByPlan(PDDoc doc, const SPageCopyPlan& plan, ASInt32 afterPage) {
   PDPagePtr copy(ZvPDDocCreatePage(doc, afterPage, plan.media));
   CosObj copyDict = PDPageGetCosObj(copy.get());
-  for (ASAtom key : plan.keys)
-    if (key != atom.Resources || CosDictKnown(plan.dict, key))
-      CosDictPut(copyDict, key, CopyObjIfDirect(CosDictGet(plan.dict, key)));
+  for (ASAtom key : plan.keys) {
+    // The resources only when the master has them now (null counts as none).
+    const CosObj value = CosDictGet(plan.dict, key);
+    if (key != atom.Resources || CosObjGetType(value) != CosNull) CosDictPut(copyDict, key, CopyObjIfDirect(value));
+  }
   if (plan.hasBleed) ZvPDPageSetBox(copy.get(), atom.BleedBox, plan.bleed);
   if (plan.hasArt) ZvPDPageSetBox(copy.get(), atom.ArtBox, plan.art);
   if (plan.hasTrim) ZvPDPageSetBox(copy.get(), atom.TrimBox, plan.trim);

@@ -141,6 +141,57 @@ TEST_F(PersistTest, FirstCommitCreatesTheFileAndSecondKeepsTheDaysBackup) {
   EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(again.get()), "v", 0), 2);
 }
 
+TEST_F(PersistTest, ACommitOfWhatTheFileHoldsWritesNothingButEveryChangeIsWritten) {
+  ZvCabPersistPtr persist = Open("Prefs");
+  SZvCab* root = ZvCabPersistGetRoot(persist.get());
+  const std::string main = settings_ + "Prefs.xml";
+  const std::string backup = Backup(settings_, "Prefs");
+  auto inode = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+  };
+  ZvCabPutInt(root, "v", 1);
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  ZvCabPutInt(root, "v", 2);
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  const ino_t written = inode(main);
+
+  // The same content again: the file is not replaced and the day's backup
+  // keeps the content before it.
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  EXPECT_EQ(inode(main), written);
+  EXPECT_EQ(ReadWholeFile(backup), FormWithInt("v", 1));
+  // The same, stored anew through an open write.
+  ZvCabPtr sub(ZvCabNewInner());
+  ZvCabPutInt(sub.get(), "w", 7);
+  ASSERT_TRUE(ZvCabPersistReplaceCab(persist.get(), "sub", sub.get(), true));
+  const ino_t withSub = inode(main);
+  EXPECT_NE(withSub, written);
+  ASSERT_TRUE(ZvCabPersistReplaceCab(persist.get(), "sub", sub.get(), true));
+  EXPECT_EQ(inode(main), withSub);
+  EXPECT_EQ(ReadWholeFile(backup), FormWithInt("v", 2));
+
+  // Every change is written; a failed commit leaves the next one to write.
+  ZvCabPutInt(root, "v", 3);
+  {
+    FaultyCalls faulty(FullDiskCalls()[0].calls);
+    EXPECT_FALSE(ZvCabPersistCommit(persist.get(), false));
+  }
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  EXPECT_EQ(ReadWholeFile(main), ZvCabToXMLString(root));
+  EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(Open("Prefs").get()), "v", 0), 3);
+
+  // A file that is gone, or that another program replaced, is written again
+  // (the other program's content kept where this persist changed nothing).
+  ::unlink(main.c_str());
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  EXPECT_EQ(ReadWholeFile(main), ZvCabToXMLString(root));
+  WriteWholeFile(main, FormWithInt("v", 9));
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  EXPECT_EQ(ReadWholeFile(main), FormWithInt("v", 9));
+  EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 9);
+}
+
 TEST_F(PersistTest, DamagedMainFileLoadsTheNewestBackup) {
   fs::create_directories(settings_);
   WriteWholeFile(settings_ + "Prefs.xml", "<RIZOVUREZ><ITEMS><I N='v'>");  // cut short

@@ -2,6 +2,7 @@
 // damaged and foreign input, and the digest.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "core/platform/ZvUuid.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
+#include "host/files/SafeFiles.h"
 #include "tests/core/CabinetTestSupport.h"
 #include "tests/core/EnglishMessages.h"
 #include "tests/core/ScratchFolder.h"
@@ -310,6 +313,55 @@ TEST(ZvCabXML, FileWriterReportsFailure) {
   EXPECT_TRUE(WriteZvCabToXMLZvFile(file, cab.get()));
   EXPECT_EQ(CloseAndDestroyZvFile(file), 1);
   EXPECT_EQ(ReadWholeFile(target.path), ZvCabToXMLString(cab.get()));
+}
+
+namespace {
+int gWriteCalls = 0;
+int gFailingCall = 0;  // the call that finds the disk full; 0 for none
+ssize_t CountedWrite(int fd, const void* data, std::size_t size) {
+  if (++gWriteCalls == gFailingCall) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::write(fd, data, size);
+}
+}  // namespace
+
+TEST(ZvCabXML, DescriptorWriterGathersPiecesIntoBlocksAndKeepsTheFirstFailure) {
+  ScratchFolder scratch;
+  // A form of several blocks: many entries, each of a few small pieces.
+  ZvCabPtr cab(ZvCabNewInner());
+  for (int i = 0; i < 4000; ++i)
+    ZvCabPutStringCopy(cab.get(), ("key" + std::to_string(i)).c_str(), "a value & some text");
+  const std::string form = ZvCabToXMLString(cab.get());
+  ASSERT_GT(form.size(), 2 * kSafeFileWriteBlock);
+  SafeFileCalls counted;
+  counted.write = CountedWrite;
+  SafeFileCallsForTesting() = counted;
+  struct Restore {
+    ~Restore() { SafeFileCallsForTesting() = SafeFileCalls{}; }
+  } restore;
+
+  for (int failing : {0, 1, 2}) {
+    gWriteCalls = 0;
+    gFailingCall = failing;
+    const std::string path = scratch / ("form" + std::to_string(failing) + ".xml");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    errno = 0;
+    const bool written = WriteZvCabToXMLFd(fd, cab.get());
+    const int error = errno;
+    ::close(fd);
+    if (failing == 0) {
+      EXPECT_TRUE(written);
+      EXPECT_EQ(ReadWholeFile(path), form) << "the same bytes as the text form";
+      EXPECT_LE(gWriteCalls, static_cast<int>(form.size() / kSafeFileWriteBlock) + 1) << "one write per block";
+    } else {
+      EXPECT_FALSE(written) << failing;
+      EXPECT_EQ(error, ENOSPC) << failing;
+      EXPECT_EQ(gWriteCalls, failing) << "nothing is written after the failed write";
+    }
+  }
 }
 
 namespace {

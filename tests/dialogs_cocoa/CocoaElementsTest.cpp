@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -244,6 +245,47 @@ TEST_F(CocoaElements, PopupMeasuringLeavesTheShownPopupAlone) {
   EXPECT_EQ(MacCocoaMenuEtcCountItems(w, 30), 2);
   EXPECT_EQ(MacCocoaMenuEtcGetCurSel(w, 30), 1);
   ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+TEST_F(CocoaElements, RememberedTextSizesAnswerAsAFreshMeasurementForEveryFontWidthAndText) {
+  // Each case measured twice (the second answer remembered) must equal what
+  // QFontMetrics measures, so a change of font, width or text is never
+  // answered with another case's size.
+  QFont small = QApplication::font();
+  QFont large = small;
+  large.setPointSizeF(small.pointSizeF() * 2);
+  QFont bold = small;
+  bold.setBold(true);
+  const QString words = "several words that wrap within a narrow width";
+  const struct {
+    const QFont* font;
+    QString text;
+    int width;
+  } cases[] = {
+      {&small, words, 0}, {&small, words, 60}, {&small, words, 120}, {&large, words, 60},
+      {&bold, words, 0},  {&small, "x", 0},    {&small, "", 0},      {&small, words, -5},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) {
+      const QFontMetrics fm(*c.font);
+      const QSize expected = c.width <= 0
+                                 ? fm.size(0, c.text)
+                                 : fm.boundingRect(QRect(0, 0, c.width, 100000), Qt::TextWordWrap, c.text).size();
+      EXPECT_EQ(ZvCtlCocoaTextSize(*c.font, c.text, c.width), expected)
+          << c.text.toStdString() << " in " << c.width << ", round " << round;
+    }
+  // More fonts than are kept apart: each size still answers for its own font.
+  auto fresh = [&](const QFont& font) { return QFontMetrics(font).size(0, words); };
+  for (int points = 6; points < 6 + 80; ++points) {
+    QFont font = small;
+    font.setPointSize(points);
+    EXPECT_EQ(ZvCtlCocoaTextSize(font, words, 0), fresh(font)) << points;
+    EXPECT_EQ(ZvCtlCocoaTextSize(small, words, 0), fresh(small)) << points;
+  }
+  // Another kind of measurement of the same text is its own.
+  EXPECT_EQ(ZvCtlCocoaRememberedSize('Z', small, words, 0, [] { return QSize(7, 9); }), QSize(7, 9));
+  EXPECT_EQ(ZvCtlCocoaRememberedSize('Z', small, words, 0, [] { return QSize(1, 1); }), QSize(7, 9));
+  EXPECT_NE(ZvCtlCocoaTextSize(small, words, 0), QSize(7, 9));
 }
 
 TEST_F(CocoaElements, HidingTheFocusedEditTextParksTheFocusForTheNextShown) {

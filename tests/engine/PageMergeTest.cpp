@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <clocale>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,45 @@ TEST_F(PageMergeTest, ScalesOfZeroOrBelowAreRefused) {
   EXPECT_NE(std::string(text).find("scale of 0 or below"), std::string::npos) << text;
 }
 
+// Content text gets its numbers as printf writes them in the "C" locale,
+// whatever LC_NUMERIC the program runs with (pdfhost takes the user's): a
+// German one made "12,00 Tf" of a font size.
+TEST_F(PageMergeTest, NumbersAreWrittenAsTheCLocaleWritesThem) {
+  std::vector<double> values = {0.0,     -0.0, 0.005, 0.015,      0.125, -0.125,     2.5,  1.0 / 3, -2.0 / 3,
+                                612.345, 1e-7, -1e-7, 123456.789, 1e12,  -99999.995, 0.45, 1.005,   72.0 * 7};
+  std::mt19937 random(78);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  for (int i = 0; i < 3000; ++i) values.push_back(mantissa(random) * std::pow(10.0, i % 12 - 4));
+  for (int i = 0; i < 400; ++i) values.push_back((i - 200) / 8.0);  // exact halves, quarters and eighths
+  const auto printed = [](const char* format, double v) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, v);
+    return std::string(text);
+  };
+  const char* formats[] = {"%.1f", "%.2f", "%.3f", "%.4f", "%.5f", "%f", "%.0f", "%.12f"};
+  std::vector<std::string> expected;
+  for (double v : values)
+    for (const char* f : formats) expected.push_back(printed(f, v));
+  const auto check = [&] {
+    std::size_t k = 0, wrong = 0;
+    std::string first;
+    for (double v : values)
+      for (const char* f : formats) {
+        const std::string got = PageMergeFormat(f, v);
+        if (got != expected[k++] && wrong++ == 0) first = std::string(f) + " of " + expected[k - 1] + ": " + got;
+      }
+    EXPECT_EQ(wrong, 0u) << first;
+    EXPECT_EQ(PageMergeFormat("/%s %.2f Tf\n%% %.1f %.1f TD\n", "F1", 12.0, 20.0, 810.0),
+              "/F1 12.00 Tf\n% 20.0 810.0 TD\n");
+  };
+  check();
+  EXPECT_EQ(PageMergeFormat("%5.1f|%d", 2.25, 7), "  2.2|7");  // other conversions go through printf
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale";
+  const ScopeGuard restore([&previous] { std::setlocale(LC_NUMERIC, previous.c_str()); });
+  check();
+}
+
 TEST_F(PageMergeTest, OptionsAndRotation) {
   PageMergeInfoPtr info(NewPageMergeInfo());
   PageMergeSetExtraRotation(info.get(), 180);
@@ -215,6 +256,51 @@ TEST_F(PageMergeTest, TwoSheetsInARowHoldOnlyTheirOwnContent) {
   PagePtr page(PDDocAcquirePage(doc_.get(), 2));
   const CosObj contents = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
   EXPECT_EQ(CosNameValue(CosDictGet(CosStreamDict(contents), atom.Filter)), atom.FlateDecode);
+}
+
+// A window's text stays in memory until it grows large, then continues in
+// the record's temporary file: every sheet holds exactly its own text,
+// whether its window stayed in memory, went to the file, was empty or had a
+// form XObject written in the middle (whose own window is in memory).
+TEST_F(PageMergeTest, WindowsInMemoryAndInTheFileHoldExactlyTheirOwnText) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  std::string large;
+  for (int i = 0; large.size() < 150000; ++i) large += "% line " + std::to_string(i) + "\n";
+  const ASFixedMatrix one{fixedOne, 0, 0, fixedOne, 0, 0};
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  const struct {
+    const char* what;
+    std::string before;
+    bool form;  // a page placed as a form XObject between the two texts
+    std::string after;
+  } sheets[] = {
+      {"large", large, false, "% end\n"},
+      {"small", "% small\n", false, ""},
+      {"empty", "", false, ""},
+      {"large after small", large.substr(1000), false, "% tail\n"},
+      {"large with a form", large, true, "% after the form\n"},
+      {"small with a form", "% before\n", true, "% after\n"},
+  };
+  for (const auto& sheet : sheets) {
+    SCOPED_TRACE(sheet.what);
+    gImpositionUseFormXObjects = sheet.form ? 2 : 0;
+    PrepareForMergeToNewPage(info.get(), doc_.get());
+    WriteStringToMergedPage(info.get(), sheet.before.c_str());
+    if (sheet.form) MergePage(info.get(), 0, one, nullptr);
+    WriteStringToMergedPage(info.get(), sheet.after.c_str());
+    FinishMergeToNewPage(info.get(), PDDocGetNumPages(doc_.get()) - 1, {0, Fx(100), Fx(200), 0});
+    const std::string text = PageContents(doc_.get(), PDDocGetNumPages(doc_.get()) - 1);
+    ASSERT_GE(text.size(), sheet.before.size() + sheet.after.size());
+    EXPECT_TRUE(text.compare(0, sheet.before.size(), sheet.before) == 0);
+    EXPECT_TRUE(text.compare(text.size() - sheet.after.size(), sheet.after.size(), sheet.after) == 0);
+    if (!sheet.form) {
+      EXPECT_EQ(text.size(), sheet.before.size() + sheet.after.size());
+    } else {
+      EXPECT_NE(text.find("/Q Do"), std::string::npos);
+      const CosObj resources = CosDictGet(LastPageDict(), atom.Resources);
+      EXPECT_EQ(StreamText(CosDictGet(CosDictGet(resources, atom.XObject), ASAtomFromString("Q"))), kSquare);
+    }
+  }
 }
 
 TEST_F(PageMergeTest, PlacementIdsContinueAndCabinetGetsThem) {

@@ -23,8 +23,10 @@
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
 #include "PdfFixtures.h"
+#include "host/HostView.h"
 #include "host/files/SafeFiles.h"
 
 using namespace pdftest;
@@ -161,6 +163,40 @@ TEST(HostPDDoc, OpenAndCloseNotificationsInOrder) {
   PDDocClose(doc);
   for (const Reg& r : regs) AVAppUnregisterNotification(r.nsel, A("HostTests"), r.proc, nullptr);
   EXPECT_EQ(events, (std::vector<std::string>{"DidOpen", "WillClose 1", "DidClose"}));
+}
+
+// When the program ends, documents are closed without freeing their objects
+// one by one (the sanitizer build frees them): every other step of closing
+// stays, so the notifications come in order, a delete-on-close file goes and
+// the closed document's handles raise, before and after the switch.
+TEST(HostPDDoc, ClosingAtTheProgramsEndKeepsEveryStep) {
+  const std::string dir = ScratchDir("close-at-end");
+  static std::vector<std::string> events;
+  const auto willClose =
+      +[](PDDoc doc, void*) { events.push_back("WillClose " + std::to_string(PDDocGetNumPages(doc))); };
+  const auto didClose = +[](PDDoc, void*) { events.push_back("DidClose"); };
+  AVAppRegisterNotification(PDDocWillCloseNSEL, A("HostTests"), reinterpret_cast<void*>(willClose), nullptr);
+  AVAppRegisterNotification(PDDocDidCloseNSEL, A("HostTests"), reinterpret_cast<void*>(didClose), nullptr);
+  for (const bool atEnd : {false, true}) {
+    SCOPED_TRACE(atEnd ? "at the end" : "before");
+    if (atEnd) zvhost::HostLeaveClosedDocsToExit();
+    events.clear();
+    const std::string path = dir + (atEnd ? "/end.pdf" : "/before.pdf");
+    MakePdf(path, 2);
+    PDDoc doc = OpenDoc(path);
+    PDDocSetFlags(doc, PDDocDeleteOnClose);
+    PDPage page = PDDocAcquirePage(doc, 1);
+    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc));
+    PDDocClose(doc);
+    EXPECT_EQ(events, (std::vector<std::string>{"WillClose 2", "DidClose"}));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_THROW(PDDocGetNumPages(doc), HostException);
+    EXPECT_THROW(PDPageGetNumber(page), HostException);
+    EXPECT_THROW(CosDictGet(root, A("Pages")), HostException);
+    PDPageRelease(page);
+  }
+  AVAppUnregisterNotification(PDDocWillCloseNSEL, A("HostTests"), reinterpret_cast<void*>(willClose), nullptr);
+  AVAppUnregisterNotification(PDDocDidCloseNSEL, A("HostTests"), reinterpret_cast<void*>(didClose), nullptr);
 }
 
 TEST(HostPDDoc, SaveInPlaceKeepsTheDocumentUsable) {
@@ -460,6 +496,23 @@ TEST(HostSave, StreamsAreWrittenAsStoredNotDecoded) {
   DocPtr doc(OpenDoc(in));
   PDPage page = PDDocAcquirePage(doc.get(), 0);
   PDPageSetBox(page, A("TrimBox"), ASFixedRect{10 * fixedOne, 700 * fixedOne, 500 * fixedOne, 20 * fixedOne});
+  // A stream made in this session from bytes already encoded (as the
+  // commands make their text), in stored deflate blocks that the writer's
+  // own compression would write otherwise: it too leaves as it is.
+  const std::string text(3000, 'm');
+  std::string made(compressBound(text.size()), '\0');
+  uLongf madeSize = made.size();
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(made.data()), &madeSize, reinterpret_cast<const Bytef*>(text.data()),
+                      text.size(), 0),
+            Z_OK);
+  made.resize(madeSize);
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj attributes = CosNewDict(cos, false, 1);
+  CosDictPut(attributes, A("Filter"), CosNewName(cos, false, A("FlateDecode")));
+  ASStm source = ASMemStmRdOpen(made.data(), made.size());
+  CosObj stream = CosNewStream(cos, true, source, 0, true, attributes, CosNewNull(), -1);
+  ASStmClose(source);
+  CosDictPut(CosDictGet(PDPageGetCosResources(page), A("Unused")), A("C"), stream);
   PDPageRelease(page);
   const std::string out = dir + "/out.pdf";
   SaveDoc(doc.get(), out, PDSaveFull | PDSaveCopy);
@@ -476,6 +529,9 @@ TEST(HostSave, StreamsAreWrittenAsStoredNotDecoded) {
   QPDFObjectHandle b = unused.getKey("/B");
   EXPECT_EQ(b.getDict().getKey("/Filter").unparse(), "/ASCIIHexDecode");
   EXPECT_EQ(b.getStreamData(qpdf_dl_generalized)->getSize(), 5u);
+  QPDFObjectHandle c = unused.getKey("/C");
+  auto cRaw = c.getRawStreamData();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(cRaw->getBuffer()), cRaw->getSize()), made);
   // The page's own content, written without a filter, leaves compressed.
   EXPECT_EQ(outPage.getKey("/Contents").getDict().getKey("/Filter").unparse(), "/FlateDecode");
 }

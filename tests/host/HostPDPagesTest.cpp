@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,71 @@ TEST(HostPages, PageRecordsFollowTheirPages) {
   EXPECT_THROW(PDPageGetRotate(p2), HostException);
   PDPageRelease(p2);
   EXPECT_THROW(PDDocAcquirePage(doc.get(), 2), HostException);
+}
+
+// Page records remember where their page was found: every insertion,
+// deletion, move and replacement must be noticed by the number, the page
+// object and the page-number-from-object answers of records acquired before.
+TEST(HostPages, PageRecordsNoticeEveryChangeOfThePageList) {
+  const std::string dir = ScratchDir("record-index");
+  MakePdf(dir + "/doc.pdf", 5);
+  MakePdf(dir + "/other.pdf", 3);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  DocPtr other(OpenDoc(dir + "/other.pdf"));
+  std::vector<PDPage> held;
+  std::vector<CosObj> objects;
+  for (ASInt32 i = 0; i < 5; ++i) {
+    held.push_back(PDDocAcquirePage(doc.get(), i));
+    objects.push_back(PDPageGetCosObj(held.back()));
+    EXPECT_EQ(PDPageGetNumber(held.back()), i);  // remembered from here on
+  }
+  const ASFixedRect box{0, 792 * fixedOne, 700 * fixedOne, 0};
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"new page in front", [&] { PDPageRelease(PDDocCreatePage(doc.get(), -1, box)); }},
+      {"pages of another document inserted after page 1",
+       [&] { PDDocInsertPages(doc.get(), 1, other.get(), 0, 3, 0, nullptr, nullptr, nullptr, nullptr); }},
+      {"last page moved to the front",
+       [&] { PDDocMovePage(doc.get(), PDBeforeFirstPage, PDDocGetNumPages(doc.get()) - 1); }},
+      {"front page moved after page 3", [&] { PDDocMovePage(doc.get(), 3, 0); }},
+      {"two pages in front deleted", [&] { PDDocDeletePages(doc.get(), 0, 1, nullptr, nullptr); }},
+      {"a held page replaced",
+       [&] {
+         PDDocReplacePages(doc.get(), PDPageGetNumber(held[2]), other.get(), 0, 1, false, nullptr, nullptr, nullptr,
+                           nullptr);
+       }},
+      {"a held page deleted",
+       [&] {
+         const ASInt32 n = PDPageGetNumber(held[3]);
+         PDDocDeletePages(doc.get(), n, n, nullptr, nullptr);
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    // Where each held page really is: acquiring by number gives the record of the page there.
+    std::vector<ASInt32> where(held.size(), -1);
+    for (ASInt32 n = 0; n < PDDocGetNumPages(doc.get()); ++n) {
+      PDPage page = PDDocAcquirePage(doc.get(), n);
+      for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i] == page) where[i] = n;
+      PDPageRelease(page);
+    }
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      SCOPED_TRACE("page " + std::to_string(i));
+      EXPECT_EQ(PDPageGetNumber(held[i]), where[i]);
+      if (where[i] < 0) {
+        EXPECT_THROW(PDPageGetCosObj(held[i]), HostException);
+        continue;
+      }
+      EXPECT_TRUE(CosObjEqual(PDPageGetCosObj(held[i]), objects[i]));
+      EXPECT_EQ(PDPageNumFromCosObj(objects[i]), where[i]);
+      EXPECT_EQ(PageWidth(doc.get(), where[i]), 612 + static_cast<ASInt32>(i));
+    }
+  }
+  for (PDPage page : held) PDPageRelease(page);
 }
 
 // A thousand-page document: every page keeps its number through a large

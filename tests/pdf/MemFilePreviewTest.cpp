@@ -241,6 +241,61 @@ TEST(PdfPreview, ContentStreamRendersAsSolidRedSquare) {
   EXPECT_TRUE(RenderPDFBytesToImage("not a pdf", 9, 72).isNull());
 }
 
+TEST(PdfPreview, RecentPicturesComeBackOnlyForTheSameBytesSizeAndRatio) {
+  ForgetRecentPictures();
+  auto pictureBytes = [](const char* content) {
+    CosObj stream = PDFCtlNewStreamFromText(content, -1);
+    PDFMemDescPtr picture(PDFCtlMakePictureFromCosObj(stream, 40, 40));
+    CosObjDestroy(stream);
+    return Bytes(picture.get());
+  };
+  const std::string red = pictureBytes("1 0 0 rg 0 0 40 40 re f");
+  const std::string blue = pictureBytes("0 0 1 rg 0 0 40 40 re f");
+  auto render = [](const std::string& bytes, int size, double ratio) {
+    return RenderPDFBytesToFitRecent(bytes.data(), bytes.size(), size, size, ratio);
+  };
+  const QImage first = render(red, 40, 1);
+  EXPECT_TRUE(AllPixels(first, qRgb(255, 0, 0)));
+  EXPECT_EQ(render(red, 40, 1).cacheKey(), first.cacheKey()) << "the same picture is not rendered again";
+
+  // Other bytes, another size or another ratio each give their own picture.
+  const struct {
+    const std::string* bytes;
+    int size;
+    double ratio;
+    QSize pixels;
+    QRgb colour;
+  } cases[] = {
+      {&blue, 40, 1, {40, 40}, qRgb(0, 0, 255)},
+      {&red, 20, 1, {20, 20}, qRgb(255, 0, 0)},
+      {&red, 40, 2, {80, 80}, qRgb(255, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    const QImage image = render(*c.bytes, c.size, c.ratio);
+    EXPECT_NE(image.cacheKey(), first.cacheKey());
+    EXPECT_EQ(image.size(), c.pixels);
+    EXPECT_TRUE(AllPixels(image, c.colour));
+  }
+  EXPECT_EQ(render(red, 40, 1).cacheKey(), first.cacheKey());
+  // The same picture saved at another time differs only in the trailer's
+  // file identifier: it is the same picture.
+  std::string later = red;
+  const std::size_t id = later.rfind("/ID [<");
+  ASSERT_NE(id, std::string::npos);
+  later[id + 6] = later[id + 6] == '0' ? '1' : '0';
+  EXPECT_EQ(render(later, 40, 1).cacheKey(), first.cacheKey());
+  // Bytes that are no PDF give no picture, also the second time.
+  EXPECT_TRUE(render("not a pdf", 40, 1).isNull());
+  EXPECT_TRUE(render("not a pdf", 40, 1).isNull());
+
+  // Forgotten, the picture is rendered anew, alike.
+  ForgetRecentPictures();
+  const QImage again = render(red, 40, 1);
+  EXPECT_NE(again.cacheKey(), first.cacheKey());
+  EXPECT_EQ(again, first);
+  ForgetRecentPictures();
+}
+
 struct CapturedPicture {
   int calls = 0;
   std::string bytes;
@@ -303,6 +358,45 @@ TEST(PdfPreview, RecordsMakePicturesForTheirElements) {
   EXPECT_EQ(PDFCtlDialogProc(window, 2, 0, 0), 0);
   EXPECT_EQ(PDFCtlDialogProc(window, 3, 0, 0), 0);
   EXPECT_EQ(PDFCtlRecordCount(), before);
+  SetPDFCtlImageSink(nullptr);
+}
+
+TEST(PdfPreview, APictureOfATextIsMadeOnceForEachTextAndSize) {
+  gCaptured = {};
+  SetPDFCtlImageSink(CaptureSink);
+  auto* window = reinterpret_cast<SMacDialogInfo*>(0x3000);
+  auto show = [&](ASInt16 id, const char* text, int width, int height) {
+    PDFCtlSetDrawMode(window, id, 2, width, height);
+    PDFCtlSetStream(window, id, text, -1);
+    return gCaptured.bytes;
+  };
+  const std::string red = show(1, "1 0 0 rg 0 0 40 20 re f", 40, 20);
+  EXPECT_TRUE(AllPixels(CapturedImage(), qRgb(255, 0, 0)));
+  // The same text and size in another element: the same picture.
+  EXPECT_EQ(show(2, "1 0 0 rg 0 0 40 20 re f", 40, 20), red);
+  // Another text, another size, or a text that only begins alike: its own.
+  const struct {
+    const char* text;
+    int width, height;
+    QSize size;
+    QRgb colour;
+  } cases[] = {
+      {"0 1 0 rg 0 0 40 20 re f", 40, 20, {40, 20}, qRgb(0, 255, 0)},
+      {"1 0 0 rg 0 0 40 20 re f", 30, 10, {30, 10}, qRgb(255, 0, 0)},
+      {"1 0 0 rg 0 0 40 20 re f 0 0 1 rg 0 0 40 20 re f", 40, 20, {40, 20}, qRgb(0, 0, 255)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(show(1, c.text, c.width, c.height), red) << c.text;
+    const QImage image = CapturedImage();
+    EXPECT_EQ(image.size(), c.size) << c.text;
+    EXPECT_TRUE(AllPixels(image, c.colour)) << c.text;
+  }
+  // A record that shows an object after a text shows that object.
+  CosObj form = PDFCtlNewStreamFromText("0 g 0 0 40 20 re f", -1);
+  PDFCtlSetCosObj(window, 1, form, true);
+  PDFCtlChanged(window, 1);
+  EXPECT_TRUE(AllPixels(CapturedImage(), qRgb(0, 0, 0)));
+  RemovePDFCtl(window, -1);
   SetPDFCtlImageSink(nullptr);
 }
 

@@ -20,10 +20,20 @@ QImage RenderPDFBytesToImage(const char* bytes, std::size_t length, double dpi);
 // without area.
 QImage RenderPDFBytesToFit(const char* bytes, std::size_t length, int width, int height, double devicePixelRatio);
 
+// The same, remembering the last few pictures rendered: bytes, size and ratio
+// equal to a remembered picture's give its image again without rendering
+// (the same bytes always render alike; the trailer's file identifier, which
+// the writer makes of the time, is not compared). Also keeps one poppler document
+// loaded, so that poppler's global tables are made once, not per picture.
+// What the image views of the hand-off below show.
+QImage RenderPDFBytesToFitRecent(const char* bytes, std::size_t length, int width, int height, double devicePixelRatio);
+// Forgets the remembered pictures and lets the kept document go.
+void ForgetRecentPictures();
+
 // Registers the hand-off of preview pictures (SetPDFCtlImageSink): each
 // picture is rendered to fit its element's frame and shown in the element's
 // image view. Needs the dialog framework's Qt layer installed; a picture for
 // a window or element that has no image view is dropped.
 void PdfPreviewQtInstall();
-// Withdraws the hand-off.
+// Withdraws the hand-off and forgets the remembered pictures.
 void PdfPreviewQtUninstall();
