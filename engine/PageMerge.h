@@ -6,6 +6,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/api/HostCalls.h"
@@ -107,6 +108,13 @@ struct SPageMergeInfo {
   std::string fontLineFont;
   ASFixed fontLineSize = 0;
   std::string fontLineText;
+  // Standard fonts that BaseFontResourceName found whole (the font under its
+  // name and the ProcSet entries) in the resources a merge started from, by
+  // its key: a later merge starting from the same resources (copies of one
+  // master page share them) takes the name without asking the merger again.
+  // A merge never changes the resources it starts from (it adds to a copy).
+  CosObj wholeFontResources{};
+  std::vector<std::pair<std::string, const char*>> wholeFontNames;
 };
 
 // ---- Life cycle

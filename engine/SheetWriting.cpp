@@ -1,12 +1,14 @@
 // Registration colour, text lines and matrices written to a sheet.
 #include "engine/SheetWriting.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/ResourceMerge.h"
 #include "pdf/Matrices.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/UtilText.h"
 #include "pdf/colour/ImpCol.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/fonts/BaseFonts.h"
@@ -47,6 +49,18 @@ bool IsNameToken(const char* text) {
   return true;
 }
 
+// Appends "\n<a> <b> <c> <d> <h> <v> cm\n" as "%.5f" for the first four
+// numbers and "%.3f" for the translation.
+void AppendMatrix(std::string* text, double a, double b, double c, double d, double h, double v) {
+  const double numbers[6] = {a, b, c, d, h, v};
+  text->push_back('\n');
+  for (int i = 0; i < 6; ++i) {
+    UtilAppendFixed(text, numbers[i], i < 4 ? 5 : 3);
+    text->push_back(' ');
+  }
+  text->append("cm\n");
+}
+
 void WriteText(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y, const std::string& shown,
                TextForm form, const char* colour, const SZvDoubleMatrix* matrix, ASBool registration) {
   PageMergeCheckState(info, kPageMergeMerging);
@@ -61,17 +75,27 @@ void WriteText(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, 
   }
   WriteNormMatrixToMergedPage(info);
   WriteDoubleMatrixToMergedPage(info, matrix);
-  PageMergeWrite(info, "BT\n");
   // Texts in a row mostly share their font and size.
   if (info->fontLineSize != size || info->fontLineFont != font) {
     info->fontLineFont = font;
     info->fontLineSize = size;
-    info->fontLineText = PageMergeFormat("/%s %.2f Tf\n", font, F(size));
+    info->fontLineText.assign("/").append(font).push_back(' ');
+    UtilAppendFixed(&info->fontLineText, F(size), 2);
+    info->fontLineText.append(" Tf\n");
   }
-  PageMergeWrite(info, info->fontLineText);
-  PageMergeWrite(info, PageMergeFormat("%.1f %.1f TD\n", F(x), F(y)));
-  PageMergeWrite(info, form == TextForm::Literal ? "(" + shown + ") Tj\n" : "<" + shown + "> Tj\n");
-  PageMergeWrite(info, "ET\nQ\n");
+  // The rest of the text as one write.
+  std::string text;
+  text.reserve(info->fontLineText.size() + shown.size() + 40);
+  text.append("BT\n").append(info->fontLineText);
+  UtilAppendFixed(&text, F(x), 1);
+  text.push_back(' ');
+  UtilAppendFixed(&text, F(y), 1);
+  text.append(" TD\n");
+  text.push_back(form == TextForm::Literal ? '(' : '<');
+  text.append(shown);
+  text.append(form == TextForm::Literal ? ") Tj\n" : "> Tj\n");
+  text.append("ET\nQ\n");
+  PageMergeWrite(info, text);
 }
 
 }  // namespace
@@ -89,7 +113,7 @@ void AddRegColour(SPageMergeInfo* info, ERegColour colour, ASBool stroke) {
     PageMergeWrite(info, stroke ? "0 G\n" : "0 g\n");
   } else if (colour == kRegAllSeps) {
     const char* name = PageMergeAllSepsName(info);
-    PageMergeWrite(info, PageMergeFormat(stroke ? "/%s CS 1 SCN\n" : "/%s cs 1 scn\n", name));
+    PageMergeWrite(info, std::string("/").append(name).append(stroke ? " CS 1 SCN\n" : " cs 1 scn\n"));
   } else {
     PageMergeWrite(info, stroke ? "1 1 1 1 K\n" : "1 1 1 1 k\n");
   }
@@ -102,15 +126,28 @@ const char* BaseFontResourceName(SPageMergeInfo* info, ASInt32 code, const char*
   const char* baseName = BaseFontName(code);
   if (baseName == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrBadParm));
   const bool withEncoding = encoding != nullptr && *encoding != '\0';
-  const std::string cacheKey = std::string(baseName) + (withEncoding ? std::string(":") + encoding : "");
   // Every text of a merge asks for its font again: a cached font keeps the
   // name and ProcSet entries its first merge gave it for the merger's life.
-  const std::string knownKey = "BaseFont:" + cacheKey;
+  // The key is "BaseFont:" and the document cache's key "<BaseFont>[:<encoding>]".
+  constexpr std::size_t kKnownPrefix = sizeof "BaseFont:" - 1;
+  std::string knownKey;
+  knownKey.reserve(kKnownPrefix + std::strlen(baseName) + 1 + (withEncoding ? std::strlen(encoding) : 0));
+  knownKey.append("BaseFont:").append(baseName);
+  if (withEncoding) knownKey.append(":").append(encoding);
   if (cache) {
     if (const char* known = MergeResourceKnownName(merger, knownKey)) return known;
+    // Still the resources an earlier merge of the record found the font in
+    // whole: the name and ProcSet entries are there.
+    if (merger->base.id != 0 && merger->base == info->wholeFontResources) {
+      for (const auto& [key, name] : info->wholeFontNames) {
+        if (key != knownKey) continue;
+        MergeResourceRememberName(merger, knownKey, name);
+        return name;
+      }
+    }
   }
   const CosDoc cos = PDDocGetCosDoc(PageMergeGetTargetPDDoc(info));
-  const ASAtom key = ASAtomFromString(cacheKey.c_str());
+  const ASAtom key = ASAtomFromString(knownKey.c_str() + kKnownPrefix);
   CosObj font = cache ? CachedDocObject(cos, key) : CosNewNull();
   if (CosObjGetType(font) != CosDict) {
     font = BaseFontDict(cos, code);
@@ -120,13 +157,23 @@ const char* BaseFontResourceName(SPageMergeInfo* info, ASInt32 code, const char*
   MergeResourceProcSet(merger, "PDF");
   MergeResourceProcSet(merger, "Text");
   const char* name = MergeSingleResource(merger, "Font", nullptr, font);
-  if (cache) MergeResourceRememberName(merger, knownKey, name);
+  if (cache) {
+    MergeResourceRememberName(merger, knownKey, name);
+    // Nothing was added: the resources the merge started from hold it all.
+    if (!merger->grown && merger->base.id != 0 && CosObjGetType(merger->base) == CosDict) {
+      if (!(merger->base == info->wholeFontResources)) info->wholeFontNames.clear();
+      info->wholeFontResources = merger->base;
+      info->wholeFontNames.emplace_back(std::move(knownKey), name);
+    }
+  }
   return name;
 }
 
 void WriteDoubleMatrixToMergedPage(SPageMergeInfo* info, const SZvDoubleMatrix* m) {
   if (m == nullptr || IsIdentityDoubleMatrix(*m)) return;
-  PageMergeWrite(info, PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", m->a, m->b, m->c, m->d, m->h, m->v));
+  std::string text;
+  AppendMatrix(&text, m->a, m->b, m->c, m->d, m->h, m->v);
+  PageMergeWrite(info, text);
 }
 
 void WriteNormMatrixToMergedPage(SPageMergeInfo* info) {
@@ -143,8 +190,8 @@ void WriteNormMatrixToMergedPage(SPageMergeInfo* info) {
   // The inverse; the determinant is 1 but for a page whose /UserUnit is not 1.
   const double det = a * d - b * c;
   if (det == 0) return;
-  info->normMatrixText = PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", d / det, -b / det, -c / det, a / det,
-                                         (c * v - d * h) / det, (b * h - a * v) / det);
+  AppendMatrix(&info->normMatrixText, d / det, -b / det, -c / det, a / det, (c * v - d * h) / det,
+               (b * h - a * v) / det);
   PageMergeWrite(info, info->normMatrixText);
 }
 
@@ -158,9 +205,10 @@ std::string EscapeImpositionText(const char* text) {
       out.push_back('\\');
       out.push_back(static_cast<char>(c));
     } else if (c >= 1 && c <= 31) {
-      char octal[5];
-      std::snprintf(octal, sizeof octal, "\\%03o", c);
-      out += octal;
+      // "\ooo": three octal digits.
+      const char octal[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                             static_cast<char>('0' + (c & 7))};
+      out.append(octal, sizeof octal);
     } else {
       out.push_back(static_cast<char>(c));
     }
@@ -185,11 +233,12 @@ void AddImpositionTextGenEscapes(SPageMergeInfo* info, const char* font, ASFixed
 void AddImpositionTextBytes(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y,
                             const unsigned char* bytes, ASInt32 count, const char* colour,
                             const SZvDoubleMatrix* matrix, ASBool registration) {
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
+  hex.reserve(2 * static_cast<std::size_t>(std::max<ASInt32>(count, 0)));
   for (ASInt32 i = 0; i < count; ++i) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-    hex += pair;
+    hex.push_back(kDigits[bytes[i] >> 4]);
+    hex.push_back(kDigits[bytes[i] & 15]);
   }
   WriteText(info, font, size, x, y, hex, TextForm::Hex, colour, matrix, registration);
 }

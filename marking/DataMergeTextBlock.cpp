@@ -174,8 +174,25 @@ double LineWidth(SLayout& l, const std::vector<SItem>& items, size_t first) {
   return width;
 }
 
+// Where the text after the last piece written starts: the piece's start
+// plus its width, measured only when a piece on the same line asks for it
+// (most pieces start a line of their own).
+struct SAdvance {
+  double x = 0;
+  const std::string* text = nullptr;
+  double End(SLayout& l) const { return text != nullptr ? x + Measure(l, *text) : l.params.xOff.value_or(18.0); }
+};
+
+void WritePiece(SLayout& l, SAdvance* advance, double x, double y, const std::string& text) {
+  l.params.xOff = x;
+  l.params.yOff = y;
+  Write(l, text);
+  *advance = {x, &text};
+}
+
 void LayOutSimple(SLayout& l, const std::vector<SItem>& items) {
   bool printed = false, pendingBreak = false;
+  SAdvance advance;
   for (const SItem& item : items) {
     if (!item.present) continue;
     if (item.closeGap && item.text.empty()) {
@@ -184,15 +201,13 @@ void LayOutSimple(SLayout& l, const std::vector<SItem>& items) {
     }
     double x = l.params.xOff.value_or(18.0), y = l.params.yOff.value_or(18.0);
     if (!pendingBreak && item.sameLine) {
+      x = advance.End(l);
       if (printed && !item.noSpace) x += l.space;
     } else if (printed) {
       y += l.spacing;
       x = l.left + l.margin;
     }
-    l.params.xOff = x;
-    l.params.yOff = y;
-    Write(l, item.text);
-    l.params.xOff = x + Measure(l, item.text);
+    WritePiece(l, &advance, x, y, item.text);
     printed = true;
     pendingBreak = false;
   }
@@ -202,12 +217,14 @@ void LayOutAdvanced(SLayout& l, const std::vector<SItem>& items, ETextBlockJusti
   const double available = l.width - 2 * l.margin;
   bool printed = false;
   double scale = 1;
+  SAdvance advance;
   for (size_t i = 0; i < items.size(); ++i) {
     const SItem& item = items[i];
     if (!item.present || (item.closeGap && item.text.empty())) continue;
     const double xOff = l.params.xOff.value_or(18.0), yOff = l.params.yOff.value_or(18.0);
     double x = xOff, y = yOff;
     if (item.sameLine) {
+      x = advance.End(l);
       if (printed && !item.noSpace) x += scale * l.space;
     } else {
       y = printed ? yOff + l.spacing : yOff;
@@ -227,10 +244,7 @@ void LayOutAdvanced(SLayout& l, const std::vector<SItem>& items, ETextBlockJusti
         x = start;
       }
     }
-    l.params.xOff = x;
-    l.params.yOff = y;
-    Write(l, item.text);
-    l.params.xOff = x + Measure(l, item.text);
+    WritePiece(l, &advance, x, y, item.text);
     printed = true;
   }
 }

@@ -7,6 +7,7 @@
 #include "marking/StickOnText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -68,10 +69,6 @@ ASFixed TextWidth(const SAddTextPlacement& place, const std::string& bytes, EEnc
 
 const char* ColourOrNull(const SAddTextPlacement& place) {
   return place.colour.empty() ? nullptr : place.colour.c_str();
-}
-
-void WriteOptional(SPageMergeInfo* merge, const char* text) {
-  if (text != nullptr) WriteStringToMergedPage(merge, text);
 }
 
 // The line is one line: a line end in a cell or a placeholder's value (CR
@@ -149,9 +146,17 @@ ASInt32 PageNumberTemplateGetNumber(const char* text) {
 std::string FormatNumberByPageNumberTemplate(const char* text, long long n) {
   if (!PageNumberTemplateIsValid(text)) return "";
   const long long value = n + PageNumberTemplateGetNumber(text);
-  const int width = static_cast<int>(std::strlen(text)) + (value < 0 ? 1 : 0);
-  char out[64];
-  std::snprintf(out, sizeof out, "%0*lld", width, value);
+  // As many digits as the template has at least, zeros in front; a minus
+  // sign goes before them.
+  const bool negative = value < 0;
+  const unsigned long long magnitude =
+      negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, magnitude);
+  const size_t count = static_cast<size_t>(r.ptr - digits), width = std::strlen(text);
+  std::string out = negative ? "-" : "";
+  if (count < width) out.append(width - count, '0');
+  out.append(digits, count);
   return out;
 }
 
@@ -171,8 +176,10 @@ bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText,
 bool AddNumberComposeText(PDPage page, const SAddNumbersParams& params, const char* explicitText,
                           STxtSubInfo* substitution, ASInt32 firstPageOffset, std::string* text) {
   text->clear();
-  long long n = static_cast<long long>(PDPageGetNumber(page)) - firstPageOffset;
   const ASInt32 every = params.everyNPages.value_or(1);
+  // A text handed in needs the page's number only to skip pages.
+  long long n = 0;
+  if (explicitText == nullptr || every >= 2) n = static_cast<long long>(PDPageGetNumber(page)) - firstPageOffset;
   if (every >= 2) {
     if (n % every != 0) return false;
     n /= every;
@@ -242,6 +249,16 @@ void AddTextPlace(const SAddTextPlacement& place, ASFixed width, const ASFixedPo
 // ---- Writing
 
 std::string AddTextEncode(ASInt32 fontCode, const char* typed, EEncodingCode* encoding) {
+  // Printable ASCII (most merged cells) is composed already and the same bytes
+  // in MacRomanEncoding.
+  if (fontCode != kDefaultJapanese) {
+    const char* p = typed;
+    while (*p >= 0x20 && *p <= 0x7E) ++p;
+    if (*p == '\0') {
+      *encoding = 2;
+      return std::string(typed, static_cast<size_t>(p - typed));
+    }
+  }
   // Composed first: the encodings hold accented letters, not combining accents.
   const std::string composed = TextComposed(typed);
   const char* text = composed.c_str();
@@ -259,20 +276,46 @@ std::string AddTextEncode(ASInt32 fontCode, const char* typed, EEncodingCode* en
   return out.data();
 }
 
-void PageNumberTextWriteOpenMark(SPageMergeInfo* merge, const char* tag) {
+namespace {
+
+// The open mark of a text: "\n<tag> BMC\n", or "\n<tag><<extra>>BDC\n"
+// with the page merge's extra text; with room for as many more bytes.
+std::string OpenMarkText(SPageMergeInfo* merge, const char* tag, size_t room = 0) {
   const char* extra = PageMergeGetBDCExtra(merge);
-  const std::string open = tag != nullptr ? tag : kDefaultTag;
-  if (extra != nullptr && *extra != '\0')
-    WriteStringToMergedPage(merge, ("\n" + open + "<<" + extra + ">>BDC\n").c_str());
-  else WriteStringToMergedPage(merge, ("\n" + open + " BMC\n").c_str());
+  if (tag == nullptr) tag = kDefaultTag;
+  std::string open;
+  open.reserve(std::strlen(tag) + (extra != nullptr ? std::strlen(extra) : 0) + 9 + room);
+  open.append("\n").append(tag);
+  if (extra != nullptr && *extra != '\0') open.append("<<").append(extra).append(">>BDC\n");
+  else open.append(" BMC\n");
+  return open;
+}
+
+// The open mark and the prefix in front of a text, as one write.
+void WriteOpening(SPageMergeInfo* merge, const char* tag, const char* prefix) {
+  std::string opening = OpenMarkText(merge, tag, prefix != nullptr ? std::strlen(prefix) : 0);
+  if (prefix != nullptr) opening.append(prefix);
+  WriteStringToMergedPage(merge, opening.c_str());
+}
+
+// The suffix and the end of the mark after a text, as one write.
+void WriteClosing(SPageMergeInfo* merge, const char* suffix) {
+  std::string closing = suffix != nullptr ? suffix : "";
+  closing.append("EMC\n");
+  WriteStringToMergedPage(merge, closing.c_str());
+}
+
+}  // namespace
+
+void PageNumberTextWriteOpenMark(SPageMergeInfo* merge, const char* tag) {
+  WriteStringToMergedPage(merge, OpenMarkText(merge, tag).c_str());
 }
 
 void AddPageNumberText(SPageMergeInfo* merge, const SAddTextPlacement& place, const std::string& bytes,
                        EEncodingCode encoding, const char* tag, const char* prefix, const char* suffix) {
   const char* font = BaseFontResourceName(merge, place.fontCode, EncodingNameFromCode(encoding), true);
   const ASFixedPoint pageSize = PageMergeTargetCropSize(merge);
-  PageNumberTextWriteOpenMark(merge, tag);
-  WriteOptional(merge, prefix);
+  WriteOpening(merge, tag, prefix);
   ASFixed x = 0, y = 0;
   SZvDoubleMatrix matrix{};
   AddTextPlace(place, TextWidth(place, bytes, encoding), pageSize, &x, &y, &matrix);
@@ -283,8 +326,7 @@ void AddPageNumberText(SPageMergeInfo* merge, const SAddTextPlacement& place, co
   } else {
     AddImpositionTextGenEscapes(merge, font, size, x, y, bytes.c_str(), ColourOrNull(place), &matrix, place.regInk);
   }
-  WriteOptional(merge, suffix);
-  WriteStringToMergedPage(merge, "EMC\n");
+  WriteClosing(merge, suffix);
 }
 
 void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* font, const SAddTextPlacement& place,
@@ -302,8 +344,7 @@ void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* fo
   const char* resource =
       MergeSingleResource(PageMergeGetMergeResourceInfo(merge), "Font", "AddText", FontEmbedInfoGetFontResource(font));
   const ASFixedPoint pageSize = PageMergeTargetCropSize(merge);
-  PageNumberTextWriteOpenMark(merge, tag);
-  WriteOptional(merge, prefix);
+  WriteOpening(merge, tag, prefix);
   const double width = FontEmbedInfoGetTextAdvanceForMappedText(font, codes.data(), count, place.size);
   ASFixed x = 0, y = 0;
   SZvDoubleMatrix matrix{};
@@ -316,8 +357,7 @@ void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* fo
     const std::string bytes(reinterpret_cast<const char*>(codes.data()), static_cast<size_t>(count));
     AddImpositionTextGenEscapes(merge, resource, size, x, y, bytes.c_str(), ColourOrNull(place), &matrix, place.regInk);
   }
-  WriteOptional(merge, suffix);
-  WriteStringToMergedPage(merge, "EMC\n");
+  WriteClosing(merge, suffix);
 }
 
 bool AddNumberProcessor(PDPage page, const SAddNumberPlan& plan) {

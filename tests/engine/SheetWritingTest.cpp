@@ -2,6 +2,9 @@
 // colours, and the normalising matrix of an existing page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "EngineTestSupport.h"
 #include "engine/ResourceMerge.h"
 #include "engine/SheetWriting.h"
@@ -47,6 +50,11 @@ TEST_F(SheetWritingTest, RegistrationColourByPreference) {
 
 TEST_F(SheetWritingTest, TextLinesAreEscapedAndColoured) {
   EXPECT_EQ(EscapeImpositionText("a(b)c\t\\"), "a\\(b\\)c\\011\\\\");
+  for (int c = 1; c < 32; ++c) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "\\%03o", c);
+    EXPECT_EQ(EscapeImpositionText(std::string(1, static_cast<char>(c)).c_str()), octal);
+  }
   EXPECT_EQ(Written([&] {
               AddImpositionTextGenEscapes(info_.get(), "F1", Fx(9), Fx(10), Fx(20), "a(b)", "DeviceGray 0.5", nullptr,
                                           false);
@@ -151,6 +159,57 @@ TEST_F(SheetWritingTest, StandardFontsAreMergedOnceAndCached) {
   EXPECT_TRUE(CosObjEqual(CosDictGet(CosDictGet(CosDictGet(PDPageGetCosObj(second.get()), atom.Resources), atom.Font),
                                      ASAtomFromString(again.c_str())),
                           cached));
+}
+
+// Pages that share the resources a font was found whole in (copies of one
+// master page) take its name from there again; a page with other resources,
+// or another font, is still merged: the font goes into the page's resources.
+TEST_F(SheetWritingTest, FontsFoundWholeAreTakenOnlyFromTheSameResources) {
+  DocPtr doc =
+      OpenPdf(MakeFixturePdf(TestFolder("sheetwriting") + "/shared.pdf", {{"<< /MediaBox [0 0 612 792] >>", {"0 g"}},
+                                                                          {"<< /MediaBox [0 0 612 792] >>", {"0 g"}},
+                                                                          {"<< /MediaBox [0 0 612 792] >>", {"0 g"}}}));
+  const CosObj cached = [&] {
+    PagePtr page(PDDocAcquirePage(doc.get(), 0));
+    PrepareForMergeToExistingPage(info_.get(), doc.get(), page.get(), true);
+    BaseFontResourceName(info_.get(), kHelvetica, "WinAnsiEncoding", true);
+    FinishMergeToExistingPage(info_.get());
+    return CachedDocObject(PDDocGetCosDoc(doc.get()), ASAtomFromString("Helvetica:WinAnsiEncoding"));
+  }();
+  auto resourcesOf = [&](ASInt32 index) {
+    PagePtr page(PDDocAcquirePage(doc.get(), index));
+    return CosDictGet(PDPageGetCosObj(page.get()), atom.Resources);
+  };
+  const CosObj shared = resourcesOf(0);
+  ASSERT_TRUE(CosObjIsIndirect(shared));
+  {
+    PagePtr page(PDDocAcquirePage(doc.get(), 1));
+    CosDictPut(PDPageGetCosObj(page.get()), atom.Resources, shared);
+  }
+  struct Step {
+    ASInt32 page;
+    ASInt32 font;
+    bool keepsShared;  // the page's resources are still the shared ones afterwards
+  };
+  const Step steps[] = {{1, kHelvetica, true}, {0, kHelvetica, true}, {2, kHelvetica, false}, {1, kCourier, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.page);
+    PagePtr page(PDDocAcquirePage(doc.get(), step.page));
+    const bool sharedBefore = CosObjEqual(resourcesOf(step.page), shared);
+    PrepareForMergeToExistingPage(info_.get(), doc.get(), page.get(), true);
+    const std::string name = BaseFontResourceName(info_.get(), step.font, "WinAnsiEncoding", true);
+    AddImpositionText(info_.get(), name.c_str(), Fx(9), 0, 0, "x", nullptr, nullptr, false);
+    FinishMergeToExistingPage(info_.get());
+    const CosObj resources = resourcesOf(step.page);
+    EXPECT_EQ(sharedBefore && CosObjEqual(resources, shared), step.keepsShared);
+    const CosObj font = CosDictGet(CosDictGet(resources, atom.Font), ASAtomFromString(name.c_str()));
+    ASSERT_EQ(CosObjGetType(font), CosDict);
+    if (step.font == kHelvetica) EXPECT_TRUE(CosObjEqual(font, cached));
+    else EXPECT_EQ(CosNameValue(CosDictGet(font, atom.BaseFont)), ASAtomFromString("Courier"));
+    const CosObj procSet = CosDictGet(resources, atom.ProcSet);
+    ASSERT_EQ(CosObjGetType(procSet), CosArray);
+    EXPECT_EQ(CosArrayLength(procSet), 2u);
+  }
 }
 
 // The number of messages collected (anonymous entries).

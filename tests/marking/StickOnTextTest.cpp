@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/text/SingleByte.h"
 #include "engine/Alignment.h"
 #include "engine/PageMerge.h"
 #include "marking/StickOnText.h"
@@ -52,6 +54,18 @@ TEST_F(StickOnText, NumberTemplates) {
     char small[3];
     FormatNumberByPageNumberTemplate(c.text, c.n, small, sizeof small);
     EXPECT_EQ(std::string(small), std::string(c.formatted).substr(0, 2));
+  }
+  // The zero padding is printf's "%0*lld" at the template's width (one more
+  // for a minus sign).
+  for (const char* text : {"1", "007", "000000001", "123456789"}) {
+    for (long long n : {0LL, 5LL, -5LL, -1000LL, 123456789012LL, -123456789012LL,
+                        -9223372036854775807LL - 1 + 999999999, 9223372036854775807LL - 999999999}) {
+      const long long value = n + PageNumberTemplateGetNumber(text);
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%0*lld", static_cast<int>(std::strlen(text)) + (value < 0 ? 1 : 0),
+                    value);
+      EXPECT_EQ(FormatNumberByPageNumberTemplate(text, n), expected) << text << " " << n;
+    }
   }
   EXPECT_EQ(PageNumberTemplateGetNumber("007"), 7);
   EXPECT_EQ(PageNumberTemplateGetNumber("x"), -1);
@@ -341,6 +355,17 @@ TEST_F(StickOnText, EncodingsPopplerFinds) {
             "Price: \x80"
             "12");
   EXPECT_STREQ(EncodingNameFromCode(encoding), "WinAnsiEncoding");
+  // Printable ASCII is taken as it is: the bytes and encoding the conversion gives.
+  std::string ascii;
+  for (char c = 0x20; c <= 0x7E; ++c) ascii.push_back(c);
+  for (const std::string& typed : {ascii, std::string("(a\\b)"), std::string("tab\there")}) {
+    std::vector<char> converted(typed.size() + 1);
+    const bool macRoman = IsLosslessUTF8ToMacRomanTerm(typed.c_str()) != 0;
+    if (macRoman) UTF8ToMacRomanTerm(typed.c_str(), converted.data(), static_cast<long>(converted.size()));
+    else UTF8ToWinANSITerm(typed.c_str(), converted.data(), static_cast<long>(converted.size()));
+    EXPECT_EQ(AddTextEncode(kHelvetica, typed.c_str(), &encoding), converted.data()) << typed;
+    EXPECT_EQ(encoding, macRoman ? 2 : 1) << typed;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "PdfTestSupport.h"
@@ -10,6 +15,7 @@
 #include "pdf/DateStamps.h"
 #include "pdf/Matrices.h"
 #include "pdf/Units.h"
+#include "pdf/UtilText.h"
 
 namespace {
 
@@ -50,6 +56,54 @@ TEST(Units, FormatsLocaleFree) {
   EXPECT_STREQ(PageSizeUnitLongString2(kUnitMillimetres), "millimetres");
   EXPECT_STREQ(PageSizeUnitLongString2(-3), "points");
   if (old) std::setlocale(LC_NUMERIC, "C");
+}
+
+// Content streams take numbers as printf's "%.Nf" in the "C" locale wrote
+// them: the appending formatter must give the same bytes.
+TEST(Units, FixedFormatterMatchesPrintf) {
+  const std::string old = std::setlocale(LC_NUMERIC, nullptr);
+  std::setlocale(LC_NUMERIC, "C");
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  // clang-format off
+  const double values[] = {
+      0.0, -0.0, 1.0, -1.0, 0.05, 0.15, 0.25, 0.35, -0.25, 2.5, -2.5, 0.125, -0.125, 1.0005, -1.0005,
+      0.00005, 0.00015, 0.4999999999, 0.5, -0.5, 9.95, -9.95, 99.99, 595.2755905511812, 841.8897637795276,
+      -0.04, -0.000004, 1e15 + 0.5, 1e22, -1e22, 1.7976931348623157e308, -1.7976931348623157e308,
+      4.9406564584124654e-324, 16777216.5, 65535.99998474121, static_cast<double>(static_cast<float>(812.3)),
+      inf, -inf, nan, -nan, 0.0625, 0.03125, 0.015625, -0.015625, 0.75, 1.5, 3.5, -3.5, 32767.99998474121,
+      -32768.0, 2147483647.9999847, -2147483648.0, 140737488355327.5, 1.52587890625e-05, -1.52587890625e-05};
+  // clang-format on
+  auto check = [](double value, int precision) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.*f", precision, value);
+    std::string text = "x";
+    UtilAppendFixed(&text, value, precision);
+    return text == std::string("x") + expected;
+  };
+  for (double value : values)
+    for (int precision : {0, 1, 2, 3, 4, 5, 6, 17})
+      EXPECT_TRUE(check(value, precision)) << value << " at " << precision;
+  // 16.16 numbers as they are written (through float, as the sheet writer
+  // reads them), and doubles of every size.
+  std::mt19937_64 random(20261216);
+  for (int i = 0; i < 20000; ++i) {
+    const auto fixed = static_cast<std::int32_t>(random());
+    const double sixteenths = static_cast<double>(static_cast<float>(fixed) * (1.0f / 65536.0f));
+    const double any =
+        std::ldexp(static_cast<double>(static_cast<std::int64_t>(random())), static_cast<int>(random() % 80) - 100);
+    for (int precision = 0; precision <= 5; ++precision) {
+      EXPECT_TRUE(check(fixed / 65536.0, precision)) << fixed << " at " << precision;
+      EXPECT_TRUE(check(sixteenths, precision)) << sixteenths << " at " << precision;
+      EXPECT_TRUE(check(any, precision)) << any << " at " << precision;
+    }
+  }
+  for (long long value :
+       {0LL, -1LL, 42LL, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()}) {
+    std::string text;
+    UtilAppendInt(&text, value);
+    EXPECT_EQ(text, std::to_string(value));
+  }
+  std::setlocale(LC_NUMERIC, old.c_str());
 }
 
 TEST(Units, RoundingOnOldAndNewHosts) {
