@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -526,18 +527,21 @@ struct DirectCopier {
     return h;
   }
 
-  // The keys of a dictionary as CosObjEnum visits them.
-  std::vector<std::string> Order(QPDFObjectHandle dict, ASUns32 id) {
-    const std::set<std::string> keys = dict.getKeys();
-    if (id == 0 || doc->objects[id].addedKeys == 0) return {keys.begin(), keys.end()};
+  // The keys of items (a dictionary's entries) as CosObjEnum visits them.
+  std::vector<std::string> Order(const std::map<std::string, QPDFObjectHandle>& items, ASUns32 id) {
+    std::vector<std::string> order;
+    order.reserve(items.size());
+    if (id == 0 || doc->objects[id].addedKeys == 0) {
+      for (const auto& item : items) order.push_back(item.first);
+      return order;
+    }
     std::vector<std::string> added;
     for (ASAtom key : AddedKeys(doc, doc->objects[id])) added.push_back(KeyOf(key));
     const std::set<std::string> addedSet(added.begin(), added.end());
-    std::vector<std::string> order;
-    for (const std::string& key : keys)
-      if (!addedSet.count(key)) order.push_back(key);
+    for (const auto& item : items)
+      if (!addedSet.count(item.first)) order.push_back(item.first);
     for (std::string& key : added)
-      if (keys.count(key)) order.push_back(std::move(key));
+      if (items.count(key)) order.push_back(std::move(key));
     return order;
   }
 
@@ -550,15 +554,19 @@ struct DirectCopier {
     }
     const ASUns32 id =
         h.isIndirect() ? doc->indirectIds.Find(h.getObjGen()) : doc->directIds.Find(h.getObjectPtr(), doc->objects);
-    QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-    std::vector<std::string> order = Order(h, id);
-    order.erase(std::remove_if(order.begin(), order.end(),
-                               [&](const std::string& key) {
-                                 return std::find(leaveOut.begin(), leaveOut.end(), key) != leaveOut.end() ||
-                                        h.getKey(key).isNull();
-                               }),
-                order.end());
-    for (const std::string& key : order) copy.replaceKey(key, Value(h.getKey(key), depth));
+    // The entries read at once (a key-by-key read looks each key up twice),
+    // without those left out and those whose value is null.
+    std::map<std::string, QPDFObjectHandle> items = h.getDictAsMap();
+    for (auto it = items.begin(); it != items.end();) {
+      const bool drop = it->second.isNull() || std::find(leaveOut.begin(), leaveOut.end(), it->first) != leaveOut.end();
+      it = drop ? items.erase(it) : std::next(it);
+    }
+    const std::vector<std::string> order = Order(items, id);
+    for (const std::string& key : order) {
+      QPDFObjectHandle& value = items.find(key)->second;
+      value = Value(value, depth);
+    }
+    QPDFObjectHandle copy = QPDFObjectHandle::newDictionary(items);
     if (!std::is_sorted(order.begin(), order.end())) {
       std::vector<ASAtom> atoms;
       for (const std::string& key : order) atoms.push_back(ASAtomFromString(key.c_str() + 1));
