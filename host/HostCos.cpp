@@ -359,19 +359,21 @@ CosType CosObjGetType(CosObj obj) {
   CosEntry& entry = CosEntryOf(obj, &doc);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&]() -> CosType {
     QPDFObjectHandle h = entry.handle;
-    if (h.isNull()) return CosNull;
-    if (h.isInteger()) return CosInteger;
-    if (h.isReal()) {
-      if (entry.madeAsFloat) return CosReal;
-      return std::fabs(h.getNumericValue()) < 32767.0 ? CosFixed : CosReal;
+    // One question to qpdf (the type resolves a reference as each test of a
+    // type would); anything that is none of these types reads as null.
+    switch (h.getTypeCode()) {
+      case ::ot_integer: return CosInteger;
+      case ::ot_real:
+        if (entry.madeAsFloat) return CosReal;
+        return std::fabs(h.getNumericValue()) < 32767.0 ? CosFixed : CosReal;
+      case ::ot_boolean: return CosBoolean;
+      case ::ot_name: return CosName;
+      case ::ot_string: return CosString;
+      case ::ot_dictionary: return CosDict;
+      case ::ot_array: return CosArray;
+      case ::ot_stream: return CosStream;
+      default: return CosNull;
     }
-    if (h.isBool()) return CosBoolean;
-    if (h.isName()) return CosName;
-    if (h.isString()) return CosString;
-    if (h.isDictionary()) return CosDict;
-    if (h.isArray()) return CosArray;
-    if (h.isStream()) return CosStream;
-    return CosNull;
   });
 }
 
@@ -668,10 +670,10 @@ char* CosCopyStringValue(CosObj obj, ASTArraySize* nBytes) {
 
 CosObj CosDictGet(CosObj dict, ASAtom key) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(dict, &doc);
+  const QPDFObjectHandle h = CosEntryOf(dict, &doc).handle;
   const std::string& k = KeyOf(key);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
-    QPDFObjectHandle d = DictOf(CosHandle(dict));
+    QPDFObjectHandle d = DictOf(h);
     return CosWrap(doc, DictValue(d, k), true);
   });
 }
@@ -679,16 +681,15 @@ CosObj CosDictGet(CosObj dict, ASAtom key) {
 ASBool CosDictKnown(CosObj dict, ASAtom key) {
   const std::string& k = KeyOf(key);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
-    QPDFObjectHandle d = DictOf(CosHandle(dict));
-    return d.hasKey(k) && !d.getKey(k).isNull();
+    // qpdf counts a key whose value is null (or leads to null) as absent.
+    return DictOf(CosHandle(dict)).hasKey(k);
   });
 }
 
 void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(dict, &doc);
+  QPDFObjectHandle h = CosEntryOf(dict, &doc).handle;
   const std::string& k = KeyOf(key);
-  QPDFObjectHandle h = CosHandle(dict);
   QPDFObjectHandle d = DictOf(h);
   CosObj dictObj = h.isStream() ? CosWrap(doc, d, true) : dict;
   QPDFObjectHandle current = DictValue(d, k);
