@@ -720,19 +720,19 @@ void CosDictRemove(CosObj dict, ASAtom key) {
 // ---- arrays ----
 
 namespace {
-QPDFObjectHandle ArrayOf(CosObj array) {
-  QPDFObjectHandle h = CosHandle(array);
+QPDFObjectHandle ArrayOf(QPDFObjectHandle h) {
   if (!h.isArray()) RaiseHost(ErrSysCos, cosErrExpectedType);
   return h;
 }
 }  // namespace
 
-ASTArraySize CosArrayLength(CosObj array) { return static_cast<ASTArraySize>(ArrayOf(array).getArrayNItems()); }
+ASTArraySize CosArrayLength(CosObj array) {
+  return static_cast<ASTArraySize>(ArrayOf(CosHandle(array)).getArrayNItems());
+}
 
 CosObj CosArrayGet(CosObj array, ASTArraySize index) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(array, &doc);
-  QPDFObjectHandle a = ArrayOf(array);
+  QPDFObjectHandle a = ArrayOf(CosEntryOf(array, &doc).handle);
   if (index >= static_cast<ASTArraySize>(a.getArrayNItems())) return CosObj{};
   return GuardQpdf(ErrSysCos, cosErrBadSyntax,
                    [&] { return CosWrap(doc, a.getArrayItem(static_cast<int>(index)), true); });
@@ -740,8 +740,7 @@ CosObj CosArrayGet(CosObj array, ASTArraySize index) {
 
 void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(array, &doc);
-  QPDFObjectHandle a = ArrayOf(array);
+  QPDFObjectHandle a = ArrayOf(CosEntryOf(array, &doc).handle);
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
   // Putting beyond the end pads with nulls, within reason.
   if (index > n + 1000000) RaiseHost(ErrSysCos, cosErrBadIndex);
@@ -760,8 +759,7 @@ void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
 
 void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(array, &doc);
-  QPDFObjectHandle a = ArrayOf(array);
+  QPDFObjectHandle a = ArrayOf(CosEntryOf(array, &doc).handle);
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
   if (index > n) RaiseHost(ErrSysCos, cosErrBadIndex);
   QPDFObjectHandle v = CheckPutValue(doc, a, value, SharedNull());
@@ -772,8 +770,7 @@ void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
 
 void CosArrayRemoveNth(CosObj array, ASTArraySize index) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(array, &doc);
-  QPDFObjectHandle a = ArrayOf(array);
+  QPDFObjectHandle a = ArrayOf(CosEntryOf(array, &doc).handle);
   if (index >= static_cast<ASTArraySize>(a.getArrayNItems())) RaiseHost(ErrSysCos, cosErrBadIndex);
   CosForget(doc, a.getArrayItem(static_cast<int>(index)));
   a.eraseItem(static_cast<int>(index));
