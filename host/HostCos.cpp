@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -358,19 +359,21 @@ CosType CosObjGetType(CosObj obj) {
   CosEntry& entry = CosEntryOf(obj, &doc);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&]() -> CosType {
     QPDFObjectHandle h = entry.handle;
-    if (h.isNull()) return CosNull;
-    if (h.isInteger()) return CosInteger;
-    if (h.isReal()) {
-      if (entry.madeAsFloat) return CosReal;
-      return std::fabs(h.getNumericValue()) < 32767.0 ? CosFixed : CosReal;
+    // One question to qpdf (the type resolves a reference as each test of a
+    // type would); anything that is none of these types reads as null.
+    switch (h.getTypeCode()) {
+      case ::ot_integer: return CosInteger;
+      case ::ot_real:
+        if (entry.madeAsFloat) return CosReal;
+        return std::fabs(h.getNumericValue()) < 32767.0 ? CosFixed : CosReal;
+      case ::ot_boolean: return CosBoolean;
+      case ::ot_name: return CosName;
+      case ::ot_string: return CosString;
+      case ::ot_dictionary: return CosDict;
+      case ::ot_array: return CosArray;
+      case ::ot_stream: return CosStream;
+      default: return CosNull;
     }
-    if (h.isBool()) return CosBoolean;
-    if (h.isName()) return CosName;
-    if (h.isString()) return CosString;
-    if (h.isDictionary()) return CosDict;
-    if (h.isArray()) return CosArray;
-    if (h.isStream()) return CosStream;
-    return CosNull;
   });
 }
 
@@ -526,18 +529,21 @@ struct DirectCopier {
     return h;
   }
 
-  // The keys of a dictionary as CosObjEnum visits them.
-  std::vector<std::string> Order(QPDFObjectHandle dict, ASUns32 id) {
-    const std::set<std::string> keys = dict.getKeys();
-    if (id == 0 || doc->objects[id].addedKeys == 0) return {keys.begin(), keys.end()};
+  // The keys of items (a dictionary's entries) as CosObjEnum visits them.
+  std::vector<std::string> Order(const std::map<std::string, QPDFObjectHandle>& items, ASUns32 id) {
+    std::vector<std::string> order;
+    order.reserve(items.size());
+    if (id == 0 || doc->objects[id].addedKeys == 0) {
+      for (const auto& item : items) order.push_back(item.first);
+      return order;
+    }
     std::vector<std::string> added;
     for (ASAtom key : AddedKeys(doc, doc->objects[id])) added.push_back(KeyOf(key));
     const std::set<std::string> addedSet(added.begin(), added.end());
-    std::vector<std::string> order;
-    for (const std::string& key : keys)
-      if (!addedSet.count(key)) order.push_back(key);
+    for (const auto& item : items)
+      if (!addedSet.count(item.first)) order.push_back(item.first);
     for (std::string& key : added)
-      if (keys.count(key)) order.push_back(std::move(key));
+      if (items.count(key)) order.push_back(std::move(key));
     return order;
   }
 
@@ -550,15 +556,19 @@ struct DirectCopier {
     }
     const ASUns32 id =
         h.isIndirect() ? doc->indirectIds.Find(h.getObjGen()) : doc->directIds.Find(h.getObjectPtr(), doc->objects);
-    QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-    std::vector<std::string> order = Order(h, id);
-    order.erase(std::remove_if(order.begin(), order.end(),
-                               [&](const std::string& key) {
-                                 return std::find(leaveOut.begin(), leaveOut.end(), key) != leaveOut.end() ||
-                                        h.getKey(key).isNull();
-                               }),
-                order.end());
-    for (const std::string& key : order) copy.replaceKey(key, Value(h.getKey(key), depth));
+    // The entries read at once (a key-by-key read looks each key up twice),
+    // without those left out and those whose value is null.
+    std::map<std::string, QPDFObjectHandle> items = h.getDictAsMap();
+    for (auto it = items.begin(); it != items.end();) {
+      const bool drop = it->second.isNull() || std::find(leaveOut.begin(), leaveOut.end(), it->first) != leaveOut.end();
+      it = drop ? items.erase(it) : std::next(it);
+    }
+    const std::vector<std::string> order = Order(items, id);
+    for (const std::string& key : order) {
+      QPDFObjectHandle& value = items.find(key)->second;
+      value = Value(value, depth);
+    }
+    QPDFObjectHandle copy = QPDFObjectHandle::newDictionary(items);
     if (!std::is_sorted(order.begin(), order.end())) {
       std::vector<ASAtom> atoms;
       for (const std::string& key : order) atoms.push_back(ASAtomFromString(key.c_str() + 1));
@@ -660,10 +670,10 @@ char* CosCopyStringValue(CosObj obj, ASTArraySize* nBytes) {
 
 CosObj CosDictGet(CosObj dict, ASAtom key) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(dict, &doc);
+  const QPDFObjectHandle h = CosEntryOf(dict, &doc).handle;
   const std::string& k = KeyOf(key);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
-    QPDFObjectHandle d = DictOf(CosHandle(dict));
+    QPDFObjectHandle d = DictOf(h);
     return CosWrap(doc, DictValue(d, k), true);
   });
 }
@@ -671,16 +681,15 @@ CosObj CosDictGet(CosObj dict, ASAtom key) {
 ASBool CosDictKnown(CosObj dict, ASAtom key) {
   const std::string& k = KeyOf(key);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
-    QPDFObjectHandle d = DictOf(CosHandle(dict));
-    return d.hasKey(k) && !d.getKey(k).isNull();
+    // qpdf counts a key whose value is null (or leads to null) as absent.
+    return DictOf(CosHandle(dict)).hasKey(k);
   });
 }
 
 void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(dict, &doc);
+  QPDFObjectHandle h = CosEntryOf(dict, &doc).handle;
   const std::string& k = KeyOf(key);
-  QPDFObjectHandle h = CosHandle(dict);
   QPDFObjectHandle d = DictOf(h);
   CosObj dictObj = h.isStream() ? CosWrap(doc, d, true) : dict;
   QPDFObjectHandle current = DictValue(d, k);
@@ -711,19 +720,19 @@ void CosDictRemove(CosObj dict, ASAtom key) {
 // ---- arrays ----
 
 namespace {
-QPDFObjectHandle ArrayOf(CosObj array) {
-  QPDFObjectHandle h = CosHandle(array);
+QPDFObjectHandle ArrayOf(QPDFObjectHandle h) {
   if (!h.isArray()) RaiseHost(ErrSysCos, cosErrExpectedType);
   return h;
 }
 }  // namespace
 
-ASTArraySize CosArrayLength(CosObj array) { return static_cast<ASTArraySize>(ArrayOf(array).getArrayNItems()); }
+ASTArraySize CosArrayLength(CosObj array) {
+  return static_cast<ASTArraySize>(ArrayOf(CosHandle(array)).getArrayNItems());
+}
 
 CosObj CosArrayGet(CosObj array, ASTArraySize index) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(array, &doc);
-  QPDFObjectHandle a = ArrayOf(array);
+  QPDFObjectHandle a = ArrayOf(CosEntryOf(array, &doc).handle);
   if (index >= static_cast<ASTArraySize>(a.getArrayNItems())) return CosObj{};
   return GuardQpdf(ErrSysCos, cosErrBadSyntax,
                    [&] { return CosWrap(doc, a.getArrayItem(static_cast<int>(index)), true); });
@@ -731,8 +740,7 @@ CosObj CosArrayGet(CosObj array, ASTArraySize index) {
 
 void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(array, &doc);
-  QPDFObjectHandle a = ArrayOf(array);
+  QPDFObjectHandle a = ArrayOf(CosEntryOf(array, &doc).handle);
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
   // Putting beyond the end pads with nulls, within reason.
   if (index > n + 1000000) RaiseHost(ErrSysCos, cosErrBadIndex);
@@ -751,8 +759,7 @@ void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
 
 void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(array, &doc);
-  QPDFObjectHandle a = ArrayOf(array);
+  QPDFObjectHandle a = ArrayOf(CosEntryOf(array, &doc).handle);
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
   if (index > n) RaiseHost(ErrSysCos, cosErrBadIndex);
   QPDFObjectHandle v = CheckPutValue(doc, a, value, SharedNull());
@@ -763,8 +770,7 @@ void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
 
 void CosArrayRemoveNth(CosObj array, ASTArraySize index) {
   _t_CosDoc* doc = nullptr;
-  CosEntryOf(array, &doc);
-  QPDFObjectHandle a = ArrayOf(array);
+  QPDFObjectHandle a = ArrayOf(CosEntryOf(array, &doc).handle);
   if (index >= static_cast<ASTArraySize>(a.getArrayNItems())) RaiseHost(ErrSysCos, cosErrBadIndex);
   CosForget(doc, a.getArrayItem(static_cast<int>(index)));
   a.eraseItem(static_cast<int>(index));

@@ -214,8 +214,14 @@ TEST(HostCos, CopyMakesNewDirectValuesSharesTheRestAndKeepsTheOrder) {
   // A destroyed object's reference is copied as null.
   CosObj gone = CosNewDict(cos, true, 0);
   CosArrayPut(list, 1, gone);
+  CosDictPut(holder, A("G"), gone);
+  EXPECT_TRUE(CosDictKnown(holder, A("G")));
   CosObjDestroy(gone);
   EXPECT_EQ(CosObjGetType(CosArrayGet(CosNewCopy(list, false, nullptr, 0), 1)), CosNull);
+  // A key leading to it is not known, reads as null and is not copied.
+  EXPECT_FALSE(CosDictKnown(holder, A("G")));
+  EXPECT_EQ(CosObjGetType(CosDictGet(holder, A("G"))), CosNull);
+  EXPECT_EQ(Keys(CosNewCopy(holder, false, nullptr, 0)), (std::vector<std::string>{"C"}));
   // Indirect when asked; other objects answer themselves.
   CosObj indirectCopy = CosNewCopy(list, true, nullptr, 0);
   EXPECT_TRUE(CosObjIsIndirect(indirectCopy));
