@@ -9,7 +9,7 @@
 #include <QDrag>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QHash>
+#include <QHashFunctions>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QToolTip>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
@@ -417,18 +418,23 @@ struct SMeasuredFor {
   }
 };
 
-size_t qHash(const SMeasuredFor& key, size_t seed = 0) {
-  return qHashMulti(seed, key.what, key.font, key.dpi, key.width, key.text);
-}
+struct SMeasuredForHash {
+  size_t operator()(const SMeasuredFor& key) const {
+    return qHashMulti(0, key.what, key.font, key.dpi, key.width, key.text);
+  }
+};
 
 // The sizes remembered and the fonts they were measured in. Bounded: texts
 // shown by dialogs (file names, sample cells) are many over a long session,
 // and a font chooser shows samples in many fonts; forgetting all of them now
 // and then costs a measurement each.
 struct SRememberedSizes {
-  QHash<SMeasuredFor, QSize> sizes;
+  // A standard container: QHash's rehash cannot pass an allocation failure
+  // on (it ends the program), and the layer turns those into the host's
+  // out-of-memory error.
+  std::unordered_map<SMeasuredFor, QSize, SMeasuredForHash> sizes;
   std::vector<QFont> fonts;
-  static constexpr qsizetype kMostSizes = 4096;
+  static constexpr std::size_t kMostSizes = 4096;
   static constexpr std::size_t kMostFonts = 64;
 
   int FontNumber(const QFont& font) {
@@ -450,10 +456,10 @@ QSize ZvCtlCocoaRememberedSize(char what, const QFont& font, const QString& text
   static SRememberedSizes remembered;
   const QScreen* screen = QGuiApplication::primaryScreen();
   SMeasuredFor key{what, remembered.FontNumber(font), screen ? screen->logicalDotsPerInchY() : 0, width, text};
-  if (const auto it = remembered.sizes.constFind(key); it != remembered.sizes.constEnd()) return *it;
+  if (const auto it = remembered.sizes.find(key); it != remembered.sizes.end()) return it->second;
   const QSize size = measure();
   if (remembered.sizes.size() >= SRememberedSizes::kMostSizes) remembered.sizes.clear();
-  remembered.sizes.insert(std::move(key), size);
+  remembered.sizes.emplace(std::move(key), size);
   return size;
 }
 
