@@ -133,38 +133,21 @@ bool HasObjectStreams(QPDF& q) {
 // Nothing here throws: qpdf finishes its pipelines also from destructors.
 class SaveFilePipeline final : public Pipeline {
  public:
-  explicit SaveFilePipeline(int fd) : Pipeline("save", nullptr), fd_(fd), buffer_(kBlock) {}
-  // The writer hands over a PDF a token at a time (a few bytes each, over a
-  // hundred thousand calls for a large document), so the common case is one
-  // bounds check and one memcpy.
-  void write(const unsigned char* data, size_t len) override {
-    if (error_ != 0) return;
-    if (len > kBlock - used_) {
-      Flush();
-      if (len >= kBlock) {
-        Put(reinterpret_cast<const char*>(data), len);
-        return;
-      }
-    }
-    std::memcpy(buffer_.data() + used_, data, len);
-    used_ += len;
+  explicit SaveFilePipeline(int fd) : Pipeline("save", nullptr) {
+    out_.fd = fd;
+    out_.pending.reserve(2 * kSafeFileWriteBlock);  // all it will need: writes allocate nothing
   }
-  void finish() override { Flush(); }
-  int error() const { return error_; }
+  // The writer hands over a PDF a token at a time (a few bytes each, over a
+  // hundred thousand calls for a large document): they reach the file in
+  // blocks.
+  void write(const unsigned char* data, size_t len) override {
+    SafeFileBufferWrite(&out_, reinterpret_cast<const char*>(data), len);
+  }
+  void finish() override { SafeFileBufferFlush(&out_); }
+  int error() const { return out_.error; }
 
  private:
-  static constexpr std::size_t kBlock = 256 * 1024;
-  void Flush() {
-    if (used_ != 0) Put(buffer_.data(), used_);
-    used_ = 0;
-  }
-  void Put(const char* data, std::size_t len) {
-    if (error_ == 0) error_ = WriteToSaveFile(fd_, data, len);
-  }
-  int fd_;
-  int error_ = 0;
-  std::vector<char> buffer_;  // kBlock bytes, of which used_ hold output not yet written
-  std::size_t used_ = 0;
+  SSafeFileBuffer out_;
 };
 
 // Marks every stream of the document that carries a filter to be written

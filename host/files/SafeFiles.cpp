@@ -247,6 +247,13 @@ int SafeFileWriteAll(int fd, const char* data, std::size_t size) {
 
 int SafeFileBufferWrite(SSafeFileBuffer* buffer, const char* data, std::size_t size) {
   if (buffer->error != 0 || size == 0) return buffer->error;
+  if (size >= kSafeFileWriteBlock) {
+    // A piece of a block or more goes to the file as it is, after what was gathered.
+    if (SafeFileBufferFlush(buffer) == 0) buffer->error = SafeFileWriteAll(buffer->fd, data, size);
+    return buffer->error;
+  }
+  // Room for a block and a piece: the buffer is allocated once.
+  if (buffer->pending.capacity() < 2 * kSafeFileWriteBlock) buffer->pending.reserve(2 * kSafeFileWriteBlock);
   buffer->pending.append(data, size);
   if (buffer->pending.size() >= kSafeFileWriteBlock) SafeFileBufferFlush(buffer);
   return buffer->error;

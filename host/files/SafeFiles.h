@@ -69,8 +69,9 @@ int SafeFileWriteAll(int fd, const char* data, std::size_t size);
 
 // Small writes gathered into blocks before they reach a descriptor, so that a
 // writer of many small pieces (a settings form, a report line by line) makes
-// one system call per block instead of one per piece; the bytes that reach
-// the file are the same. The first failed write is kept and every later
+// one system call per block instead of one per piece (a piece of a block or
+// more is written as it is); the bytes that reach the file are the same. The
+// buffer holds at most two blocks. The first failed write is kept and every later
 // write and flush is dropped, so the caller checks once, at the end.
 inline constexpr std::size_t kSafeFileWriteBlock = 64 * 1024;
 struct SSafeFileBuffer {

@@ -82,6 +82,28 @@ struct FaultyCalls {
 
 }  // namespace
 
+// Gathered writes keep the order of the pieces: small ones gathered, a piece
+// of a block or more written as it is after what was gathered before it.
+TEST(HostSaveFaults, GatheredWritesKeepTheOrderOfSmallAndLargePieces) {
+  const std::string dir = ScratchDir("gathered");
+  const std::string path = dir + "/out.bin";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  SSafeFileBuffer buffer;
+  buffer.fd = fd;
+  const std::string large(kSafeFileWriteBlock + 7, 'L');
+  const std::string pieces[] = {"head ", large, " middle ", std::string(kSafeFileWriteBlock - 3, 's'), "tail"};
+  std::string expected;
+  for (const std::string& piece : pieces) {
+    EXPECT_EQ(SafeFileBufferWrite(&buffer, piece.data(), piece.size()), 0);
+    expected += piece;
+  }
+  EXPECT_EQ(SafeFileBufferFlush(&buffer), 0);
+  EXPECT_TRUE(buffer.pending.empty());
+  ::close(fd);
+  EXPECT_EQ(Bytes(path), expected);
+}
+
 TEST(HostSaveFaults, AFailedWriteSyncOrCloseLeavesTheOldFileAndSaysDiskFull) {
   const std::string dir = ScratchDir("save-faults");
   MakePdf(dir + "/doc.pdf", 30);
