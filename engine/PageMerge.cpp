@@ -372,9 +372,10 @@ bool FormatContentText(std::string* out, const char* format, va_list args) {
       int precision = 6;
       if (*p == '.') {
         precision = 0;
-        for (++p; *p >= '0' && *p <= '9' && precision <= 50; ++p) precision = precision * 10 + (*p - '0');
+        for (++p; *p >= '0' && *p <= '9' && precision <= kUtilMostFixedPrecision; ++p)
+          precision = precision * 10 + (*p - '0');
       }
-      if (*p != 'f' || precision > 50) return false;
+      if (*p != 'f' || precision > kUtilMostFixedPrecision) return false;
       const double value = va_arg(args, double);
       if (!std::isfinite(value)) return false;
       out->append(UtilFormatFixed(value, precision));

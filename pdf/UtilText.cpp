@@ -56,8 +56,8 @@ void UtilAppendFixed(std::string* text, double value, int precision) {
   if (AppendSixteenths(text, value, precision)) return;
   // std::to_chars with a precision formats exactly as printf does in the "C"
   // locale; the largest double takes 309 digits before the point.
-  char digits[360];
-  const int clamped = std::clamp(precision, 0, 17);
+  char digits[400];
+  const int clamped = std::clamp(precision, 0, kUtilMostFixedPrecision);
   const auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, clamped);
   if (r.ec == std::errc()) text->append(digits, r.ptr);
 }

@@ -8,11 +8,13 @@
 
 #include "host/api/ASTypes.h"
 
-// printf's "%.Nf" (precision N, 0 to 17; NaN and infinities as 0) and "%d",
-// always with '.' as the point.
+// The largest precision the fixed formatters take (a larger one counts as this).
+inline constexpr int kUtilMostFixedPrecision = 50;
+// printf's "%.Nf" (precision N, 0 to kUtilMostFixedPrecision; NaN and
+// infinities as 0) and "%d", always with '.' as the point.
 std::string UtilFormatFixed(double value, int precision);
 // Appends the bytes printf's "%.Nf" writes in the "C" locale (precision N, 0
-// to 17): rounded as printf rounds, "-0.0" for negative zero, "nan", "-nan",
+// to kUtilMostFixedPrecision): rounded as printf rounds, "-0.0" for negative zero, "nan", "-nan",
 // "inf" and "-inf" as printf writes them. For content written in hot paths,
 // without printf's cost and without a temporary string.
 void UtilAppendFixed(std::string* text, double value, int precision);

@@ -202,7 +202,7 @@ TEST_F(PageMergeTest, NumbersAreWrittenAsTheCLocaleWritesThem) {
     std::snprintf(text, sizeof text, format, v);
     return std::string(text);
   };
-  const char* formats[] = {"%.1f", "%.2f", "%.3f", "%.4f", "%.5f", "%f", "%.0f", "%.12f"};
+  const char* formats[] = {"%.1f", "%.2f", "%.3f", "%.4f", "%.5f", "%f", "%.0f", "%.12f", "%.20f"};
   std::vector<std::string> expected;
   for (double v : values)
     for (const char* f : formats) expected.push_back(printed(f, v));

@@ -81,7 +81,7 @@ TEST(Units, FixedFormatterMatchesPrintf) {
     return text == std::string("x") + expected;
   };
   for (double value : values)
-    for (int precision : {0, 1, 2, 3, 4, 5, 6, 17})
+    for (int precision : {0, 1, 2, 3, 4, 5, 6, 17, 30, kUtilMostFixedPrecision})
       EXPECT_TRUE(check(value, precision)) << value << " at " << precision;
   // 16.16 numbers as they are written (through float, as the sheet writer
   // reads them), and doubles of every size.
