@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FieldAppearance.h"
 #include "engine/ResourceMerge.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageBoxes.h"
@@ -45,7 +46,8 @@ bool AnnotationIsPrintable(CosObj annot, EFieldsWhich mode) {
   InitGlobalAtomTable();
   if (CosObjGetType(annot) != CosDict) return false;
   if (CosObjGetType(CosDictGet(annot, atom.Subtype)) != CosName) return false;
-  if (CosObjGetType(CosDictGet(annot, ASAtomFromString("AP"))) != CosDict) return false;
+  if (CosObjGetType(CosDictGet(annot, ASAtomFromString("AP"))) != CosDict && !FieldDrawnWithoutAppearance(annot))
+    return false;
   const CosObj flags = CosDictGet(annot, atom.F);
   if (CosObjGetType(flags) != CosInteger) return false;
   const ASInt32 f = CosIntegerValue(flags);
@@ -75,10 +77,8 @@ struct FlatAppearance {
 };
 
 bool PrepareFlatAppearance(PDPage page, CosObj annot, CosDoc cos, FlatAppearance* out) {
-  CosObj normal = CosDictGet(CosDictGet(annot, ASAtomFromString("AP")), atom.N);
-  const CosObj state = CosDictGet(annot, ASAtomFromString("AS"));
-  if (CosObjGetType(normal) == CosDict && CosObjGetType(state) == CosName)
-    normal = CosDictGet(normal, CosNameValue(state));
+  // A field's value the form left for the viewer to draw gets its appearance built first.
+  const CosObj normal = FieldPrintedAppearance(annot);
   const CosObj rectObj = CosDictGet(annot, ASAtomFromString("Rect"));
   if (CosObjGetType(normal) != CosStream || CosObjGetType(rectObj) != CosArray) return false;
   // An appearance without resources of its own draws with the page's (and

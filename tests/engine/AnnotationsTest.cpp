@@ -217,4 +217,113 @@ TEST_F(AnnotationsTest, FlattenedFieldsKeepTheirValuesAndLeaveTheForm) {
   }
 }
 
+// Forms whose programs leave the drawing of the fields to the viewer
+// (/NeedAppearances, and an empty appearance or none at all) keep their
+// filled-in values and ticks when flattened onto a sheet or into their page;
+// an unticked box stays empty.
+TEST_F(AnnotationsTest, FieldsWithoutAppearancesAreDrawnFromTheirValues) {
+  struct Producer {
+    const char* name;
+    const char* text;
+    const char* tick;
+    const char* unticked;
+  };
+  // clang-format off
+  const Producer producers[] = {
+    {"office suite: empty appearance streams, UTF-16 value",
+     "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 150 220 170] /FT /Tx /T (name)"
+     " /V <FEFF005A006F00EB0020004D00FC006C006C00650072> /DA (0 0 0 rg /Helv 12 Tf) /MK << /BC [0.5] >>"
+     " /AP << /N @2 >> >>",
+     "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 100 40 120] /FT /Btn /T (tick) /V /Yes /AS /Yes"
+     " /DA (0 0 0 rg /ZaDb 0 Tf) /MK << /CA (8) >> /AP << /N << /Yes @2 /Off @2 >> >> >>",
+     "<< /Type /Annot /Subtype /Widget /F 4 /Rect [60 100 80 120] /FT /Btn /T (no) /V /Off /AS /Off"
+     " /DA (0 0 0 rg /ZaDb 0 Tf) /AP << /N << /Yes @2 /Off @2 >> >> >>"},
+    {"typesetting macros: no appearance, PDFDocEncoding value",
+     "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 150 220 170] /FT /Tx /T (name)"
+     " /V (Zo\\353 M\\374ller) /DA (/Helv 10 Tf 0 g) /MK << /BG [1 1 1] /BC [1 0 0] >> >>",
+     "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 100 40 120] /FT /Btn /T (tick) /V /Yes /AS /Yes"
+     " /DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> >>",
+     "<< /Type /Annot /Subtype /Widget /F 4 /Rect [60 100 80 120] /FT /Btn /T (no) /V /Off /AS /Off"
+     " /DA (/ZaDb 0 Tf 0 g) >>"},
+  };
+  // clang-format on
+  for (const Producer& producer : producers) {
+    for (const bool intoSheet : {true, false}) {
+      SCOPED_TRACE(std::string(producer.name) + (intoSheet ? ", onto a sheet" : ", into its page"));
+      const std::string path = MakeFixturePdf(
+          folder_ + "/form.pdf", {{"<< /MediaBox [0 0 300 200] /Annots [@3 @4 @5] >>", {"0 g"}}},
+          {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+           "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", "<< /BBox [0 0 10 10] >> stream\n",
+           producer.text, producer.tick, producer.unticked});
+      doc_ = OpenPdf(path);
+      const CosDoc cos = PDDocGetCosDoc(doc_.get());
+      const CosObj annots = CosDictGet(PageDict(0), atom.Annots);
+      const CosObj fields = CosNewArray(cos, false, 3);
+      for (ASTArraySize i = 0; i < 3; ++i) CosArrayPut(fields, i, CosArrayGet(annots, i));
+      const CosObj acroForm = CosNewDict(cos, false, 4);
+      CosDictPut(acroForm, ASAtomFromString("Fields"), fields);
+      CosDictPut(acroForm, ASAtomFromString("NeedAppearances"), CosNewBoolean(cos, false, true));
+      CosDictPut(CosDocGetRoot(cos), atom.AcroForm, acroForm);
+      if (intoSheet) {
+        PageMergeInfoPtr info(NewPageMergeInfo());
+        PrepareForMergeToNewPage(info.get(), doc_.get());
+        PageMergeSetAnnotMerge(info.get(), kFieldsAndForms);
+        MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+        FinishMergeToNewPage(info.get(), 0, {0, Fx(200), Fx(300), 0});
+      } else {
+        PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+        FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms);
+        RemovedFieldsFromPage(page.get(), kFieldsAndForms);
+      }
+      const std::string out = folder_ + "/flat.pdf";
+      SavePdf(doc_.get(), out);
+      doc_.reset();
+      ASSERT_TRUE(QpdfCheck(out));
+      std::map<std::string, Word> found;
+      for (const Word& w : WordsOf(out))
+        if (w.page == 1) found[w.text] = w;
+      ASSERT_EQ(found.count("Zoë"), 1u);
+      EXPECT_EQ(found.count("Müller"), 1u);
+      // In the field: x from 20, y from the top 30 to 50.
+      EXPECT_GT(found["Zoë"].x, 20);
+      EXPECT_LT(found["Zoë"].x, 100);
+      EXPECT_GT(found["Zoë"].y, 30);
+      EXPECT_LT(found["Zoë"].y, 50);
+      int w = 0, h = 0;
+      const std::string pixels = RenderPixels(out, 1, 72, &w, &h);
+      ASSERT_EQ(w, 300);
+      const auto inkIn = [&](int x0, int y0) {
+        int ink = 0;
+        for (int y = y0 + 3; y < y0 + 17; ++y)
+          for (int x = x0 + 3; x < x0 + 17; ++x)
+            if (static_cast<unsigned char>(pixels[(static_cast<std::size_t>(h - 1 - y) * w + x) * 3]) < 128) ++ink;
+        return ink;
+      };
+      EXPECT_GT(inkIn(20, 100), 10);  // the tick
+      EXPECT_EQ(inkIn(60, 100), 0);   // the box left unticked
+    }
+  }
+}
+
+// A value the standard fonts cannot print, in a field with no appearance of
+// its own, stops the flattening naming the field rather than printing it blank.
+TEST_F(AnnotationsTest, FieldsThatCannotBeDrawnAreNamed) {
+  const std::string path = MakeFixturePdf(
+      folder_ + "/cjk.pdf", {{"<< /MediaBox [0 0 300 200] /Annots [@1] >>", {"0 g"}}},
+      {"<< /T (customer) >>",
+       "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 150 220 170] /FT /Tx /T (name) /Parent @0"
+       " /V <FEFF4E004EBA5927> /DA (/Helv 10 Tf 0 g) >>"});
+  doc_ = OpenPdf(path);
+  PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+  std::string message;
+  try {
+    FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms);
+  } catch (const HostException& e) {
+    char text[512] = {};
+    ASGetErrorString(e.code(), text, sizeof text);
+    message = text;
+  }
+  EXPECT_NE(message.find("\"customer.name\""), std::string::npos) << message;
+}
+
 }  // namespace
