@@ -591,6 +591,31 @@ long MapLaidOutLine(SFontEmbedInfo* info, const char* text, unsigned char* out, 
   return 2 * static_cast<long>(glyphs.size());
 }
 
+// Remembers the character each glyph of a left-to-right text was set for
+// (one glyph per character), unless the glyph was set for another before: a
+// font whose character map reaches one glyph from several characters (an
+// ideograph and the radical that looks the same) would otherwise read back as
+// the lowest of them.
+void RememberTypedCharacters(SFontEmbedInfo* info, const char* text, const ASUns16* glyphs, ASInt32 count) {
+  std::vector<std::u16string> characters;
+  for (const char* p = text; *p;) {
+    const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
+    std::u16string one;
+    if (c < 0x10000) {
+      one += static_cast<char16_t>(c);
+    } else {
+      one += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      one += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    characters.push_back(one);
+  }
+  // The glyph-information path sets a glyph per UTF-16 unit: there a
+  // character beyond the Basic Multilingual Plane keeps the map's choice.
+  if (static_cast<ASInt32>(characters.size()) != count) return;
+  for (ASInt32 i = 0; i < count; ++i)
+    if (glyphs[i] != 0) info->shapedGlyphs.emplace(glyphs[i], characters[static_cast<size_t>(i)]);
+}
+
 // The "<code> <UTF-16BE>" pairs of a ToUnicode map's bfchar sections, as hex digits.
 std::map<unsigned, std::string> ToUnicodeEntries(const std::string& cmap) {
   std::map<unsigned, std::string> entries;
@@ -696,6 +721,7 @@ long FontEmbedInfoMapText(SFontEmbedInfo* info, const char* text, unsigned char*
   if (!FontGetGlyphIndexes(info->platFont, info->fontName, t, glyphs.data(), static_cast<ASInt32>(outSize / 2),
                            &noTable, &count))
     return -1;
+  RememberTypedCharacters(info, t, glyphs.data(), count);
   for (ASInt32 i = 0; i < count; ++i) {
     out[2 * i] = static_cast<unsigned char>(glyphs[i] >> 8);
     out[2 * i + 1] = static_cast<unsigned char>(glyphs[i] & 0xFF);

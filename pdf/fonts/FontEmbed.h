@@ -24,11 +24,13 @@ struct SFontEmbedInfo {
   ASBool finalised = false;
   ASInt32 kind = 0;  // 0 WinAnsi simple font, 1 MacRoman simple font, 2 CID font by glyph number
   SPlatFontDesc* platFont = nullptr;
-  // Glyphs of right-to-left lines laid out in the font (kind 2), each with
-  // the characters it stands for (UTF-16; empty for a glyph that shares its
-  // characters with the one before): the font's ToUnicode map gives these, so
-  // that joined forms and ligatures read back as typed. Once the font is
-  // embedded, a laid-out glyph not listed here cannot be set.
+  // Glyphs set in the font (kind 2), each with the characters it was first
+  // set for (UTF-16; empty for a laid-out glyph that shares its characters
+  // with the one before): the font's ToUnicode map gives these, so that text
+  // reads back as typed, joined forms and ligatures of right-to-left lines,
+  // and characters whose glyph other characters reach too (an ideograph and
+  // the radical that looks the same). Once the font is embedded, a laid-out
+  // glyph not listed here cannot be set.
   std::map<unsigned, std::u16string> shapedGlyphs;
 };
 

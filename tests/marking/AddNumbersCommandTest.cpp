@@ -22,6 +22,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "host/HostFontControl.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "marking/AddNumbersCommand.h"
 #include "marking/AddNumbersDialog.h"
@@ -301,15 +302,22 @@ std::vector<std::string> RunAddNumbersCollecting(PDDoc doc, SZvCab* params) {
   return messages.Texts();
 }
 
-// Text in any script is set in a font that has it: a TrueType collection's
-// CJK face and a CFF-based OpenType font.
+// Text in any script is set in a font that has it, and reads back as typed:
+// a TrueType collection's CJK face, a CFF-based OpenType font, one installed
+// both as Type 1 and as OpenType (fontconfig's best match for its name is the
+// Type 1 file, which cannot be set), and a CFF CJK font whose ideographs share
+// their glyphs with the Kangxi radicals that look the same (read back as the
+// radicals, search and copy would fail).
 TEST_F(AddNumbers, TextInAnyScriptIsSetInAFontThatHasIt) {
+  ASSERT_TRUE(zvhost::HostAddFontFile(ZV_SOURCE_DIR "/tests/fonts/CJKSubsetSans-Regular.otf"));
   struct Case {
     const char* font;
     const char* text;
   } const cases[] = {
       {"WenQuanYiMicroHei", "Ünïcödé 東京"},
       {"NimbusSans-Regular", "Ünïcödé Ørsted"},
+      {"NimbusSansNarrow-Regular", "Ünïcödé Ørsted"},
+      {"CJKSubsetSans-Regular", "一人大日月木水火山文"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.font);
