@@ -21,6 +21,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "HostFontControl.h"
+#include "api/SysFontFormats.h"
 #include "HostDocument.h"
 #include "HostFonts.h"
 
@@ -60,7 +61,7 @@ void BuildList() {
     for (int i = 0; i < set->nfont; ++i) {
       FcPattern* p = set->fonts[i];
       const std::string format = PatternString(p, FC_FONTFORMAT);
-      if (format != "TrueType" && format != "CFF") continue;
+      if (!SysFontFormatIsListed(format.c_str())) continue;
       int index = 0;
       FcPatternGetInteger(p, FC_INDEX, 0, &index);
       if (index < 0 || index >= 0x10000) continue;  // named instances of variable fonts

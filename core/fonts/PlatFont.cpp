@@ -3,8 +3,9 @@
 // The host hands out, as a system font's platform data, a header holding its
 // font reference and face index followed by the font file's path; a font
 // "made from the reference" is that file opened with HarfBuzz. Matching by
-// PostScript name asks fontconfig for the best font of that name and keeps
-// it only when the font's own PostScript name is exactly the one asked for.
+// PostScript name, and the lists of names, take from fontconfig only the
+// fonts in the formats the host lists (TrueType and CFF outlines), and a
+// match only when the font's own PostScript name is exactly the one asked for.
 #include "core/fonts/PlatFont.h"
 
 #include <fontconfig/fontconfig.h>
@@ -19,6 +20,7 @@
 
 #include "core/glue/HostGlue.h"
 #include "host/api/HostCalls.h"
+#include "host/api/SysFontFormats.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf16.h"
 #include "core/text/Utf8.h"
@@ -59,29 +61,54 @@ std::string OwnPostScriptName(hb_font_t* font) {
   return name;
 }
 
-// The font fontconfig finds for a PostScript name, kept only when its own
-// PostScript name is exactly that name.
+// Calls f(file, face index, PostScript name) for each font fontconfig lists
+// for the pattern in a format the host lists too (SysFontFormatIsListed), so
+// that every lookup here agrees with the host's list of system fonts: a name
+// whose only file is Type 1 is neither offered nor matched. Takes ownership
+// of the pattern.
+template <class F>
+void ForEachListedFont(FcPattern* pattern, F f) {
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FONTFORMAT, nullptr);
+  FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* p = set->fonts[i];
+      FcChar8* format = nullptr;
+      FcChar8* file = nullptr;
+      FcChar8* name = nullptr;
+      int index = 0;
+      if (FcPatternGetString(p, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+          !SysFontFormatIsListed(reinterpret_cast<const char*>(format)))
+        continue;
+      if (FcPatternGetString(p, FC_POSTSCRIPT_NAME, 0, &name) != FcResultMatch || name == nullptr) continue;
+      if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) continue;
+      FcPatternGetInteger(p, FC_INDEX, 0, &index);
+      if (index < 0 || index >= 0x10000) continue;  // named instances of variable fonts
+      f(reinterpret_cast<const char*>(file), static_cast<unsigned>(index), reinterpret_cast<const char*>(name));
+    }
+    FcFontSetDestroy(set);
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+}
+
+// A font of the PostScript name among those the host lists, kept only when
+// the font's own PostScript name is exactly that name. Where a font is
+// installed both as Type 1 and as OpenType or TrueType (as the URW fonts
+// are), the one the host lists is the one taken.
 hb_font_t* FontWithPostScriptName(const std::string& psName) {
   if (psName.empty()) return nullptr;
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(psName.c_str()));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  if (pattern) FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(psName.c_str()));
   hb_font_t* font = nullptr;
-  FcChar8* file = nullptr;
-  int index = 0;
-  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    font = FontFromFile(reinterpret_cast<const char*>(file), static_cast<unsigned>(index));
+  ForEachListedFont(pattern, [&](const char* file, unsigned index, const char*) {
+    if (font != nullptr) return;
+    font = FontFromFile(file, index);
     if (font && OwnPostScriptName(font) != psName) {
       hb_font_destroy(font);
       font = nullptr;
     }
-  }
-  if (match) FcPatternDestroy(match);
+  });
   return font;
 }
 
@@ -267,20 +294,12 @@ std::vector<std::string> PlatFontNamesHavingCharacters(const std::vector<ASUns32
   std::vector<std::string> names;
   FcPattern* pattern = FcPatternCreate();
   FcCharSet* wanted = FcCharSetCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, nullptr);
-  bool added = pattern && wanted && objects;
+  bool added = pattern && wanted;
   for (ASUns32 c : codePoints) added = added && FcCharSetAddChar(wanted, c);
   if (added && FcPatternAddCharSet(pattern, FC_CHARSET, wanted)) {
-    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
-      for (int i = 0; i < set->nfont; ++i) {
-        FcChar8* name = nullptr;
-        if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &name) == FcResultMatch && name)
-          names.emplace_back(reinterpret_cast<const char*>(name));
-      }
-      FcFontSetDestroy(set);
-    }
+    ForEachListedFont(pattern, [&](const char*, unsigned, const char* name) { names.emplace_back(name); });
+    pattern = nullptr;
   }
-  if (objects) FcObjectSetDestroy(objects);
   if (wanted) FcCharSetDestroy(wanted);
   if (pattern) FcPatternDestroy(pattern);
   std::sort(names.begin(), names.end());
@@ -292,19 +311,7 @@ const char* const* MacFontList() {
   static std::vector<std::string> names;
   static std::vector<const char*> list;
   if (list.empty()) {
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
-    if (set) {
-      for (int i = 0; i < set->nfont; ++i) {
-        FcChar8* name = nullptr;
-        if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &name) == FcResultMatch && name)
-          names.emplace_back(reinterpret_cast<const char*>(name));
-      }
-      FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
+    ForEachListedFont(FcPatternCreate(), [&](const char*, unsigned, const char* name) { names.emplace_back(name); });
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     for (const std::string& n : names) list.push_back(n.c_str());

@@ -3,6 +3,7 @@
 // with pdffonts, pdftotext and qpdf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -356,6 +357,26 @@ std::string WriteText(const std::string& fontName, const std::string& file, bool
   const std::string out = folder + "/out.pdf";
   SavePdf(doc.get(), out);
   return out;
+}
+
+// Every font the lists offer can be set: each name the platform layer lists
+// (all fonts, and those that have a character) is a system font of the host
+// that makes a font. A font installed both as Type 1 and as OpenType, whose
+// best match by name in fontconfig is the Type 1 file, is set from the other.
+TEST(FontEmbed, EveryListedFontCanBeSet) {
+  UseEnglishMessages();
+  std::vector<std::string> names;
+  for (const char* const* p = MacFontList(); *p; ++p) names.emplace_back(*p);
+  EXPECT_NE(std::find(names.begin(), names.end(), "NimbusSansNarrow-Regular"), names.end());
+  for (const std::string& name : PlatFontNamesHavingCharacters({0x41}))
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  for (const std::string& name : names) {
+    PDSysFont font = FindPDSysFontByName(name.c_str(), nullptr, 0);
+    ASSERT_NE(font, nullptr) << name;
+    char error[200] = "";
+    PlatFontDescPtr desc(NewPlatFontDescFromSysFont(font, error, sizeof error));
+    EXPECT_TRUE(desc) << name << ": " << error;
+  }
 }
 
 TEST(FontEmbed, EmbeddedSubsetWithToUnicodeAndBaseFont) {
