@@ -160,8 +160,8 @@ SDefaultAppearance ReadDefaultAppearance(const std::string& da) {
 ASInt32 StandardFontFor(CosObj widget, const std::string& fontName) {
   std::string base = fontName;
   const CosObj fonts = Get(Get(AcroFormOf(widget), Key("DR")), atom.Font);
-  const CosObj font = fontName.empty() || CosObjGetType(fonts) != CosDict ? CosNewNull()
-                                                                           : CosDictGet(fonts, Key(fontName.c_str()));
+  const CosObj font =
+      fontName.empty() || CosObjGetType(fonts) != CosDict ? CosNewNull() : CosDictGet(fonts, Key(fontName.c_str()));
   const CosObj baseFont = CosObjGetType(font) == CosDict ? CosDictGet(font, atom.BaseFont) : CosNewNull();
   if (CosObjGetType(baseFont) == CosName) base = ASAtomGetString(CosNameValue(baseFont));
   const auto has = [&](const char* part) { return base.find(part) != std::string::npos; };
@@ -498,7 +498,8 @@ CosObj FieldPrintedAppearance(CosObj widget) {
   if (type == Key("Tx") || type == Key("Ch")) {
     if (IsBuiltHere(existing)) return existing;
     if (!NeedAppearances(widget) && UsableStream(existing)) return existing;
-    const CosObj built = BuildTextAppearance(widget, type == Key("Ch"), UsableStream(existing) ? existing : CosNewNull());
+    const CosObj built =
+        BuildTextAppearance(widget, type == Key("Ch"), UsableStream(existing) ? existing : CosNewNull());
     if (CosObjGetType(built) != CosStream || CosObjEqual(built, existing)) return built;
     KeepAppearance(widget, built, CosNewNull());
     return built;

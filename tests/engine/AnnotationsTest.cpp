@@ -250,11 +250,11 @@ TEST_F(AnnotationsTest, FieldsWithoutAppearancesAreDrawnFromTheirValues) {
   for (const Producer& producer : producers) {
     for (const bool intoSheet : {true, false}) {
       SCOPED_TRACE(std::string(producer.name) + (intoSheet ? ", onto a sheet" : ", into its page"));
-      const std::string path = MakeFixturePdf(
-          folder_ + "/form.pdf", {{"<< /MediaBox [0 0 300 200] /Annots [@3 @4 @5] >>", {"0 g"}}},
-          {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-           "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", "<< /BBox [0 0 10 10] >> stream\n",
-           producer.text, producer.tick, producer.unticked});
+      const std::string path =
+          MakeFixturePdf(folder_ + "/form.pdf", {{"<< /MediaBox [0 0 300 200] /Annots [@3 @4 @5] >>", {"0 g"}}},
+                         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                          "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+                          "<< /BBox [0 0 10 10] >> stream\n", producer.text, producer.tick, producer.unticked});
       doc_ = OpenPdf(path);
       const CosDoc cos = PDDocGetCosDoc(doc_.get());
       const CosObj annots = CosDictGet(PageDict(0), atom.Annots);
@@ -308,11 +308,11 @@ TEST_F(AnnotationsTest, FieldsWithoutAppearancesAreDrawnFromTheirValues) {
 // A value the standard fonts cannot print, in a field with no appearance of
 // its own, stops the flattening naming the field rather than printing it blank.
 TEST_F(AnnotationsTest, FieldsThatCannotBeDrawnAreNamed) {
-  const std::string path = MakeFixturePdf(
-      folder_ + "/cjk.pdf", {{"<< /MediaBox [0 0 300 200] /Annots [@1] >>", {"0 g"}}},
-      {"<< /T (customer) >>",
-       "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 150 220 170] /FT /Tx /T (name) /Parent @0"
-       " /V <FEFF4E004EBA5927> /DA (/Helv 10 Tf 0 g) >>"});
+  const std::string path =
+      MakeFixturePdf(folder_ + "/cjk.pdf", {{"<< /MediaBox [0 0 300 200] /Annots [@1] >>", {"0 g"}}},
+                     {"<< /T (customer) >>",
+                      "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 150 220 170] /FT /Tx /T (name) /Parent @0"
+                      " /V <FEFF4E004EBA5927> /DA (/Helv 10 Tf 0 g) >>"});
   doc_ = OpenPdf(path);
   PagePtr page(PDDocAcquirePage(doc_.get(), 0));
   std::string message;
