@@ -597,9 +597,17 @@ long MapLaidOutLine(SFontEmbedInfo* info, const char* text, unsigned char* out, 
 // ideograph and the radical that looks the same) would otherwise read back as
 // the lowest of them.
 void RememberTypedCharacters(SFontEmbedInfo* info, const char* text, const ASUns16* glyphs, ASInt32 count) {
-  std::vector<std::u16string> characters;
-  for (const char* p = text; *p;) {
+  // The glyph-information path sets a glyph per UTF-16 unit: there a
+  // character beyond the Basic Multilingual Plane keeps the map's choice.
+  ASInt32 characters = 0;
+  for (const char* p = text; *p; ++characters) NextUTF8Ordinal(&p, 0xFFFD);
+  if (characters != count) return;
+  // Runs for every text on every page: a glyph already remembered costs one
+  // lookup and no allocation.
+  const char* p = text;
+  for (ASInt32 i = 0; i < count; ++i) {
     const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
+    if (glyphs[i] == 0 || info->shapedGlyphs.count(glyphs[i]) != 0) continue;
     std::u16string one;
     if (c < 0x10000) {
       one += static_cast<char16_t>(c);
@@ -607,13 +615,8 @@ void RememberTypedCharacters(SFontEmbedInfo* info, const char* text, const ASUns
       one += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
       one += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
     }
-    characters.push_back(one);
+    info->shapedGlyphs.emplace(glyphs[i], std::move(one));
   }
-  // The glyph-information path sets a glyph per UTF-16 unit: there a
-  // character beyond the Basic Multilingual Plane keeps the map's choice.
-  if (static_cast<ASInt32>(characters.size()) != count) return;
-  for (ASInt32 i = 0; i < count; ++i)
-    if (glyphs[i] != 0) info->shapedGlyphs.emplace(glyphs[i], characters[static_cast<size_t>(i)]);
 }
 
 // The "<code> <UTF-16BE>" pairs of a ToUnicode map's bfchar sections, as hex digits.
