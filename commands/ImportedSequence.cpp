@@ -2,6 +2,7 @@
 #include "commands/ImportedSequence.h"
 
 #include <string>
+#include <vector>
 
 #include "commands/CmdColl.h"
 #include "commands/CmdListDescribe.h"
@@ -10,6 +11,7 @@
 #include "commands/ProcMan.h"
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -246,8 +248,8 @@ SZvCab* ImportedSequenceReadFromParams(SZvCab* params) {
 void ImportedSequenceIntoParamsFromCmdlist(SZvCab* params, SZvCab* list) {
   if (params == nullptr) return;
   SZvCab* subcommands = ZvCabNewInner();
-  const ASInt32 highest = list != nullptr ? ZvCabArrayMaxKey(list) : -1;
-  for (ASInt32 i = 0; i <= highest; ++i)
+  // Over the keys the list holds: a read list may number a record 999999999.
+  for (const ASInt32 i : ZvCabArrayKeys(list))
     if (SZvCab* record = ZvCabGetCabNumKey(list, i)) ZvCabPutCab(subcommands, "", ZvCabDup(record));
   ZvCabPutCab(params, "Subcommands", subcommands);
   char stamp[40];
@@ -275,8 +277,9 @@ bool ExpandImportedSequenceInCmdList(SZvCab* list, ASInt32 index) {
   if (item == nullptr || ZvCabGetAtom(item, "Command", ASAtomNull) != ASAtomFromString(kKey)) return false;
   SZvCab* subcommands = ZvCabGetCab(item, "Params:Subcommands");
   if (subcommands == nullptr) return false;
-  for (ASInt32 k = ZvCabArrayMaxKey(subcommands); k >= 0; --k)
-    if (SZvCab* record = ZvCabGetCabNumKey(subcommands, k)) ZvCabArrayInsertCab(list, index + 1, ZvCabDup(record));
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(subcommands);
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+    if (SZvCab* record = ZvCabGetCabNumKey(subcommands, *k)) ZvCabArrayInsertCab(list, index + 1, ZvCabDup(record));
   ZvCabArrayDelete(list, index);
   return true;
 }

@@ -51,6 +51,9 @@ SStringMru* NewStringMru(SZvCabPersist* persist, const char* name, int maximum, 
   mru->name = ZvCtlCopyString(name);
   if (persist && name) mru->list = ZvCabPersistGetCabRead(persist, name);
   if (!mru->list) mru->list = ZvCabNewInner();
+  // The entries are counted and trimmed by index: a settings file that
+  // numbers one 999999999 is renumbered from 0 first.
+  ZvCabArrayNormalize(mru->list);
   unmade.Dismiss();
   return mru;
 }

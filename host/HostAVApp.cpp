@@ -45,6 +45,7 @@ struct AppState {
   std::deque<PopupChoice> choiceFaults;
   ASInt32 cursor = kAVCursorArrow;
   bool cancelRequested = false;
+  int commandDepth = 0;  // execute procedures of menu items and buttons running
 };
 
 AppState& App() {
@@ -257,6 +258,12 @@ void* AVAppGetPreference(ASInt32 preference) {
   if (preference == kAVPrefsPageUnits) return reinterpret_cast<void*>(static_cast<std::intptr_t>(kAVUnitsPoints));
   return nullptr;
 }
+
+// Commands ----------------------------------------------------------------------------
+
+bool HostCommandRunning() { return App().commandDepth > 0; }
+HostCommandScope::HostCommandScope() { ++App().commandDepth; }
+HostCommandScope::~HostCommandScope() { --App().commandDepth; }
 
 // Idle procedures ---------------------------------------------------------------------
 

@@ -318,6 +318,7 @@ void AVMenuItemSetTitle(AVMenuItem item, const char* title) {
 void AVMenuItemExecute(AVMenuItem item) {
   if (item == nullptr || item->procs.execute == nullptr) return;
   if (!ComputeEnabled(item)) return;
+  const HostCommandScope running;
   item->procs.execute(item->procs.executeData);
 }
 
@@ -380,7 +381,10 @@ bool HostRunMenuItem(AVMenuItem item, std::string* reason) {
     *reason = HostDisabledItemReason();
     return false;
   }
-  if (item->procs.execute) item->procs.execute(item->procs.executeData);
+  if (item->procs.execute) {
+    const HostCommandScope running;
+    item->procs.execute(item->procs.executeData);
+  }
   return true;
 }
 

@@ -203,6 +203,22 @@ bool HostSaveDocAs(AVDoc doc, const std::string& path, std::string* error);
 // and asks the user interface to end.
 void HostQuit();
 
+// Commands --------------------------------------------------------------------
+
+// True while the execute procedure of a menu item or toolbar button runs. Its
+// long work polls the keyboard for Escape, which lets the window system
+// deliver other events meanwhile: the windowed face holds close requests and
+// idle procedures until no command runs.
+bool HostCommandRunning();
+// Marks a command running for its lifetime; scopes nest.
+class HostCommandScope {
+ public:
+  HostCommandScope();
+  ~HostCommandScope();
+  HostCommandScope(const HostCommandScope&) = delete;
+  HostCommandScope& operator=(const HostCommandScope&) = delete;
+};
+
 // Idle procedures -------------------------------------------------------------
 
 // Runs the idle procedures due at `nowTicks` (ticks of 1/60 s since any fixed

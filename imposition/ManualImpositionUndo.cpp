@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "commands/CmdListDoc.h"
 #include "commands/CommandSeams.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
@@ -49,8 +51,12 @@ void DeletePages(PDDoc doc, ASInt32 first, ASInt32 last) {
 // The last Add record in front of the list's last record: whether its
 // placements carried smart crop marks.
 bool PatternUsedSmartCrop(SZvCab* list) {
-  for (ASInt32 i = ZvCabArrayMaxKey(list) - 1; i >= 0; --i) {
-    SZvCab* record = ZvCabArrayGetCab(list, i);
+  // Over the keys the list holds: a history read from a document may number
+  // its last record 999999999.
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
+  for (auto i = keys.rbegin(); i != keys.rend(); ++i) {
+    if (i == keys.rbegin()) continue;  // the last record itself
+    SZvCab* record = ZvCabArrayGetCab(list, *i);
     if (!ManualRecordIs(record, "ManualImpositionAdd")) continue;
     const SManualAddParams params = SManualAddParams::FromCab(ZvCabGetCab(record, "Params"));
     return params.crop && params.smartCrop.Or(true);
@@ -124,8 +130,9 @@ bool UndoManualAddV4(PDDoc doc, ASAtom id, const char* time, ASInt32 pageIndex, 
 void CmdListLastButOneManualAddCropDesc(SZvCab* list, SCropMarkDesc* desc) {
   ResolveCropMarkRequest(desc, nullptr);
   ASInt32 met = 0;
-  for (ASInt32 i = list != nullptr ? ZvCabArrayMaxKey(list) : -1; i >= 1; --i) {
-    SZvCab* record = ZvCabArrayGetCab(list, i);
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
+  for (auto i = keys.rbegin(); i != keys.rend() && *i >= 1; ++i) {
+    SZvCab* record = ZvCabArrayGetCab(list, *i);
     if (!ManualRecordIs(record, "ManualImpositionAdd") || ++met < 2) continue;
     FillCropMarkDescFromCab(desc, ZvCabGetCab(record, "Params"));
     return;

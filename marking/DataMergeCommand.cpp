@@ -7,6 +7,8 @@
 #include "commands/CmdColl.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
+#include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "marking/AddNumbersCommand.h"
@@ -31,8 +33,7 @@ void FieldDetailLines(SZvCab* lines, SZvCab* field, bool placement) {
   ZvCabPtr own(ZvCabNewInner());
   if (placement) StickOnArtCommonParamsDescriber(own.get(), field);
   else AddNumbersCommonParamsDesriber(own.get(), field);
-  const ASInt32 last = ZvCabArrayMaxKey(own.get());
-  for (ASInt32 i = 0; i <= last; ++i)
+  for (const ASInt32 i : ZvCabArrayKeys(own.get()))
     if (const char* text = ZvCabArrayGetString(own.get(), i)) Line(lines, std::string(" ") + text);
 }
 
@@ -55,6 +56,12 @@ SZvCab* NewCmdMgrForDataMerge() {
 }
 
 ASBool CmdMgrDataMergeUI(SZvCab*, SZvCab* params) {
+  // A damaged field list is refused before the wizard makes a row per field.
+  const std::string damaged = DataMergeParamsDamagedKey(params);
+  if (!damaged.empty()) {
+    ErrMessageUTF8(FormatSystemMessage("common.err.damagedparam", {damaged}).c_str());
+    return false;
+  }
   ZvDataSourcePtr source(RunDataMergeDialogSequence(params));
   if (!source) return false;
   SDataMergeParams p = SDataMergeParams::FromCab(params);
@@ -67,6 +74,11 @@ ASBool CmdMgrDataMergeUI(SZvCab*, SZvCab* params) {
 
 SZvCab* CmdMgrDataMergeDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
+  const std::string damaged = DataMergeParamsDamagedKey(params);
+  if (!damaged.empty()) {
+    Line(lines, FormatSystemMessage("common.desc.damagedparam", {damaged}));
+    return lines;
+  }
   const SDataMergeParams p = SDataMergeParams::FromCab(params);
   if (p.IsMaster()) {
     Line(lines, GetSystemMessage(p.SinglePageMasterOrDefault() ? "dlg.datamerge1.22" : "dlg.datamerge1.23"));
@@ -84,9 +96,8 @@ SZvCab* CmdMgrDataMergeDescriber(SZvCab*, SZvCab* params) {
   const ASInt32 encoding = p.DescribedEncoding();
   const char* encodingKey = encoding >= 0 ? kEncodings[encoding] : "common.unknownorbad";
   Line(lines, std::string(GetSystemMessage("dlg.datamerge2.6")) + GetSystemMessage(encodingKey));
-  const ASInt32 count = DataMergeParamsGetNumFields(params);
   SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
-  for (ASInt32 k = 0; k < count; ++k) {
+  for (const ASInt32 k : ZvCabArrayKeys(fields)) {
     SZvCab* field = ZvCabArrayGetCab(fields, k);
     if (field == nullptr) continue;
     const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);

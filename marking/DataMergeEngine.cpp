@@ -17,6 +17,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -94,8 +95,7 @@ SZvCab* FieldAt(SZvCab* params, ASInt32 k) {
 // Every column the fields use, in field order.
 std::vector<std::string> UsedColumns(SZvCab* params) {
   std::vector<std::string> used;
-  const ASInt32 count = DataMergeParamsGetNumFields(params);
-  for (ASInt32 k = 0; k < count; ++k) {
+  for (const ASInt32 k : ZvCabArrayKeys(FieldsOf(params))) {
     SZvCab* field = FieldAt(params, k);
     if (field == nullptr) continue;
     const char* name = nullptr;
@@ -517,6 +517,9 @@ EZvDataMergeFieldMode DataMergeFieldMode(SZvCab* field) { return SDataMergeField
 bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeInfo* merge, char* message,
                              size_t size) {
   Say(message, size, "");
+  // Refused before anything is read or sized by the fields.
+  const std::string damaged = DataMergeParamsDamagedKey(params);
+  if (!damaged.empty()) return Fail(message, size, FormatSystemMessage("common.err.damagedparam", {damaged}));
   SDataMergeInfo run;
   run.doc = doc;
   run.params = params;
@@ -598,6 +601,18 @@ ASInt32 DataMergeParamsGetNumFields(SZvCab* params) {
   return fields != nullptr ? ZvCabArrayMaxKey(fields) + 1 : 0;
 }
 
+std::string DataMergeParamsDamagedKey(SZvCab* params) {
+  using DataMergeKey::kFields;
+  SZvCab* fields = FieldsOf(params);
+  std::string key = ZvCabArrayKeyAbove(fields, kDataMergeMaxFields - 1, kFields);
+  for (const ASInt32 k : key.empty() ? ZvCabArrayKeys(fields) : std::vector<ASInt32>()) {
+    const std::string prefix = std::string(kFields) + ":" + std::to_string(k) + ":" + DataMergeFieldKey::kTextBlock;
+    key = ZvCabArrayKeyAbove(TextBlockOf(FieldAt(params, k)), kDataMergeMaxTextBlockItems - 1, prefix.c_str());
+    if (!key.empty()) break;
+  }
+  return key;
+}
+
 bool DataMergeCheckDocumentPageCount(SZvDataSource* source, SZvCab* params, PDDoc, ASInt32 pageCount, bool check,
                                      char* message, size_t size) {
   const SDataMergeParams p = SDataMergeParams::FromCab(params);
@@ -631,8 +646,7 @@ bool DataMergeCheckFieldNamesAgainstSource(SZvDataSource* source, SZvCab* params
 
 const char* DataMergeAllFieldsGetNthUsedColumnName(SZvCab* params, ASInt32 n) {
   ASInt32 seen = 0;
-  const ASInt32 count = DataMergeParamsGetNumFields(params);
-  for (ASInt32 k = 0; k < count; ++k) {
+  for (const ASInt32 k : ZvCabArrayKeys(FieldsOf(params))) {
     SZvCab* field = FieldAt(params, k);
     if (field == nullptr) continue;
     const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
@@ -641,8 +655,7 @@ const char* DataMergeAllFieldsGetNthUsedColumnName(SZvCab* params, ASInt32 n) {
       if (name != nullptr && seen++ == n) return name;
     } else if (mode == kDataMergeTextBlock) {
       SZvCab* block = TextBlockOf(field);
-      const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
-      for (ASInt32 i = 0; i <= last; ++i) {
+      for (const ASInt32 i : ZvCabArrayKeys(block)) {
         // The block's column items, as its layout and UsedColumns take them.
         SZvCab* item = ZvCabArrayGetCab(block, i);
         if (item == nullptr || !STextBlockItemParams::FromCab(item).IsColumnItem()) continue;
@@ -692,8 +705,8 @@ bool DataMergeParamsTextBlockColumnSummary(SZvCab*, SZvCab* field, char* buffer,
   if (columns.empty()) {
     bool hasText = false;
     SZvCab* block = TextBlockOf(field);
-    const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
-    for (ASInt32 i = 0; i <= last && !hasText; ++i) {
+    for (const ASInt32 i : ZvCabArrayKeys(block)) {
+      if (hasText) break;
       SZvCab* item = ZvCabArrayGetCab(block, i);
       const std::optional<std::string> text =
           item != nullptr ? STextBlockItemParams::FromCab(item).text : std::optional<std::string>();

@@ -19,6 +19,7 @@
 
 #include "host/api/HostCalls.h"
 #include "marking/DataMergeParams.h"
+#include "marking/DataMergeSource.h"
 
 struct SZvCab;
 struct SZvDataSource;
@@ -58,6 +59,15 @@ void DataMergeKeepWizardSource(SZvDataSource* source);
 // ---- Checks and summaries for the dialogs
 // The number of fields: the highest key of "Fields" plus one (0 without).
 ASInt32 DataMergeParamsGetNumFields(SZvCab* params);
+// The most fields one merge holds (the wizard adds no more) and the most
+// items of one text block (its "add all" makes one per column of the file).
+inline constexpr ASInt32 kDataMergeMaxFields = 9999;
+inline constexpr ASInt32 kDataMergeMaxTextBlockItems = 2 * kZvDataSourceMaxColumns;
+// The key ("Fields:N" or "Fields:K:TextBlock:N") of a stored index above
+// those limits; empty when there is none. The dialog, the describer and the
+// run refuse such parameters before they make a row, a line or a table
+// entry per field.
+std::string DataMergeParamsDamagedKey(SZvCab* params);
 // "Master": a master of no pages, or of other than one page when
 // "SinglePageMaster" is set: "datamerge.err.14" with its count. "Existing"
 // (only with a source and check set): the pages the records need against

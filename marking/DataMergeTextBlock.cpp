@@ -9,6 +9,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/glue/Holders.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "engine/Alignment.h"
 #include "engine/PageMerge.h"
 #include "marking/AddNumbersParams.h"
@@ -33,12 +34,14 @@ SZvCab* BlockOf(SZvCab* field) {
   return field != nullptr ? ZvCabGetCab(field, DataMergeFieldKey::kTextBlock) : nullptr;
 }
 
-// The block's items as read from the field; an empty slot of the array is
-// an item without text.
+// The block's items as read from the field, over the keys the block holds.
+// A key without an item, or whose entry is not an item, would be an item
+// without text, which the layout passes over; so it is not made at all, and
+// a stored block with items under 0 and 2,000,000 costs two items, not
+// two million per record.
 std::vector<std::optional<STextBlockItemParams>> BlockItems(SZvCab* block) {
   std::vector<std::optional<STextBlockItemParams>> items;
-  const ASInt32 last = ZvCabArrayMaxKey(block);
-  for (ASInt32 i = 0; i <= last; ++i) {
+  for (const ASInt32 i : ZvCabArrayKeys(block)) {
     SZvCab* cab = ZvCabArrayGetCab(block, i);
     items.push_back(cab != nullptr ? std::optional(STextBlockItemParams::FromCab(cab)) : std::nullopt);
   }
@@ -255,8 +258,7 @@ std::vector<std::string> DataMergeTextBlockColumns(SZvCab* field) {
   std::vector<std::string> columns;
   SZvCab* block = BlockOf(field);
   if (block == nullptr) return columns;
-  const ASInt32 last = ZvCabArrayMaxKey(block);
-  for (ASInt32 i = 0; i <= last; ++i) {
+  for (const ASInt32 i : ZvCabArrayKeys(block)) {
     SZvCab* cab = ZvCabArrayGetCab(block, i);
     if (cab == nullptr) continue;
     STextBlockItemParams item = STextBlockItemParams::FromCab(cab);
@@ -268,8 +270,7 @@ std::vector<std::string> DataMergeTextBlockColumns(SZvCab* field) {
 std::string DataMergeTextBlockStaticText(SZvCab* field) {
   std::string texts;
   SZvCab* block = BlockOf(field);
-  const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
-  for (ASInt32 i = 0; i <= last; ++i) {
+  for (const ASInt32 i : ZvCabArrayKeys(block)) {
     SZvCab* item = ZvCabArrayGetCab(block, i);
     if (item != nullptr) texts += STextBlockItemParams::FromCab(item).text.value_or("");
   }

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -260,20 +262,23 @@ SZvCtlDialog* BuildPage2(SMergeDialogInfo* state) {
 
 // ---- Page 3: the fields
 
+// The list has one row per field the parameters hold, in key order, made
+// from the keys that exist (a gap in the keys makes no row), and no name is
+// made per key: a row's field is found by its place.
 SZvCab* ItemListFromFieldsArray(SZvCab* params) {
   SZvCab* list = ZvCabNewInner();
-  const ASInt32 count = DataMergeParamsGetNumFields(params);
-  if (count == 0) {
+  SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(fields);
+  if (keys.empty()) {
     ZvCtlAddListItemToCab(list, GetSystemMessage("dlg.datamergefield.15"), ASAtomNull);
     ZvCtlAddListItemToCab(list, GetSystemMessage("dlg.datamergefield.16"), ASAtomNull);
     return list;
   }
-  SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
-  for (ASInt32 i = 0; i < count; ++i) {
+  for (const ASInt32 i : keys) {
     char line[1000] = "";
     if (!DataMergeParamsFormatFieldCab(ZvCabArrayGetCab(fields, i), params, line, sizeof line))
       SayInto(line, sizeof line, "Unknown or missing field");
-    ZvCtlAddListItemToCab(list, line, ASAtomFromString(std::to_string(i).c_str()));
+    ZvCtlAddListItemToCab(list, line, ASAtomNull);
   }
   ZvCtlAddListItemToCab(list, GetSystemMessage("dlg.datamergefield.17"), ASAtomFromString("AA"));
   return list;
@@ -281,9 +286,14 @@ SZvCab* ItemListFromFieldsArray(SZvCab* params) {
 
 ASInt32 SelectedRow(SMacDialogInfo* window) { return MacCocoaMenuEtcGetCurSel(window, kListId); }
 
+// The key of the field shown in the row; -1 for the "add" row and no row.
+ASInt32 FieldKeyOfRow(SZvCab* params, ASInt32 row) {
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(ZvCabGetCab(params, DataMergeKey::kFields));
+  return row >= 0 && static_cast<std::size_t>(row) < keys.size() ? keys[static_cast<std::size_t>(row)] : -1;
+}
+
 void RefreshEditDelete(SMacDialogInfo* window, SMergeDialogInfo* state) {
-  const ASInt32 row = SelectedRow(window);
-  const bool field = row >= 0 && row < DataMergeParamsGetNumFields(state->params);
+  const bool field = FieldKeyOfRow(state->params, SelectedRow(window)) >= 0;
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCtlEnableOrDisableElemById(window, data, kEditId, field);
   ZvCtlEnableOrDisableElemById(window, data, kDeleteId, field);
@@ -337,20 +347,25 @@ void AddField(SMacDialogInfo* window, SMergeDialogInfo* state, EZvDataMergeField
   f.fieldMode = ASAtomFromString(kDataMergeFieldModeNames[mode]);
   f.ToCab(field.get());
   SZvCab* fields = FieldsOf(state->params);
-  if (!RunFieldDialog(state, field.get())) return;
   const ASInt32 index = ZvCabArrayMaxKey(fields) + 1;
+  if (index >= kDataMergeMaxFields) {
+    ErrMessageUTF8(FormatSystemMessage("dlg.datamerge3.toomany", {static_cast<int>(kDataMergeMaxFields)}).c_str());
+    return;
+  }
+  if (!RunFieldDialog(state, field.get())) return;
   ZvCabArrayPutCab(fields, index, field.release());
-  RegenerateFieldList(window, state, index);
+  RegenerateFieldList(window, state, static_cast<ASInt32>(ZvCabArrayKeys(fields).size()) - 1);
 }
 
 void EditField(SMacDialogInfo* window, SMergeDialogInfo* state) {
   const ASInt32 row = SelectedRow(window);
-  if (row < 0 || row >= DataMergeParamsGetNumFields(state->params)) return;
+  const ASInt32 key = FieldKeyOfRow(state->params, row);
+  if (key < 0) return;
   SZvCab* fields = FieldsOf(state->params);
-  SZvCab* current = ZvCabArrayGetCab(fields, row);
+  SZvCab* current = ZvCabArrayGetCab(fields, key);
   ZvCabPtr copy(current != nullptr ? ZvCabDup(current) : ZvCabNewInner());
   if (!RunFieldDialog(state, copy.get())) return;
-  ZvCabArrayPutCab(fields, row, copy.release());
+  ZvCabArrayPutCab(fields, key, copy.release());
   RegenerateFieldList(window, state, row);
 }
 
@@ -372,8 +387,9 @@ int ClickEdit(SMacDialogInfo* window, int, int, void* userData) {
 int ClickDelete(SMacDialogInfo* window, int, int, void* userData) {
   SMergeDialogInfo* state = State(userData);
   const ASInt32 row = SelectedRow(window);
-  if (row < 0 || row >= DataMergeParamsGetNumFields(state->params)) return zvCtlCbGoOn;
-  ZvCabArrayDelete(FieldsOf(state->params), row);
+  const ASInt32 key = FieldKeyOfRow(state->params, row);
+  if (key < 0) return zvCtlCbGoOn;
+  ZvCabArrayDelete(FieldsOf(state->params), key);
   RegenerateFieldList(window, state, row);
   return zvCtlCbGoOn;
 }
@@ -381,8 +397,7 @@ int ClickDelete(SMacDialogInfo* window, int, int, void* userData) {
 int ListChanged(SMacDialogInfo* window, int, int trigger, void* userData) {
   SMergeDialogInfo* state = State(userData);
   if (trigger == zvCtlTrigDoubleClick) {
-    const ASInt32 row = SelectedRow(window);
-    if (row >= 0 && row < DataMergeParamsGetNumFields(state->params)) EditField(window, state);
+    if (FieldKeyOfRow(state->params, SelectedRow(window)) >= 0) EditField(window, state);
     else AddField(window, state, kDataMergeSimpleText);
     return zvCtlCbGoOn;
   }

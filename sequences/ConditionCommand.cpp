@@ -11,6 +11,7 @@
 #include "commands/CmdListWalk.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/glue/Holders.h"
@@ -120,6 +121,12 @@ ASInt32 ConditionMaxSubconditionIndex(SZvCab* params) {
   SZvCab* conditions = ZvCabGetCab(params, "Condition");
   if (conditions == nullptr) return m <= 0 ? 1 : m;
   return std::max(m, ZvCabArrayMaxKey(conditions));
+}
+
+std::string ConditionDamagedKey(SZvCab* params) {
+  std::string key = ZvCabArrayKeyAbove(ZvCabGetCab(params, "Subcommands"), kConditionMaxSubconditions, "Subcommands");
+  if (key.empty()) key = ZvCabArrayKeyAbove(ZvCabGetCab(params, "Condition"), kConditionMaxSubconditions, "Condition");
+  return key;
 }
 
 SZvCab* ConditionCopySubConditionParams(SZvCab* params, ASInt32 k) {
@@ -254,6 +261,12 @@ bool SubConditionHolds(SZvCab* record, PDDoc doc, bool* stop) {
 void ConditionCallBackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   PDDoc doc = ProcManGetSourcePDDoc(process);
+  const std::string damaged = ConditionDamagedKey(params);
+  if (!damaged.empty()) {
+    ErrMessageUTF8(Format("common.err.damagedparam", {damaged}).c_str());
+    ProcManMarkCancelProcess(process, nullptr);
+    return;
+  }
   // Nested lists run on a copy: the caller's play control steers the rest of its list.
   ZvCabPtr play(NewNestedPlayControl(params, false));
   const ASInt32 n = ConditionMaxSubconditionIndex(params);
@@ -349,6 +362,11 @@ std::string ConditionFormatForSubcondition(SZvCab* params, ASInt32 k) {
 
 SZvCab* CmdMgrConditionDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
+  const std::string damaged = ConditionDamagedKey(params);
+  if (!damaged.empty()) {
+    DescriberAppendLine(lines, Format("common.desc.damagedparam", {damaged}).c_str(), 0);
+    return lines;
+  }
   const ASInt32 n = ConditionMaxSubconditionIndex(params);
   for (ASInt32 k = 1; k <= n; ++k) {
     const std::string head = std::string(k == 1 ? "" : GetSystemMessage("condition.desc.elseif")) +

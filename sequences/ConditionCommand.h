@@ -77,6 +77,14 @@ void ConditionFillDefaultParams(SZvCab* params);
 void ConditionFillInDefaultParamsIfMissing(SZvCab* params);
 // The number of sub-conditions (at least 1 unless "Subcommands" has no numeric key).
 ASInt32 ConditionMaxSubconditionIndex(SZvCab* params);
+// The most sub-conditions one Condition command holds; the dialog adds no
+// more, and a stored list with a higher index is damaged.
+inline constexpr ASInt32 kConditionMaxSubconditions = 999;
+// The key ("Condition:N" or "Subcommands:N") of a stored index above
+// kConditionMaxSubconditions; empty when there is none. The run, the dialog
+// and the describer refuse such parameters before they walk the
+// sub-conditions.
+std::string ConditionDamagedKey(SZvCab* params);
 // A new cabinet: record 1 with record k copied over it (k != 1); the caller owns it.
 SZvCab* ConditionCopySubConditionParams(SZvCab* params, ASInt32 k);
 // True when the class is not NumPages or the page-count test is not Unknown.

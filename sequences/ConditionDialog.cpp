@@ -193,6 +193,11 @@ int ConditionDialogAddButton(SMacDialogInfo* window, SConditionDialogInfo* info)
   ZvCtlStoreElementsToCab(window, data, false);
   SZvCab* params = info->params;
   const ASInt32 n = ConditionMaxSubconditionIndex(params);
+  if (n >= kConditionMaxSubconditions) {
+    ErrMessageUTF8(
+        FormatSystemMessage("dlg.condition.err.toomany", {static_cast<int>(kConditionMaxSubconditions)}).c_str());
+    return zvCtlCbStop;
+  }
   SZvCab* lastList = ZvCabGetCab(params, Key("Subcommands:", n).c_str());
   ZvCabPtr list;
   if (lastList) {
@@ -431,6 +436,8 @@ std::string RecordError(SZvCab* r) {
 }  // namespace
 
 std::string ConditionDialogCheck(SZvCab* values) {
+  const std::string damaged = ConditionDamagedKey(values);
+  if (!damaged.empty()) return FormatSystemMessage("common.err.damagedparam", {damaged});
   const bool otherwiseEmpty = NestedListEmpty(ZvCabGetCab(values, "Subcommands:0"));
   const ASInt32 n = ConditionMaxSubconditionIndex(values);
   bool conditionsEmpty = true;
@@ -446,6 +453,12 @@ std::string ConditionDialogCheck(SZvCab* values) {
 }
 
 ASBool CmdMgrConditionUI(SZvCab*, SZvCab* params) {
+  // A damaged list is refused before the dialog would make a row per index.
+  const std::string damaged = ConditionDamagedKey(params);
+  if (!damaged.empty()) {
+    ErrMessageUTF8(FormatSystemMessage("common.err.damagedparam", {damaged}).c_str());
+    return false;
+  }
   ConditionFillInDefaultParamsIfMissing(params);
   for (;;) {
     SConditionDialogInfo info;

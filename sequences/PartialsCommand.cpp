@@ -13,6 +13,7 @@
 #include "commands/CommandSeams.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/glue/Holders.h"
@@ -142,10 +143,19 @@ void PartialsFillDefaultParams(SZvCab* params) {
 // ---- Pieces
 
 ASInt32 PartialsHighestPageListOffset(SZvCab* params) {
+  // Over the keys the list holds: a stored list may hold one blank entry
+  // under a key near 10^9.
   SZvCab* lists = ZvCabGetCab(params, "PageList");
-  for (ASInt32 k = lists ? ZvCabArrayMaxKey(lists) : -1; k >= 0; --k)
-    if (!IsBlank(ZvCabGetStringNumKey(lists, k))) return k;
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(lists);
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+    if (!IsBlank(ZvCabGetStringNumKey(lists, *k))) return *k;
   return -1;
+}
+
+std::string PartialsDamagedKey(SZvCab* params) {
+  std::string key = ZvCabArrayKeyAbove(ZvCabGetCab(params, "PageList"), kPageListMaxLists - 1, "PageList");
+  if (key.empty()) key = ZvCabArrayKeyAbove(ZvCabGetCab(params, "Subcommands"), kPageListMaxLists - 1, "Subcommands");
+  return key;
 }
 
 ASInt32 PartialGetSubDocCount(SZvCab* params, PDDoc doc) {
@@ -173,8 +183,10 @@ SFastPageMoverPageRefArray* PartialGeneratePageRefArrayForSplit(SZvCab* params, 
   switch (PartialsPageCountSplitType(params)) {
     case kPageCountList: {
       const ASInt32 highest = PartialsHighestPageListOffset(params);
-      for (ASInt32 i = 0; i <= highest; ++i) {
-        const char* text = ZvCabGetStringNumKey(ZvCabGetCab(params, "PageList"), i);
+      SZvCab* lists = ZvCabGetCab(params, "PageList");
+      for (const ASInt32 i : ZvCabArrayKeys(lists)) {
+        if (i > highest) break;
+        const char* text = ZvCabGetStringNumKey(lists, i);
         if (text == nullptr) continue;
         char around[8] = "";
         if (!PageRangeStringValidate(text, kPieceListSyntax, around, sizeof around)) {
@@ -420,6 +432,13 @@ void PartialsCallbackInitialise(SZvCab* process, SZvCab*) {
 void PartialsCallbackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   PDDoc source = ProcManGetSourcePDDoc(process);
+  const std::string damaged = PartialsDamagedKey(params);
+  if (!damaged.empty()) {
+    const std::string text = FormatSystemMessage("common.err.damagedparam", {damaged});
+    ErrMessageUTF8(text.c_str());
+    ProcManMarkCancelProcess(process, text.c_str());
+    return;
+  }
   const bool leaveSplit = PartialsMergeType(params) == kMergeLeaveSplit;
   const ASInt32 pieces = PartialGetSubDocCount(params, source);
   if (leaveSplit && pieces > kPartialsMaxSeparatePieces) {

@@ -51,6 +51,10 @@ void PartialsFillDefaultParams(SZvCab* params);
 ASInt32 PartialGetSubDocCount(SZvCab* params, PDDoc doc);
 // The highest "PageList" key whose text is not empty or all blanks; -1 when none.
 ASInt32 PartialsHighestPageListOffset(SZvCab* params);
+// The key ("PageList:N" or "Subcommands:N") of a stored piece index above
+// what one run can cut; empty when there is none. The dialog and the
+// describer refuse such parameters before they make a row per piece.
+std::string PartialsDamagedKey(SZvCab* params);
 // The page-range requests of the pieces; null with *error set when a List
 // entry does not read (or, with no text, for a PageSize split). The caller
 // destroys the array.

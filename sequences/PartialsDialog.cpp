@@ -502,6 +502,12 @@ bool RunPartialsDialogSequence(SZvCab* params, const SPartialsStepHook* hook) {
 }
 
 ASBool CmdMgrPartialsUI(SZvCab*, SZvCab* params) {
+  // A damaged list is refused before the dialog would make a row per index.
+  const std::string damaged = PartialsDamagedKey(params);
+  if (!damaged.empty()) {
+    ErrMessageUTF8(FormatSystemMessage("common.err.damagedparam", {damaged}).c_str());
+    return false;
+  }
   PartialsFillInDefaultParamsIfMissing(params);
   if (PartialsIsPageList(params) && ZvCabGetBool(params, "Interactive", false))
     if (AVDoc front = AVAppGetActiveDoc())
@@ -516,6 +522,11 @@ ASBool CmdMgrPartialsUI(SZvCab*, SZvCab* params) {
 SZvCab* CmdMgrPartialsDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
   auto line = [&](const std::string& text) { DescriberAppendLine(lines, CutUtf8(text, 1000).c_str(), 0); };
+  const std::string damaged = PartialsDamagedKey(params);
+  if (!damaged.empty()) {
+    line(FormatSystemMessage("common.desc.damagedparam", {damaged}));
+    return lines;
+  }
   ZvCabPtr splitItems(ItemListFromPartialsSplitType());
   line(std::string(GetSystemMessage("dlg.partials1.5")) + CaptionOf(splitItems.get(), params, "SplitType"));
   const bool pageCount = PartialsSplitType(params) == kSplitPageCount;

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "core/cabinet/ZvCabInternal.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/messages/MessageOutput.h"
 #include "core/mfutil/MFUtil.h"
 #include "host/api/HostCalls.h"
@@ -130,15 +131,9 @@ void FreeCabinet(SZvCab* cab) {
 
 // Checks every part in front of a colon against the length limit.
 bool PathPartsFit(const char* key) {
-  for (const char* part = key;;) {
-    const char* colon = std::strchr(part, ':');
-    if (colon == nullptr) return true;
-    if (static_cast<ASSize_t>(colon - part) > kZvCabMaxPathPart) {
-      ErrMessageUTF8(kPathPartTooLong);
-      return false;
-    }
-    part = colon + 1;
-  }
+  if (ZvCabKeyPathFits(key)) return true;
+  ErrMessageUTF8(kPathPartTooLong);
+  return false;
 }
 
 }  // namespace

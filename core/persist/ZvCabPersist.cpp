@@ -128,14 +128,15 @@ bool KeepMainFile(const SZvCabPersist* persist, const std::string& mainFile, std
 enum class FileState { Missing, Good, Damaged };
 
 // Reads the whole form of a file; a form that could be read only in part
-// counts as damaged. The cabinet (good files only) goes to *cab.
-FileState ReadForm(const std::string& path, ZvCabPtr* cab) {
+// counts as damaged. The cabinet (good files only) goes to *cab; the first
+// element that could not be read, when one was found, to *firstBad.
+FileState ReadForm(const std::string& path, ZvCabPtr* cab, std::string* firstBad = nullptr) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? FileState::Missing : FileState::Damaged;
   if (!S_ISREG(info.st_mode) || info.st_size > kZvCabPersistMaxFileBytes) return FileState::Damaged;
   SZvFileName fileName{path};
   bool damaged = false;
-  ZvCabPtr read(ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, &damaged));
+  ZvCabPtr read(ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, &damaged, firstBad));
   if (!read || damaged) return FileState::Damaged;
   if (cab) *cab = std::move(read);
   return FileState::Good;
@@ -294,7 +295,8 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
   persist->oldNameUsed.clear();
 
   ZvCabPtr content;
-  switch (ReadForm(persist->mainFile, &content)) {
+  std::string firstBad;
+  switch (ReadForm(persist->mainFile, &content, &firstBad)) {
     case FileState::Good:
       ZvCabDestroy(persist->root);
       persist->root = content.release();
@@ -307,14 +309,21 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
       std::string aside = SetAsideDamaged(persist, persist->mainFile);
       if (aside.empty()) aside = persist->mainFile;
       std::string oldFile;
+      // The one report of the file names its first bad element too.
+      const std::string where =
+          firstBad.empty() ? std::string() : " " + FormatSystemMessage("zvcab.persist.damaged.where", {firstBad});
       if (LoadNewestBackup(persist))
         WarnMessageUTF8(
-            FormatSystemMessage("zvcab.persist.damaged.backup", {persist->mainFile, aside, persist->oldNameUsed})
+            (FormatSystemMessage("zvcab.persist.damaged.backup", {persist->mainFile, aside, persist->oldNameUsed}) +
+             where)
                 .c_str());
       else if (LoadOldName(persist, &oldFile))
         WarnMessageUTF8(
-            FormatSystemMessage("zvcab.persist.damaged.oldname", {persist->mainFile, aside, oldFile}).c_str());
-      else WarnMessageUTF8(FormatSystemMessage("zvcab.persist.damaged.defaults", {persist->mainFile, aside}).c_str());
+            (FormatSystemMessage("zvcab.persist.damaged.oldname", {persist->mainFile, aside, oldFile}) + where)
+                .c_str());
+      else
+        WarnMessageUTF8(
+            (FormatSystemMessage("zvcab.persist.damaged.defaults", {persist->mainFile, aside}) + where).c_str());
       break;
     }
   }

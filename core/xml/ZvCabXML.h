@@ -82,20 +82,25 @@ bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultNa
 // part of the form could not be read; what could be read is still returned).
 // A form that would add more than kZvCabXMLMaxNewNames names to the atom table
 // is reported with the message "zvcab.xml.toomanynames" and read as nothing
-// (null, damaged set).
+// (null, damaged set). An element whose key the store would refuse (a part
+// of its path longer than kZvCabMaxPathPart) is not stored and not reported
+// by itself: it marks the form damaged, so the caller gives one report for
+// the whole file. firstBad, when not null, receives the first element that
+// could not be read (as "<I N="key">", the key cut short), empty when none.
 
 // A new cabinet from the named file; null when the file cannot be read or
 // does not hold the cabinet form. The caller owns the result.
-SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction how, bool* damaged);
+SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction how, bool* damaged,
+                                std::string* firstBad = nullptr);
 
 // The same from a text.
-SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged);
+SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged, std::string* firstBad = nullptr);
 
 // The same from a parsed document.
-SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged);
+SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged, std::string* firstBad = nullptr);
 
 // Reads an ITEMS element into a new cabinet (the caller owns it).
-SZvCab* ZvCabFromXMLElement(SXMLElement* items, bool* damaged);
+SZvCab* ZvCabFromXMLElement(SXMLElement* items, bool* damaged, std::string* firstBad = nullptr);
 
 // ---- Digest
 

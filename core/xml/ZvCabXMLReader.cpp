@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <string_view>
 #include <type_traits>
@@ -17,9 +18,11 @@
 #include <vector>
 
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/files/ZvWholeFile.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
 #include "core/xml/XMLParser.h"
 #include "host/api/HostCalls.h"
 
@@ -46,7 +49,19 @@ bool ScanNumber(const char* text, T& value) {
 struct ReadContext {
   bool damaged = false;
   int depth = 0;
+  std::string firstBad;  // the first element that could not be read, as the reader shows it
 };
+
+// An element as a report names it: its name and key, the key cut short.
+std::string ElementText(const char* name, const char* key) {
+  constexpr std::size_t kShownKeyBytes = 60;
+  std::string shown = key != nullptr ? key : "";
+  if (shown.size() > kShownKeyBytes) {
+    shown.resize(UTF8CutLength(shown.data(), shown.size(), kShownKeyBytes));
+    shown += "...";
+  }
+  return std::string("<") + name + (key != nullptr ? " N=\"" + shown + "\"" : std::string()) + ">";
+}
 
 SZvCab* ReadItems(SXMLElement* items, ReadContext& context);
 
@@ -57,7 +72,10 @@ void ReadChildren(SXMLElement* items, const char* name, ReadContext& context, St
   for (SXMLElement* child = XMLElementFindChildElement(items, name, nullptr); child;
        child = XMLElementFindChildElement(items, name, child)) {
     const char* key = XMLElementSubkeyValue(child, "N");
-    const bool stored = key != nullptr && store(child, key);
+    // A key the store would refuse (a path part over its limit) is checked
+    // here, so that the file gives one report instead of one per element.
+    const bool stored = key != nullptr && ZvCabKeyPathFits(key) && store(child, key);
+    if (!stored && context.firstBad.empty()) context.firstBad = ElementText(name, key);
     // The cabinet holds copies: what was made for reading the child goes.
     XMLElementFreeMade(child);
     if (!stored) {
@@ -173,15 +191,17 @@ std::size_t NewNamesInForm(SXMLDoc* doc) {
 
 }  // namespace
 
-SZvCab* ZvCabFromXMLElement(SXMLElement* items, bool* damaged) {
+SZvCab* ZvCabFromXMLElement(SXMLElement* items, bool* damaged, std::string* firstBad) {
   ReadContext context;
   SZvCab* cab = ReadItems(items, context);
   if (damaged) *damaged = context.damaged;
+  if (firstBad) *firstBad = context.firstBad;
   return cab;
 }
 
-SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged) {
+SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged, std::string* firstBad) {
   if (damaged) *damaged = false;
+  if (firstBad) firstBad->clear();
   if (doc == nullptr) return nullptr;
   SXMLElement* root = doc->root;
   if (root == nullptr || root->kind != kXMLStartTag || root->partner == nullptr || root->name != "RIZOVUREZ")
@@ -198,11 +218,12 @@ SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged) {
     if (damaged) *damaged = true;
     return nullptr;
   }
-  return ZvCabFromXMLElement(items, damaged);
+  return ZvCabFromXMLElement(items, damaged, firstBad);
 }
 
-SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged) {
+SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged, std::string* firstBad) {
   if (damaged) *damaged = false;
+  if (firstBad) firstBad->clear();
   XMLDocPtr doc(NewXMLDocFromBuffer(text, length));
   if (!doc) return nullptr;
   XMLDocSetLimits(doc.get(), ZvCabXMLParseLimits(doc->length));
@@ -212,7 +233,7 @@ SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged)
     if (damaged) *damaged = true;
     return nullptr;
   }
-  return ZvCabFromParsedXML(doc.get(), damaged);
+  return ZvCabFromParsedXML(doc.get(), damaged, firstBad);
 }
 
 SXMLParseLimits ZvCabXMLParseLimits(std::size_t length) {
@@ -225,12 +246,14 @@ SXMLParseLimits ZvCabXMLParseLimits(std::size_t length) {
   return limits;
 }
 
-SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction how, bool* damaged) {
+SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction how, bool* damaged,
+                                std::string* firstBad) {
   if (damaged) *damaged = false;
+  if (firstBad) firstBad->clear();
   if (fileName == nullptr) return nullptr;
   std::size_t length = 0;
   std::unique_ptr<char, decltype(&FreeFileBuffer)> bytes(GetFileAsBuffer(fileName->path.c_str(), &length, how),
                                                          FreeFileBuffer);
   if (!bytes) return nullptr;
-  return ZvCabReadFromBuffer(bytes.get(), length, damaged);
+  return ZvCabReadFromBuffer(bytes.get(), length, damaged, firstBad);
 }

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QWindow>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <cstdio>
@@ -44,17 +46,19 @@ constexpr int kAlertIcon = 104;
 // The status box's keyboard while long work runs: a poll lets Qt deliver the
 // pending events (so the box repaints) and reports whether Escape was
 // released among them. User input other than Escape is swallowed during the
-// poll, so no menu item or button can start other work in the middle.
+// poll, so no menu item or button can start other work in the middle. (The
+// host holds window closes and idle procedures while a command runs.) A
+// question that stands up during the poll, after it started, is the one
+// window that takes mouse and keys: it must be answerable.
 class EscapePoller : public QObject {
  public:
   bool escapeReleased = false;
+  QPointer<QWidget> modalAtStart;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
+  static bool IsUserInput(QEvent::Type type) {
+    switch (type) {
       case QEvent::KeyRelease:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) escapeReleased = true;
-        return true;
       case QEvent::KeyPress:
       case QEvent::ShortcutOverride:
       case QEvent::Shortcut:
@@ -63,8 +67,23 @@ class EscapePoller : public QObject {
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
       case QEvent::ContextMenu: return true;
-      default: return QObject::eventFilter(watched, event);
+      default: return false;
     }
+  }
+
+  bool ForANewQuestion(QObject* watched) const {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == modalAtStart) return false;
+    if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window() == modal;
+    if (auto* window = qobject_cast<QWindow*>(watched)) return window == modal->windowHandle();
+    return false;
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!IsUserInput(event->type()) || ForANewQuestion(watched)) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+      escapeReleased = true;
+    return true;
   }
 };
 
@@ -73,6 +92,7 @@ bool PollEscape(void*) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
   poller->escapeReleased = false;
+  poller->modalAtStart = QApplication::activeModalWidget();
   app->installEventFilter(poller);
   QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers, 20);
   app->removeEventFilter(poller);
@@ -262,6 +282,10 @@ int ZvCtlCocoaAlertWithPositions(const char* title, const char* text, const char
   int result = ZvCtlPlatformTestModal(data.get(), nullptr);
   return result >= 101 && result < 101 + count ? result - 100 : 7;
 }
+
+// One keyboard poll of long work, as the status box makes it in a window
+// (the tests run on the offscreen platform, where it is not installed).
+bool ZvCtlCocoaPollEscapeOnce() { return PollEscape(nullptr); }
 
 void ZvCtlCocoaInstallDesktopHooks() {
   ZvPlatformUIHooks hooks;

@@ -195,8 +195,10 @@ void MonitorSetDuration(ASInt32 duration, void*) {
 
 void MonitorSetValue(ASInt32 value, void*) {
   StatusBoxState& s = State();
-  s.value = std::min<ASInt32>(value, 32767);
-  // The duration is 1..32767 and the value at most 32767, so this fits in 32 bits.
+  // Limited from below too: a value near the smallest 32-bit number would
+  // overflow the arithmetic below (it shows no marks either way).
+  s.value = std::clamp<ASInt32>(value, -32767, 32767);
+  // The duration is 1..32767 and the value within +-32767, so this fits in 32 bits.
   ShowMarks((s.value * 10 + s.duration / 2) / s.duration);
   const bool moved = value != s.reportedValue;
   s.reportedValue = value;

@@ -38,10 +38,42 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// Runs a close request now, or, while a command runs, once no command runs.
+// A command's long work polls the keyboard for Escape and so lets the window
+// system deliver a close meanwhile; carried out then, it would close the
+// document the command works on, and its question would stand inside the
+// poll. The wait is a timer of the context that looks twice a second.
+void RunWhenNoCommandRuns(QObject* context, std::function<void()> request) {
+  if (!HostCommandRunning()) {
+    request();
+    return;
+  }
+  auto* timer = new QTimer(context);
+  QObject::connect(timer, &QTimer::timeout, context, [timer, request = std::move(request)] {
+    if (HostCommandRunning()) return;
+    timer->stop();
+    timer->deleteLater();
+    request();
+  });
+  timer->start(500);
+}
+
 // The main window: closing it quits, after each document window agreed.
+// A close asked for while a command runs waits until the command ends.
 class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override {
+    if (HostCommandRunning()) {
+      event->ignore();
+      if (!closeWaits_) {
+        closeWaits_ = true;
+        RunWhenNoCommandRuns(this, [this] {
+          closeWaits_ = false;
+          close();
+        });
+      }
+      return;
+    }
     while (AVDoc doc = AVAppGetActiveDoc()) {
       if (!AVDocClose(doc, false)) {
         event->ignore();
@@ -51,6 +83,9 @@ class MainWindow : public QMainWindow {
     event->accept();
     HostQuit();
   }
+
+ private:
+  bool closeWaits_ = false;
 };
 
 void ReportError(const HostException& e) {
@@ -112,9 +147,11 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
     for (auto& [doc, page] : pages_) {
       if (tabs_->widget(index) == page->Area()) {
         AVDoc target = doc;
-        QTimer::singleShot(0, tabs_, [target] {
-          for (AVDoc d : HostDocs())
-            if (d == target) AVDocClose(d, false);
+        QTimer::singleShot(0, tabs_, [this, target] {
+          RunWhenNoCommandRuns(tabs_, [target] {
+            for (AVDoc d : HostDocs())
+              if (d == target) AVDocClose(d, false);
+          });
         });
         return;
       }
@@ -131,7 +168,11 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
     window_->show();
     // Toolbar buttons follow their enable and mark procedures.
     auto* timer = new QTimer(window_);
-    QObject::connect(timer, &QTimer::timeout, window_, [this] { RefreshToolButtons(); });
+    // Neither they nor the idle procedures run inside a command (whose
+    // keyboard poll lets the timers fire): they run plug-in code.
+    QObject::connect(timer, &QTimer::timeout, window_, [this] {
+      if (!HostCommandRunning()) RefreshToolButtons();
+    });
     timer->start(500);
     // Idle procedures run on the real clock, in ticks of 1/60 second. (The
     // headless face runs them only in the script's idle steps.)
@@ -139,8 +180,9 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
     clock->start();
     auto* idle = new QTimer(window_);
     const ASUns64 base = HostIdleNow();  // the clock goes on from where it stands
-    QObject::connect(idle, &QTimer::timeout, window_,
-                     [clock, base] { HostIdleRunAt(base + static_cast<ASUns64>(clock->elapsed()) * 60 / 1000); });
+    QObject::connect(idle, &QTimer::timeout, window_, [clock, base] {
+      if (!HostCommandRunning()) HostIdleRunAt(base + static_cast<ASUns64>(clock->elapsed()) * 60 / 1000);
+    });
     QObject::connect(idle, &QObject::destroyed, [clock] { delete clock; });
     idle->start(1000 / 60);
   }
@@ -573,10 +615,15 @@ ASInt32 QtHostUi::Alert(ASInt32 icon, const std::string& message, const std::str
     buttons[2]->setObjectName("3");
   }
   box.setDefaultButton(buttons[0]);
+  // The last button is the cancelling answer ("Cancel" of the save
+  // question): Escape and the window's close box give it, never a middle
+  // button such as "Don't Save".
+  const int cancel = !b3.empty() ? 3 : !b2.empty() ? 2 : 1;
+  box.setEscapeButton(buttons[cancel - 1]);
   box.exec();
   for (int i = 0; i < 3; ++i)
     if (buttons[i] != nullptr && box.clickedButton() == buttons[i]) return i + 1;
-  return b2.empty() ? 1 : 2;  // closed without a button: the cancelling answer
+  return cancel;  // closed without a button
 }
 
 bool QtHostUi::ChooseFileToOpen(const std::string& title, std::string* path) {

@@ -6,6 +6,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "host/api/HostCalls.h"
 #include "tests/core/CabinetTestSupport.h"
@@ -93,6 +94,26 @@ TEST(CabinetArray, NormaliseRenumbersAndSetsTheAnonymousCounter) {
   ZvCabPtr empty(ZvCabNewInner());
   EXPECT_EQ(ZvCabArrayMinKey(empty.get()), -1);
   EXPECT_EQ(ZvCabArrayMaxKey(empty.get()), -1);
+}
+
+// Stored arrays are walked over the keys they hold: an item under 999999999
+// beside two others gives three keys, and the highest one is named for a
+// caller whose limit it passes.
+TEST(CabinetArray, KeysThatExistAndTheKeyAboveALimit) {
+  ZvCabPtr arr = MakeArray({{0, "a"}, {2, "b"}, {999999999, "far"}});
+  ZvCabPutStringCopy(arr.get(), "named", "n");
+  EXPECT_EQ(ZvCabArrayKeys(arr.get()), (std::vector<ASInt32>{0, 2, 999999999}));
+  EXPECT_TRUE(ZvCabArrayKeys(nullptr).empty());
+  ZvCabPtr named(ZvCabNewInner());
+  ZvCabPutStringCopy(named.get(), "only", "n");
+  EXPECT_TRUE(ZvCabArrayKeys(named.get()).empty());
+  const struct {
+    ASInt32 limit;
+    const char* key;
+  } cases[] = {{999999999, ""}, {999999998, "List:999999999"}, {2, "List:999999999"}};
+  for (const auto& c : cases) EXPECT_EQ(ZvCabArrayKeyAbove(arr.get(), c.limit, "List"), c.key) << c.limit;
+  EXPECT_EQ(ZvCabArrayKeyAbove(nullptr, 0, "List"), "");
+  EXPECT_EQ(ZvCabArrayKeyAbove(named.get(), 0, "List"), "") << "no numeric key";
 }
 
 TEST(CabinetArray, MoveReverseAndSwap) {

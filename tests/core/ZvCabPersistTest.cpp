@@ -215,9 +215,17 @@ TEST_F(PersistTest, DamagedMainFileLoadsTheNewestBackup) {
 
 TEST_F(PersistTest, EachDamagedFormIsSetAsideAndNeverBecomesABackup) {
   const std::string good = FormWithInt("v", 1);
+  // Six elements whose keys have a path part longer than the store takes:
+  // one report for the file, which names the first of them.
+  const std::string longPart(600, 'k');
+  std::string longKeys = "<RIZOVUREZ><ITEMS>";
+  for (const char* element : {"I", "U", "F", "B", "I64", "U64"})
+    longKeys += std::string("<") + element + " N=\"" + longPart + ":x\">1</" + element + ">";
+  longKeys += "</ITEMS></RIZOVUREZ>";
   struct Case {
     const char* what;
     std::string bytes;
+    std::string names = {};  // what the report names besides the file
   } cases[] = {
       {"cut short", good.substr(0, good.size() / 2)},
       {"empty", ""},
@@ -225,6 +233,7 @@ TEST_F(PersistTest, EachDamagedFormIsSetAsideAndNeverBecomesABackup) {
       {"bad UTF-16", std::string("\xFE\xFF\xD8\x00\x00<\xDC", 7)},
       {"unreadable value", "<RIZOVUREZ><ITEMS><I N=\"v\">seven</I></ITEMS></RIZOVUREZ>"},
       {"well formed, one value over the size limit", FormWithIntAndText("v", 3, "huge", kZvCabPersistMaxFileBytes)},
+      {"keys with over-long path parts", longKeys, "<I N=\"" + longPart.substr(0, 60) + "...\">"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,6 +252,7 @@ TEST_F(PersistTest, EachDamagedFormIsSetAsideAndNeverBecomesABackup) {
       ASSERT_EQ(texts.size(), 1u);
       EXPECT_NE(texts[0].find("\"" + main + "\" was damaged"), std::string::npos) << texts[0];
       EXPECT_NE(texts[0].find("\"" + backup + "\" was loaded"), std::string::npos) << texts[0];
+      EXPECT_NE(texts[0].find(c.names), std::string::npos) << texts[0];
       ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
       ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
     }

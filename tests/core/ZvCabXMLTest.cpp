@@ -220,6 +220,29 @@ TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
   EXPECT_FALSE(cleanFormDamaged);
 }
 
+// A key whose path has a part longer than the store takes is not stored and
+// not reported by the store once per element: the form is damaged and the
+// reader names the first such element for the caller's one report.
+TEST(ZvCabXML, OverLongKeyPartsMakeTheFormDamagedWithoutAReportEach) {
+  ReportCollector reports;
+  const std::string part(kZvCabMaxPathPart + 1, 'p');
+  const std::string fits(kZvCabMaxPathPart, 'q');
+  std::string items;
+  for (int i = 0; i < 3; ++i) items += "<S N='" + part + ":" + std::to_string(i) + "'>t</S>\n";
+  items += "<I N='" + fits + ":n'>5</I>\n<I N='tail:" + part + "'>6</I>\n";
+  const std::string form = FormOf(items);
+  bool damaged = false;
+  std::string firstBad;
+  ZvCabPtr cab(ZvCabReadFromBuffer(form.data(), form.size(), &damaged, &firstBad));
+  ASSERT_TRUE(cab);
+  EXPECT_TRUE(damaged);
+  EXPECT_EQ(firstBad, "<S N=\"" + part.substr(0, 60) + "...\">");
+  EXPECT_TRUE(reports.reports.empty()) << reports.reports.front();
+  EXPECT_EQ(ZvCabNumEntries(cab.get()), 2) << "the keys that fit are read, a long last part fits";
+  EXPECT_EQ(ZvCabGetInt(cab.get(), (fits + ":n").c_str(), 0), 5);
+  EXPECT_EQ(ZvCabGetInt(cab.get(), ("tail:" + part).c_str(), 0), 6);
+}
+
 TEST(ZvCabXML, NestingIsLimited) {
   auto nested = [](int depth) {
     std::string items;

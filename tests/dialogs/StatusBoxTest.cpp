@@ -3,6 +3,7 @@
 // three-second throttle of the keyboard poll (with an injected clock).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "FakePlatform.h"
@@ -91,6 +92,9 @@ TEST_F(StatusBox, ProgressArithmetic) {
       {32767, 40000, 32767, 32767, 10},
       {100000, 16384, 32767, 16384, 5},
       {3, 2, 3, 2, 7},
+      {32767, -5, 32767, -5, 0},
+      {32767, -214748365, 32767, -32767, 0},  // value * 10 would overflow
+      {1, INT32_MIN, 1, -32767, 0},
   };
   for (const Case& c : cases) {
     m->setDuration(c.duration, client);

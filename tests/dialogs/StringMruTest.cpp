@@ -69,6 +69,28 @@ TEST(StringMru, CommittedToTheSettingsFileAndReadBack) {
   EXPECT_EQ(Entries(read.get()), (std::vector<std::string>{"/tmp/b.pdf", "/tmp/a.pdf"}));
 }
 
+// A settings file that numbers its entries 0, 5 and 999999999 (written by
+// hand or damaged): the list reads as three entries in their order, and
+// trimming it to the maximum ends.
+TEST(StringMru, EntriesNumberedFarApartReadAsTheirOrder) {
+  ScratchFolder folder;
+  {
+    ZvCabPersistPtr persist(NewZvCabPersist("DialogsMru"));
+    ASSERT_TRUE(ZvCabPersistSetDirectoryUtf8(persist.get(), folder.path.c_str(), nullptr));
+    SZvCab* root = ZvCabPersistGetRoot(persist.get());
+    ZvCabPutStringCopy(root, "RecentFiles:0", "/tmp/a.pdf");
+    ZvCabPutStringCopy(root, "RecentFiles:5", "/tmp/b.pdf");
+    ZvCabPutStringCopy(root, "RecentFiles:999999999", "/tmp/c.pdf");
+    ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  }
+  ZvCabPersistPtr again(NewZvCabPersist("DialogsMru"));
+  ASSERT_TRUE(ZvCabPersistSetDirectoryUtf8(again.get(), folder.path.c_str(), nullptr));
+  StringMruPtr read(NewStringMru(again.get(), "RecentFiles", 2, 0));
+  EXPECT_EQ(Entries(read.get()), (std::vector<std::string>{"/tmp/a.pdf", "/tmp/b.pdf", "/tmp/c.pdf"}));
+  StringMruAddString(read.get(), "/tmp/d.pdf");
+  EXPECT_EQ(Entries(read.get()), (std::vector<std::string>{"/tmp/d.pdf", "/tmp/a.pdf"}));
+}
+
 char* Upper(SStringMru*, const char* entry, int direction, void*) {
   if (direction != 1) return nullptr;
   std::string s = entry;

@@ -6,9 +6,12 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QPainter>
 #include <QSlider>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstring>
 #include <map>
@@ -20,6 +23,9 @@
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/ZvCtlFilter.h"
 #include "host/api/HostCalls.h"
+
+// One keyboard poll of long work (dialogs/cocoa/ZvCtlCocoaDesktop.cpp).
+bool ZvCtlCocoaPollEscapeOnce();
 
 namespace {
 
@@ -310,6 +316,34 @@ std::map<int, int> gHits;
 ASInt8 CountHits(SMacDialogInfo*, int event, int, SMacControlHitInfo* hit) {
   if (event == zvCtlEventControlHit && hit) ++gHits[hit->controlId];
   return 0;
+}
+
+// A question that stands up while long work polls the keyboard (a window
+// closed then asks to save) takes its keys: Return answers it. The poll
+// swallows user input for every other window.
+TEST_F(CocoaDialog, AQuestionAskedDuringTheEscapePollTakesItsKeys) {
+  bool answered = false, rescued = false;
+  QTimer::singleShot(0, [&] {
+    QMessageBox box;
+    box.setText("Save the changes?");
+    QPushButton* yes = box.addButton("Save", QMessageBox::AcceptRole);
+    box.addButton("Cancel", QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    QTimer::singleShot(50, &box, [&box] {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(&box, &press);
+    });
+    // A hang guard far beyond the answer above.
+    QTimer::singleShot(5000, &box, [&box, &rescued] {
+      rescued = true;
+      box.reject();
+    });
+    box.exec();
+    answered = box.clickedButton() == yes;
+  });
+  EXPECT_FALSE(ZvCtlCocoaPollEscapeOnce());
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(rescued);
 }
 
 TEST_F(CocoaDialog, RadioClickGivesOneClickEventAndTheFrameworkChecks) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QDialogButtonBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -461,6 +463,85 @@ TEST_F(QtFace, AScriptStepAnswersTheDialogThatThePreviousStepOpened) {
   ASSERT_TRUE(zvhost::ParseScript("menu Test:NameDialog\nanswer OK Nope=1\n", &steps, &error));
   EXPECT_EQ(zvhost::RunScript(ui, "dialog.txt", steps), 1);
 
+  AVMenuItemRemove(item);
+  AVMenuItemRelease(item);
+  AVMenuRelease(prefs);
+}
+
+// A long command: it deletes the front document's first page, then polls
+// the keyboard as the status box does (letting Qt deliver what is pending)
+// while a close of the main window arrives as the window system sends it.
+int gIdleDuringCommand = 0;
+bool gCommandPolling = false;
+void CountIdleDuringCommand(void*) {
+  if (gCommandPolling) ++gIdleDuringCommand;
+}
+void LongCommandClosedUnder(void* data) {
+  auto* window = static_cast<QWindow*>(data);
+  AVDoc front = AVAppGetActiveDoc();
+  ASSERT_NE(front, nullptr);
+  PDDocDeletePages(AVDocGetPDDoc(front), 0, 0, nullptr, nullptr);
+  QCoreApplication::postEvent(window, new QCloseEvent);
+  gCommandPolling = true;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers, 20);
+  gCommandPolling = false;
+}
+
+// A close of the main window while a command runs waits for the command's
+// end: the document it works on stays open with its change, idle procedures
+// do not run inside it, and the save question that the close then asks takes
+// its window's close box as Cancel, never as "Don't Save".
+TEST_F(QtFace, AMainWindowCloseDuringACommandWaitsAndItsSaveQuestionClosesAsCancel) {
+  zvhost::QtHostUi ui(false);
+  QMainWindow* main = ui.Window();
+  ASSERT_NE(main, nullptr);
+  main->show();
+  ASSERT_NE(main->windowHandle(), nullptr);
+  AVDoc doc = viewtest::OpenFixture("closed-under.pdf", 3);
+  ASSERT_NE(doc, nullptr);
+  QApplication::processEvents();
+  AVMenu prefs = AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Prefs");
+  AVMenuItem item = AVMenuItemNew("Long...", "Test:LongCommand", nullptr, false, 0, 0, nullptr, ASAtomNull);
+  AVMenuItemSetExecuteProc(item, &LongCommandClosedUnder, main->windowHandle());
+  AVMenuAddMenuItem(prefs, item, 9999);
+  gIdleDuringCommand = 0;
+  AVAppRegisterIdleProc(&CountIdleDuringCommand, nullptr, 1);
+
+  // Any question is answered by closing its window, as its title bar does.
+  bool asked = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&asked] {
+    if (QWidget* question = QApplication::activeModalWidget()) {
+      asked = true;
+      QCoreApplication::postEvent(question->windowHandle(), new QCloseEvent);
+    }
+  });
+  answer.start(20);
+
+  std::string reason;
+  ASSERT_TRUE(zvhost::HostRunMenuItem(item, &reason)) << reason;
+  EXPECT_FALSE(asked) << "nothing was asked inside the command";
+  ASSERT_EQ(zvhost::HostDocs().size(), 1u) << "the document stays open under its command";
+  EXPECT_EQ(PDDocGetNumPages(AVDocGetPDDoc(doc)), 2);
+  EXPECT_NE(PDDocGetFlags(AVDocGetPDDoc(doc)) & PDDocNeedsSave, 0);
+  EXPECT_EQ(gIdleDuringCommand, 0);
+  EXPECT_TRUE(main->isVisible());
+
+  // After the command the waiting close asks about the changed document, and
+  // the close box of the question cancels it.
+  QElapsedTimer clock;
+  clock.start();
+  while (!asked && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  answer.stop();
+  EXPECT_TRUE(asked) << "the close went on after the command";
+  ASSERT_EQ(zvhost::HostDocs().size(), 1u) << "Cancel keeps the document";
+  EXPECT_EQ(PDDocGetNumPages(AVDocGetPDDoc(doc)), 2);
+  EXPECT_NE(PDDocGetFlags(AVDocGetPDDoc(doc)) & PDDocNeedsSave, 0);
+
+  AVAppUnregisterIdleProc(&CountIdleDuringCommand, nullptr);
   AVMenuItemRemove(item);
   AVMenuItemRelease(item);
   AVMenuRelease(prefs);

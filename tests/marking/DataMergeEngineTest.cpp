@@ -17,6 +17,7 @@
 #include "MarkingTestSupport.h"
 #include "DataMergeTestSupport.h"
 #include "PdfTestSupport.h"
+#include "../shell/ShellTestSupport.h"
 #include "core/glue/Holders.h"
 #include "core/glue/ViewGlue.h"
 #include "core/cabinet/ZvCab.h"
@@ -33,6 +34,7 @@
 #include "marking/DataMergeFiles.h"
 #include "marking/DataMergeSource.h"
 #include "pdf/CosCopy.h"
+#include "tests/support/HeapPeak.h"
 
 namespace {
 
@@ -620,6 +622,93 @@ TEST_F(DataMergeEngine, SummariesAndTheDescriber) {
   EXPECT_FALSE(DataMergeCheckFieldNamesAgainstSource(source.get(), params.get(), line, sizeof line));
   EXPECT_STREQ(line, "Name");
   EXPECT_TRUE(DataMergeCheckFieldNamesAgainstSource(nullptr, params.get(), line, sizeof line));
+}
+
+// Stored parameters (settings, an imported sequence, the history of a
+// document someone sent) may number a field or a block item far beyond what
+// the wizard makes. Such a key is refused, by the describer, the dialog and
+// the run alike, before anything is sized or made per index; the refusal
+// names the key and leaves the document as it was.
+TEST_F(DataMergeEngine, AFieldOrItemKeyBeyondTheLimitsIsADamagedParameter) {
+  const std::string data = WriteData("names.csv", "Name\nAda\n");
+  auto withField = [&](ASInt32 key) {
+    ZvCabPtr params = Params(data);
+    ZvCabArrayPutCab(ZvCabGetCab(params.get(), "Fields"), key, SimpleTextField("Name", "TL"));
+    return params;
+  };
+  auto withItem = [&](ASInt32 key) {
+    ZvCabPtr params = Params(data);
+    SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
+    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("TextBlock"));
+    SZvCab* items = ZvCabNewInner();
+    for (ASInt32 at : {0, key}) {
+      SZvCab* item = ZvCabNewInner();
+      ZvCabPutStringCopy(item, "FieldName", "Name");
+      ZvCabArrayPutCab(items, at, item);
+    }
+    ZvCabPutCab(field, "TextBlock", items);
+    return params;
+  };
+  struct Case {
+    const char* name;
+    ZvCabPtr params;
+    std::string key;  // empty: usable
+  } cases[] = {
+      {"the last field the wizard makes", withField(kDataMergeMaxFields - 1), ""},
+      {"a field under 70000", withField(70000), "Fields:70000"},
+      {"a field under 300000000", withField(300000000), "Fields:300000000"},
+      {"a field under 999999999", withField(999999999), "Fields:999999999"},
+      {"the last item of a block", withItem(kDataMergeMaxTextBlockItems - 1), ""},
+      {"a block item under 999999999", withItem(999999999), "Fields:0:TextBlock:999999999"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DataMergeParamsDamagedKey(c.params.get()), c.key);
+    if (c.key.empty()) continue;
+    const long long peak = heappeak::PeakHeapBytes([&] {
+      const std::vector<std::string> lines = DescriptionLines(CmdMgrDataMergeDescriber(nullptr, c.params.get()));
+      EXPECT_EQ(lines, std::vector<std::string>{FormatSystemMessage("common.desc.damagedparam", {c.key})});
+    });
+    EXPECT_LT(peak, 1LL << 20) << "nothing is made per index";
+    {
+      CollectShellMessages messages;
+      EXPECT_FALSE(CmdMgrDataMergeUI(nullptr, c.params.get())) << "refused before the wizard opens";
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{FormatSystemMessage("common.err.damagedparam", {c.key})});
+    }
+    std::string message;
+    EXPECT_EQ(Merge(1, c.params.get(), &message, "damaged.pdf"), "");
+    EXPECT_EQ(message, FormatSystemMessage("common.err.damagedparam", {c.key}));
+    EXPECT_EQ(PageContentText(folder_ + "/damaged.pdf", 1).find("Ada"), std::string::npos);
+  }
+}
+
+// A block's items are laid out over the keys the block holds: items under 0
+// and near the limit cost two items per record, not one per key between.
+TEST_F(DataMergeEngine, ABlockWithAGapOfAHundredThousandKeysLaysOutItsTwoItems) {
+  const std::string data = WriteData("pairs.csv", "Name,Town\nAda,Bern\nBo,Ulm\nCy,Chur\n");
+  ZvCabPtr params = Params(data);
+  ZvCabPutBool(params.get(), "CheckPageCount", false);
+  SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
+  ZvCabPutAtom(field, "FieldMode", ASAtomFromString("TextBlock"));
+  ZvCabPutDouble(field, "BlockWidth", 200);
+  ZvCabPutDouble(field, "BlockHeight", 100);
+  SZvCab* items = ZvCabNewInner();
+  const std::pair<ASInt32, const char*> placed[] = {{0, "Name"}, {kDataMergeMaxTextBlockItems - 1, "Town"}};
+  for (const auto& [key, column] : placed) {
+    SZvCab* item = ZvCabNewInner();
+    ZvCabPutStringCopy(item, "FieldName", column);
+    ZvCabArrayPutCab(items, key, item);
+  }
+  ZvCabPutCab(field, "TextBlock", items);
+  std::string message, out;
+  const long long peak = heappeak::PeakHeapBytes([&] { out = Merge(3, params.get(), &message, "gap.pdf"); });
+  ASSERT_FALSE(out.empty()) << message;
+  // A page of its own costs far less than one entry per key between (about
+  // 200,000 items of some 100 bytes each, for each of the three records).
+  EXPECT_LT(peak, 16LL << 20);
+  const std::map<std::string, Box> third = BoxesOfPage(out, 3);
+  EXPECT_EQ(third.count("Cy") + third.count("Chur"), 2u);
+  EXPECT_NEAR(third.at("Chur").yMax - third.at("Cy").yMax, 14, 0.5) << "the town is the next line";
 }
 
 // The run merges from the source the wizard kept only while it is of the

@@ -13,6 +13,7 @@
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdColl.h"
+#include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
 #include "sequences/ConditionCommand.h"
@@ -212,6 +213,42 @@ TEST_F(ConditionTest, NumberOfSubConditions) {
   }
 }
 
+// A list that comes from settings, an imported sequence or a document's
+// history may hold an index no dialog writes; walking up to it would take
+// billions of steps, so the describer, the check and the dialog refuse it.
+TEST_F(ConditionTest, AStoredIndexAboveTheLimitIsADamagedParameter) {
+  const std::string limit = std::to_string(kConditionMaxSubconditions);
+  const std::string above = std::to_string(kConditionMaxSubconditions + 1);
+  struct Case {
+    std::string key, damaged;  // damaged: the key named, empty when usable
+  } cases[] = {
+      {"Condition:" + limit + ":NumPagesTest", ""},
+      {"Subcommands:" + limit, ""},
+      {"Condition:" + above + ":NumPagesTest", "Condition:" + above},
+      {"Subcommands:999999999", "Subcommands:999999999"},
+      {"Condition:999999999:NumPagesTest", "Condition:999999999"},
+  };
+  for (const Case& c : cases) {
+    ZvCabPtr params(ZvCabNewInner());
+    ConditionFillDefaultParams(params.get());
+    ZvCabPutAtom(params.get(), "Condition:1:NumPagesTest", ASAtomFromString("Odd"));
+    ZvCabPutCab(params.get(), "Subcommands:1", MarkList({"a"}));
+    if (c.key.rfind("Subcommands", 0) == 0) ZvCabPutCab(params.get(), c.key.c_str(), MarkList({"b"}));
+    else ZvCabPutAtom(params.get(), c.key.c_str(), ASAtomFromString("Even"));
+    EXPECT_EQ(ConditionDamagedKey(params.get()), c.damaged) << c.key;
+    if (c.damaged.empty()) continue;
+    const std::string refusal = FormatSystemMessage("common.err.damagedparam", {c.damaged});
+    ZvCabPtr lines(CmdMgrConditionDescriber(nullptr, params.get()));
+    EXPECT_EQ(ZvCabArrayMaxKey(lines.get()), 0) << c.key;
+    EXPECT_STREQ(ZvCabGetStringNumKey(lines.get(), 0),
+                 FormatSystemMessage("common.desc.damagedparam", {c.damaged}).c_str());
+    EXPECT_EQ(ConditionDialogCheck(params.get()), refusal) << c.key;
+    CollectShellMessages messages;
+    EXPECT_FALSE(CmdMgrConditionUI(nullptr, params.get())) << "refused before the dialog opens";
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{refusal}) << c.key;
+  }
+}
+
 TEST_F(ConditionTest, DescriberLinesAndWords) {
   ZvCabPtr params(ZvCabNewInner());
   ZvCabPutAtom(params.get(), "Condition:1:NumPagesTest", ASAtomFromString("RemainderLessOrEqual"));
@@ -396,6 +433,18 @@ TEST_F(ConditionRunTest, FailedBranchesCancelWithTheirMessages) {
     std::vector<std::string> texts = messages.Texts();
     EXPECT_EQ(texts, c.messages) << c.name;
     TakeMarkRuns();
+  }
+}
+
+TEST_F(ConditionRunTest, ADamagedIndexCancelsBeforeAnyBranchRuns) {
+  for (const char* key : {"Subcommands:999999999", "Condition:999999999"}) {
+    ZvCabPtr params = OddOrOtherwise();
+    if (std::string(key).rfind("Subcommands", 0) == 0) ZvCabPutCab(params.get(), key, MarkList({"far"}));
+    else ZvCabPutAtom(params.get(), (std::string(key) + ":NumPagesTest").c_str(), ASAtomFromString("Even"));
+    CollectShellMessages messages;
+    EXPECT_FALSE(RunCommandOn("Condition", params.get(), seven.get())) << key;
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{FormatSystemMessage("common.err.damagedparam", {key})});
+    EXPECT_TRUE(Marks().empty()) << key;
   }
 }
 

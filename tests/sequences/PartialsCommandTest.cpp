@@ -10,6 +10,7 @@
 #include "CompositeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
+#include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
 #include "engine/FastPageMover.h"
@@ -217,6 +218,40 @@ TEST_F(PartialsTest, DescriberLines) {
   EXPECT_EQ(listTexts.back(), std::string(GetSystemMessage("dlg.partials3.23")) + "<F>-<2N>");
 }
 
+// A stored list holding an entry under a key near 10^9: the highest piece is
+// found over the keys that exist, and the describer and the dialog refuse it
+// as damaged instead of making a line or a row per index.
+TEST_F(PartialsTest, AStoredPieceIndexNearTenToTheNine) {
+  ZvCabPtr blankFar = Params("List", {{"PageListMaxPage", 8}}, {"1..4", "5..8"});
+  ZvCabPutStringCopy(blankFar.get(), "PageList:999999999", " ");
+  EXPECT_EQ(PartialsHighestPageListOffset(blankFar.get()), 1) << "a blank entry names no piece";
+  ZvCabPtr textFar = Params("List", {{"PageListMaxPage", 8}}, {"1..4"});
+  ZvCabPutStringCopy(textFar.get(), "PageList:999999999", "5..8");
+  EXPECT_EQ(PartialsHighestPageListOffset(textFar.get()), 999999999);
+  ZvCabPtr listFar = Params("OddEven");
+  ZvCabPutCab(listFar.get(), "Subcommands:999999999", MarkList({"far"}));
+  struct Case {
+    const char* name;
+    SZvCab* params;
+    std::string key;
+  } cases[] = {
+      {"BlankPageList", blankFar.get(), "PageList:999999999"},
+      {"PageList", textFar.get(), "PageList:999999999"},
+      {"Subcommands", listFar.get(), "Subcommands:999999999"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PartialsDamagedKey(c.params), c.key) << c.name;
+    ZvCabPtr lines(CmdMgrPartialsDescriber(nullptr, c.params));
+    EXPECT_EQ(ZvCabArrayMaxKey(lines.get()), 0) << c.name;
+    EXPECT_STREQ(ZvCabGetStringNumKey(lines.get(), 0),
+                 FormatSystemMessage("common.desc.damagedparam", {c.key}).c_str());
+    CollectShellMessages messages;
+    EXPECT_FALSE(CmdMgrPartialsUI(nullptr, c.params)) << c.name;
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{FormatSystemMessage("common.err.damagedparam", {c.key})});
+  }
+  EXPECT_EQ(PartialsDamagedKey(Params("List", {}, {"1", "2"}).get()), "");
+}
+
 TEST_F(PartialsTest, PieceNumberPlaceholder) {
   struct Case {
     const char* pattern;
@@ -323,6 +358,18 @@ TEST_F(PartialsRunTest, MissingListsAndNonePassPiecesThroughUnchanged) {
     // The second run splits the first one's result again.
     EXPECT_EQ(Pages(), none ? "1 5 2 6 3 7 4 8" : "1 3 5 7 2 4 6 8");
   }
+}
+
+TEST_F(PartialsRunTest, ADamagedPieceIndexIsRefusedBeforeAnythingIsCopied) {
+  ZvCabPtr params = InPlace(Params("List", {{"PageListMaxPage", 8}}, {"8..5", "1..4"}));
+  ZvCabPutStringCopy(params.get(), "PageList:999999999", "");
+  ZvCabPutCab(params.get(), "Subcommands:0", MarkList({"x"}));
+  CollectShellMessages messages;
+  EXPECT_FALSE(RunCommandOn("SplitAndMerge", params.get(), doc.get()));
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{FormatSystemMessage("common.err.damagedparam", {"PageList:999999999"})});
+  EXPECT_TRUE(TakeMarkRuns().empty());
+  EXPECT_EQ(Pages(), "1 2 3 4 5 6 7 8");
 }
 
 TEST_F(PartialsRunTest, TenSeparatePiecesAreRefusedBeforeAnythingIsCopied) {
