@@ -4,16 +4,19 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "commands/CmdListDoc.h"
 #include "commands/CmdListWalk.h"
 #include "commands/CmdTypes.h"
 #include "commands/VFMemory.h"
+#include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/files/ZvFilePrompts.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/persist/ZvCabPersist.h"
 #include "core/text/Utf8.h"
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/DialogTrace.h"
@@ -152,14 +155,29 @@ EDecision AskSequenceName(std::string* name, const std::string& categoryName, co
   }
 }
 
-// The key names that storing that many sequences may add to the atom table.
-// Each sequence takes the lowest free number of its target category as its
-// key, so the keys stored into a category of E entries stay below E plus the
-// sequences; at worst (all into the largest category) numbers below that
-// which are no name yet count. They are counted before anything is stored,
-// so that an import too large for the table is refused whole instead of
-// filling it.
-std::size_t NewNumberedKeys(int sequences) {
+// The names (keys and atom values, at every depth) of a cabinet's form.
+void CollectFormNames(SZvCab* cab, std::unordered_set<std::string>* names) {
+  for (SZvCabEntry* entry = cab ? cab->first : nullptr; entry; entry = entry->next) {
+    if (const char* key = ASAtomGetString(entry->key)) names->insert(key);
+    if (entry->valueType == zvCabTypeAtom && entry->value.atomValue != ASAtomNull)
+      names->insert(ASAtomGetString(entry->value.atomValue));
+    if (entry->valueType == zvCabTypeCab) CollectFormNames(entry->value.cab, names);
+  }
+}
+
+// The names the library's file would hold once the file's sequences are
+// stored: those it holds now, those of the file, and the numbers the new
+// sequences take as keys (each takes the lowest free number of its
+// category, so they stay below the largest category's entries plus the
+// sequences). Counted like the reader at the next start counts the file,
+// but with every name as new (a start has made few of them yet), so that
+// an import is refused whole, before anything is asked, backed up or
+// stored, rather than writing a library that the next start must refuse.
+std::size_t LibraryNamesAfterImport(SZvCab* file, int sequences) {
+  std::unordered_set<std::string> names;
+  SZvCabPersist* store = ZvCabPersistUpdateIfOutOfDate(VFMemPersist());
+  CollectFormNames(store ? ZvCabPersistGetRoot(store) : nullptr, &names);
+  CollectFormNames(file, &names);
   ASInt32 largest = 0;
   ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
   ForEachSubCab(library.get(), [&](const char*, SZvCab* category) {
@@ -167,10 +185,8 @@ std::size_t NewNumberedKeys(int sequences) {
     return true;
   });
   const long long end = static_cast<long long>(largest) + std::max(sequences, 0);
-  std::size_t fresh = 0;
-  for (long long key = 0; key < end && fresh <= kZvCabXMLMaxNewNames; ++key)
-    if (!ASAtomExistsForString(std::to_string(key).c_str())) ++fresh;
-  return fresh;
+  for (long long key = 0; key < end && names.size() <= kZvCabXMLMaxNewNames; ++key) names.insert(std::to_string(key));
+  return names.size();
 }
 
 // The sequences of one category of the file into the target, in one write;
@@ -393,7 +409,7 @@ bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* e
     return false;
   }
   const int sequences = CatCollNumItems(library);
-  if (NewNumberedKeys(sequences) > kZvCabXMLMaxNewNames) {
+  if (LibraryNamesAfterImport(library, sequences) > kZvCabXMLMaxNewNames) {
     ErrMessageUTF8(FormatSystemMessage("uivf.seq.import.toomanykeys",
                                        {sequences, static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
                        .c_str());
