@@ -166,18 +166,20 @@ void CollectFormNames(SZvCab* cab, std::unordered_set<std::string>* names) {
 }
 
 // The names the library's file would hold once the file's sequences are
-// stored: those it holds now, those of the file, and the numbers the new
-// sequences take as keys (each takes the lowest free number of its
-// category, so they stay below the largest category's entries plus the
-// sequences). Counted like the reader at the next start counts the file,
-// but with every name as new (a start has made few of them yet), so that
-// an import is refused whole, before anything is asked, backed up or
-// stored, rather than writing a library that the next start must refuse.
-std::size_t LibraryNamesAfterImport(SZvCab* file, int sequences) {
+// stored: those it holds now (unless the file replaces the library), those
+// of the file, and the numbers the new sequences take as keys (each takes
+// the lowest free number of its category, so they stay below the largest
+// category's entries plus the sequences). Counted like the reader at the
+// next start counts the file, but with every name as new (a start has made
+// few of them yet).
+std::size_t LibraryNamesAfter(SZvCab* file, int sequences, bool replacing) {
   std::unordered_set<std::string> names;
   SZvCabPersist* store = ZvCabPersistUpdateIfOutOfDate(VFMemPersist());
-  CollectFormNames(store ? ZvCabPersistGetRoot(store) : nullptr, &names);
+  SZvCab* root = store ? ZvCabPersistGetRoot(store) : nullptr;
+  if (!replacing) CollectFormNames(root, &names);
+  names.insert("Memory");
   CollectFormNames(file, &names);
+  if (replacing) return names.size();
   ASInt32 largest = 0;
   ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
   ForEachSubCab(library.get(), [&](const char*, SZvCab* category) {
@@ -402,19 +404,22 @@ bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName
   return true;
 }
 
+bool SequencesRefuseTooManyNames(SZvCab* library, bool replacing) {
+  const int sequences = CatCollNumItems(library);
+  if (LibraryNamesAfter(library, sequences, replacing) <= kZvCabXMLMaxNewNames) return false;
+  ErrMessageUTF8(
+      FormatSystemMessage("uivf.seq.import.toomanykeys", {sequences, static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
+          .c_str());
+  return true;
+}
+
 bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* exportCab, SSequencesElementInfo* state,
                               int* count) {
   if (library == nullptr || CatCollNumItems(library) == 0) {
     ErrMessageUTF8(GetSystemMessage("uivf.seq.2.4"));
     return false;
   }
-  const int sequences = CatCollNumItems(library);
-  if (LibraryNamesAfterImport(library, sequences) > kZvCabXMLMaxNewNames) {
-    ErrMessageUTF8(FormatSystemMessage("uivf.seq.import.toomanykeys",
-                                       {sequences, static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
-                       .c_str());
-    return false;
-  }
+  if (SequencesRefuseTooManyNames(library, false)) return false;
   SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.restore.1"));
   ZvCabPtr ownValues(exportCab ? nullptr : ZvCabNewInner());
   SZvCab* values = exportCab ? exportCab : ownValues.get();

@@ -37,6 +37,7 @@
 #include "dialogs/ZvCtlExport.h"
 #include "sequences/CmdListDisplay.h"
 #include "sequences/SequenceChoosers.h"
+#include "sequences/SequencesBackupRestore.h"
 #include "sequences/SequenceEditor.h"
 #include "sequences/SequencesDialog.h"
 #include "sequences/SequencesElements.h"
@@ -486,7 +487,8 @@ TEST_F(SequenceImportTest, ALibraryNeedingTooManyNewNumberedKeysIsRefusedWhole) 
 // numbered keys names already (the reader numbers entries without a name):
 // the check counts every name the library's file would hold, as the next
 // start's reading counts them, so an import that start would refuse is
-// refused now, whole, before any question.
+// refused now, whole, before any question; so is a restore that would
+// replace the library with such a file.
 TEST_F(SequenceImportTest, AnImportTheNextStartCouldNotReadIsRefusedAtOnce) {
   for (const int sequences : {static_cast<int>(kZvCabXMLMaxNewNames), 40000}) {
     ZvCabPtr library = NumberedLibrary(1, sequences);
@@ -507,6 +509,10 @@ TEST_F(SequenceImportTest, AnImportTheNextStartCouldNotReadIsRefusedAtOnce) {
     ASSERT_EQ(messages.Texts().size(), 1u) << sequences;
     EXPECT_NE(messages.Texts()[0].find("The file holds " + std::to_string(sequences) + " sequences"), std::string::npos)
         << messages.Texts()[0];
+    EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
+    // A restore that would replace the library with it: the same count.
+    EXPECT_FALSE(CompleteSequenceRestoreFromCab(library.get(), false, false)) << sequences;
+    EXPECT_EQ(messages.Texts().size(), 2u) << sequences;
     EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
   }
 }
