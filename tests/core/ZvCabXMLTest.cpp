@@ -484,7 +484,12 @@ TEST(CabinetXMLLarge, AFormThatWouldFillTheAtomTableIsRefused) {
     for (std::size_t i = 0; i < count; ++i) items += "<I N=\"\">0</I>\n";
     return items;
   };
-  const std::size_t past = kZvCabXMLMaxNewNames + 5000;
+  // Numbers that other tests of the program made names already cost
+  // nothing: the form holds enough entries that those not yet names pass
+  // the limit.
+  std::size_t past = 0;
+  for (std::size_t fresh = 0; fresh <= kZvCabXMLMaxNewNames + 100; ++past)
+    if (!ASAtomExistsForString(std::to_string(past).c_str())) ++fresh;
   const Case cases[] = {
       {"only entries without names", anonymous(past), true},
       {"in a sub-cabinet", "<DICT N=\"sub\"><ITEMS>" + anonymous(past) + "</ITEMS></DICT>", true},
