@@ -349,11 +349,23 @@ ASAtom VFMemoryAddCategory(ASAtom key, const char* name, bool system) {
 
 ASAtom VFMemoryGetOrAddCategoryByName(const char* name, bool system) {
   const ASAtom key = VFMemoryGetCategoryByName(name);
-  return key != kVFNoCategory ? key : VFMemoryAddCategory(kVFNoCategory, name, system);
+  if (key != kVFNoCategory) return key;
+  // Looked for again inside the write: the category may have come since.
+  MemWrite write;
+  const ASAtom found = VFMemoryGetCategoryByNameFromColl(name, write.cab());
+  if (found != kVFNoCategory) return found;
+  const ASAtom made = PutCategoryByName(write.cab(), NewCategory(name, system));
+  write.Store();
+  return made;
 }
 
 ASAtom VFMemoryGetOrAddCategoryByKeyAndName(ASAtom key, const char* name, bool system) {
-  if (!VFMemoryCategoryExistsByKey(key)) VFMemoryAddCategory(key, name, system);
+  if (VFMemoryCategoryExistsByKey(key)) return key;
+  MemWrite write;
+  if (CategoryOf(write.cab(), key) != nullptr) return key;
+  ZvCabPutCab(write.cab(), ASAtomGetString(key), NewCategory(name, system));
+  if (!ZvCabKnown(write.cab(), "Category")) CmdItemSetCategory(write.cab(), kCmdCatVFCatCollection);
+  write.Store();
   return key;
 }
 
@@ -383,9 +395,8 @@ ASAtom VFMemoryDuplicateCategory(ASAtom key, const char* name) {
 bool VFMemoryAddItem2(ASAtom key, const char* name, SZvCab* list, SZvCab* writeCab) {
   if (writeCab) return AddItemIn(writeCab, key, name, list);
   MemWrite write;
-  const bool stored = AddItemIn(write.cab(), key, name, list);
-  write.Store();
-  return stored;
+  if (!AddItemIn(write.cab(), key, name, list)) return false;
+  return write.Store();
 }
 
 void VFMemoryDeleteItem(ASAtom key, const char* name) {
@@ -569,8 +580,8 @@ VFMemoryWrite::~VFMemoryWrite() {
   if (cab_) ZvCabPersistEndDiscardCabWrite(store_, kMemoryKey, cab_);
 }
 
-void VFMemoryWrite::Store() {
+bool VFMemoryWrite::Store() {
   SZvCab* cab = cab_;
   cab_ = nullptr;
-  ZvCabPersistEndStoreCabWrite(store_, kMemoryKey, cab);
+  return ZvCabPersistEndStoreCabWrite(store_, kMemoryKey, cab);
 }

@@ -88,7 +88,8 @@ void VFMemoryEnumAllCategories(VFMemoryEnumProc proc, void* data);
 struct SZvCabPersist;
 // An open write of "Memory" of the library store: changes made in cab()
 // (for example VFMemoryAddItem2 with it) are stored, and the file written, by
-// Store; leaving the scope without Store discards them (an error passing).
+// Store (false, the failure shown, when the file could not be written);
+// leaving the scope without Store discards them (an error passing).
 class VFMemoryWrite {
  public:
   VFMemoryWrite();
@@ -96,7 +97,7 @@ class VFMemoryWrite {
   VFMemoryWrite(const VFMemoryWrite&) = delete;
   VFMemoryWrite& operator=(const VFMemoryWrite&) = delete;
   SZvCab* cab() const { return cab_; }
-  void Store();
+  bool Store();
 
  private:
   SZvCabPersist* store_;
@@ -111,6 +112,9 @@ class VFMemoryWrite {
 // otherwise it takes the lowest free decimal key. With a key it goes under
 // that key, replacing what was there.
 ASAtom VFMemoryAddCategory(ASAtom key, const char* name, bool system);
+// The category of that name (that key), else a new one added; looked for
+// and added in one write, so a category another process added meanwhile,
+// with its sequences, is kept.
 ASAtom VFMemoryGetOrAddCategoryByName(const char* name, bool system);
 ASAtom VFMemoryGetOrAddCategoryByKeyAndName(ASAtom key, const char* name, bool system);
 void VFMemoryDeleteCategory(ASAtom key);
@@ -122,7 +126,8 @@ ASAtom VFMemoryDuplicateCategory(ASAtom key, const char* name);
 // stored). With writeCab (an open write of "Memory") it works there and
 // leaves storing to the caller. A sequence of exactly that name is replaced
 // under its old key; otherwise the lowest free key. Puts "Stats:Created"
-// when missing. False when the category is missing.
+// when missing. False when the category is missing or, without writeCab,
+// when the library file could not be written (shown).
 bool VFMemoryAddItem2(ASAtom key, const char* name, SZvCab* list, SZvCab* writeCab);
 void VFMemoryDeleteItem(ASAtom key, const char* name);
 void VFMemoryRenameItem(ASAtom key, const char* oldName, const char* newName);

@@ -278,7 +278,8 @@ int RememberOKCallback(SMacDialogInfo* window, int, int, void*) {
       ConfirmMessageUTF8(FormatSystemMessage("uiimp.mem.confirm.reusename", {name}).c_str(), 1) != 1)
     return refuse(nullptr);
   SequencesPerformAutobackupOncePerRun();
-  VFMemoryAddItem2(listKey, name, history.release(), nullptr);
+  // A library that could not be written said why; the dialog stays open.
+  if (!VFMemoryAddItem2(listKey, name, history.release(), nullptr)) return refuse(nullptr);
   return zvCtlCbVerifyStoreEnd;
 }
 

@@ -166,12 +166,14 @@ bool CompleteSequenceRestoreFromCab(SZvCab* cab, bool pageSizes, bool panels) {
     library = cab;
   }
   if (library == nullptr) return false;
-  // The library first, in one write: when it fails nothing else is replaced.
+  // A library the next start could not read is not stored.
+  if (SequencesRefuseTooManyNames(library, true)) return false;
+  // The library first, in one write: when it fails (shown) nothing else is replaced.
   {
     VFMemoryWrite write;
     ZvCabPersistMakeWritableEmpty(write.cab());
     ZvCabCopy(library, write.cab());
-    write.Store();
+    if (!write.Store()) return false;
   }
   if (sizes != nullptr) {
     ZvCabPtr stored(ZvCabNewInner());

@@ -4,16 +4,19 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "commands/CmdListDoc.h"
 #include "commands/CmdListWalk.h"
 #include "commands/CmdTypes.h"
 #include "commands/VFMemory.h"
+#include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/files/ZvFilePrompts.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/persist/ZvCabPersist.h"
 #include "core/text/Utf8.h"
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/DialogTrace.h"
@@ -152,14 +155,31 @@ EDecision AskSequenceName(std::string* name, const std::string& categoryName, co
   }
 }
 
-// The key names that storing that many sequences may add to the atom table.
-// Each sequence takes the lowest free number of its target category as its
-// key, so the keys stored into a category of E entries stay below E plus the
-// sequences; at worst (all into the largest category) numbers below that
-// which are no name yet count. They are counted before anything is stored,
-// so that an import too large for the table is refused whole instead of
-// filling it.
-std::size_t NewNumberedKeys(int sequences) {
+// The names (keys and atom values, at every depth) of a cabinet's form.
+void CollectFormNames(SZvCab* cab, std::unordered_set<std::string>* names) {
+  for (SZvCabEntry* entry = cab ? cab->first : nullptr; entry; entry = entry->next) {
+    if (const char* key = ASAtomGetString(entry->key)) names->insert(key);
+    if (entry->valueType == zvCabTypeAtom && entry->value.atomValue != ASAtomNull)
+      names->insert(ASAtomGetString(entry->value.atomValue));
+    if (entry->valueType == zvCabTypeCab) CollectFormNames(entry->value.cab, names);
+  }
+}
+
+// The names the library's file would hold once the file's sequences are
+// stored: those it holds now (unless the file replaces the library), those
+// of the file, and the numbers the new sequences take as keys (each takes
+// the lowest free number of its category, so they stay below the largest
+// category's entries plus the sequences). Counted like the reader at the
+// next start counts the file, but with every name as new (a start has made
+// few of them yet).
+std::size_t LibraryNamesAfter(SZvCab* file, int sequences, bool replacing) {
+  std::unordered_set<std::string> names;
+  SZvCabPersist* store = ZvCabPersistUpdateIfOutOfDate(VFMemPersist());
+  SZvCab* root = store ? ZvCabPersistGetRoot(store) : nullptr;
+  if (!replacing) CollectFormNames(root, &names);
+  names.insert("Memory");
+  CollectFormNames(file, &names);
+  if (replacing) return names.size();
   ASInt32 largest = 0;
   ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
   ForEachSubCab(library.get(), [&](const char*, SZvCab* category) {
@@ -167,10 +187,8 @@ std::size_t NewNumberedKeys(int sequences) {
     return true;
   });
   const long long end = static_cast<long long>(largest) + std::max(sequences, 0);
-  std::size_t fresh = 0;
-  for (long long key = 0; key < end && fresh <= kZvCabXMLMaxNewNames; ++key)
-    if (!ASAtomExistsForString(std::to_string(key).c_str())) ++fresh;
-  return fresh;
+  for (long long key = 0; key < end && names.size() <= kZvCabXMLMaxNewNames; ++key) names.insert(std::to_string(key));
+  return names.size();
 }
 
 // The sequences of one category of the file into the target, in one write;
@@ -386,19 +404,22 @@ bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName
   return true;
 }
 
+bool SequencesRefuseTooManyNames(SZvCab* library, bool replacing) {
+  const int sequences = CatCollNumItems(library);
+  if (LibraryNamesAfter(library, sequences, replacing) <= kZvCabXMLMaxNewNames) return false;
+  ErrMessageUTF8(
+      FormatSystemMessage("uivf.seq.import.toomanykeys", {sequences, static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
+          .c_str());
+  return true;
+}
+
 bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* exportCab, SSequencesElementInfo* state,
                               int* count) {
   if (library == nullptr || CatCollNumItems(library) == 0) {
     ErrMessageUTF8(GetSystemMessage("uivf.seq.2.4"));
     return false;
   }
-  const int sequences = CatCollNumItems(library);
-  if (NewNumberedKeys(sequences) > kZvCabXMLMaxNewNames) {
-    ErrMessageUTF8(FormatSystemMessage("uivf.seq.import.toomanykeys",
-                                       {sequences, static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
-                       .c_str());
-    return false;
-  }
+  if (SequencesRefuseTooManyNames(library, false)) return false;
   SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.restore.1"));
   ZvCabPtr ownValues(exportCab ? nullptr : ZvCabNewInner());
   SZvCab* values = exportCab ? exportCab : ownValues.get();

@@ -44,6 +44,11 @@ bool SequenceImportFromZvFileName(const SZvFileName* file, ASAtom category, SZvC
 // then select it.
 bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName, SZvCab* exportCab,
                           SSequencesElementInfo* state, SMacDialogInfo* window);
+// Refuses, with "uivf.seq.import.toomanykeys", a library (a category
+// collection) that, imported into the library or replacing it, would give
+// the library file more key names than one file may hold, counted as the
+// next start counts them; true when refused. Nothing is stored.
+bool SequencesRefuseTooManyNames(SZvCab* library, bool replacing);
 // Imports every category of a library cabinet that holds sequences, asking
 // per category where it goes (Skip, Cancel) and per clashing sequence for a
 // new name unless "OverwriteOnImport" is set in the export cabinet. Adds the

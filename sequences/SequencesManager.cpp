@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabArray.h"
@@ -109,9 +110,19 @@ int RunPage(const std::string& page, SZvCab* values) {
 }
 // clang-format on
 
+// A button whose file could not be written (the cause shown already) marks
+// its press refused, so that a script that pressed it fails instead of
+// passing for done.
+int WriteRefused(SMacDialogInfo* window, void* button, const std::string& path) {
+  const std::string reason = path.empty() ? GetSystemMessage("uivf.seq.manager.nobackup")
+                                          : FormatSystemMessage("uivf.seq.manager.notwritten", {path});
+  ZvCtlElemRefused(window, ZvCtlDataForDialog(window), static_cast<SZvCtlElem*>(button), reason.c_str());
+  return zvCtlCbStop;
+}
+
 // ---- Report page
 
-int ReportGenerateCallback(SMacDialogInfo* window, int, int, void*) {
+int ReportGenerateCallback(SMacDialogInfo* window, int, int, void* button) {
   SZvCab* values = SequencesManagerStoreValues(window);
   if (values == nullptr) return zvCtlCbStop;
   const int mode = ZvCabGetInt(values, "Report:Mode", kSequencesReportNames);
@@ -125,18 +136,18 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void*) {
   ZvOpenFilePtr file(OpenZvFileToWrite(name.get(), error, sizeof error));
   if (!file) {
     ErrMessageUTF8(error);
-    return zvCtlCbStop;
+    return WriteRefused(window, button, name->path);
   }
   {
     FontBusyCursor busy;
     // A report that stops part way replaces nothing (the holder discards it).
-    if (!SequencesWriteReport(file.get(), mode)) return zvCtlCbStop;
+    if (!SequencesWriteReport(file.get(), mode)) return WriteRefused(window, button, name->path);
   }
   const bool open = ConfirmMessageUTF8(GetSystemMessage("uivf.seq.prompt.open.report"), 1) == 1;
   std::string why;
   if (!CloseAndDestroyZvFile(file.release(), &why)) {
     ErrMessageUTF8(FormatSystemMessage("common.err.notwritten", {name->path, why}).c_str());
-    return zvCtlCbStop;
+    return WriteRefused(window, button, name->path);
   }
   if (open) {
     std::string path(kPathBytes, '\0');
@@ -148,12 +159,13 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void*) {
 
 // ---- Backup page
 
-int DoBackupCallback(SMacDialogInfo* window, int, int, void*) {
+int DoBackupCallback(SMacDialogInfo* window, int, int, void* button) {
   SZvCab* values = SequencesManagerStoreValues(window);
   if (values == nullptr) return zvCtlCbStop;
   if (ZvCabGetInt(values, "Backup:Mode", 1) == 1) {
-    if (SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.internal")))
-      NoteMessageUTF8(GetSystemMessage("uivf.seq.backup.auto.done"));
+    if (!SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.internal")))
+      return WriteRefused(window, button, std::string());
+    NoteMessageUTF8(GetSystemMessage("uivf.seq.backup.auto.done"));
     return zvCtlCbStop;
   }
   ZvCabPtr backup(NewBackupCabForVFBackup(nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -161,8 +173,15 @@ int DoBackupCallback(SMacDialogInfo* window, int, int, void*) {
   std::string name =
       std::string("vfplus5") + GetSystemMessage("uivf.seq.export.suggestion") + LocalTime("%Y-%m-%d-%H%M");
   name.resize(UTF8CutLength(name.c_str(), name.size(), kOfferedNameBytes));
-  if (WriteZvCabToXMLPrompt(backup.get(), GetSystemMessage("uivf.seq.backup.prompt"), name.c_str(), kZvfopenDefault))
-    NoteMessageUTF8(GetSystemMessage("uivf.seq.backup.done"));
+  name += ".xml";
+  std::vector<char> buffer(name.size() + 4096);
+  UTF8CopyTerm(buffer.data(), buffer.size(), name.c_str());
+  ZvFileNamePtr file(PromptForZvFileName(0, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.backup.prompt"),
+                                         nullptr, "xml", 0));
+  if (!file) return zvCtlCbStop;  // cancelled
+  if (!WriteZvCabToXMLPZvFileName(backup.get(), file.get(), kZvfopenDefault, true))
+    return WriteRefused(window, button, file->path);
+  NoteMessageUTF8(GetSystemMessage("uivf.seq.backup.done"));
   return zvCtlCbStop;
 }
 
@@ -283,14 +302,17 @@ void SequencesManagerAddReportPage(SZvCtlDialog* d) {
                             zvCtlFlag_Initially);
   ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportCommands, "uivf.seq.dlog.rpt.12");
   ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportFiles, "uivf.seq.dlog.rpt.13");
-  ZvCtlBuildMessageButton(d, nullptr, "uivf.seq.dlog.rpt.30", 0, -1, ReportGenerateCallback);
+  // The button is its callback's data, so that a failed write can mark its press.
+  SZvCtlElem* write = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("uivf.seq.dlog.rpt.30"), nullptr);
+  ZvCtlSetActionCallback(write, zvCtlTrigClick, ReportGenerateCallback, write);
 }
 
 void SequencesManagerAddBackupPage(SZvCtlDialog* d) {
   ZvCtlBuildMessageText(d, nullptr, "uivf.seq.dlog.backup.10");
   ZvCtlBuildMessageIntRadio(d, nullptr, "Backup:Mode", 1, "uivf.seq.dlog.backup.11", zvCtlFlag_Initially);
   ZvCtlBuildMessageIntRadio(d, nullptr, "Backup:Mode", 2, "uivf.seq.dlog.backup.12");
-  ZvCtlBuildMessageButton(d, nullptr, "uivf.seq.dlog.backup.30", 0, -1, DoBackupCallback);
+  SZvCtlElem* now = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("uivf.seq.dlog.backup.30"), nullptr);
+  ZvCtlSetActionCallback(now, zvCtlTrigClick, DoBackupCallback, now);
 }
 
 void SequencesManagerAddRestorePage(SZvCtlDialog* d) {

@@ -51,22 +51,73 @@ bool SZvCabPersistFileStamp::operator==(const SZvCabPersistFileStamp& other) con
 
 namespace {
 
-SZvCabPersistFileStamp StampOf(const std::string& path) {
+SZvCabPersistFileStamp StampFromInfo(const struct stat& info) {
   SZvCabPersistFileStamp stamp;
-  struct stat info;
-  if (!path.empty() && ::stat(path.c_str(), &info) == 0) {
-    stamp.exists = true;
-    stamp.modified = info.st_mtim;
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-  }
+  stamp.exists = true;
+  stamp.modified = info.st_mtim;
+  stamp.inode = info.st_ino;
+  stamp.size = info.st_size;
   return stamp;
+}
+
+SZvCabPersistFileStamp StampOf(const std::string& path) {
+  struct stat info;
+  if (!path.empty() && ::stat(path.c_str(), &info) == 0) return StampFromInfo(info);
+  return SZvCabPersistFileStamp{};
+}
+
+// A file's stamp together with a descriptor that holds the file: while it is
+// open, the file's inode number is never given to another file, so a later
+// file can never bear the same stamp (a commit frees the inode of the file
+// before the last when it replaces the day's backup, and the next new file
+// may receive it, within the same tick of the clock and at the same size).
+struct SHeldStamp {
+  SZvCabPersistFileStamp stamp;
+  int fd = -1;
+  SHeldStamp() = default;
+  SHeldStamp(const SHeldStamp&) = delete;
+  SHeldStamp& operator=(const SHeldStamp&) = delete;
+  SHeldStamp(SHeldStamp&& other) noexcept : stamp(other.stamp), fd(other.fd) { other.fd = -1; }
+  SHeldStamp& operator=(SHeldStamp&& other) noexcept {
+    if (this != &other) {
+      if (fd >= 0) ::close(fd);
+      stamp = other.stamp;
+      fd = other.fd;
+      other.fd = -1;
+    }
+    return *this;
+  }
+  ~SHeldStamp() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The main file's version now. O_PATH opens without reading, so a device or
+// FIFO put in the file's place is never touched.
+SHeldStamp TakeStamp(const std::string& path) {
+  SHeldStamp held;
+  if (path.empty()) return held;
+  held.fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  struct stat info;
+  if (held.fd >= 0 && ::fstat(held.fd, &info) == 0) held.stamp = StampFromInfo(info);
+  return held;
+}
+
+// Keeps a stamp as the main file's version that this persist holds.
+void KeepStamp(SZvCabPersist* persist, SHeldStamp&& held) {
+  if (persist->stampFd >= 0) ::close(persist->stampFd);
+  persist->recordedStamp = held.stamp;
+  persist->stampFd = held.fd;
+  held.fd = -1;
 }
 
 // The main file's version as this persist last read or wrote it: a commit
 // compares it to learn whether another process wrote the file since (sync
-// mode compares it before reads and writes).
-void RecordStamp(SZvCabPersist* persist) { persist->recordedStamp = StampOf(persist->mainFile); }
+// mode compares it before reads and writes). Taken under the lock (after a
+// commit), or before the file is read: a stamp taken after a read could
+// describe a newer file than the one read, and the change in between would
+// never be read.
+void RecordStamp(SZvCabPersist* persist) { KeepStamp(persist, TakeStamp(persist->mainFile)); }
 
 // Withdraws every open write: its holders keep their cabinet, their later
 // store no longer reaches the root, and the last of them frees it.
@@ -136,6 +187,20 @@ FileState ReadForm(const std::string& path, ZvCabPtr* cab, std::string* firstBad
   if (!S_ISREG(info.st_mode) || info.st_size > kZvCabPersistMaxFileBytes) return FileState::Damaged;
   SZvFileName fileName{path};
   bool damaged = false;
+  // What the reader says of a form it refuses (over its limits, too many
+  // names) is not shown: a damaged file gets the one warning that names it
+  // and what was loaded instead.
+  struct Quiet {
+    SAutoMessageState saved{};
+    ZvCabPtr collected{ZvCabNewInner()};
+    Quiet() {
+      SaveAutoMessageState(&saved);
+      AutoMessageSetZvCabListDest(collected.get(), 0);
+    }
+    ~Quiet() { RestoreAutoMessageState(&saved); }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+  } quiet;
   ZvCabPtr read(ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, &damaged, firstBad));
   if (!read || damaged) return FileState::Damaged;
   if (cab) *cab = std::move(read);
@@ -246,6 +311,7 @@ void DestroyZvCabPersist(SZvCabPersist* persist, bool commitFirst) {
   for (auto& [key, writeCab] : persist->writes) ZvCabDestroy(writeCab);
   persist->writes.clear();
   if (persist->lockFd >= 0) ::close(persist->lockFd);
+  if (persist->stampFd >= 0) ::close(persist->stampFd);
   ZvCabDestroy(persist->root);
   delete persist;
 }
@@ -296,6 +362,8 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
 
   ZvCabPtr content;
   std::string firstBad;
+  // The version is taken before the file is read (see RecordStamp).
+  SHeldStamp before = TakeStamp(persist->mainFile);
   switch (ReadForm(persist->mainFile, &content, &firstBad)) {
     case FileState::Good:
       ZvCabDestroy(persist->root);
@@ -308,6 +376,7 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
       // Set aside first, so that the next commit cannot make it a backup.
       std::string aside = SetAsideDamaged(persist, persist->mainFile);
       if (aside.empty()) aside = persist->mainFile;
+      before = TakeStamp(persist->mainFile);
       std::string oldFile;
       // The one report of the file names its first bad element too.
       const std::string where =
@@ -328,9 +397,11 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
     }
   }
   // From now on the root may be written, even when nothing loaded: the
-  // first commit then creates the file.
+  // first commit then creates the file. The main file's version is the one
+  // seen before anything was read (after a damaged file was set aside), so
+  // a main file another process writes meanwhile is read at the next use.
   persist->loaded = true;
-  RecordStamp(persist);
+  KeepStamp(persist, std::move(before));
   return true;
 }
 
@@ -343,14 +414,17 @@ const char* ZvCabPersistOldNameUsed(const SZvCabPersist* persist) {
 }
 
 void ZvCabPersistSetSyncMode(SZvCabPersist* persist, bool on) {
+  // The version stays the one recorded when the file was read: taken now, it
+  // could describe a file another process wrote since, which would then
+  // never be read.
   persist->syncMode = on;
-  RecordStamp(persist);
 }
 
 void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on) { persist->autoCommitMode = on; }
 
 bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path) {
   ZvCabPtr cab;
+  SHeldStamp before = TakeStamp(persist->mainFile);
   if (ReadForm(path ? path : "", &cab) != FileState::Good) {
     persist->loadFailed = true;
     persist->loaded = false;
@@ -362,7 +436,8 @@ bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path) {
   // Changes not committed went with the old root.
   persist->changedKeys.clear();
   persist->rootReplaced = false;
-  RecordStamp(persist);
+  persist->unlockedChange = false;
+  KeepStamp(persist, std::move(before));
   return true;
 }
 
@@ -454,6 +529,13 @@ bool ZvCabPersistLock(SZvCabPersist* persist) {
     return true;
   }
   if (persist->folder.empty()) return false;
+  // The lock file is made as the writer makes files: never through a link
+  // or into a folder that another user made in a shared sticky folder.
+  std::string refused;
+  if (const int error = SafeFileCheckFolderPath(persist->folder, &refused); error != 0) {
+    persist->lastError = SafeFileErrorText(error) + ": " + refused;
+    return false;
+  }
   const std::string path = persist->folder + persist->name + ".lock";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
@@ -502,6 +584,15 @@ bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
     return false;
   }
   if (!ZvCabPersistLock(persist)) return false;
+  if (persist->unlockedChange && !persist->rootReplaced && !(StampOf(persist->mainFile) == persist->recordedStamp)) {
+    // In sync mode a write replaces a whole sub-cabinet (the library's
+    // "Memory" holds every sequence); one begun without the lock started
+    // from a copy that another process has changed since, and putting it in
+    // would drop that change. Said instead; the next read loads the file.
+    persist->lastError = GetSystemMessage("zvcab.persist.changedmeanwhile");
+    ZvCabPersistUnlock(persist);
+    return false;
+  }
   MergeChangesOfOthers(persist);
   std::string form = ZvCabToXMLString(persist->root);
   // A form the main file holds already is not written again: the file, its
@@ -511,6 +602,7 @@ bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
   if (ok) {
     persist->changedKeys.clear();
     persist->rootReplaced = false;
+    persist->unlockedChange = false;
   }
   RecordStamp(persist);
   if (ok) {

@@ -69,7 +69,13 @@ struct SZvCabPersist {
   SZvCabPersist* older = nullptr;              // links of the global chain
   SZvCabPersist* newer = nullptr;
   bool syncMode = false;
-  SZvCabPersistFileStamp recordedStamp;  // of the main file, kept in sync mode
+  SZvCabPersistFileStamp recordedStamp;  // of the main file as last read or written
+  // Open (O_PATH) on the file recordedStamp describes, so that its inode
+  // number cannot pass to a later file while the stamp is kept.
+  int stampFd = -1;
+  // A change stored in sync mode by a write that did not hold the lock from
+  // its start: its commit must not put it over what another process wrote.
+  bool unlockedChange = false;
   bool autoCommitMode = false;
   SZvCab* root = nullptr;                 // the file's content
   std::map<std::string, SZvCab*> writes;  // open writes by key (owned while registered)
@@ -131,7 +137,8 @@ const char* ZvCabPersistGetName(const SZvCabPersist* persist);
 SZvCab* ZvCabPersistGetRoot(SZvCabPersist* persist);
 // The backup path or old name the content was loaded from; null otherwise.
 const char* ZvCabPersistOldNameUsed(const SZvCabPersist* persist);
-// Sync mode: when on, the main file's current version is recorded.
+// Sync mode: when on, reads and writes first load the main file again when
+// another process replaced it since this persist read or wrote it.
 void ZvCabPersistSetSyncMode(SZvCabPersist* persist, bool on);
 void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on);
 

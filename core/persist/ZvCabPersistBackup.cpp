@@ -5,9 +5,13 @@
 // ($XDG_CONFIG_HOME/Velmar/Preferences/) and the automatic backups under the
 // user's XDG data folder ($XDG_DATA_HOME/Velmar/Backup/). Every folder made
 // here is the user's own (mode 0700); no folder is ever made group-writable.
+// A folder of the system's that another user made or owns (one made in a
+// shared sticky folder before this user's first run, or a link planted
+// there) is never used: the user is told once which folder it was.
 #include "core/persist/ZvCabPersist.h"
 
 #include <cerrno>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -83,16 +87,41 @@ std::string ReserveBackupName(const std::string& stem) {
 
 }  // namespace
 
+namespace {
+
+// True when a folder of the user's may hold the system's files: no link or
+// folder on its way that another user made in a shared sticky folder, and,
+// for the system's own folders (own), the user's. Otherwise the folder is
+// named once per run and false.
+bool UsableUserFolder(const std::string& folder, bool own) {
+  std::string refused = folder;
+  int error = SafeFileCheckFolderPath(folder, &refused);
+  struct stat info {};
+  if (error == 0 && own && ::stat(folder.c_str(), &info) == 0 && info.st_uid != ::geteuid()) {
+    error = kSafeFileFolderOfOther;
+    refused = folder;
+  }
+  if (error == 0) return true;
+  static std::set<std::string> told;
+  if (told.insert(refused).second)
+    ErrMessageUTF8(FormatSystemMessage("zvcab.persist.folderofother", {refused, SafeFileErrorText(error)}).c_str());
+  return false;
+}
+
+}  // namespace
+
 bool GetPathForAppSupportPreferencesFile(char* buffer, std::size_t size, const char* subfolder, bool system) {
   std::string base;
   if (system) base = ZvSystemAppSupportDir();
   else if (std::strcmp(subfolder, "Preferences") == 0) base = ZvUserSettingsDir();
   else base = ZvUserAppSupportDir();
   if (base.empty()) return false;
+  // The user's folders are checked before anything is made in them.
+  if (!system && !UsableUserFolder(base, false)) return false;
   const std::string maker = base + "/Velmar";
-  if (!EnsureFolder(maker)) return false;
+  if (!EnsureFolder(maker) || (!system && !UsableUserFolder(maker, true))) return false;
   const std::string folder = maker + "/" + subfolder;
-  if (!EnsureFolder(folder)) return false;
+  if (!EnsureFolder(folder) || (!system && !UsableUserFolder(folder, true))) return false;
   return CopyOut(folder + "/", buffer, size);
 }
 

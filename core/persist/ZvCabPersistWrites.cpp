@@ -114,6 +114,7 @@ bool ZvCabPersistEndStoreCabWrite(SZvCabPersist* persist, const char* key, SZvCa
     // The copy keeps the maintenance sub-cabinet; the XML form leaves it out.
     PutCabOrDestroy(persist->root, name.c_str(), ZvCabDup(writeCab));
     RememberChangedKey(persist, name);
+    if (persist->syncMode && !persist->writesHoldLock) persist->unlockedChange = true;
     committed = ZvCabPersistCommitOrReport(persist, true);
     if (count < 1) {
       persist->writes.erase(name);

@@ -7,11 +7,13 @@
 // white space is skipped and anything after the number is ignored.
 #include "core/xml/ZvCabXML.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
@@ -167,15 +169,29 @@ std::size_t NewNamesInForm(SXMLDoc* doc) {
   auto count = [&](const char* text) {
     if (text && names.insert(text).second && !ASAtomExistsForString(text)) ++fresh;
   };
-  std::vector<const SXMLElement*> open;
+  // An entry without a name (N="") takes the next free number of its
+  // cabinet as its key: an ITEMS of k such entries among n entries makes
+  // names among "0" to "n-1" (with k up to n). The widest such ITEMS is
+  // counted after the walk.
+  struct Open {
+    const SXMLElement* element;
+    std::size_t entries = 0;
+    bool anonymous = false;
+  };
+  std::vector<Open> open;
+  std::size_t anonymousSpan = 0;
   for (SXMLElement* item = doc->first; item; item = item->next) {
-    if (!open.empty() && item == open.back()->partner) {
+    if (!open.empty() && item == open.back().element->partner) {
+      if (open.back().anonymous) anonymousSpan = std::max(anonymousSpan, open.back().entries);
       open.pop_back();
       continue;
     }
-    const bool inItems = !open.empty() && open.back()->name == "ITEMS";
+    const bool inItems = !open.empty() && open.back().element->name == "ITEMS";
     if (inItems && (item->kind == kXMLStartTag || item->kind == kXMLEmptyTag) && IsEntryElement(item->name)) {
-      count(XMLElementSubkeyValue(item, "N"));
+      const char* key = XMLElementSubkeyValue(item, "N");
+      ++open.back().entries;
+      if (key != nullptr && *key == '\0') open.back().anonymous = true;
+      else count(key);
       // The text of an atom element becomes a name too; an unpaired one
       // (whose text runs to the end) is counted unseen.
       if (item->name == "A") {
@@ -184,8 +200,9 @@ std::size_t NewNamesInForm(SXMLDoc* doc) {
       }
       XMLElementFreeMade(item);
     }
-    if (item->kind == kXMLStartTag && item->partner) open.push_back(item);
+    if (item->kind == kXMLStartTag && item->partner) open.push_back(Open{item});
   }
+  for (std::size_t n = 0; n < anonymousSpan && fresh <= kZvCabXMLMaxNewNames; ++n) count(std::to_string(n).c_str());
   return fresh;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -167,6 +168,7 @@ std::string SafeFileErrorText(int error) {
     case kSafeFileFolderMissing: return "the folder does not exist";
     case kSafeFileLinkRefused: return "a symbolic link that another user made in a shared folder is not followed";
     case kSafeFilePathTooLong: return "the path is too long (the limit is 4,096 bytes)";
+    case kSafeFileFolderOfOther: return "another user made this folder in a shared folder";
     case kSafeFileTemporaryGone:
       return "another program removed the temporary file while it was written; nothing was replaced";
     case ENOSPC:
@@ -204,9 +206,86 @@ bool SafeFileMayFollowLink(const struct stat& link, const struct stat& folder) {
   return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
+namespace {
+
+constexpr int kMostLinks = 40;
+
+// Walks the folders of a path from "/" (a relative path from the working
+// folder), following every link on the way as the system does, and refuses
+// a link that SafeFileMayFollowLink would not follow: the system's
+// protection of shared folders covers only the last part of a path, so a
+// link another user made in a sticky folder that everyone may write (S/d,
+// written to as S/d/NAME) would otherwise lead the write into a folder the
+// planter chose. 0, ELOOP, kSafeFileLinkRefused or the errno of a failed
+// look; a part that does not exist ends the walk (the write then says what
+// is missing). With owners, a folder on the way that lies in such a shared
+// folder must also belong to this process's user or to the shared folder's
+// owner. The part refused goes to *refused when asked.
+int CheckFolderPath(const std::string& folder, bool owners, std::string* refused) {
+  std::string done;  // the part walked, without links: "" is "/"
+  if (folder.empty() || folder[0] != '/') {
+    std::vector<char> cwd(PATH_MAX + 1);
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return errno;
+    done = cwd.data();
+    if (done == "/") done.clear();
+  }
+  std::vector<std::string> rest;  // the parts still to walk, the next one last
+  auto push = [&rest](const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+      const std::size_t slash = std::min(text.find('/', from), text.size());
+      if (slash > from) parts.push_back(text.substr(from, slash - from));
+      from = slash + 1;
+    }
+    rest.insert(rest.end(), parts.rbegin(), parts.rend());
+  };
+  push(folder);
+  int links = 0;
+  while (!rest.empty()) {
+    const std::string part = rest.back();
+    rest.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      done.erase(std::min(done.rfind('/'), done.size()));
+      continue;
+    }
+    const std::string here = done + "/" + part;
+    struct stat st {};
+    if (::lstat(here.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    const bool isLink = S_ISLNK(st.st_mode);
+    if (isLink || owners) {
+      struct stat holder {};
+      if (::stat(done.empty() ? "/" : done.c_str(), &holder) != 0) return errno;
+      // One rule for links and, when asked, for folders: what another user
+      // made in a shared sticky folder is not used.
+      if (!SafeFileMayFollowLink(st, holder)) {
+        if (refused) *refused = here;
+        return isLink ? kSafeFileLinkRefused : kSafeFileFolderOfOther;
+      }
+    }
+    if (!isLink) {
+      done = here;
+      continue;
+    }
+    if (++links > kMostLinks) return ELOOP;
+    std::vector<char> text(static_cast<std::size_t>(st.st_size) + 2);
+    const ssize_t n = ::readlink(here.c_str(), text.data(), text.size() - 1);
+    if (n < 0) return errno;
+    const std::string link(text.data(), static_cast<std::size_t>(n));
+    if (!link.empty() && link[0] == '/') done.clear();
+    push(link);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int SafeFileFollowLinks(const std::string& start, std::string* target) {
   std::string path = start;
-  for (int hops = 0; hops < 40; ++hops) {
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    // Links on the way to the folder first, then the last part.
+    if (const int error = CheckFolderPath(FolderOf(path), false, nullptr); error != 0) return error;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
       *target = path;
@@ -225,6 +304,10 @@ int SafeFileFollowLinks(const std::string& start, std::string* target) {
     path = !link.empty() && link[0] == '/' ? link : FolderOf(path) + "/" + link;
   }
   return ELOOP;
+}
+
+int SafeFileCheckFolderPath(const std::string& folder, std::string* refused) {
+  return CheckFolderPath(folder, true, refused);
 }
 
 SafeFileCalls& SafeFileCallsForTesting() {

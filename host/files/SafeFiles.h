@@ -11,7 +11,8 @@
 // the temporary file goes and the target is as it was. A target that is a
 // symbolic link is written through to the file it names (the link stays a
 // link), except a link another user planted in a shared sticky folder, which
-// is refused as the kernel's protection of such folders refuses it.
+// is refused as the kernel's protection of such folders refuses it; so is
+// such a link anywhere on the path to the target (a folder link).
 // Temporary files of writes killed part way are removed by later writes in
 // that folder: only files of this user whose name carries their own inode
 // number and whose lock nobody holds, never another file.
@@ -36,6 +37,7 @@ enum : int {
   kSafeFileLinkRefused = -4,    // a link another user made in a shared (sticky, world-writable) folder
   kSafeFilePathTooLong = -5,    // the whole path is longer than the system allows (4,096 bytes)
   kSafeFileTemporaryGone = -6,  // another program removed the temporary file during the write
+  kSafeFileFolderOfOther = -7,  // a folder another user made in a shared (sticky, world-writable) folder
 };
 
 // A short English text of a result (errno text, or the reason's).
@@ -50,9 +52,18 @@ int SafeFileOpenRegular(const std::string& path, int flags, int* error);
 // or kSafeFileLinkRefused for a link that the system's protection of shared
 // folders would not follow either: one in a sticky folder that everyone may
 // write, owned neither by this process's user nor by the folder's owner.
+// That rule holds for every link on the way, not only for the last part of
+// the path (the system's protection covers the last part only).
 int SafeFileFollowLinks(const std::string& path, std::string* target);
 // That rule for one link and the folder that holds it.
 bool SafeFileMayFollowLink(const struct stat& link, const struct stat& folder);
+// Walks a folder's path as a write does (every link on the way under that
+// rule) and holds folders to the same rule: a folder on the way that another
+// user made in a shared sticky folder (before this user's first run made
+// it) is refused too, so that nothing of this user's lands in it. 0,
+// kSafeFileLinkRefused or kSafeFileFolderOfOther with the part in *refused,
+// ELOOP or an errno; a part that does not exist yet ends the walk.
+int SafeFileCheckFolderPath(const std::string& folder, std::string* refused);
 
 // The system calls a write makes on its temporary file. Tests replace them
 // to make every writer fail at a chosen offset, at the sync or at the close.

@@ -20,6 +20,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/persist/ZvCabPersist.h"
 #include "core/xml/ZvCabXML.h"
+#include "tests/support/AtOnce.h"
 
 namespace {
 
@@ -329,6 +330,34 @@ TEST_F(SequencesStoreTest, ChangesAreWrittenToTheFile) {
   ZvCabPtr read(ZvCabReadFromBuffer(text.data(), text.size(), &damaged));
   ASSERT_NE(read, nullptr);
   EXPECT_STREQ(ZvCabGetString(read.get(), "Memory:0:Item:0:Name"), "seq");
+}
+
+TEST_F(SequencesStoreTest, ProcessesRememberingAtOnceIntoACategoryNoneHadKeepEverySequence) {
+  // Remember's steps in several processes at once: the command's category
+  // (missing at first, by key) and the category by name are found or added,
+  // then one sequence is stored into each. A category added by one process
+  // must not be put again, empty, over the sequences others stored in it.
+  constexpr int kWriters = 8;
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    const int failed = RunInProcessesAtOnce(kWriters, [&](int id) {
+      const std::string name = "r" + std::to_string(round) + "-p" + std::to_string(id);
+      const ASAtom byKey = VFMemoryGetOrAddCategoryByKeyAndName(A("Nup"), "Nup", true);
+      const ASAtom byName = VFMemoryGetOrAddCategoryByName("Daily", false);
+      return VFMemoryAddItem2(byKey, name.c_str(), List("k"), nullptr) &&
+             VFMemoryAddItem2(byName, name.c_str(), List("n"), nullptr);
+    });
+    EXPECT_EQ(failed, 0) << "a sequence was not stored in round " << round;
+    const ASAtom daily = VFMemoryGetCategoryByName("Daily");
+    ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
+    EXPECT_EQ(CatCollNumCat(library.get()), 2) << "one category each, never a second of the same name";
+    for (int done = 0; done <= round; ++done)
+      for (int id = 0; id < kWriters; ++id) {
+        const std::string name = "r" + std::to_string(done) + "-p" + std::to_string(id);
+        EXPECT_TRUE(VFMemoryItemExists(A("Nup"), name.c_str())) << name << " lost from the command's category";
+        EXPECT_TRUE(VFMemoryItemExists(daily, name.c_str())) << name << " lost from the named category";
+      }
+  }
 }
 
 TEST_F(SequencesStoreTest, PlayingNothingSaysSo) {

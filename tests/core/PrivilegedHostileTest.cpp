@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -316,4 +317,68 @@ TEST_F(PrivilegedHostile, AUserWhoseDataFolderIsReachedThroughALinkCanInstallFor
       << said;
   const Inode made = Look(root / "usr/share/pdfhost/plug_ins/Taken");
   EXPECT_EQ(made.uid, 0u) << "a folder of the system stays the system's";
+}
+
+TEST_F(PrivilegedHostile, AMoveRefusesDeviceNodesAndPassesTraverseOnlyFolders) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can stand for the helper run through pkexec";
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  GiveTree(root / "home", kOtherUser);
+  setenv("PKEXEC_UID", std::to_string(kOtherUser).c_str(), 1);
+  std::string said;
+
+  // A bundle of root's holding a device node that everyone may read: moved
+  // to the user, the node would become his.
+  const std::string withDevice = systemPlugIns + "/Device";
+  std::filesystem::create_directories(withDevice);
+  const std::string node = withDevice + "/null";
+  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(RunHelper({"move", systemPlugIns, withDevice, userTrash, userTrash + "/Device"}, &said), kZvPrivRefused)
+        << said;
+    EXPECT_NE(said.find("device"), std::string::npos) << said;
+    EXPECT_EQ(Look(node).uid, 0u);
+    EXPECT_TRUE(S_ISCHR(Look(node).mode)) << "the node stays where it was";
+    EXPECT_FALSE(Look(userTrash + "/Device").exists);
+  }
+
+  // A bundle the user may read, inside a folder of root's that he may pass
+  // through but not list (0711): he could reach it, so it moves.
+  const std::string passage = systemPlugIns + "/Passage";
+  std::filesystem::create_directories(passage + "/Bundle");
+  WriteIn(root, "usr/share/pdfhost/plug_ins/Passage/Bundle/file", "open");
+  ASSERT_EQ(chmod(passage.c_str(), 0711), 0);
+  EXPECT_EQ(RunHelper({"move", passage, passage + "/Bundle", userTrash, userTrash + "/Bundle"}, &said), 0) << said;
+  EXPECT_EQ(ReadWholeFile(userTrash + "/Bundle/file"), "open");
+  EXPECT_EQ(Look(userTrash + "/Bundle/file").uid, kOtherUser);
+}
+
+TEST_F(PrivilegedHostile, ACopyRootMakesForTheUserIsHisToRemove) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can stand for the helper run through pkexec";
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  GiveTree(root / "home", kOtherUser);
+  setenv("PKEXEC_UID", std::to_string(kOtherUser).c_str(), 1);
+  ScratchFolder sources;
+  ASSERT_EQ(chmod(sources.path().c_str(), 0755), 0);
+  std::filesystem::create_directories(sources / "Bundle/Contents");
+  WriteWholeFile(sources / "Bundle/Contents/code", "code");
+  for (const char* folder : {"Bundle", "Bundle/Contents"}) ASSERT_EQ(chmod((sources / folder).c_str(), 0755), 0);
+  ASSERT_EQ(chmod((sources / "Bundle/Contents/code").c_str(), 0644), 0);
+
+  std::string said;
+  ASSERT_EQ(RunHelper({"copy", sources.path(), sources / "Bundle", userPlugIns, userPlugIns + "/Bundle"}, &said), 0)
+      << said;
+  for (const char* item : {"/Bundle", "/Bundle/Contents", "/Bundle/Contents/code"})
+    EXPECT_EQ(Look(userPlugIns + item).uid, kOtherUser) << item;
+  // The user removes it himself.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(2);
+    std::error_code error;
+    std::filesystem::remove_all(userPlugIns + "/Bundle", error);
+    _exit(error ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(Look(userPlugIns + "/Bundle").exists);
 }

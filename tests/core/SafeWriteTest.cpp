@@ -358,28 +358,47 @@ TEST(SafeWrite, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
       {"another user's link in a folder that is not sticky", 0777, 0, kOtherUser, true},
       {"another user's link in a sticky folder only its owner writes", 01755, 0, kOtherUser, true},
   };
-  const std::string link = shared + "/report.xml";
+  // The link is the last part of the path (shared/report.xml names the
+  // file), or a folder on the way (shared/d names the victim's folder, the
+  // write goes to shared/d/report.xml), or a link behind the writer's own
+  // link to the shared folder.
+  const std::string victimFolder = dir / "victims";
+  fs::create_directories(victimFolder);
+  const std::string folderVictim = victimFolder + "/report.xml";
+  const std::string own = dir / "own";
+  ASSERT_EQ(::symlink(shared.c_str(), own.c_str()), 0);
+  struct Placement {
+    const char* what;
+    std::string link, linkTarget, path, victim;
+  } const placements[] = {
+      {"the last part", shared + "/report.xml", victim, shared + "/report.xml", victim},
+      {"a folder on the way", shared + "/d", victimFolder, shared + "/d/report.xml", folderVictim},
+      {"a folder behind the writer's own link", shared + "/d", victimFolder, own + "/d/./report.xml", folderVictim},
+  };
   for (const Case& c : cases) {
     ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
     ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
-    for (const Writer& writer : writers) {
-      const std::string what = std::string(c.what) + ", " + writer.what;
-      WriteWholeFile(victim, rootsForm);
-      fs::remove(link);
-      ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
-      ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
-      SSafeFileWrite probe;
-      const int reason = SafeFileBegin(link, &probe);
-      SafeFileAbandon(&probe);
-      EXPECT_EQ(reason, c.followed ? 0 : kSafeFileLinkRefused) << what;
-      {
-        StderrMessages messages;
-        EXPECT_EQ(writer.write(link), c.followed) << what;
+    for (const Placement& place : placements)
+      for (const Writer& writer : writers) {
+        const std::string what = std::string(c.what) + ", " + place.what + ", " + writer.what;
+        WriteWholeFile(place.victim, rootsForm);
+        fs::remove(place.link);
+        ASSERT_EQ(::symlink(place.linkTarget.c_str(), place.link.c_str()), 0);
+        ASSERT_EQ(::lchown(place.link.c_str(), c.linkOwner, c.linkOwner), 0);
+        SSafeFileWrite probe;
+        const int reason = SafeFileBegin(place.path, &probe);
+        SafeFileAbandon(&probe);
+        EXPECT_EQ(reason, c.followed ? 0 : kSafeFileLinkRefused) << what;
+        {
+          StderrMessages messages;
+          EXPECT_EQ(writer.write(place.path), c.followed) << what;
+        }
+        EXPECT_EQ(ReadWholeFile(place.victim) != rootsForm, c.followed) << what;
+        EXPECT_TRUE(fs::is_symlink(place.link)) << what;
+        for (const std::string& folder : {shared, victimFolder})
+          for (const std::string& name : Names(folder)) EXPECT_FALSE(SafeFileIsTemporaryName(name)) << what;
+        fs::remove(place.link);
       }
-      EXPECT_EQ(ReadWholeFile(victim) != rootsForm, c.followed) << what;
-      EXPECT_TRUE(fs::is_symlink(link)) << what;
-      for (const std::string& name : Names(shared)) EXPECT_FALSE(SafeFileIsTemporaryName(name)) << what;
-    }
   }
   EXPECT_NE(SafeFileErrorText(kSafeFileLinkRefused).find("not followed"), std::string::npos);
 }

@@ -27,6 +27,7 @@
 #include "tests/core/EnglishMessages.h"
 #include "tests/core/FullDiskCalls.h"
 #include "tests/core/ScratchFolder.h"
+#include "tests/support/AtOnce.h"
 
 namespace fs = std::filesystem;
 
@@ -101,6 +102,14 @@ std::vector<std::string> NamesWith(const std::string& folder, const std::string&
     if (name.find(part) != std::string::npos) names.push_back(name);
   }
   return names;
+}
+
+// A well-formed form of that many entries without names (N=""), which the
+// reader numbers as it stores them.
+std::string AnonymousEntries(int count) {
+  std::string form = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RIZOVUREZ><ITEMS>\n";
+  for (int i = 0; i < count; ++i) form += "<I N=\"\">0</I>\n";
+  return form + "</ITEMS></RIZOVUREZ>\n";
 }
 
 void SetModified(const std::string& path, std::time_t when) {
@@ -234,6 +243,7 @@ TEST_F(PersistTest, EachDamagedFormIsSetAsideAndNeverBecomesABackup) {
       {"unreadable value", "<RIZOVUREZ><ITEMS><I N=\"v\">seven</I></ITEMS></RIZOVUREZ>"},
       {"well formed, one value over the size limit", FormWithIntAndText("v", 3, "huge", kZvCabPersistMaxFileBytes)},
       {"keys with over-long path parts", longKeys, "<I N=\"" + longPart.substr(0, 60) + "...\">"},
+      {"70,000 entries without names, more numbers than the table of names holds", AnonymousEntries(70000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -672,6 +682,39 @@ TEST_F(PersistTest, TwoProcessesAddingToTheLibraryKeepEveryEntry) {
     }
 }
 
+TEST_F(PersistTest, ManyProcessesAddingOneEntryEachRoundAfterRoundKeepEveryEntry) {
+  // As many hosts each remembering one sequence into one library at once:
+  // every process loads the store as it starts (while others commit), reads
+  // it outside the lock as the sequences dialogs do, then adds one entry.
+  // Five rounds, so that a new file may receive the inode number of a file
+  // that a commit just freed.
+  constexpr int kWriters = 16;
+  constexpr int kRounds = 5;
+  {
+    ZvCabPersistPtr persist = Open("Library");
+    ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  }
+  auto key = [](int round, int id) { return "r" + std::to_string(round) + "-p" + std::to_string(id); };
+  for (int round = 0; round < kRounds; ++round) {
+    const int failed = RunInProcessesAtOnce(kWriters, [&](int id) {
+      ZvCabPersistPtr persist = Open("Library");
+      ZvCabPersistSetSyncMode(persist.get(), true);
+      ZvCabPersistSetAutoCommitMode(persist.get(), true);
+      for (int look = 0; look < 3; ++look) ZvCabDestroy(ZvCabPersistGetCabRead(persist.get(), "Memory"));
+      SZvCab* write = ZvCabPersistStartCabWrite(persist.get(), "Memory");
+      ZvCabPutInt(write, key(round, id).c_str(), id);
+      return ZvCabPersistEndStoreCabWrite(persist.get(), "Memory", write);
+    });
+    ZvCabPersistPtr reader = Open("Library");
+    ZvCabPtr memory(ZvCabPersistGetCabRead(reader.get(), "Memory"));
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(failed, 0) << "a writer could not add its entry in round " << round;
+    for (int done = 0; done <= round; ++done)
+      for (int id = 0; id < kWriters; ++id)
+        EXPECT_TRUE(ZvCabKnown(memory.get(), key(done, id).c_str())) << key(done, id) << " lost in round " << round;
+  }
+}
+
 TEST_F(PersistTest, ACommitThatFailsSaysWhyAndTheWriteAnswersFalse) {
   LoadEnglishMessagesForTest();
   ZvCabPersistPtr persist = Open("Prefs");
@@ -710,6 +753,71 @@ TEST_F(PersistTest, ASettingsFileThatIsALinkStaysALink) {
   EXPECT_TRUE(fs::is_symlink(settings_ + "Prefs.xml"));
   EXPECT_EQ(ReadWholeFile(elsewhere + "/Prefs.xml"), FormWithInt("v", 2));
   EXPECT_EQ(ReadWholeFile(Backup(settings_, "Prefs")), FormWithInt("v", 1));
+}
+
+TEST_F(PersistTest, ASettingsFolderAnotherUserMadeInASharedFolderIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make folders of another user's";
+  constexpr uid_t kOtherUser = 65534;
+  LoadEnglishMessagesForTest();
+  const std::string shared = scratch_ / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  // Each case plants (or not) something of another user's at the settings
+  // folder XDG_CONFIG_HOME names, inside the shared sticky folder.
+  enum Plant { kNothing, kOthersConfigFolder, kOthersLinkAsConfigFolder, kOthersMakerFolder, kOthersSettingsFolder };
+  struct Case {
+    const char* what;
+    Plant plant;
+    const char* refused;  // the folder named, below the config folder; null when used
+  } const cases[] = {
+      {"all the user's own", kNothing, nullptr},
+      {"the config folder made by another user", kOthersConfigFolder, ""},
+      {"a link another user made as the config folder", kOthersLinkAsConfigFolder, ""},
+      {"the system's folder made by another user before the first run", kOthersMakerFolder, "/Velmar"},
+      {"the settings folder of another user's", kOthersSettingsFolder, "/Velmar/Preferences"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string config = shared + "/config" + std::to_string(++n);
+    const std::string elsewhere = scratch_ / ("others" + std::to_string(n));
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(::chown(elsewhere.c_str(), kOtherUser, kOtherUser), 0);
+    switch (c.plant) {
+      case kNothing: break;
+      case kOthersConfigFolder:
+        fs::create_directories(config);
+        ASSERT_EQ(::chown(config.c_str(), kOtherUser, kOtherUser), 0);
+        break;
+      case kOthersLinkAsConfigFolder:
+        ASSERT_EQ(::symlink(elsewhere.c_str(), config.c_str()), 0);
+        ASSERT_EQ(::lchown(config.c_str(), kOtherUser, kOtherUser), 0);
+        break;
+      case kOthersMakerFolder:
+        fs::create_directories(config + "/Velmar");
+        ASSERT_EQ(::chown((config + "/Velmar").c_str(), kOtherUser, kOtherUser), 0);
+        break;
+      case kOthersSettingsFolder:
+        fs::create_directories(config + "/Velmar/Preferences");
+        ASSERT_EQ(::chown((config + "/Velmar/Preferences").c_str(), kOtherUser, kOtherUser), 0);
+        break;
+    }
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    StderrMessages messages;
+    ZvCabPersistPtr persist(NewZvCabPersist("Prefs"));
+    const bool set = ZvCabPersistSetWriteableDirectory(persist.get());
+    ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 1);
+    const bool committed = ZvCabPersistCommit(persist.get(), false);
+    const std::string text = messages.Take();
+    EXPECT_EQ(set, c.refused == nullptr) << c.what;
+    EXPECT_EQ(committed, c.refused == nullptr) << c.what;
+    if (c.refused != nullptr) {
+      EXPECT_NE(text.find("\"" + config + c.refused + "\" is not used"), std::string::npos) << c.what << ": " << text;
+      EXPECT_FALSE(fs::exists(config + "/Velmar/Preferences/Prefs.xml")) << c.what;
+      EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what << ": something was made in the other user's folder";
+    } else {
+      EXPECT_TRUE(fs::exists(config + "/Velmar/Preferences/Prefs.xml")) << c.what;
+    }
+  }
 }
 
 TEST_F(PersistTest, BackupsOfOneSecondEachKeepTheirOwnFile) {

@@ -494,4 +494,41 @@ TEST(CabinetXMLLarge, AFormThatWouldFillTheAtomTableIsRefused) {
   EXPECT_NE(reports.reports[0].find("was not read"), std::string::npos) << reports.reports[0];
   EXPECT_FALSE(ASAtomExistsForString((prefix + "k0").c_str())) << "a refused form costs no atoms";
   EXPECT_FALSE(ASAtomExistsForString((prefix + "v0").c_str()));
+
+  // Entries without names (N="") take the next numbers of their cabinet as
+  // keys: counted too, in a cabinet of their own or among named entries.
+  struct Case {
+    const char* what;
+    std::string items;
+    bool refused;
+  };
+  auto anonymous = [](std::size_t count) {
+    std::string items;
+    for (std::size_t i = 0; i < count; ++i) items += "<I N=\"\">0</I>\n";
+    return items;
+  };
+  // Numbers that other tests of the program made names already cost
+  // nothing: the form holds enough entries that those not yet names pass
+  // the limit.
+  std::size_t past = 0;
+  for (std::size_t fresh = 0; fresh <= kZvCabXMLMaxNewNames + 100; ++past)
+    if (!ASAtomExistsForString(std::to_string(past).c_str())) ++fresh;
+  const Case cases[] = {
+      {"only entries without names", anonymous(past), true},
+      {"in a sub-cabinet", "<DICT N=\"sub\"><ITEMS>" + anonymous(past) + "</ITEMS></DICT>", true},
+      {"a few", anonymous(100), false},
+  };
+  for (const Case& c : cases) {
+    const std::string form = kHead + "<ITEMS>\n" + c.items + "</ITEMS></RIZOVUREZ>\n";
+    const std::string last = std::to_string(past - 1);
+    const bool lastWasAName = ASAtomExistsForString(last.c_str());
+    ReportCollector quiet;
+    bool bad = false;
+    ZvCabPtr read(ZvCabReadFromBuffer(form.data(), form.size(), &bad));
+    EXPECT_EQ(read == nullptr, c.refused) << c.what;
+    EXPECT_EQ(bad, c.refused) << c.what;
+    if (c.refused && !lastWasAName) {
+      EXPECT_FALSE(ASAtomExistsForString(last.c_str())) << c.what << ": names made";
+    }
+  }
 }

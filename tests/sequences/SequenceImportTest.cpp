@@ -37,6 +37,7 @@
 #include "dialogs/ZvCtlExport.h"
 #include "sequences/CmdListDisplay.h"
 #include "sequences/SequenceChoosers.h"
+#include "sequences/SequencesBackupRestore.h"
 #include "sequences/SequenceEditor.h"
 #include "sequences/SequencesDialog.h"
 #include "sequences/SequencesElements.h"
@@ -430,27 +431,34 @@ TEST_F(SequenceImportTest, LibraryImportAsksPerCategoryAndPerClashingSequence) {
   EXPECT_EQ(Stored(work_, "Later"), "Import tests/Later");
 }
 
-// Each imported sequence takes a numbered key of its category, and every
-// new number is a name for good: a library whose sequences would need more
-// new names than one import may add is refused before anything is asked,
-// backed up or stored, so the names of the process are not used up.
-TEST_F(SequenceImportTest, ALibraryNeedingTooManyNewNumberedKeysIsRefusedWhole) {
-  constexpr int kCategories = 25, kPerCategory = 1000;
+// A library file's cabinet of categories named "Import tests", each of that
+// many empty sequences "S0", "S1"... under the numbers the reader gives them.
+ZvCabPtr NumberedLibrary(int categories, int perCategory) {
   ZvCabPtr library(ZvCabNewInner());
   CmdItemSetCategory(library.get(), kCmdCatVFCatCollection);
-  for (int c = 0; c < kCategories; ++c) {
+  for (int c = 0; c < categories; ++c) {
     SZvCab* category = ZvCabNewInner();
     ZvCabPutStringCopy(category, "Name", "Import tests");
     SZvCab* items = ZvCabNewInner();
-    for (int i = 0; i < kPerCategory; ++i) {
+    for (int i = 0; i < perCategory; ++i) {
       SZvCab* entry = ZvCabNewInner();
-      ZvCabPutStringCopy(entry, "Name", ("S" + std::to_string(c * kPerCategory + i)).c_str());
+      ZvCabPutStringCopy(entry, "Name", ("S" + std::to_string(c * perCategory + i)).c_str());
       ZvCabPutCab(entry, "Item", ZvCabNewInner());
       ZvCabPutCabAnon(items, entry);
     }
     ZvCabPutCab(category, "Item", items);
     ZvCabPutCab(library.get(), std::to_string(c).c_str(), category);
   }
+  return library;
+}
+
+// Each imported sequence takes a numbered key of its category, and every
+// new number is a name for good: a library whose sequences would need more
+// new names than one import may add is refused before anything is asked,
+// backed up or stored, so the names of the process are not used up.
+TEST_F(SequenceImportTest, ALibraryNeedingTooManyNewNumberedKeysIsRefusedWhole) {
+  constexpr int kCategories = 25, kPerCategory = 1000;
+  ZvCabPtr library = NumberedLibrary(kCategories, kPerCategory);
   const std::string highest = std::to_string(kCategories * kPerCategory - 1);
   ASSERT_FALSE(ASAtomExistsForString(highest.c_str()));
   const std::string before = ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get());
@@ -473,6 +481,40 @@ TEST_F(SequenceImportTest, ALibraryNeedingTooManyNewNumberedKeysIsRefusedWhole) 
   EXPECT_NE(messages.Texts()[0].find("20000"), std::string::npos) << messages.Texts()[0];
   EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
   EXPECT_FALSE(ASAtomExistsForString(highest.c_str())) << "no numbered key was made";
+}
+
+// The file of an import is read before the check, and reading it made its
+// numbered keys names already (the reader numbers entries without a name):
+// the check counts every name the library's file would hold, as the next
+// start's reading counts them, so an import that start would refuse is
+// refused now, whole, before any question; so is a restore that would
+// replace the library with such a file.
+TEST_F(SequenceImportTest, AnImportTheNextStartCouldNotReadIsRefusedAtOnce) {
+  for (const int sequences : {static_cast<int>(kZvCabXMLMaxNewNames), 40000}) {
+    ZvCabPtr library = NumberedLibrary(1, sequences);
+    const std::string before = ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get());
+    int asked = 0;
+    QTimer::singleShot(0, [&] {
+      if (ZvCtlCocoaWindow* w = Newest()) {
+        ++asked;
+        ClickButton(w, "Cancel");
+      }
+    });
+    CollectShellMessages messages;
+    ZvCabPtr values(ZvCabNewInner());
+    int count = 0;
+    EXPECT_FALSE(SequenceImportAddCatColl(nullptr, library.get(), values.get(), nullptr, &count)) << sequences;
+    FlushDeletes();
+    EXPECT_EQ(asked, 0) << sequences;
+    ASSERT_EQ(messages.Texts().size(), 1u) << sequences;
+    EXPECT_NE(messages.Texts()[0].find("The file holds " + std::to_string(sequences) + " sequences"), std::string::npos)
+        << messages.Texts()[0];
+    EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
+    // A restore that would replace the library with it: the same count.
+    EXPECT_FALSE(CompleteSequenceRestoreFromCab(library.get(), false, false)) << sequences;
+    EXPECT_EQ(messages.Texts().size(), 2u) << sequences;
+    EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
+  }
 }
 
 TEST_F(SequenceImportTest, AChosenTargetMustBeALibraryCategory) {

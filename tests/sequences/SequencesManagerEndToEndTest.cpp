@@ -94,6 +94,33 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
     EXPECT_TRUE(std::filesystem::exists(std::string(ZV_BIN_DIR) + "/sequences-manager-" + page + ".png")) << page;
 }
 
+// Write report... and Back up now into a folder that does not exist: the
+// alert names the cause and the press is refused, so the script fails
+// (pdfhost exits with 1) instead of passing for done.
+TEST(SequencesManagerEndToEnd, AReportOrBackupThatCannotBeWrittenFailsTheScript) {
+  const std::string folder = TestFolder("seq-manager-unwritten");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  struct Case {
+    const char* what;
+    std::string steps;
+    std::string file;
+  } const cases[] = {
+      {"the report", "answer Report\nanswer \"Write report...\" Report:Mode=1\nanswer Save file=missing/report.txt\n",
+       "missing/report.txt"},
+      {"the backup", "answer Backup\nanswer \"Back up now\" Backup:Mode=2\nanswer Save file=missing/backup.xml\n",
+       "missing/backup.xml"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    const int status = RunPdfhostScriptIn(
+        folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Manage...\n" + c.steps + "answer Close\n", &out);
+    EXPECT_NE(status, 0) << c.what << ": " << out;
+    EXPECT_NE(out.find("Nothing was written to"), std::string::npos) << c.what << ": " << out;
+    EXPECT_NE(out.find("the folder does not exist"), std::string::npos) << c.what << ": " << out;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + c.file)) << c.what;
+  }
+}
+
 }  // namespace
 
 namespace {

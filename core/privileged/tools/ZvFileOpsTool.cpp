@@ -125,6 +125,16 @@ Fd OpenFolderAt(int dir, const char* name) {
   return Fd(openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// Opens a folder below dir by name to walk through it, never following a
+// symbolic link: only the right to pass through the folder (search) is
+// needed, not to list it, so a folder its owner made traverse-only (0711)
+// is passed as the system passes it. Such a descriptor serves every call
+// made relative to it; listing or changing the folder itself goes through
+// a descriptor of its own.
+Fd WalkFolderAt(int dir, const char* name) {
+  return Fd(openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // Opens the item itself (a link as the link), for its owner and mode only.
 Fd OpenItemAt(int dir, const char* name) { return Fd(openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC)); }
 
@@ -330,7 +340,7 @@ Fd OpenRoot(const Place& place, bool create, const std::string& path) {
     const char* name = place.rootNames[i].c_str();
     const bool made = create && i >= place.baseNames && mkdirat(dir.get(), name, kFolderMode) == 0;
     if (!made && create && i >= place.baseNames && errno != EEXIST) StopOnError("cannot create " + path);
-    Fd next = OpenFolderAt(dir.get(), name);
+    Fd next = WalkFolderAt(dir.get(), name);
     if (!next.ok()) StopOnWalk(path);
     if (made && !GiveToOwner(next.get(), place.root)) StopOnError("cannot give " + path + " to its owner");
     if (i + 1 == place.baseNames && place.root.owner != 0 && geteuid() == 0) {
@@ -348,7 +358,7 @@ Fd OpenRoot(const Place& place, bool create, const std::string& path) {
 Fd OpenParent(const Place& place, const std::string& path) {
   Fd folder = OpenRoot(place, false, path);
   for (std::size_t i = 0; i + 1 < place.below.size(); ++i) {
-    Fd next = OpenFolderAt(folder.get(), place.below[i].c_str());
+    Fd next = WalkFolderAt(folder.get(), place.below[i].c_str());
     if (!next.ok()) StopOnWalk(path);
     folder = std::move(next);
   }
@@ -585,24 +595,30 @@ int DoMakeFolder(const std::string& folder, const std::string& path, const char*
     const char* name = place.below[i].c_str();
     const bool made = mkdirat(dir.get(), name, kFolderMode) == 0;
     if (!made && errno != EEXIST) StopOnError("cannot create " + path);
-    Fd next = OpenFolderAt(dir.get(), name);
+    Fd next = WalkFolderAt(dir.get(), name);
     if (!next.ok()) StopOnWalk(path);
     if (made && !GiveToOwner(next.get(), place.root)) StopOnError("cannot give " + path + " to its owner");
     dir = std::move(next);
   }
-  if (modeText != nullptr && fchmod(dir.get(), mode) != 0) StopOnError("cannot set the mode of " + path);
+  if (modeText != nullptr && !SetMode(dir.get(), mode)) StopOnError("cannot set the mode of " + path);
   return kExitDone;
 }
 
 // True when the asking user may read the item named in dir and all it holds,
 // looked at with his rights: folders he may open and enter, regular files he
-// may open for reading, other items (FIFOs, devices) when they are his or
+// may open for reading, other items (FIFOs, sockets) when they are his or
 // others may read them. A link counts as readable: it is moved as a link,
-// never followed. False with errno set (EACCES) otherwise.
+// never followed. False with errno set (EACCES) otherwise, and EINVAL for a
+// device node: moved, it would be given to the target's account (a user
+// made owner of a disk), and no plug-in holds one.
 bool CallerMayReadTree(int dir, const char* name) {
   struct stat st {};
   if (!StatSourceAt(dir, name, &st)) return false;
   if (S_ISLNK(st.st_mode)) return true;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
   if (S_ISREG(st.st_mode)) return OpenSourceFile(dir, name).ok();
   if (!S_ISDIR(st.st_mode)) {
     if (st.st_uid == Caller().uid || (st.st_mode & S_IROTH) != 0 || geteuid() != 0) return true;
@@ -620,7 +636,7 @@ bool CallerMayReadTree(int dir, const char* name) {
 // Puts a fresh copy of the item named fromName in sourceParent at toName in
 // targetParent (see the copy below); stops with the cause when it cannot.
 void PutCopyInPlace(int sourceParent, const std::string& fromName, int targetParent, const std::string& toName,
-                    const std::string& source, const std::string& target);
+                    const std::string& source, const std::string& target, const SZvPrivRoot& owner);
 
 int DoMove(const std::string& sourceFolder, const std::string& source, const std::string& targetFolder,
            const std::string& target) {
@@ -642,14 +658,17 @@ int DoMove(const std::string& sourceFolder, const std::string& source, const std
   if (!sourceThere) Stop(kExitFailed, "nothing to move at " + source);
   const char* fromName = from.below.back().c_str();
   const char* toName = to.below.back().c_str();
-  if (!CallerMayReadTree(sourceParent.get(), fromName)) StopOnError("cannot move " + source);
+  if (!CallerMayReadTree(sourceParent.get(), fromName)) {
+    if (errno == EINVAL) Stop(kExitRefused, "device nodes are refused inside " + source);
+    StopOnError("cannot move " + source);
+  }
   Fd targetParent = OpenParent(to, target);
   // Into a folder of root's, for another user, the move makes what a copy
   // makes: fresh files (no descriptor the user holds open on his files
   // reaches them), no links, FIFOs or devices. The source goes only once the
   // copy is in place.
   if (to.root.owner == 0 && Caller().uid != 0) {
-    PutCopyInPlace(sourceParent.get(), from.below.back(), targetParent.get(), to.below.back(), source, target);
+    PutCopyInPlace(sourceParent.get(), from.below.back(), targetParent.get(), to.below.back(), source, target, to.root);
     if (!RemoveTree(sourceParent.get(), fromName)) StopOnError("copied, but cannot remove " + source);
     return kExitDone;
   }
@@ -678,8 +697,9 @@ int DoMove(const std::string& sourceFolder, const std::string& source, const std
 
 // ---- copy: installing a plug-in bundle ----
 //
-// The copy belongs to the account the helper runs as (root for a folder of
-// all users), and no one else may write it: folders and programs get 0755,
+// The copy belongs to the target folder's account (root for a folder of all
+// users, the user for his own, also when root made it), and no one else may
+// write it: folders and programs get 0755,
 // other files 0644, whatever the source's modes. The source may hold nothing
 // but folders and regular files; a symbolic link anywhere in it is refused
 // rather than followed or copied. The source is read with the asking user's
@@ -712,9 +732,11 @@ void RemoveStaleCopies(int folder) {
   }
 }
 
-// Copies the item named in fromDir into toDir under toName. False with errno
-// set (ELOOP for a symbolic link, EINVAL for anything not a file or folder).
-bool CopyInstalledTree(int fromDir, const char* fromName, int toDir, const char* toName) {
+// Copies the item named in fromDir into toDir under toName, every item made
+// given to the target root's account (a copy into the user's own folder is
+// his to remove, also when root made it). False with errno set (ELOOP for a
+// symbolic link, EINVAL for anything not a file or folder).
+bool CopyInstalledTree(int fromDir, const char* fromName, int toDir, const char* toName, const SZvPrivRoot& owner) {
   struct stat st {};
   if (!StatSourceAt(fromDir, fromName, &st)) return false;
   if (S_ISLNK(st.st_mode)) {
@@ -734,8 +756,8 @@ bool CopyInstalledTree(int fromDir, const char* fromName, int toDir, const char*
     std::vector<std::string> entries;
     if (!from.ok() || !to.ok() || !ListEntries(from.get(), &entries)) return false;
     for (const std::string& entry : entries)
-      if (!CopyInstalledTree(from.get(), entry.c_str(), to.get(), entry.c_str())) return false;
-    return fchmod(to.get(), 0755) == 0;
+      if (!CopyInstalledTree(from.get(), entry.c_str(), to.get(), entry.c_str(), owner)) return false;
+    return GiveToOwner(to.get(), owner) && fchmod(to.get(), 0755) == 0;
   }
   if (!S_ISREG(st.st_mode)) {
     errno = EINVAL;
@@ -746,7 +768,7 @@ bool CopyInstalledTree(int fromDir, const char* fromName, int toDir, const char*
   Fd out = CopyFileBytes(in.get(), toDir, toName);
   if (!out.ok()) return false;
   const mode_t mode = (st.st_mode & 0111) != 0 ? 0755 : 0644;
-  return fchmod(out.get(), mode) == 0 && fsync(out.get()) == 0;
+  return GiveToOwner(out.get(), owner) && fchmod(out.get(), mode) == 0 && fsync(out.get()) == 0;
 }
 
 // Walks from "/" to the folder holding the item at path, inside folder,
@@ -762,7 +784,7 @@ Fd OpenSourceParent(const std::string& folder, const std::string& path, std::vec
   Fd dir(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.ok()) StopOnError("/");
   for (std::size_t i = 0; i + 1 < names->size(); ++i) {
-    Fd next = OpenFolderAt(dir.get(), (*names)[i].c_str());
+    Fd next = WalkFolderAt(dir.get(), (*names)[i].c_str());
     if (!next.ok()) StopOnWalk(path);
     dir = std::move(next);
   }
@@ -770,12 +792,12 @@ Fd OpenSourceParent(const std::string& folder, const std::string& path, std::vec
 }
 
 void PutCopyInPlace(int sourceParent, const std::string& fromName, int targetParent, const std::string& toName,
-                    const std::string& source, const std::string& target) {
+                    const std::string& source, const std::string& target, const SZvPrivRoot& owner) {
   RemoveStaleCopies(targetParent);
   struct stat existing {};
   const bool replacing = CheckItem(targetParent, toName, target, &existing);
   const std::string temporary = "." + toName + kInstallingMark + std::to_string(getpid());
-  if (!CopyInstalledTree(sourceParent, fromName.c_str(), targetParent, temporary.c_str())) {
+  if (!CopyInstalledTree(sourceParent, fromName.c_str(), targetParent, temporary.c_str(), owner)) {
     const int err = errno;
     RemoveTree(targetParent, temporary.c_str());
     if (err == ELOOP) Stop(kExitRefused, "symbolic links are refused inside " + source);
@@ -811,7 +833,8 @@ int DoCopy(const std::string& sourceFolder, const std::string& source, const std
     sourceThere = CheckItem(sourceParent.get(), sourceNames.back(), source, &st);
   }
   if (!sourceThere) Stop(kExitFailed, "nothing to copy at " + source);
-  PutCopyInPlace(sourceParent.get(), sourceNames.back(), targetParent.get(), place.below.back(), source, target);
+  PutCopyInPlace(sourceParent.get(), sourceNames.back(), targetParent.get(), place.below.back(), source, target,
+                 place.root);
   return kExitDone;
 }
 
