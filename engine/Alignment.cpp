@@ -10,7 +10,9 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "pdf/Matrices.h"
+#include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
 
 namespace {
@@ -105,8 +107,13 @@ void TextBlockGetSizeAndLocation(PDDoc doc, ASInt32 page, SZvCab* params, bool f
   *height = ZvCabGetDouble(params, "BlockHeight", 0.0);
   const ASInt32 align = EngineParamIndex(params, "Align", kWhatPageAlignNames, 9, kAlignBL);
   const ASInt32 rotate = EngineParamIndex(params, "Rotate", kWhatRotateNames, 5, kRotate0);
+  // The page as shown, in points: the offsets, the block and the text
+  // written into it are all points, whatever the page's user unit.
   ASFixedPoint size{};
-  GetTranslatedPageSizeByPageNum(doc, page, &size, kSizeCropBox);
+  {
+    const PDPagePtr held(ZvPDDocAcquirePage(doc, page));
+    GetPhysicalPageSize(held.get(), &size, kSizeCropBox);
+  }
   ASFixed fx = FloatToFixed(ZvCabGetDouble(params, "XOff", 18.0));
   ASFixed fy = FloatToFixed(ZvCabGetDouble(params, "YOff", 18.0));
   const ASFixed w = FloatToFixed(*width), h = FloatToFixed(*height);

@@ -43,6 +43,7 @@ void CornerTranslationFloat(double* x, double* y, double width, double height, A
 
 // The lower-left position (points; from the top when fromTop) and the size of
 // a text block on the page, from "BlockWidth", "BlockHeight", "Align", "XOff",
-// "YOff" and "Rotate" of params and the page's visible size after its turn.
+// "YOff" and "Rotate" of params and the page's visible size after its turn,
+// in points (its user unit applied).
 void TextBlockGetSizeAndLocation(PDDoc doc, ASInt32 page, SZvCab* params, bool fromTop, double* x, double* y,
                                  double* width, double* height);

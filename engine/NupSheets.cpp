@@ -417,23 +417,23 @@ SNupCellProgress CellProgressOf(const SImposeProgress& progress) {
 
 }  // namespace
 
-void NupSpacingSimple(const SNupSheetsPlan& plan) {
+bool NupSpacingSimple(const SNupSheetsPlan& plan) {
   PDDoc doc = plan.doc;
   SNupSpacing* spacing = plan.spacing;
   const SImposeProgress progress(Interactive(plan.params));
-  if (!NupSpacingBackgroundOk(doc, spacing)) return;
+  if (!NupSpacingBackgroundOk(doc, spacing)) return false;
   const RunProgressCloser closer(progress);
   progress.Status("pagemg.4.status.copying");
   ImposeDocPtr target = NewImposeDocWithWorkCopies(doc, plan.prefs.removeStructureInNewDoc,
                                                    plan.prefs.fieldsOption != kFieldsNone, progress);
   // Escape pressed as the last page arrived is seen by asking once more.
   if (progress.Cancelled()) target.reset();
-  if (target == nullptr) return;
+  if (target == nullptr) return false;
   spacing->viewRotation = GetDocumentViewRotate(doc);
   progress.Status("pagemg.4.status.imposing");
   SNupSheetsPlan onTarget = plan;
   onTarget.doc = target.get();
-  if (!NupSpacingPerform(onTarget, CellProgressOf(progress), true)) return;
+  if (!NupSpacingPerform(onTarget, CellProgressOf(progress), true)) return false;
   progress.Status("pagemg.4.status.tidying");
   ImposeDeleteWorkCopies(target.get(), spacing->pageCount, progress, NewDocToDeleteFlags(true));
   PreservePDFXIntoImposedDoc(doc, target.get());
@@ -443,11 +443,12 @@ void NupSpacingSimple(const SNupSheetsPlan& plan) {
   OpenImposedDocWindow(target.get(), title);
   (void)target.release();
   ++(repeat ? repeatDocNumber : imposedDocNumber);
+  return true;
 }
 
-void NupSpacingSimpleInplace(const SNupSheetsPlan& plan) {
+bool NupSpacingSimpleInplace(const SNupSheetsPlan& plan) {
   const SImposeProgress progress(Interactive(plan.params));
-  if (!NupSpacingBackgroundOk(plan.doc, plan.spacing)) return;
+  if (!NupSpacingBackgroundOk(plan.doc, plan.spacing)) return false;
   const RunProgressCloser closer(progress);
   // One identity record for all pages: making one per page reads the whole document each time.
   const StampPageDocInfoPtr identity(CreateStampPageDocInfo(plan.doc));
@@ -455,11 +456,12 @@ void NupSpacingSimpleInplace(const SNupSheetsPlan& plan) {
   StampPageRange(plan.doc, 0, pages, nullptr, nullptr, nullptr, nullptr, identity.get(), 0, false, false);
   plan.spacing->viewRotation = GetDocumentViewRotate(plan.doc);
   progress.Status("pagemg.4.status.imposing");
-  if (!NupSpacingPerform(plan, CellProgressOf(progress), false)) return;
+  if (!NupSpacingPerform(plan, CellProgressOf(progress), false)) return false;
   progress.Status("pagemg.4.status.tidying");
   PDDocDeletePagesWithErrorChecksAndRecovery(plan.doc, 0, pages - 1, progress.monitor, progress.monitorData,
                                              NewDocToDeleteFlags(false));
   PreservePDFXIntoImposedDoc(plan.doc, plan.doc);
+  return true;
 }
 
 void NupRefusePagesWithoutArea(const ASFixedPoint* pageSizes, ASInt32 count) {
@@ -493,20 +495,20 @@ SNupRun NupRunRead(PDDoc doc) {
   return run;
 }
 
-void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids) {
+bool NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids) {
   if (PDDocGetNumPages(doc) <= 0) {
     spacing->pageCount = 0;
-    return;
+    return true;
   }
-  NupDoLayout(NupRunRead(doc), doc, newDocument, spacing, params, wantGrids);
+  return NupDoLayout(NupRunRead(doc), doc, newDocument, spacing, params, wantGrids);
 }
 
-void NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params,
+bool NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params,
                  bool wantGrids) {
   const ASInt32 n = PDDocGetNumPages(doc);
   spacing->pageCount = n;
-  if (n <= 0) return;
-  if (!run.complete) return;  // cancelled while reading the sizes: nothing changed
+  if (n <= 0) return true;
+  if (!run.complete) return false;  // cancelled while reading the sizes: nothing changed
   NupRefusePagesWithoutArea(run.pageSizes.data(), n);
   SNupLayoutArrays layout;
   layout.pageSizes = run.pageSizes.data();
@@ -526,6 +528,5 @@ void NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* s
   if (spacing->sheetCount > 0)
     for (const ASFixedPoint& sheet : sheetSizes) VerifyPageSize({0, sheet.v, sheet.h, 0});
   const SNupSheetsPlan plan{doc, spacing, params, layout, run.prefs};
-  if (newDocument) NupSpacingSimple(plan);
-  else NupSpacingSimpleInplace(plan);
+  return newDocument ? NupSpacingSimple(plan) : NupSpacingSimpleInplace(plan);
 }

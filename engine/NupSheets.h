@@ -44,10 +44,13 @@ struct SNupRun {
 SNupRun NupRunRead(PDDoc doc);
 // Runs the whole layout on doc (spacing filled by the caller except
 // pageCount); wantGrids for step-and-repeat. A cancel or an error leaves doc
-// as it was; errors pass on after the cleanup. The first form reads the
-// run record itself; the second takes the one the caller read from doc.
-void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids);
-void NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids);
+// as it was; errors pass on after the cleanup. Answers false when the run
+// stopped without making its sheets (Escape while the sizes were read or the
+// sheets made, a background the PDF/X check refuses), true otherwise. The
+// first form reads the run record itself; the second takes the one the
+// caller read from doc.
+bool NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids);
+bool NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids);
 // Pages whose trim box is narrower or lower than this (1 point, 16.16) have
 // nothing to place: the runs refuse them.
 inline constexpr ASFixed kNupSmallestPageSide = 65536;
@@ -73,9 +76,10 @@ struct SNupSheetsPlan {
   SImpositionPrefs prefs;
 };
 // The new-document run: copies the pages of plan.doc into a new document, imposes, opens it in a window.
-void NupSpacingSimple(const SNupSheetsPlan& plan);
-// The in-place run: the sheets replace the pages of plan.doc.
-void NupSpacingSimpleInplace(const SNupSheetsPlan& plan);
+// False when it stopped (cancelled or background refused) with nothing made.
+bool NupSpacingSimple(const SNupSheetsPlan& plan);
+// The in-place run: the sheets replace the pages of plan.doc. False as above, plan.doc unchanged.
+bool NupSpacingSimpleInplace(const SNupSheetsPlan& plan);
 // Progress through the cells of a run: the monitor's value is the number of
 // cells placed so far, and cancel (when given) is asked before every cell of
 // a sheet but its first (the sheet walk asks before each page), so that a

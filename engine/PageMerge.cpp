@@ -773,6 +773,36 @@ void PageMergeCloseExistingPage(SPageMergeInfo* info) {
   if (!info->gathering) FinishMergeToExistingPage(info);
 }
 
+SPageMergeTextMark PageMergeMarkText(const SPageMergeInfo* info) {
+  return {info->state == kPageMergeMerging && !info->windowInFile, info->pending.size()};
+}
+
+void PageMergeAbandonText(SPageMergeInfo* info, const SPageMergeTextMark& mark) {
+  if (info->state != kPageMergeMerging) return;
+  // The window still in memory since the mark: the text's part of it goes,
+  // and the page is closed (or stays open while gathering) with what came
+  // before it.
+  if (mark.inMemory && !info->windowInFile && info->pending.size() >= mark.length) {
+    info->pending.resize(mark.length);
+    try {
+      PageMergeCloseExistingPage(info);
+      return;
+    } catch (...) {
+      // Closing failed too: the window is given up below.
+    }
+  }
+  if (info->state != kPageMergeMerging) return;
+  // Part of the text went to the file already: nothing of the window is
+  // stored, and the page keeps the contents it had.
+  info->pending.clear();
+  info->windowInFile = false;
+  if (info->gatheredPage != nullptr) {
+    PDPageRelease(info->gatheredPage);
+    info->gatheredPage = nullptr;
+  }
+  FinishCommon(info);
+}
+
 void PageMergeSetProgressMonitor(SPageMergeInfo* info, ASProgressMonitor monitor, void* data) {
   info->progress = monitor;
   info->progressData = data;

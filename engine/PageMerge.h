@@ -164,6 +164,20 @@ void PageMergeOpenExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page);
 // Finishes the page opened by PageMergeOpenExistingPage unless gathering
 // holds it open.
 void PageMergeCloseExistingPage(SPageMergeInfo* info);
+// Where the text being written onto an open existing page begins, to go back
+// to when that text fails part way.
+struct SPageMergeTextMark {
+  bool inMemory = false;  // merging, and the window not yet in the file
+  std::size_t length = 0;
+};
+SPageMergeTextMark PageMergeMarkText(const SPageMergeInfo* info);
+// After a text failed between PageMergeOpenExistingPage and
+// PageMergeCloseExistingPage: drops what it wrote since the mark and closes
+// the page as PageMergeCloseExistingPage does, so the record can take the next
+// text. When that cannot be done (part of the text is in the file already, or
+// closing fails) the window is given up: the page keeps its old contents and
+// the record is idle. Raises nothing; an idle record is left as it is.
+void PageMergeAbandonText(SPageMergeInfo* info, const SPageMergeTextMark& mark);
 
 // ---- Options
 void PageMergeSetProgressMonitor(SPageMergeInfo* info, ASProgressMonitor monitor, void* data);

@@ -167,7 +167,8 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
   // which refuses groups of no pages).
   run.groupSize = p.GroupSize();
   if (run.groupSize < 1) run.groupSize = run.inputPages;
-  if (!OrderListVerify(list, run.groupSize, true, false)) return false;
+  // The command asked its questions when the rule was checked: the run asks none.
+  if (!OrderListVerify(list, run.groupSize, true, true)) return false;
 
   const ASInt32 entries = OrderListArrayElementsNeeded(list);
   run.pages.resize(static_cast<std::size_t>(entries));

@@ -66,7 +66,10 @@ void StartCommon(SZvCab* process, bool stepAndRepeat) {
   }
 }
 
-// Decides the layout again with the run's preferences and imposes.
+// Decides the layout again with the run's preferences and imposes. False
+// when no layout was found or the run stopped before its sheets were made
+// (Escape, a refused background): the command then ends as cancelled, so no
+// history record or "Last" parameters are kept for sheets never made.
 bool ImposeWithPrefs(const SNupRun& run, PDDoc document, SZvCab* params, SZvCab* result, bool newDoc,
                      bool stepAndRepeat) {
   SNupInfo* active = NupActiveInfo();
@@ -74,8 +77,8 @@ bool ImposeWithPrefs(const SNupRun& run, PDDoc document, SZvCab* params, SZvCab*
   const ScopeGuard freeSizes([active] { NupInfoFreePageSizes(active); });
   const bool found = DoPageCountSideEffects(params, run.prefs);
   active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
-  if (found) NupDoLayout(run, document, newDoc, &active->spacing, params, stepAndRepeat);
-  if (result != nullptr && found) {
+  const bool made = found && NupDoLayout(run, document, newDoc, &active->spacing, params, stepAndRepeat);
+  if (result != nullptr && made) {
     const SNupSpacing& s = active->spacing;
     ZvCabPutInt(result, "NupNumInputPages", s.pageCount);
     ZvCabPutInt(result, "NupNumSheets", s.sheetCount);
@@ -86,7 +89,7 @@ bool ImposeWithPrefs(const SNupRun& run, PDDoc document, SZvCab* params, SZvCab*
     ZvCabPutDouble(result, "NupMinSheetWidth", NupPointsFromFixed(s.minSheetWidth));
     ZvCabPutDouble(result, "NupMinSheetHeight", NupPointsFromFixed(s.minSheetHeight));
   }
-  return found;
+  return made;
 }
 
 }  // namespace
@@ -118,6 +121,8 @@ bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bo
   // The run reads the page sizes once; only a bleed-mode override that
   // changes the box they come from has them read again below.
   SNupRun run = NupRunRead(document);
+  // Escape while the sizes were read stops the run before any question.
+  if (!run.complete) return false;
   NupInfoSetPageSizes(active, run);
   if (!ZvCabToNupSpacing(params, active, true, true, false)) return false;
   active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
@@ -139,7 +144,10 @@ bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bo
 
   const ImpositionPrefsScope prefs(params);
   const ASInt32 box = ImpositionSizeBox(kNupPageSizeBox, prefs.prefs());
-  if (box != ImpositionSizeBox(kNupPageSizeBox, run.prefs)) run = NupRunRead(document);
+  if (box != ImpositionSizeBox(kNupPageSizeBox, run.prefs)) {
+    run = NupRunRead(document);
+    if (!run.complete) return false;
+  }
   run.prefs = prefs.prefs();
   return ImposeWithPrefs(run, document, params, result, newDoc, stepAndRepeat);
 }

@@ -28,8 +28,9 @@ SZvCab* CmdMgrStepAndRepeatDescriber(SZvCab* manager, SZvCab* params);
 SZvCab* NupOrStepDescriber(SZvCab* params);
 
 // Runs the command on a document (view and result may be null); false when
-// no layout was made (the reason has been reported). Errors of the
-// imposition itself are raised.
+// no layout was made (the reason has been reported) or the run stopped
+// before its sheets were made (Escape, a background the PDF/X check
+// refuses). Errors of the imposition itself are raised.
 bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bool stepAndRepeat);
 
 // The alignment and flow phrases (at most size - 1 bytes, always terminated).

@@ -158,14 +158,17 @@ const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
     state->message = GetSystemMessage("common.err.nofile");
   }
   if (state->hasLastBad && state->lastBadPath == path && state->lastBadEncoding == encoding &&
-      state->lastBadType == type)
+      state->lastBadType == type) {
+    state->message = state->lastBadMessage;
     return state->message.c_str();
+  }
   ZvDataSourcePtr source(NewZvDataSource());
   if (!ZvDataSourceDefineFromFileName(source.get(), type, encoding, path.c_str(), &state->message)) {
     state->hasLastBad = true;
     state->lastBadPath = path;
     state->lastBadEncoding = encoding;
     state->lastBadType = type;
+    state->lastBadMessage = state->message;
     return state->message.c_str();
   }
   if (!ZvDataSourceParse(source.get(), &state->message)) return state->message.c_str();
@@ -187,10 +190,22 @@ const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
   return state->feedback.c_str();
 }
 
+void RefreshSourceFeedback(SMacDialogInfo* window, SMergeDialogInfo* state) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  ShowFeedback(window, LoadSource(state, values.get()));
+}
+
+// A change of file, type or encoding; none while the page loads its values.
 int SourceFeedback(SMacDialogInfo* window, int, int, void* userData) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
-  ZvCabPtr values = DialogCurrentValues(window);
-  ShowFeedback(window, LoadSource(State(userData), values.get()));
+  RefreshSourceFeedback(window, State(userData));
+  return zvCtlCbGoOn;
+}
+
+// The page has loaded its values (it still counts as loading): the feedback
+// of the file it opens with, its summary or why it cannot be used.
+int SourceLoaded(SMacDialogInfo* window, int, int, void* userData) {
+  RefreshSourceFeedback(window, State(userData));
   return zvCtlCbGoOn;
 }
 
@@ -256,7 +271,7 @@ SZvCtlDialog* BuildPage2(SMergeDialogInfo* state) {
   ZvCtlForceElementSize(560, 0, ZvCtlBuildText(d, group, "\n\n", 0, kFeedbackId));
   Buttons(d, "common.button.next", true, Page2Next, state);
   ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
-                         SourceFeedback, state);
+                         SourceLoaded, state);
   return d;
 }
 

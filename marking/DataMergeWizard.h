@@ -19,9 +19,11 @@ struct SMergeDialogInfo {
   std::string message;       // why the chosen file cannot be used
   std::string feedback;      // the summary of the file in use
   SZvCab* params = nullptr;  // lent
-  // The last file that could not be read, so that it is not read again.
+  // The last file that could not be read, so that it is not read again, and
+  // why (shown again when it is chosen again, whatever was shown between).
   bool hasLastBad = false;
   std::string lastBadPath;
+  std::string lastBadMessage;
   EZvDataSourceEncoding lastBadEncoding = kZvDataSourceUnicode;
   EZvDataSourceType lastBadType = kZvDataSourceCSV;
   // The text-block dialog: its preview and the row action that waits for

@@ -183,7 +183,9 @@ bool ArtFileUsable(SMacDialogInfo* window) {
   try {
     PDDocClose(OpenArtFile(path));
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(GetSystemMessage("uivf.stickpages.task.openart"), e.code());
+    // The task that failed with the host's reason, then that no usable file is chosen.
+    AutoExceptionMessageUTF8(GetSystemMessage("imputil2.task.getpagecount"), e.code());
+    ErrMessageUTF8(GetSystemMessage("common.err.nofile"));
     return false;
   }
   StringMruAddString(FileListMru(), path.c_str());

@@ -372,6 +372,10 @@ bool AddNumberProcessor(PDPage page, const SAddNumberPlan& plan) {
   if (merge != nullptr) {
     // A merge of its own, or while the record gathers, the one open on the page.
     PageMergeOpenExistingPage(merge, PDPageGetDoc(page), page);
+    // A text that fails part way is taken out again and the page closed, so
+    // the record takes the next text (which then reports its own error, not
+    // one of merging out of order).
+    const OnFailure abandon([merge, mark = PageMergeMarkText(merge)] { PageMergeAbandonText(merge, mark); });
     if (font != nullptr) {
       AddPageNumberTextWithEmbeddedFont(merge, font, place, text.c_str(), tag, prefix, suffix);
     } else {

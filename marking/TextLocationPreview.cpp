@@ -52,7 +52,8 @@ ASFixedRect ToPageSpace(PDDoc doc, ASInt32 index, const SAddTextRect& r) {
   auto fx = [](double v) { return static_cast<ASFixed>(v * 65536.0); };
   const ASFixedRect displayed{fx(r.left), fx(r.bottom + r.height), fx(r.left + r.width), fx(r.bottom)};
   PDPagePtr page(ZvPDDocAcquirePage(doc, index));
-  return TransformRectByMatrix(displayed, MatrixInvert(PageDefaultMatrixYUp(page.get())));
+  // The measured rectangle is in points on the page as shown.
+  return TransformRectByMatrix(displayed, MatrixInvert(PageMatrixYUpInPoints(page.get())));
 }
 
 void Outline(AVPageView view, const ASFixedRect& rect, bool draw) {

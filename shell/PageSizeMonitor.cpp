@@ -108,14 +108,26 @@ void FreeCacheEntry(AVDoc, ASUns16, SAVDocCacheEntryData* data, void*) {
   DestroyPageSizesInfo(info);
 }
 
-void InvalidateCurrent() {
-  if (State().current) InvalidatePageSizesInfo(State().current);
+// The pages of doc changed: the front document's record scans again; a
+// document in the background loses its record, so that it is scanned anew
+// when it comes to the front (its old count and sizes are never shown).
+void PagesChanged(PDDoc doc) {
+  SMonitorState& s = State();
+  if (doc == nullptr) return;
+  if (s.current != nullptr && s.current->doc == doc) {
+    InvalidatePageSizesInfo(s.current);
+    return;
+  }
+  if (s.cache == nullptr) return;
+  if (AVDoc view = AVDocFromPDDoc(doc)) FreeAVDocCacheEntryForAVDoc(s.cache, view, false);
 }
 
-void DidInsertPages(PDDoc, ASInt32, PDDoc, ASInt32, ASInt32, ASErrorCode, void*) { InvalidateCurrent(); }
-void DidDeletePages(PDDoc, ASInt32, ASInt32, ASErrorCode, void*) { InvalidateCurrent(); }
-void DidMovePages(PDDoc, ASInt32, ASInt32, ASInt32, ASErrorCode, void*) { InvalidateCurrent(); }
-void ContentsDidChange(PDPage, ASBool, void*) { InvalidateCurrent(); }
+void DidInsertPages(PDDoc doc, ASInt32, PDDoc, ASInt32, ASInt32, ASErrorCode, void*) { PagesChanged(doc); }
+void DidDeletePages(PDDoc doc, ASInt32, ASInt32, ASErrorCode, void*) { PagesChanged(doc); }
+void DidMovePages(PDDoc doc, ASInt32, ASInt32, ASInt32, ASErrorCode, void*) { PagesChanged(doc); }
+void ContentsDidChange(PDPage page, ASBool, void*) {
+  if (page != nullptr) PagesChanged(PDPageGetDoc(page));
+}
 
 void IdleProc(void*) { PageSizeMonitorIdle(); }
 

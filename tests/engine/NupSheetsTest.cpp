@@ -14,6 +14,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/HostGlue.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
@@ -22,6 +23,7 @@
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/pagesizes/PageSizeTemplateSeam.h"
 
 namespace {
 
@@ -469,8 +471,47 @@ TEST_F(NupSheetsTest, CancelledOrFailedRunsLeaveTheDocumentAsItWas) {
     ExpectStoppedRunLeavesDocument(c, 10, imposedDocNumber, [&] {
       SNupSpacing spacing = Spacing(400, 600);
       CabPtr params(ZvCabNewInner());
-      NupDoLayout(doc_.get(), c.newDocument, &spacing, params.get(), false);
+      // A stopped run says so: the command must not end as if the sheets were made.
+      EXPECT_FALSE(NupDoLayout(doc_.get(), c.newDocument, &spacing, params.get(), false)) << c.name;
     });
+  }
+}
+
+// A background file the PDF/X check refuses stops the run before anything is
+// made, and the run answers that it stopped; accepted, the same run makes its
+// sheets and answers so.
+TEST_F(NupSheetsTest, ARefusedBackgroundStopsTheRunAndSaysSo) {
+  static bool accept = false;
+  static int inserted = 0;
+  static const SNupBackgroundServices services{[](PDDoc, STemplateInfo*, ASInt32, ASInt32) -> ASInt32 {
+                                                 ++inserted;
+                                                 return 0;  // nothing inserted: the sheets stay blank
+                                               },
+                                               [](const STemplateInfo*, ASInt32) -> ASInt32 { return -1; },
+                                               [](PDDoc, STemplateInfo*) { return accept; }};
+  SetNupBackgroundServices(&services);
+  const ScopeGuard withdraw([] { SetNupBackgroundServices(nullptr); });
+  STemplateInfo background{};
+  background.blank = false;
+  for (const bool newDocument : {false, true}) {
+    for (const bool accepted : {false, true}) {
+      SCOPED_TRACE(std::string(newDocument ? "new document" : "in place") + (accepted ? ", accepted" : ", refused"));
+      accept = accepted;
+      inserted = 0;
+      Open(4);
+      const ASInt32 number = imposedDocNumber;
+      SNupSpacing spacing = Spacing(400, 600);
+      spacing.sheetTemplate = &background;
+      CabPtr params(ZvCabNewInner());
+      EXPECT_EQ(NupDoLayout(doc_.get(), newDocument, &spacing, params.get(), false), accepted);
+      if (accepted) continue;
+      EXPECT_EQ(inserted, 0);
+      EXPECT_EQ(PDDocGetNumPages(doc_.get()), 4);
+      EXPECT_EQ(imposedDocNumber, number);
+      EXPECT_EQ(AVAppGetActiveDoc(), nullptr);
+    }
+    CloseAllWindows();
+    doc_.reset();
   }
 }
 

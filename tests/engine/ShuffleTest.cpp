@@ -161,12 +161,30 @@ TEST_P(ShuffleTest, RefusalsChangeNothing) {
   EXPECT_EQ(PageNumbersOf(doc.get()), Iota(20));
 }
 
-TEST_P(ShuffleTest, DecliningAQuestionChangesNothing) {
-  DocPtr doc = Numbered(4);
-  RecordMessages messages(false);
-  EXPECT_FALSE(OrderListExecuteFromCab(nullptr, doc.get(), Params("1", 2).get()));
-  EXPECT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(PageNumbersOf(doc.get()), Iota(4));
+// Lost and duplicated pages are asked about once, when the command checks
+// its rule: the run itself asks nothing more (an answer "no" would otherwise
+// stop a shuffle the user had already confirmed), in place or into a new
+// document.
+TEST_P(ShuffleTest, TheRunAsksNoSecondQuestion) {
+  struct Case {
+    const char* list;
+    bool newDoc;
+    std::vector<int> order;
+  } cases[] = {{"1", false, {1, 3}}, {"1", true, {1, 3}}, {"1 1", true, {1, 1, 3, 3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + (c.newDoc ? ", new document" : ", in place"));
+    DocPtr doc = Numbered(4);
+    ZvCabPtr params = Params(c.list, 2);
+    ZvCabPutBool(params.get(), "NewDoc", c.newDoc);
+    RecordMessages messages(false);  // a question would be declined
+    ASSERT_TRUE(OrderListExecuteFromCab(nullptr, doc.get(), params.get()));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+    PDDoc result = c.newDoc ? AVDocGetPDDoc(AVAppGetActiveDoc()) : doc.get();
+    EXPECT_EQ(PageNumbersOf(result), c.order);
+    if (c.newDoc) {
+      EXPECT_EQ(PageNumbersOf(doc.get()), Iota(4));
+    }
+  }
 }
 
 TEST_P(ShuffleTest, StoppingAfterEscapePutsTheDocumentBack) {
@@ -220,8 +238,8 @@ TEST_P(ShuffleTest, AFailingPageOperationPutsTheDocumentBack) {
     zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 0, 0);
     EXPECT_EQ(PageNumbersOf(doc.get()), Iota(8));
     EXPECT_EQ(RotationsOf(doc.get()), (std::vector<int>{0, 0, 180, 0, 0, 0, 0, 0}));
-    ASSERT_EQ(messages.Texts().size(), 2u);  // the question about the lost page, then the failure
-    EXPECT_EQ(messages.Texts()[1], "E:" + FormatSystemMessage("pagemg.7.errorprogress", {8}));
+    // The failure alone: the run asks nothing about the lost page.
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"E:" + FormatSystemMessage("pagemg.7.errorprogress", {8})});
   }
   {
     // Pages the host deleted before failing cannot come back: the user is told.
@@ -229,8 +247,8 @@ TEST_P(ShuffleTest, AFailingPageOperationPutsTheDocumentBack) {
     zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 1, error);
     EXPECT_THROW(OrderListExecuteFromCab(nullptr, doc.get(), Params("4..2> x", 4).get()), HostException);
     zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 0, 0);
-    ASSERT_EQ(messages.Texts().size(), 2u);
-    EXPECT_EQ(messages.Texts()[1], "E:" + std::string(GetSystemMessage("pagemg.7.errorrestore")));
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"E:" + std::string(GetSystemMessage("pagemg.7.errorrestore"))});
     EXPECT_EQ(PageNumbersOf(doc.get()).size(), 7u);
   }
 }

@@ -1,15 +1,17 @@
 // Runs of the n-up command in-process that stop before any sheet is made:
 // the defaults have no sheet size, and "ExactFit" refuses a grid other than
 // the one asked for (a count of 0 is not compared). The document keeps its
-// pages and the reason is reported once.
+// pages and the reason is reported once. A run stopped by Escape says so.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "commands/CommandSeams.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "engine/ImposeRun.h"
 #include "imposition/NupCommand.h"
 #include "imposition/NupParams.h"
 #include "pdf/pagesizes/PageSizeCab.h"
@@ -132,6 +134,46 @@ TEST_F(NupRun, MarginsOrGuttersThatLeaveNoRoomAreRefused) {
         EXPECT_TRUE(messages.Texts().empty());
       }
       doc_ = OpenPdf(path_);
+    }
+  }
+}
+
+// Escape while the page sizes are read or while the sheets are made stops
+// the run: the command answers false (so it ends as cancelled, with no
+// history record or remembered parameters), puts no result, asks nothing
+// more and leaves the pages as they were; in place and into a new document.
+bool gEscapePressed = false;
+bool EscapeInBox(void*) { return gEscapePressed; }
+ASBool EscapeInBatch(void*) { return true; }
+
+TEST_F(NupRun, AStoppedRunIsNotReportedAsDone) {
+  static const SCmdStatusBox box = {nullptr, nullptr, nullptr, nullptr, EscapeInBox};
+  struct Case {
+    const char* name;
+    bool whileReadingSizes;
+  } cases[] = {{"while the sizes are read", true}, {"while the sheets are made", false}};
+  for (const Case& c : cases) {
+    for (const bool newDoc : {false, true}) {
+      for (const bool stepAndRepeat : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (newDoc ? ", new document" : ", in place") +
+                     (stepAndRepeat ? ", step and repeat" : ", n-up"));
+        ZvCabPtr params(NupDefaultParams());
+        ZvCabPutCab(params.get(), "Page", NewPageSizeCabBlankPoints(nullptr, true, 612, 792));
+        ZvCabPutBool(params.get(), "NewDoc", newDoc);
+        SetCmdStatusBox(&box);
+        gEscapePressed = c.whileReadingSizes;
+        if (!c.whileReadingSizes) ImposeSetBatchCancelProc(EscapeInBatch, nullptr);
+        Messages messages;
+        ZvCabPtr result(ZvCabNewInner());
+        const bool ran = DoNupFromCab(nullptr, doc_.get(), params.get(), result.get(), stepAndRepeat);
+        ImposeSetBatchCancelProc(nullptr, nullptr);
+        SetCmdStatusBox(nullptr);
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+        EXPECT_EQ(ZvCabNumEntries(result.get()), 0);
+        EXPECT_EQ(PDDocGetNumPages(doc_.get()), 3);
+        EXPECT_EQ(AVAppGetActiveDoc(), nullptr) << "no new document";
+      }
     }
   }
 }

@@ -151,6 +151,33 @@ TEST_F(DataMergeEndToEnd, TheDataFileAlertSaysWhy) {
   }
 }
 
+// Page 2 opened with a remembered data file shows that file's summary at
+// once, or the reason it cannot be used, before anything is changed.
+TEST_F(DataMergeEndToEnd, TheDataFilePageOpensWithTheRememberedFilesFeedback) {
+  struct Case {
+    const char* name;
+    std::string bytes, feedback;
+  } cases[] = {
+      {"readable", "Name,Town\nAda,Bern\nBo,Ulm\n", FormatSystemMessage("dlg.datamerge2.20", {2, 2}) + "Name"},
+      {"empty", "", GetSystemMessage("datamerge.err.26")},
+      {"norecords", "Name,Town\n", GetSystemMessage("datamerge.err.28")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(std::string("DataMergeE2ERemembered") + c.name);
+    MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+    std::ofstream(folder + "/data.csv", std::ios::binary) << c.bytes;
+    std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+    ZvCabPtr settings(ZvCabNewInner());
+    ZvCabPutStringCopy(settings.get(), "Last:VariableData:File", (folder + "/data.csv").c_str());
+    std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+    const ScriptRun run = RunImposition(
+        folder, std::string(kOpen) + "answer Next MasterMode=Existing NewDoc=0\nwindows\nanswer Cancel\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.feedback), std::string::npos) << run.output;
+  }
+}
+
 // Page 1 enables only the options of the chosen mode: the master's page
 // count while copies of a master are made, the pages per record and their
 // check while the document's own pages are used.

@@ -430,6 +430,59 @@ TEST_F(DataMergeEngine, TextTheEmbeddedFontCannotSetIsRefused) {
   EXPECT_NE(refusal.find("DejaVuSans"), std::string::npos) << refusal;
 }
 
+// After a refused text the record takes the next one: the same text is
+// refused again for its own reason (not as merging out of order), a text the
+// font can set is written, and what the page had gathered before stays; with
+// a merge of its own per text and while the record gathers a page's texts.
+TEST_F(DataMergeEngine, ARefusedTextLeavesTheRecordReadyForTheNext) {
+  const auto refusalOf = [](SAddTextInfo* text, PDPage page, SZvCab* place) {
+    try {
+      AddTexttoPage(text, page, place, "ab \xCE\xA9", nullptr, nullptr);
+    } catch (const HostException& e) {
+      char buffer[1000] = "";
+      ASGetErrorString(e.code(), buffer, sizeof buffer);
+      return std::string(buffer);
+    }
+    return std::string("not refused");
+  };
+  for (const bool gathering : {false, true}) {
+    SCOPED_TRACE(gathering ? "gathering" : "a merge per text");
+    DocPtr doc = OpenPdf(MakeNumberedTextPdf(folder_ + "/again-in.pdf", 1, 300, 400));
+    PageMergeInfoPtr merge(NewPageMergeInfo());
+    if (gathering) PageMergeBeginGathering(merge.get());
+    char error[1000] = "";
+    AddTextInfoPtr text(NewAddTextInfo({doc.get(), "DejaVuSans", "abc", 0, 0, 0, merge.get()}, error, sizeof error));
+    ASSERT_NE(text, nullptr) << error;
+    ZvCabPtr first(ZvCabNewInner());
+    ZvCabPtr second(ZvCabNewInner());
+    ZvCabPutDouble(second.get(), "YOff", 60);
+    PagePtr page(PDDocAcquirePage(doc.get(), 0));
+    ASSERT_TRUE(AddTexttoPage(text.get(), page.get(), first.get(), "cab", nullptr, nullptr));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const std::string refusal = refusalOf(text.get(), page.get(), second.get());
+      EXPECT_NE(refusal.find("\"\xCE\xA9\" (U+03A9)"), std::string::npos) << attempt << ": " << refusal;
+    }
+    ASSERT_TRUE(AddTexttoPage(text.get(), page.get(), second.get(), "abc", nullptr, nullptr));
+    if (gathering) PageMergeEndGathering(merge.get());
+    page.reset();
+    const std::string out = folder_ + (gathering ? "/again-gathered.pdf" : "/again.pdf");
+    SavePdf(doc.get(), out);
+    EXPECT_TRUE(QpdfCheck(out));
+    const std::string words = PageText(out, 1);
+    EXPECT_NE(words.find("cab"), std::string::npos) << words;
+    EXPECT_NE(words.find("abc"), std::string::npos) << words;
+    EXPECT_EQ(words.find("ab \xCE\xA9"), std::string::npos) << words;
+    const std::string content = PageContentText(out, 1);
+    const auto count = [&content](const std::string& what) {
+      std::size_t n = 0;
+      for (std::size_t at = content.find(what); at != std::string::npos; at = content.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("BMC") + count("BDC"), 2u) << content;  // "cab" and "abc", nothing of the refused text
+    EXPECT_EQ(count("EMC"), 2u) << content;
+  }
+}
+
 TEST_F(DataMergeEngine, TextBlockLayout) {
   const std::string data =
       WriteData("address.csv", "Name,Street,Town,Postcode\nAda,Mill Lane,Bern,3000\nBo,,Ulm,89073\n");
@@ -490,6 +543,53 @@ TEST_F(DataMergeEngine, TextBlockLayout) {
   b = BoxesOfPage(Merge(2, wide.get(), &message, "wide.pdf"));
   EXPECT_NEAR((b["Lane"].yMax - b["Lane"].yMin) / (normal.at("Lane").yMax - normal.at("Lane").yMin), 0.5, 0.05);
   EXPECT_NEAR((b["Ada"].yMax - b["Ada"].yMin) / (normal.at("Ada").yMax - normal.at("Ada").yMin), 1.0, 0.05);
+}
+
+// A text block lands where it lands on the same page in points when the
+// page has a /UserUnit, for every alignment: poppler reads the page in its
+// own units (which it does not scale), so the unit-2 page's boxes are
+// doubled before they are compared.
+TEST_F(DataMergeEngine, TextBlocksOnAPageWithAUserUnitSitWhereTheyDoInPoints) {
+  const std::string data = WriteData("units.csv", "Name,Town\nAda,Bern\n");
+  for (const char* align : {"BR", "TR", "BC", "C", "L", "BL", "TL"}) {
+    SCOPED_TRACE(align);
+    ZvCabPtr params = Params(data);
+    ZvCabPutBool(params.get(), "CheckPageCount", false);
+    SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
+    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("TextBlock"));
+    ZvCabPutAtom(field, "Align", ASAtomFromString(align));
+    ZvCabPutDouble(field, "BlockWidth", 200);
+    ZvCabPutDouble(field, "BlockHeight", 100);
+    SZvCab* items = ZvCabNewInner();
+    const char* columns[] = {"Name", "Town"};
+    for (int i = 0; i < 2; ++i) {
+      SZvCab* item = ZvCabNewInner();
+      ZvCabPutStringCopy(item, "FieldName", columns[i]);
+      ZvCabArrayPutCab(items, i, item);
+    }
+    ZvCabPutCab(field, "TextBlock", items);
+    std::map<std::string, Box> boxes[2];
+    const char* dicts[2] = {"<< /MediaBox [0 0 600 800] >>", "<< /MediaBox [0 0 300 400] /UserUnit 2 >>"};
+    for (int k = 0; k < 2; ++k) {
+      const std::string name = std::string(k == 0 ? "points-" : "units-") + align;
+      DocPtr doc = OpenPdf(MakeFixturePdf(folder_ + "/" + name + "-in.pdf", {FixturePage{dicts[k], {"q Q"}}}));
+      PageMergeInfoPtr merge(NewPageMergeInfo());
+      char text[1000] = "";
+      ASSERT_TRUE(PerformDataMergeOnPDDoc(doc.get(), params.get(), false, merge.get(), text, sizeof text)) << text;
+      const std::string out = folder_ + "/" + name + ".pdf";
+      SavePdf(doc.get(), out);
+      ASSERT_TRUE(QpdfCheck(out));
+      boxes[k] = BoxesOfPage(out);
+    }
+    for (const char* word : {"Ada", "Bern"}) {
+      ASSERT_EQ(boxes[0].count(word) + boxes[1].count(word), 2u) << word;
+      const Box& points = boxes[0].at(word);
+      const Box& units = boxes[1].at(word);
+      EXPECT_NEAR(units.xMin * 2, points.xMin, 0.5) << word;
+      EXPECT_NEAR(units.yMin * 2, points.yMin, 0.5) << word;
+      EXPECT_NEAR(units.xMax * 2, points.xMax, 0.5) << word;
+    }
+  }
 }
 
 // The copies of a master keep what a block's layout reads once (its place,

@@ -15,6 +15,8 @@
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlExport.h"
 #include "engine/ImposePrefs.h"
 #include "host/HostView.h"
@@ -82,6 +84,48 @@ TEST_F(StickOnArtDialogTest, ModalFormPreviewsAndIsPictured) {
   ZvCtlTerminateDialog(window, data.get(), 2);
   FlushDeletes();
   EXPECT_EQ(StickOnArtPreviewDocument(), nullptr);
+}
+
+// OK with an art file that does not open as a PDF: the task that failed is
+// named with the host's reason, then that no usable file was given, and the
+// dialog stays open. (When the file is chosen, the opening task says so.)
+TEST_F(StickOnArtDialogTest, OkWithAnArtFileThatDoesNotOpenNamesTheTaskThenNoFile) {
+  const std::string damaged = folder_ + "/damaged.pdf";
+  ASSERT_EQ(RunCommand("head -c 300 '" + art_ + "' > '" + damaged + "'"), 0);
+  ZvCtlDialogPtr dialog(StickOnArtDialog(true));
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCabPutStringCopy(values.get(), "Path", damaged.c_str());
+  ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+  ZvCabPutBool(data->runCab, "Interactive", true);
+  ZvCabPtr shownMessages(ZvCabNewInner());
+  SAutoMessageState saved{};
+  SaveAutoMessageState(&saved);
+  AutoMessageSetZvCabListDest(shownMessages.get(), 1);
+  SMacDialogInfo* window = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(window, nullptr);
+  QCoreApplication::processEvents();
+  ZvCtlCocoaWindow* shown = ZvCtlCocoaWindowOf(data.get());
+  ASSERT_NE(shown, nullptr);
+  for (QPushButton* b : shown->findChildren<QPushButton*>())
+    if (b->isVisibleTo(shown) && b->text() == "OK") b->click();
+  QCoreApplication::processEvents();
+  RestoreAutoMessageState(&saved);
+  std::vector<std::string> texts;
+  for (ASInt32 i = 0;; ++i) {
+    const char* text = ZvCabGetString(shownMessages.get(), (std::to_string(i) + ":S").c_str());
+    if (text == nullptr) break;
+    texts.emplace_back(text);
+  }
+  const auto task = [](const char* key) { return std::string("\"") + GetSystemMessage(key) + "\""; };
+  ASSERT_EQ(texts.size(), 3u) << (texts.empty() ? "" : texts.back());
+  EXPECT_NE(texts[0].find(task("uivf.stickpages.task.openart")), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find(task("imputil2.task.getpagecount")), std::string::npos) << texts[1];
+  EXPECT_NE(texts[1].find("cannot be opened as a PDF"), std::string::npos) << texts[1];
+  EXPECT_EQ(texts[2], GetSystemMessage("common.err.nofile"));
+  EXPECT_NE(ZvCtlCocoaWindowOf(data.get()), nullptr) << "the dialog stays open";
+  ZvCtlTerminateDialog(window, data.get(), 2);
+  FlushDeletes();
 }
 
 }  // namespace
