@@ -59,6 +59,30 @@ bool ReadLeadingInt(const std::string& text, int* value) {
   return true;
 }
 
+// A whole number and nothing else (blanks around it allowed) within the int
+// range: what an integer field accepts. "12a", "2.5" and "1e9" are no whole
+// numbers, though each starts with one.
+bool ReadWholeInt(const std::string& text, int* value) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t end = text.size();
+  while (end > 0 && blank(text[end - 1])) --end;
+  std::size_t i = 0;
+  while (i < end && blank(text[i])) ++i;
+  const bool negative = i < end && text[i] == '-';
+  if (i < end && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == end) return false;
+  long long v = 0;
+  for (; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX || v < INT_MIN) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
 // The item cabinets of a list in key order (collected first, so the list is
 // never changed under a walk).
 std::vector<SZvCab*> Items(SZvCab* list) {
@@ -413,7 +437,7 @@ static bool VerifyOne(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* e, b
       ok = ex->intSecond <= 0 || TextOf(window, data, e, 10000).size() <= static_cast<std::size_t>(ex->intSecond);
     } else if (ex->kind == zvCtlExportEditInt) {
       int v = 0;
-      ok = ReadLeadingInt(TextOf(window, data, e, 20), &v);
+      ok = ReadWholeInt(TextOf(window, data, e, 20), &v);
       if (ok && ex->intSecond != 0) ok = v <= ex->intSecond && v >= ex->intFirst;
     } else if (ex->kind == zvCtlExportEditDouble) {
       double v = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/FieldAppearance.h"
+#include "engine/PageMerge.h"
 #include "engine/ResourceMerge.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageBoxes.h"
@@ -153,9 +154,7 @@ void FlattenPrintableAnnotsIntoPage(PDPage page, EFieldsWhich mode) {
   const CosDoc cos = CosObjGetDoc(pageDict);
   MergeResourceInfoPtr merger(NewMergeResourceInfo(PDPageGetDoc(page)));
   MergeResourceStartFrom(merger.get(), PDPageGetCosResources(page));
-  // The page's own drawing is closed in a save and restore of its own, so the
-  // appearances are drawn in the page's default space.
-  std::string blocks = "\nQ\n";
+  std::string blocks;
   const ASTArraySize count = CosArrayLength(annots);
   for (ASTArraySize i = 0; i < count; ++i) {
     const CosObj annot = CosArrayGet(annots, i);
@@ -165,8 +164,10 @@ void FlattenPrintableAnnotsIntoPage(PDPage page, EFieldsWhich mode) {
     blocks += kFlatOpen + FlatBlockBody(a, name);
   }
   CosDictPut(pageDict, atom.Resources, MergeResultResourceDict(merger.get()));
-  PrefixPageContents(page, "q\n");
-  AppendPageContents(page, blocks);
+  // The page's own drawing is closed in a save and restore of its own, so the
+  // appearances are drawn in the page's default space.
+  const std::string restores = SavePageContents(page);
+  AppendPageContents(page, restores + blocks);
 }
 
 namespace {

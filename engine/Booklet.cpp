@@ -334,6 +334,9 @@ ASInt32 SimpleBooklet2(PDDoc doc, const SBookletPlan& plan, bool* wasCancelled) 
   SSheetLayout layout;
   if (!plan.largestPage) progress.Status("pagemg.2.status.readpagesizes");
   layout.sizes = ReadTrimSizes(doc, n);
+  // A page without area (under a point wide or high) would print as nothing
+  // in its place: refused naming it, as the n-up refuses it.
+  NupRefusePagesWithoutArea(layout.sizes.data(), n);
   const ASFixedPoint largest = plan.largestPage.value_or(LargestOf(layout.sizes));
   layout.sheet = BookletSheetSize(plan.sizing, largest, plan.margin, plan.customSheet ? &*plan.customSheet : nullptr);
   // Pages near or beyond the host's size range make sheets outside it: refused before any work.

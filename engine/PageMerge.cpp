@@ -88,8 +88,12 @@ void StepEndState(SContentEndState& w, std::string_view statement, std::string_v
     }
     if (w.level >= 30) w.unbalanced = true;  // a level deeper, the limit would be met
   } else if (op == "Q") {
-    if (w.level > 0) --w.level;
-    else w.unbalanced = true;
+    if (w.level > 0) {
+      --w.level;
+    } else {
+      w.unbalanced = true;
+      ++w.extraRestores;
+    }
   } else if (op == "cm") {
     // The statement text holds what came before the operands (white space,
     // comments such as the "% Fix-up matrix" line this record writes).
@@ -165,6 +169,7 @@ struct SStoredEndState {
   bool drewAtTop = false;
   bool unbalanced = false;
   bool trailingText = false;
+  ASInt64 extraRestores = 0;
 };
 constexpr std::size_t kStoredEndStates = 16384;
 
@@ -193,6 +198,7 @@ void StoreEndState(std::vector<ASInt64> key, const SContentEndState& w) {
   stored.drewAtTop = w.drewAtTop;
   stored.unbalanced = w.unbalanced;
   stored.trailingText = w.trailingText;
+  stored.extraRestores = w.extraRestores;
 }
 
 bool FindEndState(const std::vector<ASInt64>& key, SContentEndState* w) {
@@ -206,6 +212,7 @@ bool FindEndState(const std::vector<ASInt64>& key, SContentEndState* w) {
   w->drewAtTop = known->second.drewAtTop;
   w->unbalanced = known->second.unbalanced;
   w->trailingText = known->second.trailingText;
+  w->extraRestores = known->second.extraRestores;
   return true;
 }
 
@@ -239,9 +246,30 @@ void DestroyIndirectDict(CosObj dict) {
   CosObjDestroy(dict);
 }
 
-// Puts "q" in front of the page's contents: the record's one stream of it
-// for its document (a data merge balances thousands of copies of a master).
-void PrefixSave(SPageMergeInfo* info, PDPage page) {
+// The "q"s that close contents ending in end in a save of their own: one,
+// and one for each of their "Q"s with nothing to restore, which restores
+// that instead of the state of what is drawn after them.
+std::string SavesFor(const SContentEndState& end) {
+  std::string saves;
+  for (ASInt64 i = 0; i <= end.extraRestores; ++i) saves += "q\n";
+  return saves;
+}
+
+// The "Q"s after contents ending in end and put behind SavesFor(end).
+std::string RestoresFor(const SContentEndState& end) {
+  std::string restores;
+  for (int i = 0; i <= end.level; ++i) restores += "\nQ";
+  return restores + "\n";
+}
+
+// Puts "q" in front of the page's contents (more for contents with Qs that
+// have nothing to restore): the record's one stream of a single "q" for its
+// document (a data merge balances thousands of copies of a master).
+void PrefixSave(SPageMergeInfo* info, PDPage page, const SContentEndState& end) {
+  if (end.extraRestores > 0) {
+    PrefixPageContents(page, SavesFor(end));
+    return;
+  }
   const CosObj pageDict = PDPageGetCosObj(page);
   if (info->saveStreamDoc != info->targetDoc || info->saveStream.doc != pageDict.doc ||
       CosObjGetType(info->saveStream) != CosStream) {
@@ -272,9 +300,16 @@ void BalanceExistingPage(SPageMergeInfo* info, PDPage page) {
     for (int i = 0; i <= end.level; ++i) info->windowStart.stack[i + 1] = end.stack[i];
     info->windowStart.level = end.level + 1;
   };
+  if (end.extraRestores > 0) {
+    // Qs with nothing to restore would restore the state of the marks
+    // written after the page: each restores a q of its own in front instead.
+    PrefixSave(info, page, end);
+    PageMergeWrite(info, RestoresFor(end));
+    return;
+  }
   if (depth != 0) {
     startBehindSave();
-    PrefixSave(info, page);
+    PrefixSave(info, page, end);
     for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "\nQ");
     PageMergeWrite(info, "\n");
     return;
@@ -294,7 +329,7 @@ void BalanceExistingPage(SPageMergeInfo* info, PDPage page) {
   }
   info->windowFromBalanced = false;
   startBehindSave();
-  PrefixSave(info, page);
+  PrefixSave(info, page, end);
   PageMergeWrite(info, "\nQ\n");
 }
 
@@ -955,6 +990,13 @@ PDDoc PageMergeGetTargetPDDoc(SPageMergeInfo* info) {
 SMergeResourceInfo* PageMergeGetMergeResourceInfo(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);
   return info->merger;
+}
+
+std::string SavePageContents(PDPage page) {
+  InitGlobalAtomTable();
+  const SContentEndState end = WalkPageContents(page);
+  PrefixPageContents(page, SavesFor(end));
+  return RestoresFor(end);
 }
 
 SZvDoubleMatrix GetFinalMatrixForPage(PDPage page, ASInt32* depth) {

@@ -33,6 +33,7 @@ struct SContentEndState {
   bool drewAtTop = false;
   bool unbalanced = false;
   bool trailingText = false;  // text without an operator ends the content walked
+  ASInt64 extraRestores = 0;  // Qs that found nothing to restore
 };
 
 struct SPageMergeInfo {
@@ -225,6 +226,12 @@ bool ResourceClash(CosObj pageColorSpaces, CosObj sheetColorSpaces, ASAtom key, 
 // number of graphics-state levels to close after it (0 when balanced and
 // nothing drawn at the top level outside q ... Q).
 SZvDoubleMatrix GetFinalMatrixForPage(PDPage page, ASInt32* depth);
+// Closes the page's own drawing in a save and restore of its own, so that
+// what is drawn after it starts from the default graphics state: puts "q" in
+// front of its contents, and one more for each "Q" of them that has nothing
+// to restore (a producer's slip that would otherwise restore the state of
+// what follows), and returns the "Q"s to write after them.
+std::string SavePageContents(PDPage page);
 
 // Merging only: adds the document's all-separations colour space to the
 // sheet's /ColorSpace resources and answers its name there. Colour strings

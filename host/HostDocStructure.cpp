@@ -12,6 +12,7 @@
 // a group or field the pages already brought is the same object here, never
 // a second copy.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,14 +99,19 @@ bool Used(const std::set<QPDFObjGen>& used, QPDFObjectHandle h) {
 }
 
 // An /Order array (labels and nested lists) with only the used groups; a
-// list left without a group goes, its label with it.
-QPDFObjectHandle FilterOrder(QPDFObjectHandle order, const std::set<QPDFObjGen>& used, int depth) {
+// list left without a group goes, its label with it. Each nested list is
+// visited once: a list that holds itself, or lists that hold the next one
+// twice over (a doubling of paths at every level), are read in one pass, a
+// list met again being left out.
+QPDFObjectHandle FilterOrder(QPDFObjectHandle order, const std::set<QPDFObjGen>& used, std::set<QPDFObjGen>* visited,
+                             int depth) {
   QPDFObjectHandle out = QPDFObjectHandle::newArray();
   if (!order.isArray() || depth > 32) return out;
+  if (order.isIndirect() && !visited->insert(order.getObjGen()).second) return out;
   bool anyGroup = false;
   for (auto& item : order.getArrayAsVector()) {
     if (item.isArray()) {
-      QPDFObjectHandle inner = FilterOrder(item, used, depth + 1);
+      QPDFObjectHandle inner = FilterOrder(item, used, visited, depth + 1);
       if (inner.getArrayNItems() > 0) {
         out.appendItem(inner);
         anyGroup = true;
@@ -207,7 +213,8 @@ void CarryOptionalContent(QPDF& target, QPDF& source, Carrier& carrier, const st
     QPDFObjectHandle targetOrder = ArrayAt(targetConfig, "/Order");
     // A target that listed groups without an order showed them all: keep them shown.
     if (hadProps && !hadOrder) AppendItems(targetOrder, targetGroupsBefore);
-    AppendItems(targetOrder, carrier.Carry(FilterOrder(order, addedSet, 0)));
+    std::set<QPDFObjGen> visited;
+    AppendItems(targetOrder, carrier.Carry(FilterOrder(order, addedSet, &visited, 0)));
   } else if (hadOrder) {
     QPDFObjectHandle targetOrder = ArrayAt(targetConfig, "/Order");
     for (auto& g : added) targetOrder.appendItem(carrier.Carry(g));
@@ -251,8 +258,13 @@ QPDFObjectHandle RootField(QPDFObjectHandle field) {
 }
 
 // A name no top-level field of the target has: "name_2", "name_3", ...
-std::string UniqueFieldName(const std::string& name, const std::set<std::string>& taken) {
-  for (unsigned n = 2;; ++n) {
+// next remembers, per name, the number its last renaming took, so that many
+// fields of one name are renamed in one pass rather than each trying every
+// number the ones before it took.
+std::string UniqueFieldName(const std::string& name, const std::set<std::string>& taken,
+                            std::map<std::string, unsigned>* next) {
+  unsigned& n = next->try_emplace(name, 2).first->second;
+  for (;; ++n) {
     std::string candidate = name + "_" + std::to_string(n);
     if (taken.count(candidate) == 0) return candidate;
   }
@@ -284,6 +296,7 @@ void CarryForm(QPDF& target, QPDF& source, Carrier& carrier, const std::vector<Q
   QPDFObjectHandle targetFields = ArrayAt(form, "/Fields");
   std::set<QPDFObjGen> present;
   std::set<std::string> names;
+  std::map<std::string, unsigned> nextNumber;
   for (auto& f : targetFields.getArrayAsVector()) {
     if (f.isIndirect()) present.insert(f.getObjGen());
     if (f.isDictionary()) names.insert(FieldName(f));
@@ -298,7 +311,7 @@ void CarryForm(QPDF& target, QPDF& source, Carrier& carrier, const std::vector<Q
     present.insert(field.getObjGen());
     std::string name = FieldName(field);
     if (!name.empty() && names.count(name) != 0) {
-      name = UniqueFieldName(name, names);
+      name = UniqueFieldName(name, names, &nextNumber);
       field.replaceKey("/T", QPDFObjectHandle::newUnicodeString(name));
     }
     if (!name.empty()) names.insert(name);

@@ -11,6 +11,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlBuild.h"
@@ -24,6 +25,8 @@
 #include "host/api/HostCalls.h"
 #include "imposition/DialogValues.h"
 #include "imposition/SplitPages.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
 #include "pdf/pdfx/PdfX.h"
 #include "shell/DescriberPhrases.h"
 
@@ -224,6 +227,15 @@ void SplitterCallBackStart(SZvCab* process, SZvCab*) {
   ASInt32 first = 0, last = -1, step = 1;
   ProcManResolveRange(process, &first, &last, &step, 0);
   if (ProcManIsCancelled(process)) return;
+  // A page larger than the 16.16 numbers span, in points, is refused naming
+  // it, as every other command refuses it, before any page is split (the
+  // numbers still those of the source).
+  for (ASInt32 n = first; n <= last; n += step) {
+    PDPagePtr page(ZvPDDocAcquirePage(document, n));
+    ASFixedPoint size{};
+    for (const ASInt32 which : {kSizeCropBox, kSizeTrimBox, kSizeBleedBox})
+      GetPhysicalPageSize(page.get(), &size, which);
+  }
   const bool pdfx = gPDFXMode == 1 && GetFilePDFXClassification(document) != kPDFXNone;
   ASInt32 added = 0;
   for (ASInt32 n = first; n <= last; n += step) {

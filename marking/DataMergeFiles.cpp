@@ -2,6 +2,8 @@
 #include "marking/DataMergeFiles.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
@@ -143,7 +145,11 @@ bool ZvDataMergeCopyFiles(SZvDataMergeFileInfo* info, PDDoc doc, ASInt32 after, 
     if (!done || inserted != file.highest - file.lowest + 1) {
       // What did arrive is counted, so that the caller takes it away again.
       *count = PDDocGetNumPages(doc) - before;
-      return Fail(message, size, FormatSystemMessage("datamerge.err.32", {file.path.c_str()}));
+      // A file no longer there is said to be gone, not only that its pages could not come.
+      std::error_code missing;
+      const bool gone = !std::filesystem::exists(std::filesystem::path(file.path), missing) && !missing;
+      return Fail(message, size,
+                  FormatSystemMessage(gone ? "datamerge.err.gone" : "datamerge.err.32", {file.path.c_str()}));
     }
     file.inserted = inserted;
     index += inserted;

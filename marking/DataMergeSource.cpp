@@ -370,11 +370,18 @@ bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType typ
 bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
                                     const char* path, std::string* message) {
   if (source == nullptr || path == nullptr) return false;
-  const std::string unreadable = FormatSystemMessage("datamerge.err.21", {path});
+  // A file that is no longer there (moved, renamed or deleted since it was
+  // chosen, or while it is read) is said to be gone; other failures say it
+  // cannot be read.
+  const auto unreadable = [path] {
+    std::error_code missing;
+    const bool gone = !std::filesystem::exists(std::filesystem::path(path), missing) && !missing;
+    return FormatSystemMessage(gone ? "datamerge.err.gone" : "datamerge.err.21", {path});
+  };
   std::error_code error;
   const auto bytes = std::filesystem::file_size(std::filesystem::path(path), error);
   if (error) {
-    Say(message, unreadable);
+    Say(message, unreadable());
     return false;
   }
   if (bytes > static_cast<std::uintmax_t>(kZvDataSourceMaxFileBytes)) {
@@ -389,7 +396,7 @@ bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType typ
   if (buffer == nullptr || length > static_cast<std::size_t>(kZvDataSourceMaxFileBytes)) {
     const bool read = buffer != nullptr;
     FreeFileBuffer(buffer);
-    Say(message, read ? TooLarge(path) : unreadable);
+    Say(message, read ? TooLarge(path) : unreadable());
     return false;
   }
   source->pathName = path;

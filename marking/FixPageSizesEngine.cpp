@@ -13,6 +13,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
@@ -20,6 +21,7 @@
 #include "marking/BleedRequests.h"
 #include "marking/TrimShiftEngine.h"
 #include "pdf/Matrices.h"
+#include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PageTransforms.h"
 #include "pdf/Units.h"
@@ -49,10 +51,12 @@ bool Insignificant(ASInt64 d) { return d >= -1 && d <= 1; }
 
 ASInt32 RotationOf(PDPage page) { return ((PDPageGetRotate(page) % 360) + 360) % 360; }
 
-// The crop box's displayed size in points, through single precision.
+// The box's displayed size in points (its /UserUnit applied), through single
+// precision. A page larger in points than the 16.16 numbers hold is refused
+// naming it, as the other commands refuse it.
 void DisplayedSize(PDPage page, ASInt32 which, double* width, double* height) {
   ASFixedPoint size{};
-  GetTranslatedPageSize(page, &size, which);
+  GetPhysicalPageSize(page, &size, which);
   *width = FixedToFloat(size.h);
   *height = FixedToFloat(size.v);
 }
@@ -64,11 +68,14 @@ ASFixedRect CropBoxOf(PDPage page) {
   return crop;
 }
 
-// Differences between the target (as displayed) and the rectangle, in the
-// page's own coordinates.
-void Differences(const ASFixedRect& r, ASInt32 rotation, double width, double height, ASInt64* dw, ASInt64* dh) {
+// Differences between the target (as displayed, in points) and the
+// rectangle, in the page's own coordinates and units.
+void Differences(PDPage page, const ASFixedRect& r, double width, double height, ASInt64* dw, ASInt64* dh) {
+  const ASInt32 rotation = RotationOf(page);
   const bool quarter = rotation == 90 || rotation == 270;
-  const ASInt64 tw = FloatToFixed(quarter ? height : width), th = FloatToFixed(quarter ? width : height);
+  const double unit = PageUserUnit(page);
+  const ASInt64 tw = FloatToFixed((quarter ? height : width) / unit);
+  const ASInt64 th = FloatToFixed((quarter ? width : height) / unit);
   *dw = tw - (static_cast<ASInt64>(r.right) - r.left);
   *dh = th - (static_cast<ASInt64>(r.top) - r.bottom);
 }
@@ -237,10 +244,8 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
       return;
     }
     if (reference == PDPageGetNumber(page)) return;
-    ASFixedPoint size{};
-    GetTranslatedPageSizeByPageNum(doc, reference, &size, kSizeCropBox);
-    width = FixedToFloat(size.h);
-    height = FixedToFloat(size.v);
+    PDPagePtr referencePage(ZvPDDocAcquirePage(doc, reference));
+    DisplayedSize(referencePage.get(), kSizeCropBox, &width, &height);
   } else if (whatSize == kFixSizeScaleFactor) {
     const double factor = params.scaleFactor.value_or(0.0);
     if (!(factor > 0)) {
@@ -293,7 +298,7 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
     TurnToTarget(page, FixRotateFromParams(params), bleed.get(), width, height, w, h);
     DisplayedSize(page, kSizeCropBox, &w, &h);
     ASInt64 dw = 0, dh = 0;
-    Differences(c0, RotationOf(page), width, height, &dw, &dh);
+    Differences(page, c0, width, height, &dw, &dh);
     const EFixResize decision = FixPageSizeResizeDecision(action, &dw, &dh);
     if (decision != kFixNoChange) {
       if (scale == kFixScaleNone) {
@@ -319,7 +324,7 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
           bleedAround = true;
         } else {
           ASInt64 dw1 = 0, dh1 = 0;
-          Differences(c1, rotation, width, height, &dw1, &dh1);
+          Differences(page, c1, width, height, &dw1, &dh1);
           if (FixPageSizeResizeDecision(action, &dw1, &dh1) != kFixNoChange)
             box = Widened(c1, dw1 / 2, dh1 / 2, dw1 / 2, dh1 / 2);
         }

@@ -10,6 +10,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/HostGlue.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -24,6 +25,7 @@
 #include "marking/StickOnArtPlacement.h"
 #include "marking/StripOff.h"
 #include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "shell/DescriberPhrases.h"
 #include "shell/InsertPages.h"
@@ -88,6 +90,27 @@ void DeletePages(PDDoc doc, ASInt32 first, ASInt32 count) {
 }
 
 void Line(SZvCab* description, const std::string& text) { ZvCabPutStringCopy(description, "", text.c_str()); }
+
+// The art pages appended at pageCount are measured before any is placed: one
+// larger in points than the 16.16 numbers span is refused as the page of the
+// art file it is (the page-size refusal would name its place behind the
+// document's own pages, a page the user's document does not have).
+void RefuseArtTooLarge(SZvCab* params, PDDoc doc, ASInt32 pageCount, ASInt32 inserted, ASInt32 from) {
+  for (ASInt32 k = 0; k < inserted; ++k) {
+    const PDPagePtr art(ZvPDDocAcquirePage(doc, pageCount + k));
+    ASFixedPoint size{};
+    try {
+      GetPhysicalPageSize(art.get(), &size, kSizeCropBox);
+      GetPhysicalPageSize(art.get(), &size, kSizeTrimBox);
+    } catch (const HostException&) {
+      std::string path;
+      StickOnArtGetPathNameFromParams(params, &path);
+      const std::string text =
+          FormatSystemMessage("uivf.stickpages.err.arttoolarge", {static_cast<int>(from + k + 1), path.c_str(), 32767});
+      ASRaise(ASRegisterErrorStringForText(text.c_str()));
+    }
+  }
+}
 
 }  // namespace
 
@@ -176,6 +199,7 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
         // The placement's error is the one to report.
       }
     });
+    RefuseArtTooLarge(params, doc, pageCount, inserted, from);
     cancelled = PlaceArt(process, params, merge.get(), {doc, first, last, pageCount, inserted});
     dropAppended.Dismiss();
     DeletePages(doc, pageCount, inserted);

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
@@ -71,10 +73,41 @@ const char* ColourOrNull(const SAddTextPlacement& place) {
   return place.colour.empty() ? nullptr : place.colour.c_str();
 }
 
+// The length of the UTF-8 bidirectional control at the start of s (the
+// marks U+200E, U+200F and U+061C, the embeddings and overrides U+202A to
+// U+202E, the isolates U+2066 to U+2069), 0 when none starts there.
+size_t BidiControlLength(std::string_view s) {
+  const auto byte = [&s](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  if (byte(0) == 0xD8 && byte(1) == 0x9C) return 2;
+  if (byte(0) != 0xE2) return 0;
+  if (byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE))) return 3;
+  if (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
+  return 0;
+}
+
+// The text without its bidirectional controls. A line is set as written,
+// left to right, never reordered, so the controls would change nothing but
+// stand for characters no font draws: they go, whatever the font, rather
+// than refuse the text or print a substitute for something invisible.
+std::string WithoutBidiControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (const size_t n = BidiControlLength(text.substr(i)); n > 0) {
+      i += n;
+      continue;
+    }
+    out.push_back(text[i++]);
+  }
+  return out;
+}
+
 // The line is one line: a line end in a cell or a placeholder's value (CR
 // LF, CR or LF) and a tab become one space each, so their text is set in
-// the line instead of as control codes that no font draws.
+// the line instead of as control codes that no font draws; bidirectional
+// controls go (WithoutBidiControls).
 void LineBreaksAsSpaces(std::string* text) {
+  *text = WithoutBidiControls(*text);
   std::string out;
   out.reserve(text->size());
   for (size_t i = 0; i < text->size(); ++i) {
@@ -471,9 +504,12 @@ bool AddTexttoPage(SAddTextInfo* info, PDPage page, const SAddNumbersParams& par
   if (text == nullptr || *text == '\0') return true;
   // A record made with a substitution character sets it for what its font
   // lacks; one made without refuses such a text by name.
-  const std::string replaced = info->embedded != nullptr && info->substitutionChar != '\0'
-                                   ? FontEmbedInfoReplaceUnsettable(info->embedded, text, info->substitutionChar)
-                                   : std::string(text);
+  const std::string line = WithoutBidiControls(text);
+  if (line.empty()) return true;
+  const std::string replaced =
+      info->embedded != nullptr && info->substitutionChar != '\0'
+          ? FontEmbedInfoReplaceUnsettable(info->embedded, line.c_str(), info->substitutionChar)
+          : line;
   SAddNumberPlan plan = PlanOfRecord(info, params, replaced.c_str());
   plan.merge = info->merge;
   plan.prefix = prefix;

@@ -2,8 +2,10 @@
 #include "pdf/CosCopy.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "core/mfutil/MFUtil.h"
@@ -82,16 +84,27 @@ CosObj NewStreamFromData(CosDoc doc, CosObj source, CosObj dict) {
   return CosNewStream(doc, true, data, kCosStreamCurrentPos, true, dict, CosNewNull(), kCosStreamToEnd);
 }
 
+struct ObjKeyHash {
+  std::size_t operator()(const ObjKey& k) const {
+    return std::hash<std::uint64_t>()(std::uint64_t{k.doc} << 32 | k.id);
+  }
+};
+
 struct Cloner {
   CosDoc target;
   std::vector<ObjKey> path;  // indirect objects being cloned, outermost first
+  // Containers made so far. An object reached twice is cloned twice, so
+  // objects that each hold the next one twice would take work doubling at
+  // every step; past the budget references are copied as null instead.
+  std::size_t made = 0;
 
   CosObj Clone(CosObj object, int depth) {
     const CosType type = CosObjGetType(object);
     if (type == CosNull) return object;
     const bool indirect = CosObjIsIndirect(object);
     if (IsScalar(type) || type == CosString) return NewLike(target, indirect, object);
-    if (depth > kCloneMaxDepth) return CosNewNull();
+    if (depth > kCloneMaxDepth || made >= kCloneMaxContainers) return CosNewNull();
+    ++made;
     if (indirect) {
       if (std::find(path.begin(), path.end(), KeyOf(object)) != path.end()) return CosNewNull();
       path.push_back(KeyOf(object));
@@ -103,6 +116,10 @@ struct Cloner {
         if (active) path->pop_back();
       }
     } pop{&path, indirect};
+    return CloneContainer(object, type, indirect, depth);
+  }
+
+  CosObj CloneContainer(CosObj object, CosType type, bool indirect, int depth) {
     switch (type) {
       case CosDict: {
         const CosObj copy = CosNewDict(target, indirect, 20);
@@ -129,8 +146,18 @@ struct Cloner {
   }
 };
 
+struct ObjKeyPairHash {
+  std::size_t operator()(const std::pair<ObjKey, ObjKey>& p) const {
+    return ObjKeyHash()(p.first) * 31 + ObjKeyHash()(p.second);
+  }
+};
+
 struct Comparer {
-  std::vector<std::pair<ObjKey, ObjKey>> path;
+  // Pairs of containers compared or being compared. A pair met again counts
+  // as equal: one being compared is equal unless something else differs (a
+  // cycle), and one found unequal has already ended the whole comparison, so
+  // each pair is compared once however many paths lead to it.
+  std::unordered_set<std::pair<ObjKey, ObjKey>, ObjKeyPairHash> met;
 
   bool Equal(CosObj a, CosObj b, int depth) {
     const CosType ta = CosObjGetType(a), tb = CosObjGetType(b);
@@ -157,13 +184,7 @@ struct Comparer {
     }
     if (CosObjEqual(a, b)) return true;
     if (depth > kCloneMaxDepth) return false;
-    const std::pair<ObjKey, ObjKey> pair{KeyOf(a), KeyOf(b)};
-    if (std::find(path.begin(), path.end(), pair) != path.end()) return true;
-    path.push_back(pair);
-    struct Pop {
-      std::vector<std::pair<ObjKey, ObjKey>>* path;
-      ~Pop() { path->pop_back(); }
-    } pop{&path};
+    if (!met.insert({KeyOf(a), KeyOf(b)}).second) return true;
     switch (ta) {
       case CosDict: return DictEqual(a, b, depth);
       case CosArray: {

@@ -10,6 +10,7 @@
 // Host errors pass through as exceptions.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 
 #include <memory>
@@ -22,9 +23,13 @@
 // document (streams included, their data still encoded). A reference that
 // leads back to an object being copied (a cycle in a damaged file) and
 // nesting deeper than kCloneMaxDepth are copied as the null object instead of
-// recursing without bound.
+// recursing without bound. An object reached twice is cloned twice; once
+// kCloneMaxContainers dictionaries, arrays and streams are made (objects
+// that each refer to the next twice, a doubling at every step), the rest are
+// copied as null too.
 CosObj CloneObject(CosDoc target, CosObj object);
 inline constexpr int kCloneMaxDepth = 200;
+inline constexpr std::size_t kCloneMaxContainers = 250000;
 
 // Copy within the object's document: indirect scalars copied, direct scalars
 // returned unchanged; strings always copied; dictionaries and arrays one level

@@ -78,7 +78,17 @@ TEST_F(Export, StoringAndVerifyingEdits) {
       {1, "0", false},
       {1, "abc", false},
       {1, "99999999999999999999", false},  // clamped, never overflows, still above 100
-      {2, "0", true},                      // maximum 0: no range check
+      {1, " 42 ", true},                   // blanks around a whole number
+      {1, "+7", true},
+      // Text that only starts with a whole number is none.
+      {1, "12a", false},
+      {1, "2.5", false},
+      {1, "1e9", false},
+      {1, "-", false},
+      {1, "", false},
+      {2, "0", true},  // maximum 0: no range check
+      {2, "3 4", false},
+      {2, "99999999999999999999", false},  // beyond the int range, even without a maximum
       {3, "3/4", true},
       {3, "1..2", false},
       {4, "abcd", true},
@@ -135,7 +145,8 @@ TEST_F(Export, RefusedFieldsAreReportedWithTheirRange) {
     const char* text;
     const char* reason;
   } cases[] = {
-      {1, "12a", nullptr},  // a leading number is read: 12 is in range
+      {1, " 12 ", nullptr},                         // a whole number in range
+      {1, "12a", "A whole number from 1 to 100."},  // starts with one, but is none
       {1, "", "A whole number from 1 to 100."},
       {1, "1234567890", "A whole number from 1 to 100."},
       {2, "0", "A whole number of at least 1."},

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "EngineTestSupport.h"
 #include "engine/AnnotFlatten.h"
@@ -159,11 +160,15 @@ TEST_F(AnnotationsTest, FlattenedAnnotationsKeepThePagesFrame) {
 // split pages does, the page leaving a "cm" open); the field then leaves the
 // form while a field of another page stays.
 TEST_F(AnnotationsTest, FlattenedFieldsKeepTheirValuesAndLeaveTheForm) {
-  for (const bool intoSheet : {true, false}) {
-    SCOPED_TRACE(intoSheet ? "onto a sheet" : "into its page");
+  // The page leaves a "cm" open, once with a Q before it that has nothing to restore.
+  for (const auto& [intoSheet, content] :
+       {std::pair{true, "q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 10 10 Td (Page) Tj ET"},
+        std::pair{false, "q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 10 10 Td (Page) Tj ET"},
+        std::pair{false, "q Q Q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 10 10 Td (Page) Tj ET"}}) {
+    SCOPED_TRACE(std::string(intoSheet ? "onto a sheet: " : "into its page: ") + content);
     const std::string path = MakeFixturePdf(
         folder_ + "/fields.pdf",
-        {{"<< /MediaBox [0 0 300 200] /Annots [@2 @3] >>", {"q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 10 10 Td (Page) Tj ET"}},
+        {{"<< /MediaBox [0 0 300 200] /Annots [@2 @3] >>", {content}},
          {"<< /MediaBox [0 0 300 200] /Annots [@4] >>", {"0 g"}}},
         {"<< /BBox [0 0 100 20] >> stream\nBT /Helv 12 Tf 2 5 Td (Ada) Tj ET",
          "<< /BBox [0 0 100 20] >> stream\nBT /F1 12 Tf 2 5 Td (Stamped) Tj ET",

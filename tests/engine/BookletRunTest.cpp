@@ -17,6 +17,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageTable.h"
 #include "engine/Booklet.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
@@ -262,11 +263,15 @@ TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
 
 TEST_F(BookletRunTest, SheetsOutsideThePageSizeRangeAreRefusedBeforeAnyWork) {
   // Sufficient sheets are two pages wide: pages of 7,200 points make the
-  // largest sheet the range allows, wider ones and very small ones none.
+  // largest sheet the range allows, wider ones and very small ones none. A
+  // page under a point wide or high is refused first, naming it: it has no
+  // area to place.
   struct Case {
     double width, height;
     bool refused;
-  } cases[] = {{7200, 14400, false}, {7201, 300, true}, {200, 14401, true}, {30, 30, true}, {0.0002, 0.0001, true}};
+    bool withoutArea = false;
+  } cases[] = {{7200, 14400, false},         {7201, 300, true},     {200, 14401, true}, {30, 30, true},
+               {0.0002, 0.0001, true, true}, {300, 0.5, true, true}};
   ASErrorCode pageSizeError = 0;
   try {
     VerifyPageSize(ASFixedRect{0, fixedOne, fixedOne, 0});
@@ -279,12 +284,17 @@ TEST_F(BookletRunTest, SheetsOutsideThePageSizeRangeAreRefusedBeforeAnyWork) {
     const std::string path = MakeNumberedPdf(folder_ + "/sized.pdf", 2, c.width, c.height);
     DocPtr doc = OpenPdf(path);
     ASErrorCode error = 0;
+    char text[1000] = "";
     try {
       SimpleBooklet2(doc.get(), {.pagination = kBookletSingle});
     } catch (const HostException& e) {
       error = e.code();
+      ASGetErrorString(error, text, sizeof text);
     }
-    if (c.refused) {
+    if (c.withoutArea) {
+      EXPECT_EQ(std::string(text), FormatSystemMessage("pagemg.4.pagewithoutarea", {1}));
+      EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
+    } else if (c.refused) {
       EXPECT_EQ(error, pageSizeError);
       EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
     } else {

@@ -517,8 +517,9 @@ std::vector<double> MatrixAtLastPlacement(CosObj pageDict) {
 }
 
 // Pages whose contents leave a flipped, turned, scaled or unbalanced state
-// behind: every one of several merges in a row starts from the default
-// matrix, whether each has its record or one record serves them all (the
+// behind (levels left open, or Qs with nothing to restore that would
+// restore the merge's own save): every one of several merges in a row starts
+// from the default matrix, whether each has its record or one record serves them all (the
 // balancing text of one merge is read back by the next).
 TEST_F(PageMergeTest, SuccessiveMergesStartUprightOnEveryEndState) {
   const std::vector<double> identity{1, 0, 0, 1, 0, 0};
@@ -527,6 +528,9 @@ TEST_F(PageMergeTest, SuccessiveMergesStartUprightOnEveryEndState) {
                               "q 0 0 10 10 re f Q -1 0 0 -1 200 100 cm",  // half turn
                               "q 0 0 10 10 re f Q 0.5 0 0 0.5 0 0 cm",    // scaled
                               "q 1 0 0 -1 0 100 cm 0 0 10 10 re f",       // unbalanced q under a flip
+                              "q Q Q 1 0 0 -1 0 100 cm 0 0 10 10 re f",   // a surplus Q, then a flip
+                              "Q Q 0.5 0 0 0.5 0 0 cm q 0 0 10 10 re f",  // surplus Qs, scaled, a q left open
+                              "Q 0 1 -1 0 612 0 cm",                      // a surplus Q, turned, nothing drawn
                               "% producer comment\n1 0 0 -1 0 100 cm\n% more\nq 0 0 10 10 re f Q"}) {
     Open({{"<< /MediaBox [0 0 200 100] >>", {content}}, {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
     PageMergeInfoPtr shared(NewPageMergeInfo());

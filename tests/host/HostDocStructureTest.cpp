@@ -19,7 +19,10 @@ namespace {
 // Two pages drawing in layers: page 0 in "Shown" and "Hidden" (off by
 // default, locked), page 1 in "Shown" only. "Unused" marks nothing.
 // baseOff states the defaults through /BaseState /OFF and /ON instead.
-std::string MakeLayered(const std::string& path, bool baseOff = false) {
+// order, when given, makes the /Order array from the groups "Shown" and "Hidden".
+using OrderMaker = QPDFObjectHandle (*)(QPDF&, QPDFObjectHandle shown, QPDFObjectHandle hidden);
+
+std::string MakeLayered(const std::string& path, bool baseOff = false, OrderMaker order = nullptr) {
   QPDF q;
   q.emptyPDF();
   const auto group = [&q](const char* name) {
@@ -49,8 +52,10 @@ std::string MakeLayered(const std::string& path, bool baseOff = false) {
   } else {
     config.replaceKey("/OFF", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{hidden, unused}));
   }
-  config.replaceKey("/Order", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                                  QPDFObjectHandle::newUnicodeString("Art"), shown, hidden, unused}));
+  config.replaceKey("/Order", order != nullptr
+                                  ? order(q, shown, hidden)
+                                  : QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                        QPDFObjectHandle::newUnicodeString("Art"), shown, hidden, unused}));
   config.replaceKey("/Locked", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{hidden, unused}));
   QPDFObjectHandle props = QPDFObjectHandle::newDictionary();
   props.replaceKey("/OCGs", all);
@@ -62,22 +67,24 @@ std::string MakeLayered(const std::string& path, bool baseOff = false) {
   return path;
 }
 
-// One page with a text field named name (a widget that is its own field),
-// and a form with default appearance da.
-std::string MakeForm(const std::string& path, const std::string& name, const std::string& da) {
+// One page with a text field of each name (widgets that are their own
+// fields), and a form with default appearance da.
+std::string MakeForm(const std::string& path, const std::vector<std::string>& names, const std::string& da) {
   QPDF q;
   q.emptyPDF();
   QPDFObjectHandle page =
       q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
   page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, ""));
-  QPDFObjectHandle field = q.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [10 10 150 40] /F 4 /T (" + name + ") /V (filled) >>"));
-  page.replaceKey("/Annots", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{field}));
+  std::vector<QPDFObjectHandle> fields;
+  for (const std::string& name : names)
+    fields.push_back(q.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [10 10 150 40] /F 4 /T (" + name + ") /V (filled) >>")));
+  page.replaceKey("/Annots", QPDFObjectHandle::newArray(fields));
   q.addPage(page, false);
   QPDFObjectHandle form = QPDFObjectHandle::parse("<< /DA (" + da +
                                                   ") /DR << /Font << /Helv << /Type /Font "
                                                   "/Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
-  form.replaceKey("/Fields", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{field}));
+  form.replaceKey("/Fields", QPDFObjectHandle::newArray(fields));
   q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
   QPDFWriter w(q, path.c_str());
   w.setStaticID(true);
@@ -172,8 +179,8 @@ TEST(HostDocStructure, LayersOfInsertedPagesKeepTheirDefaultsOrderAndLocks) {
 
 TEST(HostDocStructure, WidgetsThatComeAlongAreFieldsOfTheTargetsForm) {
   const std::string dir = ScratchDir("acroform");
-  MakeForm(dir + "/a.pdf", "name", "/Helv 12 Tf 0 g");
-  MakeForm(dir + "/b.pdf", "name", "/Helv 9 Tf 1 0 0 rg");
+  MakeForm(dir + "/a.pdf", {"name"}, "/Helv 12 Tf 0 g");
+  MakeForm(dir + "/b.pdf", {"name"}, "/Helv 9 Tf 1 0 0 rg");
   DocPtr a(OpenDoc(dir + "/a.pdf"));
   DocPtr b(OpenDoc(dir + "/b.pdf"));
 
@@ -216,4 +223,45 @@ TEST(HostDocStructure, WidgetsThatComeAlongAreFieldsOfTheTargetsForm) {
     SavedDoc out(dir + "/work.pdf");
     EXPECT_FALSE(out.q.getRoot().hasKey("/AcroForm")) << flags;
   }
+}
+
+// Order arrays that are graphs rather than trees (a list that holds itself;
+// thirty lists each holding the next one twice, a billion paths) are read
+// one list at a time: each nested list comes once, a list met again is left
+// out, and the insertion ends at once instead of walking every path.
+TEST(HostDocStructure, LayerOrdersThatRepeatTheirListsAreReadOnce) {
+  const std::string dir = ScratchDir("ocorder-loops");
+  MakeLayered(dir + "/loops.pdf", false, [](QPDF& q, QPDFObjectHandle shown, QPDFObjectHandle hidden) {
+    QPDFObjectHandle self = q.makeIndirectObject(QPDFObjectHandle::newArray());
+    self.appendItem(QPDFObjectHandle::newUnicodeString("Loop"));
+    self.appendItem(self);
+    self.appendItem(shown);
+    QPDFObjectHandle next = q.makeIndirectObject(QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{hidden}));
+    for (int i = 0; i < 30; ++i)
+      next = q.makeIndirectObject(QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{next, next}));
+    return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{self, next});
+  });
+  std::string chain = "Hidden";
+  for (int i = 0; i < 30; ++i) chain = "[" + chain + "]";
+  DocPtr layers(OpenDoc(dir + "/loops.pdf"));
+  DocPtr made(PDDocCreate());
+  PDDocInsertPages(made.get(), PDBeforeFirstPage, layers.get(), 0, 2, 0, nullptr, nullptr, nullptr, nullptr);
+  SaveDoc(made.get(), dir + "/out.pdf");
+  ASSERT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  SavedDoc out(dir + "/out.pdf");
+  EXPECT_EQ(Names(out.Config().getKey("/Order")), "[Loop Shown] [" + chain + "]");
+}
+
+// Fields of one name arriving together are numbered on from the last number
+// given, past the names the target already has.
+TEST(HostDocStructure, FieldsOfOneNameAreNumberedOnPastTakenNames) {
+  const std::string dir = ScratchDir("acroform-names");
+  MakeForm(dir + "/target.pdf", {"x", "x_3"}, "/Helv 12 Tf 0 g");
+  MakeForm(dir + "/many.pdf", {"x", "x", "x", "x", "y", "y"}, "/Helv 12 Tf 0 g");
+  DocPtr target(OpenDoc(dir + "/target.pdf"));
+  DocPtr many(OpenDoc(dir + "/many.pdf"));
+  PDDocInsertPages(target.get(), PDLastPage, many.get(), 0, 1, PDInsertAll, nullptr, nullptr, nullptr, nullptr);
+  SaveDoc(target.get(), dir + "/out.pdf");
+  SavedDoc out(dir + "/out.pdf");
+  EXPECT_EQ(out.FieldNames(), "x x_3 x_2 x_4 x_5 x_6 y y_2");
 }

@@ -138,7 +138,7 @@ TEST_F(DataMergeSource, RefusalsWithTheirMessages) {
     EXPECT_FALSE(Read(c.bytes, c.type, c.encoding, &message)) << c.what;
     EXPECT_EQ(message, c.message) << c.what;
   }
-  // A file that is not there, or that is larger than the limit, is named.
+  // A file that is not there (gone), unreadable, or larger than the limit, is named.
   std::string message;
   ZvDataSourcePtr source(NewZvDataSource());
   const std::string missing = TestFolder("DataMergeSource") + "/none.csv";
@@ -148,7 +148,12 @@ TEST_F(DataMergeSource, RefusalsWithTheirMessages) {
   const std::size_t textSize = buffer.size();
   EXPECT_FALSE(ZvDataSourceDefineFromFileName(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, missing.c_str(),
                                               text, textSize));
-  EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.21", {missing.c_str()}));
+  EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.gone", {missing.c_str()}));
+  // A file that is there but cannot be read (a folder) is not said to be gone.
+  const std::string folder = TestFolder("DataMergeSource");
+  EXPECT_FALSE(ZvDataSourceDefineFromFileName(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, folder.c_str(),
+                                              text, textSize));
+  EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.21", {folder.c_str()}));
   const std::string large = TestFolder("DataMergeSource") + "/large.csv";
   std::ofstream(large) << "Name\na\n";
   std::filesystem::resize_file(large, static_cast<std::uintmax_t>(kZvDataSourceMaxFileBytes) + 1);  // sparse

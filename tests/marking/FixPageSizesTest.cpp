@@ -14,6 +14,7 @@
 #include "ShuffleTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
+#include "host/api/HostException.h"
 #include "marking/FixPageSizesCommand.h"
 #include "marking/FixPageSizesEngine.h"
 
@@ -255,6 +256,61 @@ TEST_F(FixPageSizes, KeptBleedOfPagesLeftAloneStaysAsItWas) {
     EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), BoxOf(before.get(), 0, "BleedBox"));
   }
 }
+// Sizes are points whatever the page's /UserUnit: the target, the page's own
+// size and the reference page are all measured in points, and the boxes are
+// written in the page's units. A page larger in points than the 16.16
+// numbers hold is refused naming it.
+TEST_F(FixPageSizes, SizesAreInPointsOnPagesWithAUserUnit) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> dicts;
+    const char* whatSize;
+    const char* action;
+    const char* scale;
+    double unit;           // of the page checked, the last
+    double width, height;  // its crop box afterwards, in points
+    double tolerance;
+    // clang-format off
+  } const cases[] = {
+      {"a4-unit-2", {"<< /MediaBox [0 0 300 400] /UserUnit 2 >>"}, "Custom", "AllSame", "None", 2, 595, 842, 0.01},
+      // A step of the page's 16.16 numbers is 1.14 points here.
+      {"a4-unit-75000", {"<< /MediaBox [0 0 0.01 0.01] /UserUnit 75000 >>"}, "Custom", "AllSame", "None", 75000, 595, 842, 5},
+      {"uniform-unit-2", {"<< /MediaBox [0 0 150 200] /UserUnit 2 >>"}, "Custom", "AllSame", "Uniform", 2, 595, 842, 0.01},
+      {"enlarge-unit-2-already-larger", {"<< /MediaBox [0 0 400 500] /UserUnit 2 >>"}, "Custom", "Enlarge", "None", 2, 800, 1000, 0.01},
+      {"as-page-1", {"<< /MediaBox [0 0 100 200] /UserUnit 3 >>", "<< /MediaBox [0 0 300 600] >>"}, "SameAsPage", "AllSame", "None", 1, 300, 600, 0.01},
+      {"as-page-1-into-units", {"<< /MediaBox [0 0 300 600] >>", "<< /MediaBox [0 0 100 100] /UserUnit 2 >>"}, "SameAsPage", "AllSame", "None", 2, 300, 600, 0.01},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocPtr doc = OpenPdf(PagesPdf(std::string("units-") + c.name, c.dicts));
+    ZvCabPtr params = LetterParams(c.action, c.scale);
+    PutBlankSize(params.get(), "FixedSize", 595, 842);
+    ZvCabPutAtom(params.get(), "WhatSize", ASAtomFromString(c.whatSize));
+    ZvCabPutInt(params.get(), "SizeAsPage", 1);
+    ASSERT_TRUE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), doc.get()));
+    const int last = static_cast<int>(c.dicts.size()) - 1;
+    const auto crop = BoxOf(doc.get(), last, "CropBox");
+    EXPECT_NEAR((crop[2] - crop[0]) * c.unit, c.width, c.tolerance);
+    EXPECT_NEAR((crop[3] - crop[1]) * c.unit, c.height, c.tolerance);
+  }
+  // Verification compares points too; a page of 75,000 points is refused naming it.
+  DocPtr letter = OpenPdf(PagesPdf("units-verify", {"<< /MediaBox [0 0 306 396] /UserUnit 2 >>"}));
+  EXPECT_TRUE(RunOnDoc(NewCmdMgrForFixPageSize(), LetterParams("Verify", "None").get(), letter.get()));
+  DocPtr huge =
+      OpenPdf(PagesPdf("units-huge", {"<< /MediaBox [0 0 612 792] >>", "<< /MediaBox [0 0 1 1] /UserUnit 75000 >>"}));
+  std::string refusal;
+  try {
+    RunOnDoc(NewCmdMgrForFixPageSize(), LetterParams("AllSame", "None").get(), huge.get());
+  } catch (const HostException& e) {
+    char buffer[1000] = "";
+    ASGetErrorString(e.code(), buffer, sizeof buffer);
+    refusal = buffer;
+  }
+  EXPECT_NE(refusal.find("Page 2"), std::string::npos) << refusal;
+  EXPECT_EQ(BoxOf(huge.get(), 1, "CropBox"), (std::array<double, 4>{0, 0, 1, 1}));
+}
+
 TEST_F(FixPageSizes, DescriberDescribesACopy) {
   ZvCabPtr params = LetterParams("AllSame", "Separate");
   ZvCabPutBool(params.get(), "Normalise", true);

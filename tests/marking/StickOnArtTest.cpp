@@ -269,6 +269,29 @@ TEST_F(StickOnArt, FailedPlacementLeavesNoArtPagesBehind) {
   EXPECT_EQ(PdfText(folder + "/out.pdf").find("A1"), std::string::npos);
 }
 
+// An art page larger in points than can be placed is refused as the art
+// file's page, not as the place it took behind the document's own pages.
+TEST_F(StickOnArt, AnArtPageTooLargeIsNamedAsThePageOfTheArtFile) {
+  const std::string folder = TestFolder("art-huge");
+  DocPtr doc = OpenPdf(MakeTextPages(folder + "/in.pdf", {"T1", "T2", "T3"}, 300, 300));
+  const std::string art = MakeFixturePdf(folder + "/art.pdf", {{"<< /MediaBox [0 0 100 100] >>", {"0 g"}},
+                                                               {"<< /MediaBox [0 0 1 1] /UserUnit 75000 >>", {"0 g"}}});
+  ZvCabPtr params = ArtParams(art);
+  ZvCabPutAtom(params.get(), "Range", ASAtomFromString("SubDoc"));
+  ZvCabPutInt(params.get(), "FromPage", 2);
+  ZvCabPutInt(params.get(), "ToPage", 2);
+  std::string refusal;
+  try {
+    RunOnDoc(NewCmdMgrForStickOnArt(), params.get(), doc.get());
+  } catch (const HostException& e) {
+    char buffer[2000] = "";
+    ASGetErrorString(e.code(), buffer, sizeof buffer);
+    refusal = buffer;
+  }
+  EXPECT_EQ(refusal, FormatSystemMessage("uivf.stickpages.err.arttoolarge", {2, art.c_str(), 32767}));
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 3);
+}
+
 TEST_F(StickOnArt, NoFileRaisesAndNoPagesToDoMakesNoGroup) {
   const std::string folder = TestFolder("art-nofile");
   DocPtr doc = OpenPdf(MakeTextPages(folder + "/in.pdf", {"T1"}, 300, 300));

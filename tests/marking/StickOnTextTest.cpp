@@ -127,6 +127,9 @@ TEST_F(StickOnText, BeforeAfterNoNumAndExplicitTexts) {
       {"", "", false, "A data-merge field of more than forty bytes, kept whole", "A data-merge field of more than forty bytes, kept whole"},
       // Each piece leaves 20 bytes of its buffer (2 x 43 + 40) free.
       {"Before text of forty-three bytes, exactly!!", "", false, nullptr, "Before text of forty-three bytes, exactly!!2"},
+      // Bidirectional controls (embeddings, marks, isolates) are set as nothing, whatever the font.
+      {"\u202BPage \u200E", " of 2\u202C\u200F", false, nullptr, "Page 2 of 2"},
+      {"", "", false, "\u2067Sample\u2069 text\u061C\u202A\u202E\u2066\u2068", "Sample text"},
   };
   // clang-format on
   for (const Case& c : cases) {

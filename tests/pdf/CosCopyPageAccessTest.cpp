@@ -153,6 +153,33 @@ TEST_F(CosCopyTest, DeepCloneIntoAnotherDocument) {
   EXPECT_EQ(CosObjGetType(CosDictGet(cloned, atom.Next)), CosNull);
 }
 
+// Indirect arrays each holding the next one twice: 2^40 paths to the last.
+// Comparison meets each pair once; a clone stops at its budget of containers
+// with nulls instead of walking every path.
+TEST_F(CosCopyTest, ObjectsReachedOverDoublingPathsEndInTime) {
+  const auto chain = [this](ASInt32 last) {
+    CosObj next = CosNewArray(cos_, true, 1);
+    CosArrayPut(next, 0, CosNewInteger(cos_, false, last));
+    for (int i = 0; i < 40; ++i) {
+      const CosObj pair = CosNewArray(cos_, true, 2);
+      CosArrayPut(pair, 0, next);
+      CosArrayPut(pair, 1, next);
+      next = pair;
+    }
+    return next;
+  };
+  const CosObj a = chain(1), b = chain(1), c = chain(2);
+  EXPECT_TRUE(CosObjContentsEqual(a, b));
+  EXPECT_FALSE(CosObjContentsEqual(a, c));
+  DocPtr other(PDDocCreate());
+  const CosObj clone = CloneObject(PDDocGetCosDoc(other.get()), a);
+  ASSERT_EQ(CosObjGetType(clone), CosArray);
+  // The first path down is copied whole, to the number at its end.
+  CosObj down = clone;
+  for (int i = 0; i < 40; ++i) down = CosArrayGet(down, 0);
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(down, 0)), 1);
+}
+
 TEST_F(CosCopyTest, KeyListsAndInheritedResources) {
   const CosObj dict = CosNewDict(cos_, false, 21);
   for (int i = 0; i < 21; ++i)
