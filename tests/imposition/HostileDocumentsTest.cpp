@@ -169,8 +169,9 @@ struct HostileCase {
   bool refused = false;
 };
 
-// The main job's booklet and n-up, and numbering the pages in the page
-// numbers window.
+// The main job's booklet and n-up; and these and numbering the pages in the
+// page numbers window.
+const std::vector<HostileJob>& MainJobs();
 std::vector<HostileJob> MainJobsAndNumbers();
 
 // Answers that put one inch of margin around pages at their full size on
@@ -282,7 +283,8 @@ const std::vector<HostileCase>& Cases() {
          f.replace(f.rfind("/Root 1 0 R"), 11, "/Info 1 0 R");
          return f;
        },
-       "cannot be opened as a PDF document: .*root"},
+       "cannot be opened as a PDF document: .*root",
+       {MainJobs()[1]}},
   };
   return cases;
 }
