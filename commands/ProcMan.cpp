@@ -76,6 +76,19 @@ void ResolveSource(SZvCab* process) {
   }
 }
 
+// A command that works on the pages of its source (it has a per-page stage,
+// or the "WorksOnPages" property) has nothing to do on a document without
+// pages: the run is refused with a message instead of ending as if it had
+// done its work.
+void RefuseDocumentWithoutPages(SZvCab* process) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  if (doc == nullptr || PDDocGetNumPages(doc) > 0) return;
+  if (!ZvCabKnown(process, "Control:PerPage") &&
+      !ProcManBoolProperty(process, "Control:Props:WorksOnPages", ZvCabGetCab(process, "Params")))
+    return;
+  ParamError(process, GetSystemMessage("procmgr.err.nopages"));
+}
+
 void StartProgress(SZvCab* process) {
   const SCmdStatusBox* box = CmdStatusBox();
   if (box == nullptr || box->getProgressMonitor == nullptr) return;
@@ -161,6 +174,7 @@ void RunStages(SZvCab* process, RunState& state) {
       ZvCabGetType(process, "Params:Source") == zvCabTypeCab)
     ZvCabPutCab(process, "Source", ZvCabDetachCab(process, "Params:Source"));
   if (!ProcManIsCancelled(process)) ResolveSource(process);
+  if (!ProcManIsCancelled(process)) RefuseDocumentWithoutPages(process);
   if (!ProcManIsCancelled(process)) CallStage(process, "Control:CheckSource");
   if (!ProcManIsCancelled(process)) {
     if (PDDoc doc = ProcManGetSourcePDDoc(process)) ExceptionIfPDDocProtected(doc);

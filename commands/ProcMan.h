@@ -4,7 +4,9 @@
 // and "Props"), the run's "Params", optionally "OldResult", and receives
 // "Source" (moved from "Params:Source"), "ProcMan:..." keys, callbacks'
 // "Work:..." state and "Result". The run calls "Control:Initialise",
-// resolves the source, "Control:CheckSource", refuses a protected document,
+// resolves the source, refuses a source without pages when the command works
+// on pages ("Control:PerPage" or "Control:Props:WorksOnPages"),
+// "Control:CheckSource", refuses a protected document,
 // counts the pages, shows progress, switches the source view, then
 // "Control:Start", "Control:PerPage" for each page of the range,
 // "Control:Finish" or "Control:Cancelled", ends the history record and calls

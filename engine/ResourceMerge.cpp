@@ -403,7 +403,11 @@ const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category
     CosObjDestroy(renames);
     merger->renames = CosNewNull();
   }
-  return ASAtomGetString(answer);
+  // Callers write the name into content: a name found already in the result
+  // may hold bytes that content text spells with "#xx".
+  const char* text = ASAtomGetString(answer);
+  const std::string spelt = ContentNameText(text);
+  return spelt == text ? text : ASAtomGetString(ASAtomFromString(spelt.c_str()));
 }
 
 const char* MergeResourceKnownName(const SMergeResourceInfo* merger, const std::string& key) {
@@ -485,7 +489,10 @@ bool StatementIsResource(const char* start, const char* end, const char* opText,
     }
   }
   if (chosen == nullptr || chosen->end - chosen->start < 2) return false;
-  const std::string text(chosen->start + 1, chosen->end);
+  // The name as readers decode it ("/Im#22" names the resource "Im\""), the
+  // form the host's dictionary keys take; a zero byte names no resource.
+  const std::string text = ParseDecodeName(chosen->start + 1, chosen->end);
+  if (text.find('\0') != std::string::npos) return false;
   *category = ASAtomFromString(categoryText);
   if (name != nullptr) *name = ASAtomFromString(text.c_str());
   if (nameCopy != nullptr) *nameCopy = text;
@@ -508,7 +515,7 @@ bool SubstituteResourceInStatement(std::string* statement, std::size_t* opOffset
   if (CosObjGetType(names) != CosDict) return false;
   const CosObj renamed = CosDictGet(names, ASAtomFromString(oldName.c_str()));
   if (CosObjGetType(renamed) != CosName) return false;
-  const std::string newName = ASAtomGetString(CosNameValue(renamed));
+  const std::string newName = ContentNameText(ASAtomGetString(CosNameValue(renamed)));
   const std::size_t at = static_cast<std::size_t>(nameStart - begin);
   const std::size_t oldLength = static_cast<std::size_t>(nameEnd - nameStart);
   statement->replace(at, oldLength, newName);

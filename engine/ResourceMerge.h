@@ -69,7 +69,8 @@ CosObj MergeResultResourceDict(SMergeResourceInfo* merger);
 // changed. The caller destroys a rename dictionary when done with it.
 void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* renames);
 // Merges one resource under the wanted name ("Q" when null); answers its name
-// in the result (atom table text).
+// in the result as content text (atom table text; "#xx" for the bytes a name
+// in content cannot hold as they are).
 const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category, const char* wanted, CosObj object);
 // Makes sure the result's /ProcSet array holds the name.
 void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet);
@@ -92,7 +93,8 @@ CosObj MergeResourceCurrent(SMergeResourceInfo* merger);
 
 // True when the statement [start, end) with the operator text names a
 // resource; *category gets its category, and the optional outs the name as an
-// atom, as a copy, and its position in the statement.
+// atom, as a copy (both decoded as readers decode names, "#xx" as its byte),
+// and the position of its text in the statement.
 bool StatementIsResource(const char* start, const char* end, const char* opText, ASAtom* category, ASAtom* name,
                          std::string* nameCopy, const char** nameStart, const char** nameEnd);
 // Rewrites the statement held in *statement (operator at *opOffset) when the

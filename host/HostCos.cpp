@@ -38,6 +38,20 @@ const std::string& KeyOf(ASAtom key) {
   return keys[key];
 }
 
+// qpdf keeps a '#' of a name that two hex digits do not follow (a stray '#',
+// which readers take as the character itself) as a zero byte in the name it
+// decodes; an atom holds it as '#', as the content-stream reader decodes such
+// a name. The key of the dictionary for the atom: the atom's key text, else,
+// when the dictionary holds no such key but holds the text with its '#'
+// bytes as qpdf keeps stray ones, that text (held in *stray).
+const std::string& KeyIn(QPDFObjectHandle dict, ASAtom key, std::string* stray) {
+  const std::string& k = KeyOf(key);
+  if (k.find('#') == std::string::npos || dict.hasKey(k)) return k;
+  *stray = k;
+  std::replace(stray->begin(), stray->end(), '#', '\0');
+  return dict.hasKey(*stray) ? *stray : k;
+}
+
 // The dictionary a put, get or enumeration works on: a dictionary itself or
 // the dictionary of a stream.
 QPDFObjectHandle DictOf(QPDFObjectHandle h) {
@@ -640,7 +654,8 @@ ASBool CosBooleanValue(CosObj obj) {
 ASAtom CosNameValue(CosObj obj) {
   QPDFObjectHandle h = CosHandle(obj);
   if (!h.isName()) RaiseHost(ErrSysCos, cosErrExpectedType);
-  const std::string name = h.getName();
+  std::string name = h.getName();
+  std::replace(name.begin(), name.end(), '\0', '#');  // a stray '#' (see KeyIn)
   return ASAtomFromString(name.size() > 1 ? name.c_str() + 1 : "");
 }
 
@@ -671,26 +686,28 @@ char* CosCopyStringValue(CosObj obj, ASTArraySize* nBytes) {
 CosObj CosDictGet(CosObj dict, ASAtom key) {
   _t_CosDoc* doc = nullptr;
   const QPDFObjectHandle h = CosEntryOf(dict, &doc).handle;
-  const std::string& k = KeyOf(key);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
     QPDFObjectHandle d = DictOf(h);
-    return CosWrap(doc, DictValue(d, k), true);
+    std::string stray;
+    return CosWrap(doc, DictValue(d, KeyIn(d, key, &stray)), true);
   });
 }
 
 ASBool CosDictKnown(CosObj dict, ASAtom key) {
-  const std::string& k = KeyOf(key);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
     // qpdf counts a key whose value is null (or leads to null) as absent.
-    return DictOf(CosHandle(dict)).hasKey(k);
+    QPDFObjectHandle d = DictOf(CosHandle(dict));
+    std::string stray;
+    return d.hasKey(KeyIn(d, key, &stray));
   });
 }
 
 void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
   _t_CosDoc* doc = nullptr;
   QPDFObjectHandle h = CosEntryOf(dict, &doc).handle;
-  const std::string& k = KeyOf(key);
   QPDFObjectHandle d = DictOf(h);
+  std::string stray;
+  const std::string& k = KeyIn(d, key, &stray);  // a key the file spelt with a stray '#' keeps its spelling
   CosObj dictObj = h.isStream() ? CosWrap(doc, d, true) : dict;
   QPDFObjectHandle current = DictValue(d, k);
   QPDFObjectHandle v = CheckPutValue(doc, d, value, current);
@@ -706,9 +723,10 @@ void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
 void CosDictRemove(CosObj dict, ASAtom key) {
   _t_CosDoc* doc = nullptr;
   CosEntryOf(dict, &doc);
-  const std::string& k = KeyOf(key);
   QPDFObjectHandle h = CosHandle(dict);
   QPDFObjectHandle d = DictOf(h);
+  std::string stray;
+  const std::string& k = KeyIn(d, key, &stray);
   if (!d.hasKey(k)) return;
   CosForget(doc, d.getKey(k));
   d.removeKey(k);

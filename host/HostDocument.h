@@ -177,6 +177,14 @@ namespace zvhost {
 
 // Raises a host error of the system and code (severity ErrAlways).
 [[noreturn]] void RaiseHost(ASInt32 system, ASInt32 code);
+// The code of an error of the given text, registered once per text.
+ASErrorCode HostErrorWithText(const std::string& text);
+// The error of a file that cannot be opened as a PDF document, its text
+// naming the cause (pdErrCannotOpen itself when there is none): a code of
+// system ErrSysPDDoc, one per cause.
+ASErrorCode HostCannotOpenError(const std::string& cause);
+// The code of an error whose text is given (registered once per text).
+ASErrorCode HostErrorWithText(const std::string& text);
 
 // Runs f, turning exceptions of the PDF library into the host error
 // (system, code); host errors pass unchanged.

@@ -1,10 +1,13 @@
 // Errors: raising, registered error strings and the texts of the host's own
 // codes. Registered strings get codes in system ErrSysXtn, numbered in the
 // order of registration from 1.
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "HostDocument.h"
 #include "HostImpl.h"
 
 namespace zvhost {
@@ -15,7 +18,22 @@ std::vector<std::string>& Registered() {
   return texts;
 }
 
+// Files that cannot be opened, by the PDF library's cause: codes of system
+// ErrSysPDDoc from kCannotOpenWithCause up, one per cause text, so that the
+// error stays one of the documents' and its text names the cause.
+constexpr ASInt32 kCannotOpenWithCause = 0x4000;
+constexpr std::size_t kMostCannotOpenCauses = 0xFFFF - kCannotOpenWithCause;
+
+std::deque<std::string>& CannotOpenTexts() {
+  static std::deque<std::string> texts;  // a deque: texts handed out stay where they are
+  return texts;
+}
+
 const char* BuiltInText(ASErrorCode code) {
+  if (ErrGetSystem(code) == ErrSysPDDoc && ErrGetCode(code) >= kCannotOpenWithCause) {
+    const auto n = static_cast<std::size_t>(ErrGetCode(code) - kCannotOpenWithCause);
+    return n < CannotOpenTexts().size() ? CannotOpenTexts()[n].c_str() : nullptr;
+  }
   switch (ErrGetSystem(code)) {
     case ErrSysNone:
       switch (ErrGetCode(code)) {
@@ -110,6 +128,19 @@ const char* BuiltInText(ASErrorCode code) {
 }
 
 }  // namespace
+
+ASErrorCode HostCannotOpenError(const std::string& cause) {
+  std::deque<std::string>& texts = CannotOpenTexts();
+  const std::string text = "The file cannot be opened as a PDF document: " + cause;
+  const auto found = std::find(texts.begin(), texts.end(), text);
+  std::size_t n = static_cast<std::size_t>(found - texts.begin());
+  if (found == texts.end()) {
+    if (cause.empty() || texts.size() >= kMostCannotOpenCauses)
+      return ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrCannotOpen);
+    texts.push_back(text);
+  }
+  return ErrBuildCode(ErrAlways, ErrSysPDDoc, kCannotOpenWithCause + static_cast<ASInt32>(n));
+}
 
 void ASRaise(ASErrorCode error) { throw HostException(error); }
 

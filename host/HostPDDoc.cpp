@@ -80,7 +80,7 @@ bool PageTreeRepeatsAPage(QPDFObjectHandle pages) {
 // a tree later), is reported as such.
 void LoadStructure(QPDF& q) {
   QPDFObjectHandle root = q.getRoot();
-  if (!root.isDictionary()) throw std::runtime_error("no catalog");
+  if (!root.isDictionary()) throw std::runtime_error("the trailer names no catalog dictionary (/Root)");
   std::size_t pages = 0;
   try {
     if (PageTreeRepeatsAPage(root.getKey("/Pages"))) RaiseHost(ErrSysPDDoc, pdErrBadPageTree);
@@ -111,14 +111,14 @@ ASInt32 PageDamage(QPDF& q, QPDFObjGen og, const std::vector<QPDFExc>& warnings)
 
 // Why a document could not be opened, from the PDF library's exception: a
 // password it needs, a security handler it does not know (only the standard
-// one is), or damage.
-ASInt32 OpenFailure(const QPDFExc& e) {
-  if (e.getErrorCode() == qpdf_e_password) return pdErrNeedPassword;
+// one is), or damage, named as the library names it.
+ASErrorCode OpenFailure(const QPDFExc& e) {
+  if (e.getErrorCode() == qpdf_e_password) return ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrNeedPassword);
   const std::string text = e.getMessageDetail();
   if (text.find("unsupported encryption") != std::string::npos ||
       (e.getErrorCode() == qpdf_e_unsupported && text.find("encryption") != std::string::npos))
-    return pdErrUnknownSecurity;
-  return pdErrCannotOpen;
+    return ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrUnknownSecurity);
+  return HostCannotOpenError(text);
 }
 
 bool HasObjectStreams(QPDF& q) {
@@ -185,8 +185,28 @@ class StreamsAsStored {
   std::vector<QPDFObjectHandle> marked_;
 };
 
+// The encryption a save keeps is the one the file was read with. qpdf reads
+// the key length of encryption versions 4 (128 bits) and 5 (256 bits) from
+// the version alone, but its writer takes it from the dictionary's /Length:
+// a file whose /Length is wrong or missing (qpdf opens it) was written with
+// /Length 0 and a key of no bytes, so nothing in it decoded again. The
+// dictionary gets the length the file was read with before the write.
+void KeepEncryptionAsRead(QPDF& q) {
+  if (!q.isEncrypted()) return;
+  QPDFObjectHandle encrypt = q.getTrailer().getKey("/Encrypt");
+  if (!encrypt.isDictionary()) return;
+  QPDFObjectHandle version = encrypt.getKey("/V");
+  const long long v = version.isInteger() ? version.getIntValue() : 0;
+  if (v != 4 && v != 5) return;  // versions 2 and 3 are read with the /Length the writer takes, 1 with 40 bits
+  const long long bits = v == 4 ? 128 : 256;
+  QPDFObjectHandle length = encrypt.getKey("/Length");
+  if (length.isInteger() && length.getIntValue() == bits) return;
+  encrypt.replaceKey("/Length", QPDFObjectHandle::newInteger(bits));
+}
+
 // Writes the document with the settings every save uses.
 void WriteDocument(_t_PDDoc* doc, QPDFWriter& writer, PDSaveFlags saveFlags) {
+  KeepEncryptionAsRead(*doc->cos.qpdf);
   writer.setPreserveEncryption(true);  // never written out unencrypted by accident
   const StreamsAsStored asStored(*doc->cos.qpdf);
   if (doc->objectStreams) writer.setObjectStreamMode(qpdf_o_generate);
@@ -198,14 +218,23 @@ void WriteDocument(_t_PDDoc* doc, QPDFWriter& writer, PDSaveFlags saveFlags) {
     throw;
   } catch (const std::exception& e) {
     // The PDF library's own words say what could not be written.
-    ASRaise(
-        ASRegisterErrorString(ErrAlways, (std::string("The PDF document could not be saved: ") + e.what()).c_str()));
+    ASRaise(HostErrorWithText(std::string("The PDF document could not be saved: ") + e.what()));
   }
 }
 
 }  // namespace
 
 [[noreturn]] void RaiseHost(ASInt32 system, ASInt32 code) { ASRaise(ErrBuildCode(ErrAlways, system, code)); }
+
+ASErrorCode HostErrorWithText(const std::string& text) {
+  // A text raised again (the same damage in another file) keeps its code:
+  // the table of registered texts does not grow with every failure.
+  static std::map<std::string, ASErrorCode> codes;
+  if (auto it = codes.find(text); it != codes.end()) return it->second;
+  const ASErrorCode code = ASRegisterErrorString(ErrAlways, text.c_str());
+  codes.emplace(text, code);
+  return code;
+}
 
 _t_PDDoc* NewDocRecord() {
   DocRegistry& r = Docs();
@@ -282,11 +311,11 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
   } catch (const HostException&) {
     throw;
   } catch (const QPDFExc& e) {
-    RaiseHost(ErrSysPDDoc, OpenFailure(e));
+    ASRaise(OpenFailure(e));
   } catch (const std::bad_alloc&) {
     RaiseHost(ErrSysNone, genErrNoMemory);
-  } catch (const std::exception&) {
-    RaiseHost(ErrSysPDDoc, pdErrCannotOpen);
+  } catch (const std::exception& e) {
+    ASRaise(HostCannotOpenError(e.what()));
   }
   const std::vector<QPDFExc> warnings = q->getWarnings();
   if (!warnings.empty()) doc->flags |= PDDocWasRepaired;

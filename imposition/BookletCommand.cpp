@@ -51,6 +51,7 @@ SZvCab* NewCmdMgrForBooklet() {
   CmdMgrSetUI(manager, CmdMgrBookletUI);
   CmdMgrSetDescriber(manager, CmdMgrBookletDescriber);
   CmdPutPropertyProc(manager, "Control:Props:CanHandleAToA", BookletPropertyCanHandleAToA);
+  ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
   return manager;
 }

@@ -52,6 +52,7 @@ SZvCab* NewNupManager(const char* nameKey, const char* key, ProcManCallback star
   CmdMgrSetUI(manager, ui);
   CmdMgrSetDescriber(manager, describer);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   return manager;
 }
 

@@ -115,6 +115,7 @@ SZvCab* NewCmdMgrForEvenOddShuffle() {
   CmdMgrSetUI(manager, CmdMgrEvenOddShuffleUI);
   CmdMgrSetDescriber(manager, CmdMgrEvenOddShuffleDescriber);
   CmdPutPropertyProc(manager, "Control:Props:CanHandleAToA", EvenOddPropertyCanHandleAToA);
+  ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
   return manager;
 }
@@ -180,6 +181,7 @@ SZvCab* NewCmdMgrForReverseDocument() {
   CmdMgrSetUI(manager, CmdMgrReverseDocumentUI);
   CmdMgrSetDescriber(manager, CmdMgrReverseDocumentDescriber);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
   return manager;
 }
@@ -218,6 +220,7 @@ SZvCab* NewCmdMgrForJoin2Pages() {
   CmdMgrSetUI(manager, CmdMgrJoin2PagesUI);
   CmdMgrSetDescriber(manager, CmdMgrJoin2PagesDescriber);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   return manager;
 }
 

@@ -59,6 +59,7 @@ SZvCab* NewManager(const SPeelOff& p) {
   CmdMgrSetUI(manager, p.ui);
   CmdMgrSetDescriber(manager, CmdMgrDelMarkCommonDescriber);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", "");
   return manager;
 }

@@ -53,6 +53,7 @@ SZvCab* NewCmdMgrForShuffle() {
   CmdMgrSetUI(manager, CmdMgrShuffleUI);
   CmdMgrSetDescriber(manager, CmdMgrShuffleDescriber);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
   return manager;
 }

@@ -155,6 +155,7 @@ SZvCab* NewCmdMgrForSplitter() {
   CmdPutCallback(manager, "Control:Cancelled", ProcessControlNewdocCopierCancelled);
   CmdPutCallback(manager, "Control:Finish", SplitterCallBackFinish);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
   return manager;
 }

@@ -128,6 +128,7 @@ SZvCab* NewCmdMgrForStickOnArt() {
   CmdMgrSetUI(manager, CmdMgrStickOnArtUI);
   CmdMgrSetDescriber(manager, CmdMgrStickOnArtDescriber);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   CmdPutPropertyProc(manager, "Control:Props:CanUndo", StickOnArtCanUndoCallback);
   return manager;
 }

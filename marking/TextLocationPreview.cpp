@@ -56,14 +56,6 @@ ASFixedRect ToPageSpace(PDDoc doc, ASInt32 index, const SAddTextRect& r) {
   return TransformRectByMatrix(displayed, MatrixInvert(PageMatrixYUpInPoints(page.get())));
 }
 
-void Outline(AVPageView view, const ASFixedRect& rect, bool draw) {
-  if (draw) {
-    AVPageViewDrawPreviewOutline(view, &rect);
-  } else {
-    AVPageViewRemovePreviewOutline(view, &rect);
-  }
-}
-
 }  // namespace
 
 ASInt32 GetFirstPageOffsetFromParams(SZvCab* values) {
@@ -86,20 +78,15 @@ void ShowOrRemoveTextLocationPreview(AVDoc doc, SZvCab* values, bool show, bool 
   ASInt32 first = 0, last = 0, step = 1;
   ProcManResolveRange(values, &first, &last, &step, 0);
   const ASAtom evenOdd = ZvCabGetAtom(values, "Source:Range:EvenOdd", ASAtomNull);
-  struct Restore {
-    AVPageView view;
-    ASInt32 page;
-    ~Restore() { AVPageViewSetPageNum(view, page); }
-  } restore{view, current};
+  // A document without pages has nothing to outline.
+  if (PDDocGetNumPages(pdDoc) <= 0) return;
   const ASInt32 lastVisible = AVPageViewGetLastVisiblePageNum(view);
   for (ASInt32 i = AVPageViewGetFirstVisiblePageNum(view); i >= 0 && i <= lastVisible; ++i) {
     if ((i % 2 == 1 && evenOdd == ASAtomFromString("Odd")) || (i % 2 == 0 && evenOdd == ASAtomFromString("Even")) ||
         i < first || i > last)
       continue;
     if (!show) {
-      if (!gLargestRectIsValid) continue;
-      AVPageViewSetPageNum(view, i);
-      Outline(view, gLargestRect, false);
+      if (gLargestRectIsValid) AVPageViewDrawOrRemovePreviewOutlineForOffset(view, i, &gLargestRect, false);
       continue;
     }
     SAddTextRect measured;
@@ -112,13 +99,14 @@ void ShowOrRemoveTextLocationPreview(AVDoc doc, SZvCab* values, bool show, bool 
     }
     const ASFixedRect rect = ToPageSpace(pdDoc, i, measured);
     Unite(rect);
-    AVPageViewSetPageNum(view, i);
     if (makeVisible && i == current) {
       AVDevRect device{};
       AVPageViewRectToDevice(view, &rect, &device);
       AVPageViewScrollToRect(view, &device, true, true, 18);
     }
-    Outline(view, rect, true);
+    // Drawn on page i with the view's current page set back afterwards,
+    // also when a host call raises.
+    AVPageViewDrawOrRemovePreviewOutlineForOffset(view, i, &rect, true);
     gOutlines.push_back({i, rect});
   }
   if (!show) {

@@ -165,6 +165,36 @@ bool ParseFoundNameEnd(const char** cursor, const char* end) {
   return p < end;
 }
 
+std::string ParseDecodeName(const char* start, const char* end) {
+  std::string name;
+  for (const char* q = start; q < end; ++q) {
+    if (*q == '#' && end - q >= 3 && IsHexDigit(q[1]) && IsHexDigit(q[2])) {
+      name.push_back(static_cast<char>(HexValue(q[1]) * 16 + HexValue(q[2])));
+      q += 2;
+    } else {
+      name.push_back(*q);
+    }
+  }
+  return name;
+}
+
+std::string ContentNameText(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(name.size());
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x21 || b > 0x7E || std::strchr("#()<>[]{}/%", c) != nullptr) {
+      text.push_back('#');
+      text.push_back(kHex[b >> 4]);
+      text.push_back(kHex[b & 0x0F]);
+    } else {
+      text.push_back(c);
+    }
+  }
+  return text;
+}
+
 ASAtom ParseGetNameAtom(const char** cursor, const char* end) {
   if (!ParseNameNext(cursor, end)) return ASAtomNull;
   const char* start = *cursor + 1;
@@ -173,16 +203,7 @@ ASAtom ParseGetNameAtom(const char** cursor, const char* end) {
   *cursor = p;
   if (p == start || p >= end) return ASAtomNull;
   // Only the first 254 bytes of the name's text are decoded.
-  const char* limit = p - start > 254 ? start + 254 : p;
-  std::string name;
-  for (const char* q = start; q < limit; ++q) {
-    if (*q == '#' && limit - q >= 3 && IsHexDigit(q[1]) && IsHexDigit(q[2])) {
-      name.push_back(static_cast<char>(HexValue(q[1]) * 16 + HexValue(q[2])));
-      q += 2;
-    } else {
-      name.push_back(*q);
-    }
-  }
+  const std::string name = ParseDecodeName(start, p - start > 254 ? start + 254 : p);
   // A decoded zero byte would cut the name short for the host; such a name
   // cannot be a meaningful key, so it reads as no name.
   if (name.empty() || name.find('\0') != std::string::npos) return ASAtomNull;

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "host/api/ASTypes.h"
 #include "pdf/Matrices.h"
@@ -60,6 +62,14 @@ bool ParseNameNext(const char** cursor, const char* end);
 // Steps over a leading '/' and the regular bytes after it; true when it
 // stopped at a non-regular byte before the end.
 bool ParseFoundNameEnd(const char** cursor, const char* end);
+
+// The text of a name as readers decode it, from the bytes after its '/':
+// '#' and two hex digits spell a byte, any other '#' stands for itself.
+std::string ParseDecodeName(const char* start, const char* end);
+// A decoded name as content text (without its '/'): '#', delimiters, white
+// space and bytes outside the printable ASCII range are written as '#' and
+// two hex digits, so that readers decode the text to the name again.
+std::string ContentNameText(std::string_view name);
 
 // Reads a name ("/A#42C" gives the atom of "ABC"; '#' and two hex digits
 // spell a byte, any other '#' stands for itself; at most 254 bytes of the

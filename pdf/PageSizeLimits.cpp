@@ -1,7 +1,12 @@
 // The host's page-size range.
 #include "pdf/PageSizeLimits.h"
 
+#include <map>
+#include <string>
+
 #include "core/glue/HostGlue.h"
+#include "core/messages/MessageTable.h"
+#include "pdf/UtilText.h"
 #include "pdf/Units.h"
 
 namespace {
@@ -10,9 +15,27 @@ constexpr ASInt64 kMinSide = 72LL * fixedOne;
 
 ASInt64 MaxSide() { return (SupportsAcrobat4PageSizes() ? 14400LL : 3240LL) * fixedOne; }
 
-ASErrorCode PageSizeError() {
-  static ASErrorCode code = 0;
-  if (code == 0) code = ASRegisterErrorStringUTF8(ErrAlways, "<MREF:util.3.exception.pagesizeoutofrange>");
+// A length in 16.16 points as a number of points with at most two decimals
+// ("50", "0.5", "14402").
+std::string PointsText(ASInt64 fixed) {
+  std::string text = UtilFormatFixed(static_cast<double>(fixed) / fixedOne, 2);
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
+// The error naming the size asked for and the range; each text is
+// registered once.
+ASErrorCode PageSizeError(ASInt64 width, ASInt64 height) {
+  static std::map<std::string, ASErrorCode> codes;
+  const std::string text =
+      FormatSystemMessage("util.3.exception.pagesizerange",
+                          {PointsText(width), PointsText(height), PointsText(kMinSide), PointsText(MaxSide())});
+  if (auto it = codes.find(text); it != codes.end()) return it->second;
+  const ASErrorCode code = ASRegisterErrorStringUTF8(ErrAlways, text.c_str());
+  codes.emplace(text, code);
   return code;
 }
 
@@ -21,7 +44,7 @@ ASErrorCode PageSizeError() {
 void VerifyPageSize(const ASFixedRect& box) {
   const ASInt64 w = static_cast<ASInt64>(box.right) - box.left;
   const ASInt64 h = static_cast<ASInt64>(box.top) - box.bottom;
-  if (w < kMinSide || h < kMinSide || w > MaxSide() || h > MaxSide()) ASRaise(PageSizeError());
+  if (w < kMinSide || h < kMinSide || w > MaxSide() || h > MaxSide()) ASRaise(PageSizeError(w, h));
 }
 
 void CheckedPDPageSetMediaBox(PDPage page, const ASFixedRect& media) {

@@ -4,8 +4,9 @@
 
 #include "host/api/HostCalls.h"
 
-// Raises "<MREF:util.3.exception.pagesizeoutofrange>" unless the width and
-// height of the box both lie in the range.
+// Raises an error unless the width and height of the box both lie in the
+// range; its text ("util.3.exception.pagesizerange") names the
+// size asked for and the range, in points.
 void VerifyPageSize(const ASFixedRect& box);
 
 // VerifyPageSize, then PDPageSetMediaBox.

@@ -3,6 +3,7 @@
 #include "pdf/StatementReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -131,6 +132,43 @@ bool LooksLikeContentAfter(std::string_view d, std::size_t p) {
   return true;
 }
 
+// True when the ten tokens from p (or all of them up to the end) read as
+// content text, the test qpdf's tokenizer makes on an "EI": names, numbers,
+// strings, brackets and words that are either all letters (operators, "*"
+// counting as a letter) or hold no letter; a word of letters mixed with other
+// bytes, a control or non-ASCII byte in a word, a bad hex string or a stray
+// closing bracket is image data.
+bool FollowedByContentTokens(std::string_view d, std::size_t p) {
+  for (int i = 0; i < 10; ++i) {
+    p = SkipWhiteAndComments(d, p);
+    if (p >= d.size()) return true;
+    const char c = d[p];
+    if (c == ')' || (c == '>' && (p + 1 >= d.size() || d[p + 1] != '>'))) return false;
+    if (c == '<' && (p + 1 >= d.size() || d[p + 1] != '<')) {
+      const std::size_t close = d.find('>', p);
+      if (close == std::string_view::npos) return false;
+      for (std::size_t k = p + 1; k < close; ++k)
+        if (!IsWhite(d[k]) && !std::isxdigit(static_cast<unsigned char>(d[k]))) return false;
+      p = close + 1;
+      continue;
+    }
+    const std::size_t next = SkipObject(d, p);
+    if (next == std::string_view::npos) return false;
+    if (IsRegular(c)) {
+      bool letters = false, others = false;
+      for (std::size_t k = p; k < next; ++k) {
+        const auto b = static_cast<unsigned char>(d[k]);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '*') letters = true;
+        else if (b < 32 || b >= 127) return false;
+        else others = true;
+      }
+      if (letters && others) return false;
+    }
+    p = next;
+  }
+  return true;
+}
+
 // How far beyond the first candidate "EI" the search for one followed by
 // content text goes. Each image's search is bounded by its own data and this
 // look-ahead, so a stream of many small images is read in linear time.
@@ -204,6 +242,11 @@ std::size_t FindInlineImageEnd(std::string_view d, std::size_t p) {
         firstCandidate = q + 2;
         stop = std::min(d.size(), firstCandidate + kInlineImageLookAhead);
       }
+    } else if (IsEIAt(d, q) && FollowedByContentTokens(d, q + 2)) {
+      // Data that runs straight into its EI, with no white space between
+      // (as some producers write it): the EI ends the image when content
+      // text follows it, as qpdf and other readers take it.
+      return q + 2;
     }
     ++q;
   }

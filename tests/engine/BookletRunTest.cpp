@@ -263,22 +263,20 @@ TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
 
 TEST_F(BookletRunTest, SheetsOutsideThePageSizeRangeAreRefusedBeforeAnyWork) {
   // Sufficient sheets are two pages wide: pages of 7,200 points make the
-  // largest sheet the range allows, wider ones and very small ones none. A
-  // page under a point wide or high is refused first, naming it: it has no
-  // area to place.
+  // largest sheet the range allows, wider ones and very small ones none; the
+  // refusal names the sheet size asked for and the range. A page under a
+  // point wide or high is refused first, naming it: it has no area to place.
+  UseEnglishMessages();
   struct Case {
     double width, height;
-    bool refused;
+    const char* refusal;  // null: made
     bool withoutArea = false;
-  } cases[] = {{7200, 14400, false},         {7201, 300, true},     {200, 14401, true}, {30, 30, true},
-               {0.0002, 0.0001, true, true}, {300, 0.5, true, true}};
-  ASErrorCode pageSizeError = 0;
-  try {
-    VerifyPageSize(ASFixedRect{0, fixedOne, fixedOne, 0});
-  } catch (const HostException& e) {
-    pageSizeError = e.code();
-  }
-  ASSERT_NE(pageSizeError, 0);
+  } cases[] = {{7200, 14400, nullptr},
+               {7201, 300, "The page size 14402 x 300 points is outside"},
+               {200, 14401, "The page size 400 x 14401 points is outside"},
+               {30, 30, "The page size 60 x 30 points is outside"},
+               {0.0002, 0.0001, "", true},
+               {300, 0.5, "", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const std::string path = MakeNumberedPdf(folder_ + "/sized.pdf", 2, c.width, c.height);
@@ -294,8 +292,10 @@ TEST_F(BookletRunTest, SheetsOutsideThePageSizeRangeAreRefusedBeforeAnyWork) {
     if (c.withoutArea) {
       EXPECT_EQ(std::string(text), FormatSystemMessage("pagemg.4.pagewithoutarea", {1}));
       EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
-    } else if (c.refused) {
-      EXPECT_EQ(error, pageSizeError);
+    } else if (c.refusal != nullptr) {
+      const std::string message = text;
+      EXPECT_EQ(message.rfind(c.refusal, 0), 0u) << message;
+      EXPECT_NE(message.find("from 72 to 14400 points"), std::string::npos) << message;
       EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
     } else {
       EXPECT_EQ(error, 0);

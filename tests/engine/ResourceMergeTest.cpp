@@ -104,6 +104,10 @@ TEST_F(ResourceMergeTest, StatementsNameResourcesAndAreRewritten) {
       {"/GS1 gs", "gs", "ExtGState", "GS1"},
       {"/Sh1 sh", "sh", "Shading", "Sh1"},
       {"/Im1 Do", "Do", "XObject", "Im1"},
+      // Names as readers decode them: "#22" is a quote, a stray '#' itself.
+      {"/Im#22 Do", "Do", "XObject", "Im\""},
+      {"/Im# Do", "Do", "XObject", "Im#"},
+      {"/Im#x Do", "Do", "XObject", "Im#x"},
       {"/OC /oc1 BDC", "BDC", "Properties", "oc1"},
       {"/OC << /MCID 3 >> BDC", "BDC", nullptr, nullptr},
       {"0.1 0.2 /P0 scn", "scn", "Pattern", "P0"},
@@ -126,7 +130,9 @@ TEST_F(ResourceMergeTest, StatementsNameResourcesAndAreRewritten) {
   // Rewriting: a longer new name moves the operator.
   const CosObj renames = Dict({{"Font", Dict({{"F1", CosNewName(cos_, false, ASAtomFromString("Z12"))}})},
                                {"Properties", Dict({{"oc1", CosNewName(cos_, false, ASAtomFromString("Z2"))}})},
-                               {"Pattern", Dict({{"P0", CosNewName(cos_, false, ASAtomFromString("Z3"))}})}});
+                               {"Pattern", Dict({{"P0", CosNewName(cos_, false, ASAtomFromString("Z3"))}})},
+                               {"XObject", Dict({{"Im\"", CosNewName(cos_, false, ASAtomFromString("A B"))},
+                                                 {"Im#", CosNewName(cos_, false, ASAtomFromString("Z4"))}})}});
   struct Rewrite {
     std::string in, op, out;
   };
@@ -134,7 +140,10 @@ TEST_F(ResourceMergeTest, StatementsNameResourcesAndAreRewritten) {
                               {"/OC /oc1 BDC", "BDC", "/OC /Z2 BDC"},
                               {"/OC << /oc1 1 >> BDC", "BDC", "/OC << /oc1 1 >> BDC"},
                               {"1 /P0 scn", "scn", "1 /Z3 scn"},
-                              {"/F2 9 Tf", "Tf", "/F2 9 Tf"}};
+                              {"/F2 9 Tf", "Tf", "/F2 9 Tf"},
+                              // Found by the decoded name; a new name is spelt for content.
+                              {"/Im#22 Do", "Do", "/A#20B Do"},
+                              {"/Im# Do", "Do", "/Z4 Do"}};
   for (const Rewrite& r : rewrites) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%s", r.in.c_str());

@@ -6,7 +6,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -371,6 +374,119 @@ TEST(HostRobustness, APageTreeThatRepeatsAPageIsRefused) {
       EXPECT_EQ(ErrGetCode(code), pdErrBadPageTree);
     } else {
       EXPECT_EQ(code, 0);
+    }
+  }
+}
+
+// Names with a stray '#' (one that two hex digits do not follow): qpdf keeps
+// it as a zero byte in the names it decodes, readers take it as itself. The
+// host answers such a name with its '#', finds the key by that name, and a
+// put keeps the key as the file spelt it; /Im#22 is the name Im".
+TEST(HostRobustness, NamesWithAStrayHashReadAsReadersReadThem) {
+  const std::string dir = ScratchDir("stray-hash");
+  const std::string path = WriteFile(
+      dir + "/in.pdf", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject "
+                               "<< /Im# 1 /Im#x 2 /Im#22 3 >> >> /Kind /Im#x >> endobj\n"));
+  DocPtr doc(OpenDoc(path));
+  PDPage page = PDDocAcquirePage(doc.get(), 0);
+  const CosObj dict = PDPageGetCosObj(page);
+  PDPageRelease(page);
+  const CosObj xobjects = CosDictGet(CosDictGet(dict, A("Resources")), A("XObject"));
+  EXPECT_EQ(CosNameValue(CosDictGet(dict, A("Kind"))), A("Im#x"));
+  std::vector<std::string> keys;
+  CosObjEnum(
+      xobjects,
+      [](CosObj key, CosObj, void* data) -> ASBool {
+        static_cast<std::vector<std::string>*>(data)->push_back(ASAtomGetString(CosNameValue(key)));
+        return true;
+      },
+      &keys);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"Im\"", "Im#", "Im#x"}));
+  const struct {
+    const char* name;
+    int value;
+  } cases[] = {{"Im#", 1}, {"Im#x", 2}, {"Im\"", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(CosDictKnown(xobjects, A(c.name)));
+    EXPECT_EQ(CosIntegerValue(CosDictGet(xobjects, A(c.name))), c.value);
+  }
+  // A put replaces the key the file holds; it stays one key, spelt as before.
+  CosDictPut(xobjects, A("Im#x"), CosNewInteger(PDDocGetCosDoc(doc.get()), false, 7));
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  std::string out;
+  RunCommand("qpdf --qdf --object-streams=disable '" + dir + "/out.pdf' - 2>/dev/null", &out);
+  EXPECT_NE(out.find("/Im#x 7"), std::string::npos) << out;
+  EXPECT_EQ(out.find("/Im#x 2"), std::string::npos) << out;
+}
+
+// Encryption of version 4 whose /Length qpdf ignores when reading (it is
+// wrong or missing): a save keeps the encryption as the file was read, and
+// what it writes reads back (before, the writer took /Length 0 and nothing in
+// the file decoded again).
+TEST(HostRobustness, EncryptionWithABadLengthIsSavedAsItWasRead) {
+  const std::string dir = ScratchDir("encrypt-length");
+  MakePdf(dir + "/plain.pdf", 2);
+  ASSERT_EQ(RunCommand("qpdf --object-streams=disable --encrypt '' owner 128 --use-aes=y -- '" + dir + "/plain.pdf' '" +
+                       dir + "/aes.pdf'"),
+            0);
+  std::ifstream in(dir + "/aes.pdf", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = bytes.find("/Length 128");
+  ASSERT_NE(at, std::string::npos);
+  const struct {
+    const char* name;
+    const char* length;  // in place of "/Length 128", as long
+  } cases[] = {{"bytes for bits", "/Length 16 "}, {"missing", "/Lengthy 12"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string broken = bytes;
+    broken.replace(at, 11, c.length);
+    const std::string path = WriteFile(dir + "/broken.pdf", broken);
+    ASSERT_TRUE(QpdfCheck(path));
+    DocPtr doc(OpenDoc(path));
+    SaveDoc(doc.get(), dir + "/saved.pdf", PDSaveFull | PDSaveCopy);
+    EXPECT_TRUE(QpdfCheck(dir + "/saved.pdf"));
+    EXPECT_EQ(RunCommand("qpdf --is-encrypted '" + dir + "/saved.pdf'"), 0);
+    std::string text;
+    RunCommand("pdftotext '" + dir + "/saved.pdf' - 2>&1", &text);
+    std::string expected;
+    RunCommand("pdftotext '" + dir + "/plain.pdf' - 2>&1", &expected);
+    EXPECT_EQ(text, expected);
+  }
+}
+
+// A file qpdf cannot recover is refused with qpdf's cause in the message,
+// still as an error of the documents' system.
+TEST(HostRobustness, FilesThatCannotBeOpenedNameTheCause) {
+  const std::string dir = ScratchDir("open-cause");
+  const std::string page = "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n";
+  std::string noRoot = HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page);
+  noRoot.replace(noRoot.find("/Root 1 0 R"), 11, "/Info 1 0 R");
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* cause;
+  } cases[] = {
+      {"no root", noRoot, "root"},
+      {"not a pdf", "this is not a PDF at all\n", "trailer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteFile(dir + "/in.pdf", c.bytes);
+    try {
+      OpenDoc(path);
+      FAIL() << "opened";
+    } catch (const HostException& e) {
+      EXPECT_EQ(ErrGetSystem(e.code()), ErrSysPDDoc);
+      char text[300] = {};
+      ASGetErrorString(e.code(), text, sizeof text);
+      std::string lower = text;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+      EXPECT_EQ(lower.rfind("the file cannot be opened as a pdf document: ", 0), 0u) << text;
+      EXPECT_NE(lower.find(c.cause), std::string::npos) << text;
     }
   }
 }

@@ -165,7 +165,14 @@ struct HostileCase {
   const char* cause;
   // The impositions to run; none: the main job's booklet and n-up.
   std::vector<HostileJob> jobs = {};
+  // Every run must fail (exit status 1): there is nothing to impose.
+  bool refused = false;
 };
+
+// The main job's booklet and n-up; and these and numbering the pages in the
+// page numbers window.
+const std::vector<HostileJob>& MainJobs();
+std::vector<HostileJob> MainJobsAndNumbers();
 
 // Answers that put one inch of margin around pages at their full size on
 // sheets made larger to hold them: pages near the largest page size make
@@ -196,7 +203,7 @@ const std::vector<HostileCase>& Cases() {
          for (int i = 0; i < 4000; ++i) f += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
          return f;
        },
-       "cannot be opened|damaged"},
+       "cannot be opened as a PDF document: .*trailer"},
       {"broken-xref",
        [] {
          std::string f = Pages(NumberedPages(2));
@@ -267,6 +274,17 @@ const std::vector<HostileCase>& Cases() {
        "page tree"},
       {"count-negative", [] { return Pages(NumberedPages(3), "/MediaBox [0 0 612 792]", "", "-7"); }, "page tree"},
       {"count-zero-with-kids", [] { return Pages(NumberedPages(2), "/MediaBox [0 0 612 792]", "", "0"); }, "page tree"},
+      // A valid document whose page tree holds no pages.
+      {"no-pages", [] { return Pages({}); }, "has no pages", MainJobsAndNumbers(), true},
+      // Damage qpdf cannot recover from: the message names qpdf's cause.
+      {"no-root",
+       [] {
+         std::string f = Pages(NumberedPages(1));
+         f.replace(f.rfind("/Root 1 0 R"), 11, "/Info 1 0 R");
+         return f;
+       },
+       "cannot be opened as a PDF document: .*root",
+       {MainJobs()[1]}},
   };
   return cases;
 }
@@ -305,6 +323,12 @@ const std::vector<HostileJob>& MainJobs() {
            " DoScaling=ToFit\nmenu VELM:FolidorPlus5:nUpPages\n",
        "Nup"},
   };
+  return jobs;
+}
+
+std::vector<HostileJob> MainJobsAndNumbers() {
+  std::vector<HostileJob> jobs = MainJobs();
+  jobs.push_back({"numbers", "menu VELM:FolidorPlus5:StickOnPageNumbers\npress Apply\npress Close\n", "AddNumbers"});
   return jobs;
 }
 
@@ -416,6 +440,10 @@ TEST(HostileDocuments, EndCleanlyWithAnImpositionOrAReason) {
     const bool imposed = IsImposition(run.folder + "/out.pdf", job.command, &why);
     std::printf("%-28s %-8s status %d, %.1f s, %ld MiB%s%s\n", c.name, job.label, run.status, run.seconds,
                 run.peakKiB / 1024, imposed ? "" : ": ", why.c_str());
+    if (c.refused) {
+      EXPECT_EQ(run.status, 1) << "a run with nothing to impose must fail";
+      EXPECT_FALSE(imposed) << "nothing to impose, yet an imposition was saved";
+    }
     if (imposed && run.status == 0) continue;
     // A failure: its message names the cause. An output that is no
     // imposition may only be the document as it was, saved by the script's

@@ -732,3 +732,48 @@ TEST_F(ImposeEndToEnd, FiguresWhoseFormsBorrowThePagesResources) {
 }
 
 }  // namespace
+
+// Image resources whose names hold a stray "#" (one not followed by two hex
+// digits, as an old producer wrote them) and a "#22" that spells a quote:
+// readers take a stray "#" as itself, so /Im#, /Im#x and /Im#22 name three
+// images. Each command that copies the page keeps all three (red, green and
+// blue squares) where the content draws them.
+TEST_F(ImposeEndToEnd, ImageNamesWithAStrayHashKeepTheirImages) {
+  const std::string folder = TestFolder("strayhash");
+  const char* const image =
+      "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+      "/Filter /ASCIIHexDecode >> stream\n";
+  FixturePage page;
+  page.dict = "<< /MediaBox [0 0 612 792] /Resources << /XObject << /Im# @0 /Im#x @1 /Im#22 @2 >> >> >>";
+  page.contents = {
+      "q 150 0 0 150 40 500 cm /Im# Do Q q 150 0 0 150 230 500 cm /Im#x Do Q q 150 0 0 150 420 500 cm /Im#22 Do Q"};
+  MakeFixturePdf(folder + "/in.pdf", {page, page},
+                 {std::string(image) + "FF0000>", std::string(image) + "00FF00>", std::string(image) + "0000FF>"});
+  struct Case {
+    const char* name;
+    std::string steps;
+  } const cases[] = {
+      {"n-up",
+       "menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1\nanswer Next\nanswer Finish Page=\"US Letter\"\n"},
+      {"booklet",
+       "menu VELM:FolidorPlus5:Booklet\nanswer Next\nanswer Next\nanswer Next Paginate=Single\nanswer Next\n"
+       "answer Finish\n"},
+      {"page numbers", "menu VELM:FolidorPlus5:StickOnPageNumbers\npress Apply\npress Close\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string runFolder = TestFolder(std::string("strayhash-") + std::to_string(&c - cases));
+    std::filesystem::copy_file(folder + "/in.pdf", runFolder + "/in.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const ScriptRun run = RunImposition(runFolder, c.steps);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // (qpdf --check warns about the stray '#' the names keep.)
+    int width = 0, height = 0;
+    const std::string pixels = RenderPixels(run.result, 1, 36, &width, &height);
+    for (const char* colour : {"\xff\x00\x00", "\x00\xff\x00", "\x00\x00\xff"})
+      EXPECT_NE(pixels.find(std::string(colour, 3)), std::string::npos) << "colour "
+                                                                        << (colour[0]   ? "red"
+                                                                            : colour[1] ? "green"
+                                                                                        : "blue");
+  }
+}

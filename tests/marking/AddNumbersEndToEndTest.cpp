@@ -285,6 +285,26 @@ TEST_F(AddNumbersEndToEnd, RunsWithNoPageAreNotOfferedForUndo) {
   }
 }
 
+// A valid document whose page tree holds no pages: the window opens and
+// closes again (its preview has nothing to outline), and Apply fails with a
+// message instead of numbering nothing; pdfhost never ends on a signal.
+TEST_F(AddNumbersEndToEnd, ADocumentWithoutPages) {
+  struct Case {
+    const char* steps;
+    int status;
+  } const cases[] = {{"press Close\n", 0}, {"press Apply\npress Close\n", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    const std::string folder = TestFolder("AddNumbersE2ENoPages");
+    MakeFixturePdf(folder + "/in.pdf", {});
+    const ScriptRun run = RunImposition(folder, std::string(kOpen) + c.steps);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    if (c.status != 0) {
+      EXPECT_NE(run.output.find("The document has no pages"), std::string::npos) << run.output;
+    }
+  }
+}
+
 // A document opened by a relative path (the script's "open in.pdf", as
 // "pdfhost in.pdf" on a command line) knows the folder that holds it: the
 // folder field names it, not the file.

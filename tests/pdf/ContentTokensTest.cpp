@@ -152,6 +152,31 @@ TEST(ContentTokens, Names) {
   EXPECT_EQ(ParseSearchNameValue(last.data(), last.data() + last.size(), "Subtype"), nullptr);
 }
 
+// Names written into content are spelt so that readers decode them to the
+// name again: '#', delimiters, white space and bytes outside printable ASCII
+// as "#xx", everything else as it is.
+TEST(ContentTokens, NamesSpeltForContentDecodeToThemselves) {
+  struct Case {
+    std::string name, text;
+  } const cases[] = {
+      {"Im0", "Im0"},
+      {"Im#", "Im#23"},
+      {"Im\"", "Im\""},
+      {"A B", "A#20B"},
+      {"a/b(c)[d]<e>{f}%", "a#2Fb#28c#29#5Bd#5D#3Ce#3E#7Bf#7D#25"},
+      {"\xC3\xA9", "#C3#A9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = ContentNameText(c.name);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(ParseDecodeName(text.data(), text.data() + text.size()), c.name);
+  }
+  // A stray '#' (no two hex digits after it) stands for itself.
+  const std::string stray = "Im#x#1";
+  EXPECT_EQ(ParseDecodeName(stray.data(), stray.data() + stray.size()), "Im#x#1");
+}
+
 TEST(ContentTokens, Strings) {
   const struct {
     const char* text;

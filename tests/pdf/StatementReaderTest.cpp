@@ -271,6 +271,8 @@ TEST(StatementReader, OperatorsAgreeWithQpdfTokenizer) {
       "BT [(A) -120 (B)] TJ 5 TL T* (x) ' 1 2 (y) \" ET",
       "/CS0 cs 0.1 0.2 0.3 scn /P <</MCID 3 /Alt (a>b)>> BDC EMC",
       "q BI /W 2 /H 2 /BPC 8 /CS /G ID abcd EI Q",
+      // Filtered data that runs straight into its EI.
+      "q BI /W 1 /H 1 /BPC 8 /CS /G /F /AHx ID 7f>EI Q 0 g",
       "% comment\n10 10 m 20 20 l S\n% trailing",
       "1 0 0 1 0 0 cm /Im1 Do <00ff> Tj",
   };
@@ -317,6 +319,12 @@ TEST(StatementReader, InlineImageEndIsLookedForAheadWithinABound) {
       {"next-image", head + "00 EI\nBI /W 1 /H 1 /F /RL ID " + binary + " EI", head.size() + 5},
       // "EI" inside a word is not the end.
       {"inside-word", head + "00 EIX EI Q", head.size() + 9},
+      // Data that runs straight into its EI, with content after it.
+      {"joined", head + "00>EI Q", head.size() + 5},
+      {"joined-binary", head + binary + "EI 0 0 m", head.size() + 5},
+      // A joined EI followed by more data (a word of letters and digits) is
+      // not the end; the free-standing one after it is.
+      {"joined-then-data", head + "0A1EI x9z EI Q", head.size() + 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
