@@ -309,9 +309,11 @@ const std::vector<HostileJob>& MainJobs() {
 }
 
 // A run that loops without end is stopped by its processor time, which does
-// not grow while the run waits for a turn on a busy machine; the wall clock
-// only stops a run that waits for something that never comes.
-constexpr rlim_t kCpuLimitSeconds = 90;
+// not grow while the run waits for a turn on a busy machine (the heaviest run
+// takes about 17 s of it under the sanitizers, and on a busy machine several
+// times that on the wall clock); the wall clock only stops a run that waits
+// for something that never comes.
+constexpr rlim_t kCpuLimitSeconds = 200;
 constexpr double kHangSeconds = 1200;
 
 void Start(PdfhostRun* run) {
