@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev qt6-svg-dev libpoppler-qt6-dev poppler-utils poppler-data
   libharfbuzz-dev libfontconfig-dev libfreetype-dev zlib1g-dev libicu-dev
   uuid-dev libssl-dev
+  # The only fonts the tests see: tests/CMakeLists.txt lists their folders
+  # in the test build's fontconfig file.
   fonts-dejavu-core fonts-urw-base35 fonts-wqy-microhei fonts-droid-fallback
   libxml2-utils locales
 )

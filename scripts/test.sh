@@ -10,12 +10,22 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 # Fast source checks first (a few seconds): they fail before a long build.
 bash scripts/lint.sh
+# Both builds go through ccache when it is installed, so that a second run
+# compiles only what changed. The sanitizer build keeps line tables only
+# (-g1): its reports still name the function, file and line of every frame,
+# and a compile takes a fifth to a third less processor time than with full
+# debugging information.
+speed=()
+if command -v ccache >/dev/null 2>&1; then
+  speed+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 build=${ZV_TEST_BUILD_DIR:-build-asan}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  -DZV_SANITIZE=ON -DZV_WERROR=ON "${speed[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 release=${ZV_RELEASE_BUILD_DIR:-build-release}
 case "$release" in /*) ;; *) release=$(pwd)/$release ;; esac
-cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON -DBUILD_TESTING=OFF "${speed[@]}" >/dev/null
 # A process group of its own, so that a failed test run stops the whole build.
 setsid nice -n 19 cmake --build "$release" -j "$(nproc)" >"$release/build.log" 2>&1 &
 release_pid=$!

@@ -156,10 +156,26 @@ int RunSavePanel(const char* title, char* buffer, std::size_t size, unsigned fla
 // Headless panels: a dialog of the framework with the path field "file" and
 // the buttons "Open" (or "Save") and "Cancel", so that a script answers it as
 // it answers the host's own panels ("answer Save file=out.xml"). A script's
-// queued answer reaches a dialog as soon as it shows; one that nobody has
-// answered a moment later is closed as a panel that is not available.
-constexpr int kHeadlessPanelUnansweredMs = 200;
+// queued answer reaches a dialog as soon as it shows, and a step that answers
+// it runs from the panel's own event loop; a panel still unanswered after
+// some turns of that loop is closed as a panel that is not available. The
+// turns are counted from inside the loop, once the panel shows: on a busy
+// machine the panel may take long to build and show, and the answer comes
+// through the same loop however long each turn takes.
+constexpr int kHeadlessPanelUnansweredTurns = 20;
+constexpr int kHeadlessPanelTurnMs = 10;
 constexpr short kHeadlessPanelUnansweredId = 3;
+
+void CloseHeadlessPanelWhenUnanswered(std::shared_ptr<bool> running, SZvCtlData* run, int turnsLeft) {
+  QTimer::singleShot(kHeadlessPanelTurnMs, [running, run, turnsLeft] {
+    if (!*running) return;
+    if (run->window == nullptr || turnsLeft > 0) {
+      CloseHeadlessPanelWhenUnanswered(running, run, run->window == nullptr ? turnsLeft : turnsLeft - 1);
+      return;
+    }
+    ZvCtlTerminateDialog(run->window, run, kHeadlessPanelUnansweredId);
+  });
+}
 
 int HeadlessPanel(const char* title, char* buffer, std::size_t size, bool save) {
   if (!buffer || size == 0) return 0;
@@ -178,9 +194,7 @@ int HeadlessPanel(const char* title, char* buffer, std::size_t size, bool save) 
   ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
   auto running = std::make_shared<bool>(true);
   SZvCtlData* run = data.get();
-  QTimer::singleShot(kHeadlessPanelUnansweredMs, [running, run] {
-    if (*running && run->window) ZvCtlTerminateDialog(run->window, run, kHeadlessPanelUnansweredId);
-  });
+  CloseHeadlessPanelWhenUnanswered(running, run, kHeadlessPanelUnansweredTurns);
   const int result = ZvCtlPlatformTestModal(run, nullptr);
   *running = false;
   if (result == kHeadlessPanelUnansweredId) WarnMessageUTF8(GetSystemMessage("platform.err.nopanel"));

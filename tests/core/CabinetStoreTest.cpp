@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <random>
 #include <string>
@@ -12,6 +11,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "host/api/HostCalls.h"
 #include "tests/core/CabinetTestSupport.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -303,13 +303,13 @@ TEST(CabinetConstEnum, NestedWalksCountTheDepth) {
 double BuildAndReadSeconds(int n) {
   double best = 1e9;
   for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     ZvCabPtr cab(ZvCabNewInner());
     for (int i = 0; i < n; ++i) ZvCabPutInt(cab.get(), "", i);
     long long sum = 0;
     for (int i = 0; i < n; ++i) sum += ZvCabGetInt(cab.get(), std::to_string(i).c_str(), 0);
     EXPECT_EQ(sum, static_cast<long long>(n) * (n - 1) / 2);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(best, ThreadCpuSeconds() - start);
   }
   return best;
 }

@@ -3,7 +3,6 @@
 // group offsets of every type, the better-group-size hint and page turns.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 
 #include "PageOrderTestSupport.h"
@@ -11,6 +10,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "engine/OrderList.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST(OrderListTokens, SyntaxErrorsNameTheRestOfTheList) {
 
 TEST(OrderListTokens, HugeNumbersAndRangesAreRefusedWithoutBeingExpanded) {
   UseEnglishMessages();
-  const auto started = std::chrono::steady_clock::now();
+  const double started = ThreadCpuSeconds();
   for (const char* list : {"1..2000000000", "2000000000..1", "99999999999999999999999", "100001"}) {
     const Expanded e = Expand(list);
     EXPECT_FALSE(e.ok) << list;
@@ -109,7 +109,7 @@ TEST(OrderListTokens, HugeNumbersAndRangesAreRefusedWithoutBeingExpanded) {
   EXPECT_FALSE(OrderListVerify(many.c_str(), 100000, true, true));
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0], "E:" + FormatSystemMessage("pagemg.7.listtoolong", {kOrderListMaxEntries}));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_LT(ThreadCpuSeconds() - started, 20);
 }
 
 TEST(OrderListTokens, FillArrayStopsAtTheRoomGiven) {

@@ -24,6 +24,7 @@
 #include "pdf/colour/ImpCol.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PdfAtoms.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -341,11 +342,11 @@ TEST_F(PageMergeTest, PlacementIdsGoOnFromTheLargestAndCostTheSameAsTheSheetFill
     EXPECT_EQ(ZvCabGetAtom(second.get(), "PageID", ASAtomNull), ASAtomFromString("S11"));
   }
   auto placing = [&](int copies) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     PrepareForMergeToNewPage(info.get(), doc_.get());
     for (int i = 0; i < copies; ++i) MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, Fx(i % 100 * 20), 0}, nullptr);
     FinishMergeToNewPage(info.get(), PDDocGetNumPages(doc_.get()) - 1, {0, Fx(10), Fx(2000), 0});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadCpuSeconds() - start;
     const CosObj imposed = CosDictGet(LastPageDict(), ASAtomFromString("VELM_imposed_1"));
     EXPECT_EQ(DictCountElements(imposed), copies);
     EXPECT_TRUE(CosDictKnown(imposed, ASAtomFromString(("S" + std::to_string(copies)).c_str())));

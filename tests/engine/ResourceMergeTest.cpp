@@ -3,7 +3,6 @@
 // resources for forms, and a sheet built from two pages whose /F1 differ.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "engine/ResourceMerge.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PdfAtoms.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -199,9 +199,9 @@ TEST_F(ResourceMergeTest, ClashingDirectResourcesAreNamedByTheRuleAtACostPerClas
   }
   auto placing = [&](int copies) {
     MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     for (int i = 0; i < copies; ++i) place(merger.get(), "F1");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadCpuSeconds() - start;
     EXPECT_EQ(DictCountElements(CosDictGet(merger->result, atom.Font)), copies);
     return seconds;
   };

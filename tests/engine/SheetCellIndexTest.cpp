@@ -4,7 +4,6 @@
 // its cost per cell stays the same as the cells grow in number.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "EngineTestSupport.h"
 #include "engine/NupSheets.h"
 #include "engine/SheetCellIndex.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST(SheetCellIndex, CostPerCellStaysTheSameAsTheCellsGrow) {
     std::vector<SSheetLayoutItem> items;
     for (int c = 0; c < side; ++c)
       for (int r = 0; r < side; ++r) items.push_back(Cell(Fx(c * 12), Fx(r * 8), Fx(c * 12 + 10), Fx(r * 8 + 6)));
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     const ASInt32 n = static_cast<ASInt32>(items.size());
     const SSheetCellIndex index = SheetCellIndexBuild(items.data(), n);
     std::int64_t sum = 0;
@@ -179,7 +179,7 @@ TEST(SheetCellIndex, CostPerCellStaysTheSameAsTheCellsGrow) {
       sum += SheetCellIndexRightNeighbour(index, i) + SheetCellIndexBelowNeighbour(index, i);
     }
     EXPECT_NE(sum, 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+    return (ThreadCpuSeconds() - start) / n;
   };
   perCell(50);  // warm up
   const double small = perCell(50), large = perCell(200);

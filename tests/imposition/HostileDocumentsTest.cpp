@@ -289,7 +289,7 @@ const std::vector<HostileCase>& Cases() {
   return cases;
 }
 
-// ---- Running pdfhost with limits of time and memory.
+// ---- Running pdfhost with limits of processor time and memory.
 
 struct PdfhostRun {
   std::string folder, output;
@@ -297,7 +297,7 @@ struct PdfhostRun {
   int status = -1;
   bool timedOut = false;
   long peakKiB = 0;
-  double seconds = 0;
+  double seconds = 0, cpuSeconds = 0;
   std::chrono::steady_clock::time_point start;
 };
 
@@ -332,6 +332,14 @@ std::vector<HostileJob> MainJobsAndNumbers() {
   return jobs;
 }
 
+// A run that loops without end is stopped by its processor time, which does
+// not grow while the run waits for a turn on a busy machine (the heaviest run
+// takes about 17 s of it under the sanitizers, and on a busy machine several
+// times that on the wall clock); the wall clock only stops a run that waits
+// for something that never comes.
+constexpr rlim_t kCpuLimitSeconds = 200;
+constexpr double kHangSeconds = 1200;
+
 void Start(PdfhostRun* run) {
   run->start = std::chrono::steady_clock::now();
   const std::string log = run->folder + "/stderr.txt";
@@ -343,14 +351,17 @@ void Start(PdfhostRun* run) {
     setenv("XDG_CONFIG_HOME", (run->folder + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (run->folder + "/data").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const rlimit cpu{kCpuLimitSeconds, kCpuLimitSeconds + 10};
+    if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(126);
     execl(ZV_BIN_DIR "/pdfhost", "pdfhost", "--headless", "--plugins", ZV_BIN_DIR "/plug_ins", "--script", "script.txt",
           static_cast<char*>(nullptr));
     _exit(127);
   }
 }
 
-// Waits for the run, killing it when it takes longer than the limit.
-void Finish(PdfhostRun* run, double limitSeconds) {
+// Waits for the run, killing it when it waits longer than the hang guard; a
+// run stopped by its processor-time limit counts as timed out.
+void Finish(PdfhostRun* run) {
   for (;;) {
     int status = 0;
     rusage usage{};
@@ -360,9 +371,12 @@ void Finish(PdfhostRun* run, double limitSeconds) {
       run->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       run->peakKiB = usage.ru_maxrss;
       run->seconds = elapsed;
+      run->cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+      if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) run->timedOut = true;
       break;
     }
-    if (elapsed > limitSeconds && !run->timedOut) {
+    if (elapsed > kHangSeconds && !run->timedOut) {
       run->timedOut = true;
       kill(run->pid, SIGKILL);
     }
@@ -422,24 +436,24 @@ TEST(HostileDocuments, EndCleanlyWithAnImpositionOrAReason) {
   }
   // A few runs at a time: each is one process on its own files.
   constexpr std::size_t kParallel = 6;
-  constexpr double kLimitSeconds = 90;
   for (std::size_t first = 0; first < runs.size(); first += kParallel) {
     const std::size_t end = std::min(runs.size(), first + kParallel);
     for (std::size_t i = first; i < end; ++i) Start(&runs[i]);
-    for (std::size_t i = first; i < end; ++i) Finish(&runs[i], kLimitSeconds);
+    for (std::size_t i = first; i < end; ++i) Finish(&runs[i]);
   }
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const HostileCase& c = *what[i].first;
     const HostileJob& job = *what[i].second;
     const PdfhostRun& run = runs[i];
     SCOPED_TRACE(std::string(c.name) + " " + job.label + "\n" + run.output.substr(0, 4000));
-    EXPECT_FALSE(run.timedOut) << "still running after " << kLimitSeconds << " s";
+    EXPECT_FALSE(run.timedOut) << "stopped after " << run.cpuSeconds << " s of processor time, " << run.seconds
+                               << " s in all";
     EXPECT_LT(run.status, 2) << "crashed or killed";
     EXPECT_LT(run.peakKiB, 1024L * 1024) << "peak memory " << run.peakKiB / 1024 << " MiB";
     std::string why;
     const bool imposed = IsImposition(run.folder + "/out.pdf", job.command, &why);
-    std::printf("%-28s %-8s status %d, %.1f s, %ld MiB%s%s\n", c.name, job.label, run.status, run.seconds,
-                run.peakKiB / 1024, imposed ? "" : ": ", why.c_str());
+    std::printf("%-28s %-8s status %d, %.1f s (processor %.1f s), %ld MiB%s%s\n", c.name, job.label, run.status,
+                run.seconds, run.cpuSeconds, run.peakKiB / 1024, imposed ? "" : ": ", why.c_str());
     if (c.refused) {
       EXPECT_EQ(run.status, 1) << "a run with nothing to impose must fail";
       EXPECT_FALSE(imposed) << "nothing to impose, yet an imposition was saved";

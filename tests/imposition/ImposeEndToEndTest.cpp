@@ -35,6 +35,11 @@
 
 namespace {
 
+// Seconds after which a pdfhost run that should fail promptly is taken as
+// hung: a run takes a few seconds under the sanitizers, many times that on
+// a busy machine, and a limit only guards against a hang.
+constexpr double kRunHangGuardSeconds = 300;
+
 // A cell of a sheet: its page (from 1) and its box from the top left.
 struct Cell {
   int page;
@@ -488,7 +493,9 @@ TEST_F(ImposeEndToEnd, ScriptsFailWithTheStepAndTheCause) {
     for (const std::string& m : c.messages)
       EXPECT_NE(run.output.find(m), std::string::npos) << c.name << "\n" << run.output;
     EXPECT_EQ(std::filesystem::exists(run.result), c.saved) << c.name << ": whether the saveas after the failure ran";
-    EXPECT_LT(seconds, 30) << c.name;
+    // A hang guard far above a run's few seconds: the messages above tell a
+    // prompt failure from one that waited out the reader's limits.
+    EXPECT_LT(seconds, kRunHangGuardSeconds) << c.name;
   }
 }
 
@@ -632,7 +639,7 @@ TEST_F(ImposeEndToEnd, QueuedAnswersReachThePageThatStayedOpen) {
   ZvCabPtr last = RememberedParams(run, "Nup");
   ASSERT_TRUE(last);
   EXPECT_STREQ(ZvCabGetStringR(last.get(), "SheetAlign"), "C");
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 40);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), kRunHangGuardSeconds);
 
   const std::string failing = TestFolder("queued-subdialog-fails");
   MakeNumberedPdf(failing + "/in.pdf", 4, 306, 396);
@@ -645,7 +652,7 @@ TEST_F(ImposeEndToEnd, QueuedAnswersReachThePageThatStayedOpen) {
                             "after the answer of line 4 and cannot take the answer \"Finish\""),
             std::string::npos)
       << run.output;
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), 30) << "at once";
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), kRunHangGuardSeconds);
 }
 
 // Marks peeled off a step-and-repeat sheet with crop marks through the

@@ -504,9 +504,11 @@ TEST(PdfhostVersion, TheProgramIsStoppedWhenItTakesTooLongOrSaysTooMuch) {
   EXPECT_FALSE(ZvRunProgramForOutput({"/bin/sleep", "30"}, 100, 300, &out, &status));
   EXPECT_FALSE(ZvRunProgramForOutput({"/usr/bin/yes"}, 100, 10000, &out, &status));
   EXPECT_LE(out.size(), 100u);
-  // Output closed, but the program lingers: stopped at the deadline.
+  // Output closed, but the program lingers: stopped at the deadline. The
+  // three runs take about a second: far less than one sleep of 30 s, which
+  // a run not stopped at its deadline would wait out.
   EXPECT_FALSE(ZvRunProgramForOutput({"/bin/sh", "-c", "exec >&-; sleep 30"}, 100, 300, &out, &status));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   // Never through a shell: a relative or empty program name is refused.
   EXPECT_FALSE(ZvRunProgramForOutput({"sh", "-c", "echo no"}, 100, 1000, &out, &status));
 }

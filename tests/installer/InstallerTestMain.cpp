@@ -12,6 +12,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The fonts of the test build only (tests/CMakeLists.txt).
+  setenv("FONTCONFIG_FILE", ZV_TEST_FONTS_CONF, 1);
   QApplication app(argc, argv);
   InstallerStartCoreTable();
   return RUN_ALL_TESTS();

@@ -3,6 +3,7 @@
 // writes, the font and version transforms, the describer, runs over a range
 // with an even/odd filter (checked with poppler), a system font whose subset
 // holds what placeholders produce, and the undo of one run.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -350,7 +351,7 @@ TEST_F(AddNumbers, ACharacterTheFontLacksIsRefusedBeforeAnyPageChanges) {
     const std::vector<std::string> messages = RunAddNumbersCollecting(doc.get(), p);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("\"東\" (U+6771)"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("have it: WenQuanYiMicroHei"), std::string::npos) << messages[0];
+    EXPECT_THAT(OfferedFonts(messages[0]), ::testing::Contains("WenQuanYiMicroHei")) << messages[0];
     SavePdf(doc.get(), folder + "/out.pdf");
     for (int page = 1; page <= 2; ++page)
       EXPECT_EQ(PageContentText(folder + "/out.pdf", page), PageContentText(folder + "/in.pdf", page));

@@ -3,6 +3,7 @@
 // checks (also a master of no pages), blank records, the page-number cells of
 // PDF page fields, the marks peel-off finds, the field summaries and the
 // command's describer.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -356,7 +357,7 @@ TEST_F(DataMergeEngine, TextInAnyScriptOrARefusalNamingTheCharacter) {
   std::string message;
   EXPECT_TRUE(Merge(2, params.get(), &message, "refused.pdf").empty());
   EXPECT_NE(message.find("\"東\" (U+6771)"), std::string::npos) << message;
-  EXPECT_NE(message.find("have it: WenQuanYiMicroHei"), std::string::npos) << message;
+  EXPECT_THAT(OfferedFonts(message), ::testing::Contains("WenQuanYiMicroHei")) << message;
   for (int page = 1; page <= 2; ++page)
     EXPECT_EQ(PageContentText(folder_ + "/refused.pdf", page), PageContentText(folder_ + "/in.pdf", page));
   ZvCabPutStringCopy(field, "Font", "WenQuanYiMicroHei");

@@ -5,7 +5,6 @@
 // limit.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "PdfTestSupport.h"
 #include "core/messages/MessageTable.h"
 #include "marking/DataMergeSource.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -289,9 +289,9 @@ TEST_F(DataMergeSource, ManyColumnsAreReadOnce) {
     names += (i ? ",C" : "C") + std::to_string(i);
     row += i ? ",x" : "x";
   }
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadCpuSeconds();
   ZvDataSourcePtr source = Read(names + "\n" + row + "\n");
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = ThreadCpuSeconds() - start;
   ASSERT_TRUE(source);
   EXPECT_EQ(ZvDataSourceGetNumColumns(source.get()), 100000);
   EXPECT_STREQ(ZvDataSourceGetNthColumnName(source.get(), 99999), "C99999");

@@ -1,6 +1,7 @@
 // Tests of text substitution, the standard fonts, the code-range test,
 // platform fonts and the embedded fonts they make, checked from outside
 // with pdffonts, pdftotext and qpdf.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -261,8 +262,14 @@ TEST(FontEmbed, StandardFontsRefuseCharactersTheyCannotSet) {
   const std::string message = BaseFontRefusalMessage(kTimesRoman, "Ünïcödé 東京");
   EXPECT_NE(message.find("\"\xE6\x9D\xB1\" (U+6771)"), std::string::npos) << message;
   EXPECT_NE(message.find("Times-Roman"), std::string::npos) << message;
-  // The font with Latin and CJK letters comes first: it has the whole text.
-  EXPECT_NE(message.find("have it: WenQuanYiMicroHei"), std::string::npos) << message;
+  // Fonts that have the whole text (by the machine's font catalogue) come
+  // before those that have only the character.
+  const std::vector<std::string> offered = OfferedFonts(message);
+  ASSERT_FALSE(offered.empty()) << message;
+  EXPECT_THAT(offered, ::testing::Contains("WenQuanYiMicroHei")) << message;
+  const std::vector<std::string> whole =
+      PlatFontNamesHavingCharacters({0xDC, 'n', 0xEF, 'c', 0xF6, 'd', 0xE9, ' ', 0x6771, 0x4EAC});
+  EXPECT_THAT(whole, ::testing::Contains(offered[0])) << message;
   EXPECT_EQ(FontsHavingCharacterText(0x378, nullptr), "No font of this computer has it.");
 }
 
@@ -581,10 +588,10 @@ TEST(FontEmbed, RefusedTextsAndForbiddenEmbedding) {
   EXPECT_EQ(NewFontEmbedInfo(doc, "DejaVuSans", "Tokyo \xE6\x9D\xB1\xE4\xBA\xAC", 0, false, error, sizeof error),
             nullptr);
   EXPECT_NE(std::string(error).find("2 characters cannot be shown, the first \"\xE6\x9D\xB1\" (U+6771), in the font "
-                                    "DejaVuSans. Fonts of this computer that have it: WenQuanYiMicroHei"),
+                                    "DejaVuSans. Fonts of this computer that have it: "),
             std::string::npos)
       << error;
-  EXPECT_NE(std::string(error).find("DroidSansFallback"), std::string::npos) << error;
+  EXPECT_THAT(OfferedFonts(error), ::testing::IsSupersetOf({"WenQuanYiMicroHei", "DroidSansFallback"})) << error;
   // Line breaks are never drawn: a font without a glyph for them sets the text.
   PlatFontDescPtr cjk(
       NewPlatFontDescFromSysFont(FindPDSysFontByName("WenQuanYiMicroHei", nullptr, 0), error, sizeof error));

@@ -15,6 +15,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 #include <sstream>
@@ -23,6 +24,25 @@
 #include "core/messages/MessageTable.h"
 
 std::string Msg(const char* key) { return GetSystemMessage(key); }
+
+std::vector<std::string> OfferedFonts(const std::string& message) {
+  const std::string offer = Msg("font.offer.some");
+  const std::string lead = offer.substr(0, offer.find("%s"));
+  const std::size_t at = lead.empty() ? std::string::npos : message.find(lead);
+  if (at == std::string::npos) return {};
+  // PostScript names hold no blank or comma: the names are separated by
+  // ", ", and the last one ends at the blank before "and N more" or at the
+  // stop that ends the sentence.
+  std::vector<std::string> names;
+  for (std::size_t i = at + lead.size();;) {
+    const std::size_t end = std::min(message.find_first_of(", ", i), message.size());
+    names.push_back(message.substr(i, end - i));
+    if (end + 1 >= message.size() || message[end] != ',') break;
+    i = end + 2;
+  }
+  if (!names.back().empty() && names.back().back() == '.') names.back().pop_back();
+  return names;
+}
 
 void UseEnglishMessages() {
   static bool loaded = false;

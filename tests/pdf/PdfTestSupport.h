@@ -14,6 +14,13 @@ void UseEnglishMessages();
 // The text of a message key, as a string the checks compare by value.
 std::string Msg(const char* key);
 
+// The fonts that a refusal offers ("Fonts of this computer that have it: A,
+// B and 2 more."), in the order it names them; empty when it offers none.
+// The tests see the fonts of the test build (tests/fonts/ and the packages
+// scripts/setup.sh installs), so they check that a font is offered, not which
+// one comes first.
+std::vector<std::string> OfferedFonts(const std::string& message);
+
 // Runs a shell command line built by the test itself; answers its exit status
 // and puts its standard output into *out when given.
 int RunCommand(const std::string& command, std::string* out = nullptr);

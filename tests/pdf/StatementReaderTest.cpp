@@ -7,7 +7,6 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "host/api/HostCalls.h"
 #include "core/glue/Holders.h"
 #include "pdf/StatementReader.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -291,9 +291,9 @@ TEST(StatementReader, ManyInlineImagesWithBinaryDataAreReadInLinearTime) {
   std::string content;
   for (int i = 0; i < 64000; ++i) content += image;
   content += "0 g";
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadCpuSeconds();
   const auto s = ReadAll(content);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = ThreadCpuSeconds() - start;
   ASSERT_EQ(s.size(), 64001u);
   EXPECT_EQ(s[0].text, image.substr(0, image.size() - 1));
   EXPECT_EQ(s[63999].verb, "EI");
