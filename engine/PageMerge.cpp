@@ -640,6 +640,21 @@ void PrepareForMergeToNewPage(SPageMergeInfo* info, PDDoc doc) {
   Tick(info);
 }
 
+namespace {
+
+// The merge in hand compresses its text as its stream is made (the writer
+// then copies it as it is), with one attributes dictionary for the document.
+void CompressNewText(SPageMergeInfo* info, PDDoc doc) {
+  if (info->streamAttributesDoc == doc && CosObjGetType(info->streamAttributes) == CosDict) {
+    info->compress = true;
+  } else {
+    PageMergeSetZipCompression(info);
+    info->streamAttributesDoc = doc;
+  }
+}
+
+}  // namespace
+
 void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page, ASBool underneath) {
   PageMergeCheckState(info, kPageMergeIdle);
   SetMerging(info, doc);
@@ -647,6 +662,7 @@ void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page,
   info->haveTargetGeometry = false;
   info->underneath = underneath;
   info->state = kPageMergeMerging;
+  if (info->compressExisting) CompressNewText(info, doc);
   const CosObj pageDict = PDPageGetCosObj(page);
   if (CosDictKnown(pageDict, atom.Contents)) info->inlineContent = true;
   StartWindow(info);
@@ -794,14 +810,7 @@ void PageMergeOpenExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page) {
   // gathered page is finished.
   info->gatheredPage = PDPageAcquire(page);
   info->targetPage = info->gatheredPage;
-  // Gathered text is compressed as its stream is made (the writer then
-  // copies it as it is), with one attributes dictionary for the document.
-  if (info->streamAttributesDoc == doc && CosObjGetType(info->streamAttributes) == CosDict) {
-    info->compress = true;
-  } else {
-    PageMergeSetZipCompression(info);
-    info->streamAttributesDoc = doc;
-  }
+  CompressNewText(info, doc);
 }
 
 void PageMergeCloseExistingPage(SPageMergeInfo* info) {
@@ -858,6 +867,8 @@ void PageMergeSetZipCompression(SPageMergeInfo* info) {
 }
 
 void SetDefaultPageMergeCompression(SPageMergeInfo* info) { PageMergeSetZipCompression(info); }
+
+void PageMergeCompressExistingPages(SPageMergeInfo* info) { info->compressExisting = true; }
 
 void PageMergeSetAnnotMerge(SPageMergeInfo* info, EFieldsWhich mode) { info->annotMode = mode; }
 void PageMergeSet2TrFixMode(SPageMergeInfo* info, ASBool mode) { info->tr2FixMode = mode; }

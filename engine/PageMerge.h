@@ -89,7 +89,10 @@ struct SPageMergeInfo {
   // reference of the record's own.
   bool gathering = false;
   PDPage gatheredPage = nullptr;
-  PDDoc streamAttributesDoc = nullptr;       // the document streamAttributes was made in
+  PDDoc streamAttributesDoc = nullptr;  // the document streamAttributes was made in
+  // Merges onto existing pages compress their new text as its stream is made
+  // (PageMergeCompressExistingPages), as gathered text always is.
+  bool compressExisting = false;
   SPageMergeDeflaters* deflaters = nullptr;  // compressors of small texts, made on first use
   // The target page's geometry, read once per merge onto an existing page
   // (each text written onto the page asks for it), and kept with the crop
@@ -187,6 +190,11 @@ void SetMergePageBleedChoke(SPageMergeInfo* info, const ASFixedRect& choke);
 // Merging only: the sheet's content stream is Flate-compressed (ask after each prepare).
 void PageMergeSetZipCompression(SPageMergeInfo* info);
 void SetDefaultPageMergeCompression(SPageMergeInfo* info);
+// Every later merge of the record onto an existing page compresses the text
+// it adds as its stream is made: the writer copies such a stream as it is,
+// where it would set up a compressor of its own (a few hundred kilobytes,
+// made and freed) for every new stream of a small text.
+void PageMergeCompressExistingPages(SPageMergeInfo* info);
 void PageMergeSetAnnotMerge(SPageMergeInfo* info, EFieldsWhich mode);
 void PageMergeSet2TrFixMode(SPageMergeInfo* info, ASBool mode);
 // Only 0, 90, 180 and 270 are taken.

@@ -143,7 +143,11 @@ class SaveFilePipeline final : public Pipeline {
   void write(const unsigned char* data, size_t len) override {
     SafeFileBufferWrite(&out_, reinterpret_cast<const char*>(data), len);
   }
-  void finish() override { SafeFileBufferFlush(&out_); }
+  // The writer finishes its pipeline after every stream it writes (hundreds
+  // of thousands of bytes of small objects between): the blocks still reach
+  // the file whole, and what is gathered goes out with Flush at the end.
+  void finish() override {}
+  void Flush() { SafeFileBufferFlush(&out_); }
   int error() const { return out_.error; }
 
  private:
@@ -394,7 +398,7 @@ void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys
             writer.setOutputPipeline(&out);
             WriteDocument(doc, writer, saveFlags);
           });
-          out.finish();
+          out.Flush();
         } catch (const HostException&) {
           // A write that failed is said as such (a full disk above all),
           // not as a document that could not be saved.

@@ -179,6 +179,7 @@ SZvCab* NewCmdMgrForAddNumbers() {
 void AddNumberCallbackInitialise(SZvCab* process, SZvCab*) {
   SPageMergeInfo* merge = NewPageMergeInfo();
   ProcWorkSetPageMergeInfo(process, merge);
+  PageMergeCompressExistingPages(merge);  // every page gets a small stream of its own
   char uuid[100] = "";
   PlatformMakeUUidString(uuid, sizeof uuid);
   ZvCabPutStringCopy(process, "Work:GroupID", uuid);

@@ -54,12 +54,16 @@ void AppendPiece(std::string* text, const std::string& piece, size_t bufferSize)
   text->append(piece, 0, UTF8CutLength(piece.c_str(), piece.size(), bufferSize - used));
 }
 
-// Before or After, expanded when there is a substitution context.
+// Before or After, expanded when there is a substitution context. The
+// expansion's buffer is kept for the next piece (two pieces a page on every
+// page of a run): it is cleared only in front of what is written into it.
 std::string ExpandPiece(const char* text, STxtSubInfo* substitution, size_t bufferSize) {
   if (substitution == nullptr || *text == '\0') return text;
-  std::vector<char> out(bufferSize, '\0');
-  TxtSubString(text, out.data(), out.size(), substitution);
-  return out.data();
+  static thread_local std::string out;
+  if (out.size() < bufferSize) out.resize(bufferSize);
+  out[0] = '\0';
+  TxtSubString(text, out.data(), bufferSize, substitution);
+  return out.data();  // terminated within bufferSize
 }
 
 // The width (16.16) of the text as it is written or measured.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build and the tests need, skipping
 # those already present. Safe to run again; never prompts.
-# With --bench it also installs the LaTeX manual that impose_bench takes as
-# its real-document input (a large download; the tests do not need it) and
-# the Liberation fonts of its marking job.
+# With --bench it also installs the two LaTeX manuals that impose_bench takes
+# as its real-document inputs (large downloads; the tests do not need them)
+# and the Liberation fonts of its marking job.
 set -euo pipefail
 
 packages=(
@@ -18,7 +18,7 @@ packages=(
   fonts-dejavu-core fonts-urw-base35 fonts-wqy-microhei fonts-droid-fallback
   libxml2-utils locales
 )
-if [ "${1:-}" = "--bench" ]; then packages+=(texlive-latex-base-doc fonts-liberation2); fi
+if [ "${1:-}" = "--bench" ]; then packages+=(texlive-latex-base-doc texlive-latex-recommended-doc fonts-liberation2); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 // The imposition benchmark. Its inputs are generated documents (A4 pages,
 // each with its number, a few paths and compressed contents; one per page
-// count) and real documents given by path (by default a large LaTeX-made
-// manual that the distribution ships, when it is installed). It runs each job
+// count) and real documents given by path (by default two large LaTeX-made
+// manuals that the distribution ships, when they are installed). It runs each job
 // in a process of its own so that its peak memory can be read:
 //   qpdf     `qpdf in out`, the cost of just reading and writing the file
 //   rewrite  open and save through the host, without imposing
@@ -11,6 +11,8 @@
 //   booklet  open, saddle-stitched booklet in place, save
 //   main     pdfhost headless with the plug-in, as the main job runs it: a
 //            booklet and a 2 x 2 n-up into a new document, both saved
+//   hostsave pdfhost headless opening the file and saving it as it is, with
+//            the plug-in loaded: the marking jobs' cost without marking
 //   text     stick on three texts on every page (page numbers with the page
 //            count's placeholder, a line of text, a quarter-turned file-name
 //            field), then save; peeltext peels them off that output again
@@ -32,11 +34,14 @@
 // which writes two documents, to two rewrites' time), and CPU time as a ratio
 // to the qpdf run's CPU time (to two runs' for the main job). CPU time is what
 // to compare on a loaded machine, where wall time waits for other processes.
+// With --runs N every job of an input's rows runs N times, each run just
+// after a qpdf rewrite of its own; the row shows the medians of the runs'
+// figures and of their ratios to the qpdf run beside each.
 // Outputs of real documents are checked with `qpdf --check`.
 //
-// Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [--merge RECORDS ...] [--repeat COPIES ...]
-//                     [PAGECOUNT ...]
-//   (default: 1000 10000, the manual, a merge of 10000 records and step and
+// Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--runs N] [--pdf FILE ...] [--merge RECORDS ...]
+//                     [--repeat COPIES ...] [PAGECOUNT ...]
+//   (default: 1000 10000, the two manuals, a merge of 10000 records and step and
 //   repeat of 100, 1000, 10000 and 30000 copies; all jobs, qpdf always)
 // A sheet holds as many copies as the host's name table has names for: each
 // placement is named "Sn", and each copy of this label, whose font is a
@@ -49,6 +54,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -259,6 +265,21 @@ Figures Measure(const std::vector<std::string>& args, const std::vector<std::pai
   return f;
 }
 
+// The median of the values (the mean of the middle two of an even count).
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <typename T>
+double Median(const std::vector<Figures>& runs, T Figures::*member) {
+  std::vector<double> values;
+  for (const Figures& f : runs) values.push_back(static_cast<double>(f.*member));
+  return Median(std::move(values));
+}
+
 // Quotes a path for a pdfhost script.
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
@@ -302,7 +323,9 @@ std::string SerifFont() {
 std::string WriteMarkingScript(const std::string& folder, const std::string& job, const std::string& in,
                                const std::string& out, const std::string& logo) {
   std::string steps;
-  if (job == "text") {
+  if (job == "hostsave") {
+    // Opened and saved as it is: what pdfhost costs beyond the marking.
+  } else if (job == "text") {
     // The dialog's full form, with its position and rotation groups open.
     steps =
         "menu VELM:FolidorPlus5:StickOnPageNumbers\npress @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"
@@ -363,7 +386,8 @@ std::string WriteMergeScript(const std::string& folder, const std::string& maste
 }
 
 // The jobs that run a marking script through pdfhost.
-constexpr const char* kMarkingJobs[] = {"text", "fonttext", "peeltext", "art", "peelart", "tape", "peeltape"};
+constexpr const char* kMarkingJobs[] = {"hostsave", "text",    "fonttext", "peeltext",
+                                        "art",      "peelart", "tape",     "peeltape"};
 
 // The settings of the fonttext job's run: its embedded fonts stand in the
 // recent-font list, where the dialog's font pull-down offers them.
@@ -389,8 +413,14 @@ struct Input {
   bool real = false;
 };
 
-// The large LaTeX-made manual that the bench takes when none is given.
-const char* const kDefaultManual = "/usr/share/doc/texlive-doc/latex/base/source2e.pdf";
+// The real documents the bench takes when none is given, each where it is
+// installed: two LaTeX-made manuals of different shapes. The first (1,221
+// pages) has 90,000 objects, most of them small ones in object streams, so a
+// qpdf rewrite of it is slow and large; the second (1,370 pages, 26,000
+// objects) is one whose rewrite is fast and small, where what the marking
+// jobs cost beyond reading and writing the file shows.
+constexpr const char* kDefaultManuals[] = {"/usr/share/doc/texlive-doc/latex/base/source2e.pdf",
+                                           "/usr/share/doc/texlive-doc/latex/lwarp/lwarp.pdf"};
 
 // The step-and-repeat rows: for each copy count, a qpdf rewrite of a
 // generated document of as many pages, then the label repeated that many
@@ -457,6 +487,7 @@ int main(int argc, char** argv) {
   std::vector<int> merges;
   std::vector<int> repeats;
   std::string onlyJobs;  // comma-separated, empty for all
+  int runs = 1;          // paired runs of each job of the inputs' rows
   for (int i = 1; i < argc; ++i) {
     // Absolute: the runs' settings folders go to the hosted runs as
     // XDG_CONFIG_HOME and XDG_DATA_HOME, where a relative path is ignored
@@ -464,6 +495,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = std::filesystem::absolute(argv[++i]).string();
     else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) onlyJobs = "," + std::string(argv[++i]) + ",";
     else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc) pdfs.push_back(argv[++i]);
+    else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+      runs = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--merge") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
       merges.push_back(std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
@@ -471,7 +504,7 @@ int main(int argc, char** argv) {
     else if (std::atoi(argv[i]) > 0) counts.push_back(std::atoi(argv[i]));
     else {
       std::fprintf(stderr,
-                   "usage: %s [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [--merge RECORDS ...] "
+                   "usage: %s [--folder DIR] [--jobs JOB,...] [--runs N] [--pdf FILE ...] [--merge RECORDS ...] "
                    "[--repeat COPIES ...] [PAGECOUNT ...]\n",
                    argv[0]);
       return 2;
@@ -481,8 +514,10 @@ int main(int argc, char** argv) {
     counts = {1000, 10000};
     merges = {10000};
     repeats = {100, 1000, 10000, 30000};
-    if (std::filesystem::exists(kDefaultManual)) pdfs.push_back(kDefaultManual);
-    else std::fprintf(stderr, "note: %s is not installed; generated inputs only\n", kDefaultManual);
+    for (const char* manual : kDefaultManuals) {
+      if (std::filesystem::exists(manual)) pdfs.push_back(manual);
+      else std::fprintf(stderr, "note: %s is not installed; left out\n", manual);
+    }
   }
   std::filesystem::create_directories(folder);
   const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
@@ -527,8 +562,8 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Input& input : inputs) {
     Figures qpdf;
-    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main", "text", "fonttext", "peeltext",
-                            "art", "peelart", "tape", "peeltape"}) {
+    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main", "hostsave", "text", "fonttext",
+                            "peeltext", "art", "peelart", "tape", "peeltape"}) {
       const bool isMain = std::strcmp(job, "main") == 0;
       bool isMarking = false;
       for (const char* marking : kMarkingJobs) isMarking = isMarking || std::strcmp(job, marking) == 0;
@@ -536,27 +571,62 @@ int main(int argc, char** argv) {
       const bool isQpdf = std::strcmp(job, "qpdf") == 0;
       if (!isQpdf && !onlyJobs.empty() && onlyJobs.find("," + std::string(job) + ",") == std::string::npos) continue;
       std::vector<std::string> outs;
+      // One run of the job; false when it has no input (a peel-off job whose
+      // stick-on job did not run).
+      auto runJob = [&](Figures* f) {
+        if (isQpdf) {
+          outs = {folder + "/qpdf-" + input.tag + ".pdf"};
+          *f = Measure({"qpdf", input.path, outs[0]});
+        } else if (isMain) {
+          outs = {folder + "/main-booklet-" + input.tag + ".pdf", folder + "/main-nup-" + input.tag + ".pdf"};
+          for (const std::string& out : outs) std::filesystem::remove(out);
+          *f = runHosted(WriteMainScript(folder, input.path, input.tag), "main-" + input.tag);
+        } else if (isMarking) {
+          // A peel-off job works on the output of the job that stuck on what it peels.
+          const std::string name = std::string(job) + "-" + input.tag;
+          const bool peel = std::strncmp(job, "peel", 4) == 0;
+          const std::string in = peel ? folder + "/" + (job + 4) + "-" + input.tag + ".pdf" : input.path;
+          outs = {folder + "/" + name + ".pdf"};
+          std::filesystem::remove(outs[0]);
+          if (peel && !std::filesystem::exists(in)) return false;
+          *f = runHosted(WriteMarkingScript(folder, job, in, outs[0], logo), name);
+        } else {
+          outs = {folder + "/" + job + "-" + input.tag + ".pdf"};
+          *f = Measure({self.string(), "--job", job, input.path, outs[0]});
+        }
+        return true;
+      };
       Figures f;
-      if (isQpdf) {
-        outs = {folder + "/qpdf-" + input.tag + ".pdf"};
-        f = Measure({"qpdf", input.path, outs[0]});
-        qpdf = f;
-      } else if (isMain) {
-        outs = {folder + "/main-booklet-" + input.tag + ".pdf", folder + "/main-nup-" + input.tag + ".pdf"};
-        for (const std::string& out : outs) std::filesystem::remove(out);
-        f = runHosted(WriteMainScript(folder, input.path, input.tag), "main-" + input.tag);
-      } else if (isMarking) {
-        // A peel-off job works on the output of the job that stuck on what it peels.
-        const std::string name = std::string(job) + "-" + input.tag;
-        const bool peel = std::strncmp(job, "peel", 4) == 0;
-        const std::string in = peel ? folder + "/" + (job + 4) + "-" + input.tag + ".pdf" : input.path;
-        outs = {folder + "/" + name + ".pdf"};
-        std::filesystem::remove(outs[0]);
-        if (peel && !std::filesystem::exists(in)) continue;
-        f = runHosted(WriteMarkingScript(folder, job, in, outs[0], logo), name);
+      // Each run's ratios to the qpdf rewrite beside it: with --runs, every
+      // run of the job is paired with a qpdf run just before it.
+      std::vector<double> timeRatios, cpuRatios, memoryRatios;
+      const double base = isMain ? 2 : 1;
+      const auto addRatios = [&](const Figures& job, const Figures& peer) {
+        timeRatios.push_back(peer.seconds > 0 ? job.seconds / (peer.seconds * base) : 0.0);
+        cpuRatios.push_back(peer.cpuSeconds > 0 ? job.cpuSeconds / (peer.cpuSeconds * base) : 0.0);
+        memoryRatios.push_back(peer.peakKb > 0 ? static_cast<double>(job.peakKb) / static_cast<double>(peer.peakKb)
+                                               : 0.0);
+      };
+      if (isQpdf || runs == 1) {
+        if (!runJob(&f)) continue;
+        if (isQpdf) qpdf = f;
+        addRatios(f, qpdf);
       } else {
-        outs = {folder + "/" + job + "-" + input.tag + ".pdf"};
-        f = Measure({self.string(), "--job", job, input.path, outs[0]});
+        std::vector<Figures> all;
+        bool ran = true;
+        for (int k = 0; k < runs && ran; ++k) {
+          const Figures peer = Measure({"qpdf", input.path, folder + "/qpdf-" + input.tag + ".pdf"});
+          Figures one;
+          ran = runJob(&one);
+          if (!ran) break;
+          addRatios(one, peer);
+          all.push_back(one);
+          if (one.status != 0) f.status = one.status;
+        }
+        if (!ran) continue;
+        const int status = f.status;
+        f = {Median(all, &Figures::seconds), Median(all, &Figures::cpuSeconds),
+             static_cast<long>(Median(all, &Figures::peakKb)), status == -1 ? 0 : status};
       }
       double bytes = 0;
       bool written = true;
@@ -572,13 +642,9 @@ int main(int argc, char** argv) {
         for (const std::string& out : outs)
           if (Measure({"qpdf", "--check", out}, {}, "/dev/null").status != 0) check = "FAILED";
       }
-      const double timeBase = qpdf.seconds * (isMain ? 2 : 1);
-      const double cpuBase = qpdf.cpuSeconds * (isMain ? 2 : 1);
       std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %8.2f %s%s\n", input.tag.c_str(), job, f.seconds,
-                  f.cpuSeconds, f.peakKb / 1024.0, bytes / 1048576.0, timeBase > 0 ? f.seconds / timeBase : 0.0,
-                  cpuBase > 0 ? f.cpuSeconds / cpuBase : 0.0,
-                  qpdf.peakKb > 0 ? static_cast<double>(f.peakKb) / static_cast<double>(qpdf.peakKb) : 0.0,
-                  check.c_str(), f.status == 0 && written ? "" : "  FAILED");
+                  f.cpuSeconds, f.peakKb / 1024.0, bytes / 1048576.0, Median(timeRatios), Median(cpuRatios),
+                  Median(memoryRatios), check.c_str(), f.status == 0 && written ? "" : "  FAILED");
       std::fflush(stdout);
       if (f.status != 0 || !written || check == "FAILED") ++failures;
     }

@@ -244,6 +244,31 @@ TEST_F(AddNumbers, RangesAndEvenOddFilter) {
   }
 }
 
+// The stream of each page's new text is compressed as it is made (the writer
+// copies it as it is instead of compressing every small stream itself) and
+// reads back as the text.
+TEST_F(AddNumbers, NewTextStreamsAreCompressedWhenMade) {
+  const std::string folder = TestFolder("AddNumbersCompressed");
+  DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400));
+  ASSERT_TRUE(RunAddNumbers(doc.get(), RangeParams(1, 3, nullptr)));
+  for (int index = 0; index < 3; ++index) {
+    SCOPED_TRACE(index);
+    PDPage page = PDDocAcquirePage(doc.get(), index);
+    const CosObj contents = CosDictGet(PDPageGetCosObj(page), ASAtomFromString("Contents"));
+    ASSERT_EQ(CosObjGetType(contents), CosArray);
+    const CosObj added = CosArrayGet(contents, CosArrayLength(contents) - 1);
+    ASSERT_EQ(CosObjGetType(added), CosStream);
+    const CosObj filter = CosDictGet(CosStreamDict(added), ASAtomFromString("Filter"));
+    ASSERT_EQ(CosObjGetType(filter), CosName);
+    EXPECT_STREQ(ASAtomGetString(CosNameValue(filter)), "FlateDecode");
+    PDPageRelease(page);
+  }
+  SavePdf(doc.get(), folder + "/out.pdf");
+  EXPECT_TRUE(QpdfCheck(folder + "/out.pdf"));
+  const std::vector<std::pair<int, std::string>> words = {{1, "1"}, {2, "2"}, {3, "3"}};
+  EXPECT_EQ(CornerWords(folder + "/out.pdf"), words);
+}
+
 TEST_F(AddNumbers, UndoRemovesOnlyTheLastRunAndKeepsEveryOtherByte) {
   const std::string folder = TestFolder("AddNumbersUndo");
   DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400));
