@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -446,6 +447,11 @@ std::string DescribeWindows(QWidget* mainWindow) {
     if (!cls.isEmpty()) out += " class=" + cls.toStdString();
     out += w->isModal() ? " modal" : " modeless";
     if (w == QApplication::activeWindow()) out += " active";
+    // The window it belongs to and stays above: the main window, or the dialog it was opened from.
+    if (const QWindow* owner = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr) {
+      if (mainWindow && owner == mainWindow->windowHandle()) out += " owner=main";
+      else out += " owner=\"" + owner->title().toStdString() + "\"";
+    }
     out += "\n";
     const QList<QWidget*> children = w->findChildren<QWidget*>();
     const bool framework = std::any_of(children.cbegin(), children.cend(),
