@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/Holders.h"
@@ -570,15 +571,27 @@ class QtDialogPlatform : public ZvCtlPlatform {
 
   void ShuffleButtonArray(SZvCtlData*, SZvCtlElem** buttons, int count) override {
     Guard([&] {
-      // OK last; Cancel just before it.
-      int ok = -1;
-      for (int i = 0; i < count && ok < 0; ++i)
-        if (buttons[i]->flags & zvCtlFlag_VerifyStoreClose) ok = i;
-      if (ok >= 0) std::rotate(buttons + ok, buttons + ok + 1, buttons + count);
-      int limit = ok >= 0 ? count - 1 : count;
+      // One order in every row: the others as described, then Back, then Cancel, then the default
+      // button at the right. The default is the button that verifies, stores and closes, else the one
+      // numbered 1; Cancel the one that closes with its id, else the one numbered 2; Back goes by its
+      // title. Dialogs that end their runs by actions rather than by these flags keep the same order.
+      const auto find = [&](std::uint32_t flag, short id, int limit) {
+        for (int i = 0; i < limit; ++i)
+          if (buttons[i]->flags & flag) return i;
+        for (int i = 0; i < limit; ++i)
+          if (buttons[i]->controlId == id) return i;
+        return -1;
+      };
+      const auto toEnd = [&](int at, int limit) {
+        if (at >= 0) std::rotate(buttons + at, buttons + at + 1, buttons + limit);
+        return at >= 0 ? limit - 1 : limit;
+      };
+      int limit = toEnd(find(zvCtlFlag_VerifyStoreClose, 1, count), count);
+      limit = toEnd(find(zvCtlFlag_CloseWithId, 2, limit), limit);
+      const std::string back = GetSystemMessage("common.button.back");
       for (int i = 0; i < limit; ++i) {
-        if (buttons[i]->flags & zvCtlFlag_CloseWithId) {
-          std::rotate(buttons + i, buttons + i + 1, buttons + limit);
+        if (buttons[i]->text && back == buttons[i]->text) {
+          toEnd(i, limit);
           break;
         }
       }
