@@ -151,8 +151,10 @@ std::string Unusable(const std::string& what, const QList<QWidget*>& candidates,
     return text + ")";
   }
   // A hidden element may sit on another tab, which a user can open; a
-  // disabled one cannot be changed by a user at all.
-  if (!candidates[0]->isEnabled()) return what + " is disabled";
+  // disabled one cannot be changed by a user at all. One both hidden and
+  // disabled (in a closed group) is named hidden: that is what a user sees.
+  if (!candidates[0]->isEnabled())
+    return what + (dialog && !candidates[0]->isVisibleTo(dialog) ? " is hidden" : " is disabled");
   return {};
 }
 

@@ -275,6 +275,17 @@ TEST_F(ManualImpositionPalette, ChangeProposesADocumentOtherThanTheSource) {
   EXPECT_EQ(out.find("must be different documents"), std::string::npos) << out;
 }
 
+// A button in a closed group is hidden for the script steps, as for a user,
+// even while it is disabled too (Repeat before anything can be repeated).
+TEST_F(ManualImpositionPalette, RepeatInAClosedGroupIsHidden) {
+  const std::string folder = TestFolder("manual-palette-repeat-hidden");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  EXPECT_NE(RunHeadlessScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" + Press("Repeat"), &out),
+            0);
+  EXPECT_NE(out.find("\"Repeat\" is hidden"), std::string::npos) << out;
+}
+
 // With every group open the palette is taller than the screen and scrolls;
 // the add, undo and show buttons stay in sight below the scrolling groups,
 // and go back among them when the groups close and it fits again.
