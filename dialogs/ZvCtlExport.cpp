@@ -279,10 +279,13 @@ const char* GeometryKey(SZvCtlData* data, const char* plain) {
 
 void StoreGeometry(SMacDialogInfo* window, SZvCtlData* data, SZvCab* cab) {
   ZvCtlPlatform& platform = ZvCtlGetPlatform();
+  // A window whose place cannot be read (closed already) keeps the place stored before, rather
+  // than the screen's corner.
   int x = 0, y = 0;
-  platform.GetDialogPos(window, &x, &y);
-  ZvCabPutInt(cab, "PosX", x);
-  ZvCabPutInt(cab, "PosY", y);
+  if (platform.GetDialogPos(window, &x, &y)) {
+    ZvCabPutInt(cab, "PosX", x);
+    ZvCabPutInt(cab, "PosY", y);
+  }
   if (data->dialog->flags & zvCtlDialogFlag_Resizable) {
     int w = data->windowWidth, h = data->windowHeight;
     platform.GetDialogInteriorSize(window, &w, &h);

@@ -585,6 +585,14 @@ void NextDocument() {
 
 void ChangeTarget() {
   if ((AVSysGetModifiers() & AV_SHIFT) != 0) return SelectTargetOkClickV4();
+  // The screen proposes the front document, which cannot be the source too: another document comes to the
+  // front, the present target first.
+  AVDoc source = ManualImpositionGetSourceAVDoc();
+  if (source != nullptr && AVAppGetActiveDoc() == source) {
+    AVDoc target = ManualImpositionGetTargetAVDoc();
+    if (target != nullptr && target != source) AVDocBringToFront(target);
+    else if (AVAppGetNumDocs() > 1) ActivateNextAVDoc();
+  }
   SetScreen(kSelectTargetScreen);
 }
 

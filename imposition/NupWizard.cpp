@@ -292,7 +292,10 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
 
   SZvCtlElem* count =
       ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kNupPageCountGroupId, GetSystemMessage("dlg.nup3fixed.15"), nullptr);
-  ZvCtlForceElementSize(380, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupLayoutTextId, " ", count));
+  // Made with the longest reason why no layout is found, so that its frame has room for every reason.
+  ZvCtlForceElementSize(380, 0,
+                        ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupLayoutTextId,
+                                           GetSystemMessage(NupLayoutFailureMessage(kNupLayoutGutterTooWide)), count));
   if (stepAndRepeat) {
     ZvCtlBuildMessageText(d, count, "dlg.step3fixed.17", zvCtlFlag_SameRow);
     ZvCtlForceElementSize(120, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupCopiesPerSheetId, " ", count));

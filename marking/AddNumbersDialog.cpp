@@ -649,8 +649,12 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
     last = ZvCtlStock_CancelButton(d);
   } else {
     d->modelessClassName = kStickOnTextModelessClass;
-    SZvCtlElem* apply = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId,
-                                           GetSystemMessage("common.button.apply"), nullptr);
+    // Apply verifies and stores without closing: the default button, at the right after Close, as
+    // in the other stick-on windows.
+    SZvCtlElem* apply = ZvCtlAddNewElement(
+        d, zvCtlPushButton,
+        zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, kApplyId,
+        GetSystemMessage("common.button.apply"), nullptr);
     ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.addnumbers.tip.apply"), apply);
     ZvCtlSetActionCallback(apply, zvCtlTrigClick, ClickApply, nullptr);
     if ((PlatFontGetControlFlags() & 0x20000) != 0) {

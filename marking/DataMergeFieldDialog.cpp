@@ -394,7 +394,8 @@ void ColumnRow(SZvCtlDialog* d, SZvCtlElem* parent, const SColumnRow& row, SFiel
   ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
   ZvCtlSetExportKeyListString(key, columns);
   ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, chosen, state);
-  ZvCtlForceElementSize(540, 0, ZvCtlBuildText(d, parent, "", 0, cellsId));
+  // One line, cut with "..." at its end: the first cells of a long column would wrap onto the rows around it.
+  ZvCtlForceElementSize(540, 0, ZvCtlBuildText(d, parent, "", 0, cellsId))->flags2 |= zvCtlFlag2_TrimEnd;
 }
 
 // The pane of a field that places a page of another PDF file.

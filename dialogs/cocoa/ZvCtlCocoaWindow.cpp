@@ -10,13 +10,16 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/Holders.h"
@@ -40,11 +43,87 @@ namespace {
 // tool window).
 bool HasStackingOrder() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
 
-// Raises and activates a dialog window where windows have a stacking order.
-void BringToFront(QWidget* w) {
+// Raises a dialog window where windows have a stacking order, and activates
+// it unless it is a palette, which leaves the focus on the page.
+void BringToFront(QWidget* w, bool activate = true) {
   if (!HasStackingOrder()) return;
   w->raise();
-  w->activateWindow();
+  if (activate) w->activateWindow();
+}
+
+// The host's main window: the top-level main window (hidden in headless runs).
+QWidget* HostMainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w)) return w;
+  return nullptr;
+}
+
+// The window a new dialog belongs to and stays above: the modal dialog running
+// now (a window opened from it opens above it), else the host's main window.
+QWidget* OwnerOfNewWindow(QWidget* w) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != w && modal->isVisible()) return modal;
+  return HostMainWindow();
+}
+
+// Makes the window a transient of its owner: the window manager keeps it above
+// its owner (never above other programs), and a window owned by a modal dialog
+// takes input while that dialog runs.
+void SetOwner(QWidget* w, QWidget* owner) {
+  if (!owner || owner == w) return;
+  w->winId();
+  owner->winId();
+  if (QWindow* handle = w->windowHandle()) handle->setTransientParent(owner->windowHandle());
+}
+
+// The band of the host's main window that holds its menus and toolbars, in
+// screen coordinates: dialogs open below it.
+QRect HostMenuBand() {
+  auto* main = qobject_cast<QMainWindow*>(HostMainWindow());
+  if (!main || !main->centralWidget()) return QRect();
+  const QRect frame = main->frameGeometry();
+  const int bottom = main->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+  if (bottom <= frame.top()) return QRect();
+  return QRect(frame.left(), frame.top(), frame.width(), bottom - frame.top());
+}
+
+// The rectangle moved inside the screen's visible frame (left and top win),
+// then below the host's menus and toolbars where the screen has room for it.
+QRect PlaceOnScreen(QScreen* screen, QRect r) {
+  const QRect v = screen ? screen->availableGeometry() : QRect();
+  const auto inside = [&v](QRect q) {
+    if (v.isEmpty()) return q;
+    if (q.right() > v.right()) q.moveLeft(v.right() - q.width() + 1);
+    if (q.left() < v.left()) q.moveLeft(v.left());
+    if (q.bottom() > v.bottom()) q.moveTop(v.bottom() - q.height() + 1);
+    if (q.top() < v.top()) q.moveTop(v.top());
+    return q;
+  };
+  r = inside(r);
+  const QRect band = HostMenuBand();
+  if (!band.isEmpty() && r.intersects(band)) {
+    QRect below = r;
+    below.moveTop(band.bottom() + 1);
+    if (v.isEmpty() || below.bottom() <= v.bottom()) r = below;
+  }
+  return r;
+}
+
+// The screen of the window's owner, else the primary screen.
+QScreen* OwnerScreen(QWidget* owner) {
+  QScreen* screen = owner ? owner->screen() : nullptr;
+  return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// Centres the window over its owner, else on the owner's screen, in sight.
+void CentreOverOwner(QWidget* w, QWidget* owner) {
+  QScreen* screen = OwnerScreen(owner);
+  const QRect area = owner && owner->isVisible() ? owner->frameGeometry()
+                     : screen                    ? screen->availableGeometry()
+                                                 : QRect();
+  QRect r(QPoint(0, 0), w->frameGeometry().size());
+  r.moveCenter(area.center());
+  w->move(PlaceOnScreen(screen, r).topLeft());
 }
 
 std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList() {
@@ -492,15 +571,27 @@ class QtDialogPlatform : public ZvCtlPlatform {
 
   void ShuffleButtonArray(SZvCtlData*, SZvCtlElem** buttons, int count) override {
     Guard([&] {
-      // OK last; Cancel just before it.
-      int ok = -1;
-      for (int i = 0; i < count && ok < 0; ++i)
-        if (buttons[i]->flags & zvCtlFlag_VerifyStoreClose) ok = i;
-      if (ok >= 0) std::rotate(buttons + ok, buttons + ok + 1, buttons + count);
-      int limit = ok >= 0 ? count - 1 : count;
+      // One order in every row: the others as described, then Back, then Cancel, then the default
+      // button at the right. The default is the button that verifies, stores and closes, else the one
+      // numbered 1; Cancel the one that closes with its id, else the one numbered 2; Back goes by its
+      // title. Dialogs that end their runs by actions rather than by these flags keep the same order.
+      const auto find = [&](std::uint32_t flag, short id, int limit) {
+        for (int i = 0; i < limit; ++i)
+          if (buttons[i]->flags & flag) return i;
+        for (int i = 0; i < limit; ++i)
+          if (buttons[i]->controlId == id) return i;
+        return -1;
+      };
+      const auto toEnd = [&](int at, int limit) {
+        if (at >= 0) std::rotate(buttons + at, buttons + at + 1, buttons + limit);
+        return at >= 0 ? limit - 1 : limit;
+      };
+      int limit = toEnd(find(zvCtlFlag_VerifyStoreClose, 1, count), count);
+      limit = toEnd(find(zvCtlFlag_CloseWithId, 2, limit), limit);
+      const std::string back = GetSystemMessage("common.button.back");
       for (int i = 0; i < limit; ++i) {
-        if (buttons[i]->flags & zvCtlFlag_CloseWithId) {
-          std::rotate(buttons + i, buttons + i + 1, buttons + limit);
+        if (buttons[i]->text && back == buttons[i]->text) {
+          toEnd(i, limit);
           break;
         }
       }
@@ -536,6 +627,12 @@ class QtDialogPlatform : public ZvCtlPlatform {
       if (!modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder()) flags |= Qt::Tool;
       w->setWindowFlags(flags);
       if (modal) w->setWindowModality(Qt::ApplicationModal);
+      // Tooltips, such as why a button is disabled, show while the window is inactive too; a palette
+      // shows without taking the focus from the page.
+      w->setAttribute(Qt::WA_AlwaysShowToolTips);
+      if (!modal) w->setAttribute(Qt::WA_ShowWithoutActivating);
+      QWidget* owner = OwnerOfNewWindow(w);
+      SetOwner(w, owner);
       // Scripts name a single-instance modeless dialog by its class name too.
       if (!modal && dialog->modelessClassName)
         w->setProperty("zvModelessClass", QString::fromUtf8(dialog->modelessClassName));
@@ -559,11 +656,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
       }
       CreateUIElements(data, dialog->firstElem, w->ElementContainer());
       if (scroll) w->SetScrollable(w->ElementContainer()->width(), data->fullHeight + 20);
-      // Centre on the screen.
-      if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect a = screen->availableGeometry();
-        w->move(a.left() + (a.width() - w->width()) / 2, a.top() + (a.height() - w->height()) / 2);
-      }
+      CentreOverOwner(w, owner);
     });
   }
 
@@ -576,7 +669,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
       for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
         if (ZvCtlCocoaControlBase* c = WrapperOf(info)) c->ApplyObjectNames();
       w->show();
-      BringToFront(w);
+      BringToFront(w, w->isModal());
     });
   }
 
@@ -609,6 +702,13 @@ class QtDialogPlatform : public ZvCtlPlatform {
       // A modal loop still running on this window ends with it.
       if (w->modalLoop) w->modalLoop->exit(2);
       w->destroying = true;
+      // Windows opened from this one stay above the host's main window from now on.
+      if (QWindow* handle = w->windowHandle()) {
+        QWidget* main = HostMainWindow();
+        for (const QPointer<ZvCtlCocoaWindow>& other : WindowList())
+          if (other && other != w && other->windowHandle() && other->windowHandle()->transientParent() == handle)
+            other->windowHandle()->setTransientParent(main && main->windowHandle() ? main->windowHandle() : nullptr);
+      }
       for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
         ReleaseZvCtlCocoaControlNSControl(info, data);
       w->Detach();
@@ -646,9 +746,10 @@ class QtDialogPlatform : public ZvCtlPlatform {
     Guard([&] {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       if (!w) return;
+      // A remembered place on a screen no longer there comes back on the owner's screen.
       QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
-      if (!screen) screen = QGuiApplication::primaryScreen();
-      w->move(InsideVisible(screen, QRect(QPoint(x, y), w->frameGeometry().size())).topLeft());
+      if (!screen) screen = OwnerScreen(HostMainWindow());
+      w->move(PlaceOnScreen(screen, QRect(QPoint(x, y), w->frameGeometry().size())).topLeft());
     });
   }
 
@@ -688,10 +789,12 @@ class QtDialogPlatform : public ZvCtlPlatform {
   void CentreOnScreen(SMacDialogInfo* window) override {
     Guard([&] {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
-      QScreen* screen = QGuiApplication::primaryScreen();
-      if (!w || !screen) return;
-      QRect a = screen->availableGeometry();
-      w->move(a.left() + (a.width() - w->width()) / 2, a.top() + (a.height() - w->height()) / 2);
+      if (!w) return;
+      QWidget* main = HostMainWindow();
+      QScreen* screen = OwnerScreen(main);
+      QRect r(QPoint(0, 0), w->frameGeometry().size());
+      if (screen) r.moveCenter(screen->availableGeometry().center());
+      w->move(PlaceOnScreen(screen, r).topLeft());
     });
   }
 
@@ -700,7 +803,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       ZvCtlCocoaWindow* o = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(other));
       if (!w || !o) return;
-      w->move(o->x() + (o->width() - w->width()) / 2, o->y() + (o->height() - w->height()) / 2);
+      CentreOverOwner(w, o);
     });
   }
 
@@ -849,17 +952,6 @@ class QtDialogPlatform : public ZvCtlPlatform {
 
   bool PickColour(SMacDialogInfo* window, const std::uint16_t in[3], std::uint16_t out[3]) override {
     return Guard([&] { return ZvCtlCocoaPickColour(ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window)), in, out); });
-  }
-
- private:
-  // The rectangle moved inside the screen's visible frame (left and top win).
-  static QRect InsideVisible(QScreen* screen, QRect r) {
-    QRect v = screen ? screen->availableGeometry() : QRect();
-    if (r.right() > v.right()) r.moveLeft(v.right() - r.width() + 1);
-    if (r.left() < v.left()) r.moveLeft(v.left());
-    if (r.bottom() > v.bottom()) r.moveTop(v.bottom() - r.height() + 1);
-    if (r.top() < v.top()) r.moveTop(v.top());
-    return r;
   }
 };
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -88,6 +90,18 @@ class MainWindow : public QMainWindow {
   bool closeWaits_ = false;
 };
 
+// The application's style with one button order in every Qt dialog (alerts,
+// file dialogs, Go to Page): Cancel, then the default button at the right, as
+// in the plug-in's dialogs.
+class ButtonOrderStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_DialogButtonLayout) return QDialogButtonBox::MacLayout;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
 void ReportError(const HostException& e) {
   char text[512];
   AVAlert(kAVAlertStop, ASGetErrorString(e.code(), text, sizeof text), "OK", nullptr, nullptr, true);
@@ -130,6 +144,7 @@ QIcon StandardIcon(const std::string& name) {
 }  // namespace
 
 QtHostUi::QtHostUi(bool headless) : headless_(headless) {
+  QApplication::setStyle(new ButtonOrderStyle);
   window_ = new MainWindow;
   window_->setWindowTitle("pdfhost");
   tabs_ = new QTabWidget(window_);

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -150,8 +151,10 @@ std::string Unusable(const std::string& what, const QList<QWidget*>& candidates,
     return text + ")";
   }
   // A hidden element may sit on another tab, which a user can open; a
-  // disabled one cannot be changed by a user at all.
-  if (!candidates[0]->isEnabled()) return what + " is disabled";
+  // disabled one cannot be changed by a user at all. One both hidden and
+  // disabled (in a closed group) is named hidden: that is what a user sees.
+  if (!candidates[0]->isEnabled())
+    return what + (dialog && !candidates[0]->isVisibleTo(dialog) ? " is hidden" : " is disabled");
   return {};
 }
 
@@ -446,6 +449,11 @@ std::string DescribeWindows(QWidget* mainWindow) {
     if (!cls.isEmpty()) out += " class=" + cls.toStdString();
     out += w->isModal() ? " modal" : " modeless";
     if (w == QApplication::activeWindow()) out += " active";
+    // The window it belongs to and stays above: the main window, or the dialog it was opened from.
+    if (const QWindow* owner = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr) {
+      if (mainWindow && owner == mainWindow->windowHandle()) out += " owner=main";
+      else out += " owner=\"" + owner->title().toStdString() + "\"";
+    }
     out += "\n";
     const QList<QWidget*> children = w->findChildren<QWidget*>();
     const bool framework = std::any_of(children.cbegin(), children.cend(),

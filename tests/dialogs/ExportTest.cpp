@@ -342,6 +342,24 @@ TEST_F(Export, GeometryKeys) {
   }
 }
 
+// A window whose place the platform can no longer read (its window is gone)
+// keeps the place stored before instead of storing the screen's corner.
+TEST_F(Export, AnUnreadablePlaceKeepsTheStoredOne) {
+  dialog.reset(ZvCtlNewDialog("T", 0));
+  Add(zvCtlStaticText, 0, 1, "text");
+  Show();
+  platform.positions[window] = {240, 180};
+  ZvCabPtr alt(ZvCabNewInner());
+  ZvCtlStorePosToAltCab(window, data.get(), alt.get());
+  EXPECT_EQ(ZvCabGetInt(alt.get(), "PosX", -1), 240);
+  platform.positions.erase(window);
+  ZvCtlStorePosToAltCab(window, data.get(), alt.get());
+  EXPECT_EQ(ZvCabGetInt(alt.get(), "PosX", -1), 240);
+  EXPECT_EQ(ZvCabGetInt(alt.get(), "PosY", -1), 180);
+  ZvCtlTerminateDialog(window, data.get(), 0);
+  window = nullptr;
+}
+
 // A triangle-like check box: checking shows its children, unchecking hides
 // them through the parent while they keep storing their values.
 int Collapse(SMacDialogInfo* window, int id, int trigger, void*) {

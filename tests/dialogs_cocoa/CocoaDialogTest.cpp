@@ -21,6 +21,7 @@
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "dialogs/ZvCtlDrag.h"
+#include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlFilter.h"
 #include "host/api/HostCalls.h"
 
@@ -582,6 +583,36 @@ TEST_F(CocoaDialog, ButtonOrderAndMetrics) {
   EXPECT_EQ(row[0], help);
   EXPECT_EQ(row[1], cancel);
   EXPECT_EQ(row[2], ok);
+  // Rows whose buttons end the run by actions rather than by flags take the same order: the default
+  // (numbered 1) at the right, Cancel (numbered 2) before it, Back before Cancel, wherever described.
+  const std::string back = GetSystemMessage("common.button.back");
+  struct Button {
+    const char* text;
+    std::uint32_t flags;
+    short id;
+  };
+  struct Case {
+    std::vector<Button> described;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{{"Next", 0, 1}, {back.c_str(), 0, 33}, {"Cancel", zvCtlFlag_CloseWithId, 2}}, {back, "Cancel", "Next"}},
+      {{{"Finish", 0, 1}, {back.c_str(), 0, 10}, {"Cancel", 0, 2}}, {back, "Cancel", "Finish"}},
+      {{{"Next", zvCtlFlag_VerifyStoreClose, 1}, {back.c_str(), 0, 3}, {"Cancel", zvCtlFlag_CloseWithId, 2}},
+       {back, "Cancel", "Next"}},
+      {{{"Apply", zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, 10}, {"Undo", 0, -1}, {"Close", 0, 2}},
+       {"Undo", "Close", "Apply"}},
+      {{{"OK", 0, 1}, {back.c_str(), 0, 3}}, {back, "OK"}},
+      {{{"Go", 0, -1}, {"Show all", 0, -1}}, {"Go", "Show all"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SZvCtlElem*> buttons;
+    for (const Button& b : c.described)
+      buttons.push_back(ZvCtlAddNewElement(d.get(), zvCtlPushButton, b.flags, b.id, b.text, nullptr));
+    ZvCtlGetPlatform().ShuffleButtonArray(nullptr, buttons.data(), static_cast<int>(buttons.size()));
+    std::vector<std::string> shown;
+    for (SZvCtlElem* b : buttons) shown.emplace_back(b->text);
+    EXPECT_EQ(shown, c.shown) << c.described[0].text;
+  }
   SZvCtlButtonSpacing s{};
   ZvCtlGetPlatform().GetButtonSpacingInfo(nullptr, help, &s);
   EXPECT_EQ(s.minWidth, 68);

@@ -651,6 +651,23 @@ TEST_F(QtFace, ThePageBoxKeysAndTheViewMenuFindTheirWayThroughADocument) {
   ui.Window()->grab().save(QString::fromStdString(dir + "/window.png"));
 }
 
+// Qt's own dialogs of the windowed face (alerts, file dialogs, Go to Page)
+// put their buttons in the plug-in's order: Cancel, then the default button
+// at the right, whatever the desktop's own order.
+TEST_F(QtFace, QtDialogsPutCancelBeforeTheDefaultButton) {
+  zvhost::QtHostUi ui(false);
+  for (QDialogButtonBox::StandardButton accept :
+       {QDialogButtonBox::Ok, QDialogButtonBox::Save, QDialogButtonBox::Open, QDialogButtonBox::Yes}) {
+    QDialog dialog;
+    auto* box = new QDialogButtonBox(accept | QDialogButtonBox::Cancel, &dialog);
+    (new QVBoxLayout(&dialog))->addWidget(box);
+    dialog.show();
+    const int cancelAt = box->button(QDialogButtonBox::Cancel)->mapTo(&dialog, QPoint(0, 0)).x();
+    EXPECT_LT(cancelAt, box->button(accept)->mapTo(&dialog, QPoint(0, 0)).x())
+        << box->button(accept)->text().toStdString();
+  }
+}
+
 // The windowed face's file dialogs are Qt's own, which a script answers as
 // it answers the headless panels: README's Save As example.
 TEST_F(QtFace, AScriptAnswersTheWindowedFileDialogs) {

@@ -238,6 +238,28 @@ TEST_P(DialogLayout, ShuffleAndItsPreview) {
            Look("shuffle") + "answer Preview...\n" + Look("shuffle-preview") + "answer OK\nanswer Cancel\nwait\n");
 }
 
+// Texts set while the window shows keep within their frames at their longest:
+// n-up's reason why Finish is disabled (margins that leave no room) and the
+// first cells of a long data-merge column.
+TEST_P(DialogLayout, LongReasonsAndCellsKeepToTheirFrames) {
+  const int letter = LetterIndex();
+  ASSERT_GE(letter, 0);
+  Walk("nup-no-room",
+       "open in.pdf\nmenu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1\n"
+       "answer Next UseMgn=1 201=2000 202=2000\nanswer - Page=" +
+           std::to_string(letter) + "\n" + Look("nup-no-room") + "answer Cancel\nwait\n");
+  const std::string data = TestFolder(Prefix() + "merge-long-data") + "/data.csv";
+  std::ofstream out(data);
+  out << "Name,Town\n";
+  for (int i = 1; i <= 20; ++i) out << "Customer number " << i << " with the surname Example,Town " << i << "\n";
+  out.close();
+  Walk("merge-long",
+       "open in.pdf\nmenu VELM:FolidorPlus5:VariableData\nanswer Next MasterMode=Existing NewDoc=0\n"
+       "answer \"@Data merge: data file\" - File=Browse...\nanswer Open file=" +
+           data + "\nanswer Next\nanswer \"Add text...\"\nanswer \"@Data merge field\" - FieldName=Name\n" +
+           Look("merge-field-long") + "answer Cancel\nanswer Cancel\nwait\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Classic" : "Standard";

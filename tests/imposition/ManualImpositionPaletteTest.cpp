@@ -254,6 +254,38 @@ TEST_F(ManualImpositionPalette, NoSourcePageFieldBeforeASourceIsPicked) {
   for (const char* shot : {"palette-first.png", "palette-change.png"}) ExpectPicture(folder + "/" + shot);
 }
 
+// Change... after picking the front document as source proposes another open
+// document as target, so that OK takes it at once.
+TEST_F(ManualImpositionPalette, ChangeProposesADocumentOtherThanTheSource) {
+  const std::string folder = TestFolder("manual-palette-change-other");
+  MakeNumberedTextPdf(folder + "/sheet.pdf", 1, 842, 595);
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  ASSERT_EQ(
+      RunHeadlessScript(folder,
+                        "open sheet.pdf\nopen in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" + Press("Pick...") +
+                            Press("\"Use this\"") + Press("Change...") + "windows\n" + Press("OK") + "windows\n",
+                        &out),
+      0)
+      << out;
+  const std::size_t last = out.rfind("window \"Manual imposition\"");
+  ASSERT_NE(last, std::string::npos) << out;
+  const std::string after = out.substr(last);
+  EXPECT_NE(after.find("sheet.pdf"), std::string::npos) << after;
+  EXPECT_EQ(out.find("must be different documents"), std::string::npos) << out;
+}
+
+// A button in a closed group is hidden for the script steps, as for a user,
+// even while it is disabled too (Repeat before anything can be repeated).
+TEST_F(ManualImpositionPalette, RepeatInAClosedGroupIsHidden) {
+  const std::string folder = TestFolder("manual-palette-repeat-hidden");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  EXPECT_NE(RunHeadlessScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" + Press("Repeat"), &out),
+            0);
+  EXPECT_NE(out.find("\"Repeat\" is hidden"), std::string::npos) << out;
+}
+
 // With every group open the palette is taller than the screen and scrolls;
 // the add, undo and show buttons stay in sight below the scrolling groups,
 // and go back among them when the groups close and it fits again.

@@ -7,9 +7,13 @@
 // written to the test's folder.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
@@ -21,6 +25,60 @@
 namespace {
 
 bool Has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
+
+// The line of `windows` output that starts with the text.
+std::string LineOf(const std::string& out, const std::string& start) {
+  const std::size_t at = out.find(start);
+  if (at == std::string::npos) return "";
+  return out.substr(at, out.find('\n', at) - at);
+}
+
+// An X server with a window manager for one test, where the machine has them;
+// Display() is empty when none could start.
+class XServer {
+ public:
+  explicit XServer(const std::string& dir) {
+    if (RunCommand("command -v Xvfb && command -v openbox && command -v xprop") != 0) return;
+    // The server picks a free display and writes its number to the file.
+    std::string pid;
+    if (RunCommand(
+            "Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>'" + dir + "/display' >/dev/null 2>&1 & echo $!",
+            &pid) != 0)
+      return;
+    server_ = std::atoi(pid.c_str());
+    std::string number;
+    // A hang guard only: the server writes its number at once.
+    for (int i = 0; i < 300 && number.empty(); ++i) {
+      std::ifstream in(dir + "/display");
+      std::getline(in, number);
+      if (number.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (number.empty()) return;
+    const std::string display = ":" + number;
+    if (RunCommand("DISPLAY=" + display + " openbox >/dev/null 2>&1 & echo $!", &pid) != 0) return;
+    manager_ = std::atoi(pid.c_str());
+    // Windows shown before the manager runs are not managed: wait until it says it runs.
+    for (int i = 0; i < 300; ++i) {
+      if (RunCommand("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") == 0) {
+        display_ = display;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ~XServer() {
+    if (manager_ > 0) kill(manager_, SIGTERM);
+    if (server_ > 0) kill(server_, SIGTERM);
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t server_ = 0;
+  pid_t manager_ = 0;
+  std::string display_;
+};
 
 // Wizard answers of an n-up of 2 x 2 on US Letter.
 constexpr const char* kNupAnswers = "answer Next UseScale=1\nanswer Next\nanswer Finish Page=\"US Letter\"\n";
@@ -312,6 +370,43 @@ TEST(ShellWindows, MonitorOptionsAndStartupChoiceAreKeptAcrossRuns) {
   out.clear();
   ASSERT_EQ(RunPdfhostScriptIn(dir, "open one.pdf\nidle 10\nwindows\n", &out), 0) << out;
   EXPECT_FALSE(Has(out, "class=PageSizeMonitorModelessClass")) << out;
+}
+
+// Palettes belong to the host's main window, which keeps them above the
+// page they work on; a window opened from a modal dialog belongs to that
+// dialog and opens above it. Under a real X server with a window manager, a
+// palette shown leaves the focus on the page.
+TEST(ShellWindows, PalettesAndWindowsOpenedFromDialogsStayAboveTheirOwners) {
+  const std::string dir = ShellTestFolder("owners");
+  MakeNumberedTextPdf(dir + "/in.pdf", 3, 595, 842);
+  const std::string script =
+      "open in.pdf\nmenu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 100 80\nwindows\n"
+      "answer @AddMaskModelessClass Close\nanswer OK\nwait\n"
+      "menu VELM:FolidorPlus5:FixPageSize\nanswer \"Page sizes...\"\nwindows\nanswer Cancel\nwait\n";
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, script, &out), 0) << out;
+  EXPECT_TRUE(Has(LineOf(out, "window \"Stick on masking tape\""), "modeless active owner=main")) << out;
+  EXPECT_TRUE(Has(LineOf(out, "window \"in.pdf\" class=PageSizeMonitorModelessClass"), "owner=\"Fix page sizes\""))
+      << out;
+
+  const XServer x(dir);
+  if (x.Display().empty()) GTEST_SKIP() << "no X server with a window manager could start";
+  // The desktop's message bus library keeps a buffer to the end under X; nothing of ours.
+  std::ofstream(dir + "/lsan.supp") << "leak:libdbus-1.so\n";
+  std::string shown;
+  ASSERT_EQ(
+      RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR LSAN_OPTIONS=suppressions='" + dir +
+                     "/lsan.supp' DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + dir +
+                     "/config' XDG_DATA_HOME='" + dir +
+                     "/data' '" ZV_BIN_DIR "/pdfhost' --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
+                 &shown),
+      0)
+      << shown;
+  const std::string palette = LineOf(shown, "window \"Stick on masking tape\"");
+  EXPECT_TRUE(Has(palette, "modeless owner=main")) << shown;
+  EXPECT_FALSE(Has(palette, "active")) << shown;
+  EXPECT_TRUE(Has(LineOf(shown, "window \"in.pdf\" class=PageSizeMonitorModelessClass"), "owner=\"Fix page sizes\""))
+      << shown;
 }
 
 }  // namespace
