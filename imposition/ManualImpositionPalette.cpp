@@ -730,7 +730,9 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
       ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.11"), "E5", &t->sourceToggle, &feedback);
   feedback->flags |= zvCtlFlag_SameRow;
   ZvCtlSetActionCallback(t->sourceToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
-  t->compactFromPagePrompt = FromPageEdit(d, nullptr, nullptr, zvCtlFlag_Hidden, &t->compactFromPageEdit, t);
+  // The page field beside the closed heading keeps its label: alone it
+  // would be a bare number with nothing to say whose page it is.
+  t->compactFromPagePrompt = FromPageEdit(d, nullptr, "dlg.addpage1.15", zvCtlFlag_Hidden, &t->compactFromPageEdit, t);
   ZvCtlSetActionInvisibleIfCheckedElem(t->sourceToggle, t->compactFromPagePrompt);
   t->sourceLayout = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* top = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->sourceLayout);

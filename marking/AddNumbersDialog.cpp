@@ -510,7 +510,11 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* recor
   ZvCtlStock_Align6Or9RadioOnly(d, group, kAddNumbersAlignKey, alignMemoryKey ? alignMemoryKey : "AddNumbersAlign",
                                 false, gVFClassic != 0, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow);
+  // A centred alignment keeps the across offset too (it moves the text from
+  // the centre): the label's tip says so, as the 18 pt default surprises. (A
+  // field's own tip would be its hint inside it, too long for its width.)
+  ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.addnumbers.tip.across"),
+                             ZvCtlBuildMessageText(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow));
   record->horizontalSign = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, "+", row);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, kAddNumbersXOffKey);
   ZvCtlBuildMessageText(d, row, "dlg.addnumbers.23", zvCtlFlag_SameRow);

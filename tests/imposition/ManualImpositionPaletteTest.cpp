@@ -254,6 +254,44 @@ TEST_F(ManualImpositionPalette, NoSourcePageFieldBeforeASourceIsPicked) {
   for (const char* shot : {"palette-first.png", "palette-change.png"}) ExpectPicture(folder + "/" + shot);
 }
 
+// The source page field carries its label whether the source group is open
+// (the field inside it) or closed (the field beside its heading): the label
+// shows, or hides, with its field, and the palette passes layout both ways.
+TEST_F(ManualImpositionPalette, SourcePageFieldIsLabelledOpenAndClosed) {
+  const std::string folder = TestFolder("manual-palette-page-label");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  ASSERT_EQ(
+      RunHeadlessScript(folder,
+                        "open in.pdf\n" + PairSteps(folder) + Palette("- E5=1") + "shot " + folder +
+                            "/page-open.png ManualImpositionModelessClass\nlayout\nwindows\n" + Palette("- E5=0") +
+                            "shot " + folder + "/page-closed.png ManualImpositionModelessClass\nlayout\nwindows\n",
+                        &out),
+      0)
+      << out;
+  const std::size_t first = out.find("class=ManualImpositionModelessClass");
+  const std::size_t second = out.find("class=ManualImpositionModelessClass", first + 1);
+  ASSERT_NE(second, std::string::npos) << out;
+  const std::string label = std::string("\"") + GetSystemMessage("dlg.addpage1.15") + "\"";
+  for (const std::string& listing : {out.substr(first, second - first), out.substr(second)}) {
+    // Each field line is preceded by its label's line, hidden or shown alike.
+    std::vector<std::string> lines;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    int shown = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].find("field FromPage ") == std::string::npos) continue;
+      ASSERT_GT(i, 0U);
+      EXPECT_NE(lines[i - 1].find(label), std::string::npos) << lines[i - 1];
+      const bool hidden = lines[i].find(" hidden") != std::string::npos;
+      EXPECT_EQ(lines[i - 1].find(" hidden") != std::string::npos, hidden) << lines[i - 1] << "\n" << lines[i];
+      if (!hidden) ++shown;
+    }
+    EXPECT_EQ(shown, 1) << listing;
+  }
+  for (const char* shot : {"page-open.png", "page-closed.png"}) ExpectPicture(folder + "/" + shot);
+}
+
 // Change... after picking the front document as source proposes another open
 // document as target, so that OK takes it at once.
 TEST_F(ManualImpositionPalette, ChangeProposesADocumentOtherThanTheSource) {
@@ -471,8 +509,8 @@ TEST(ManualImpositionPairing, TargetHistoryMadeFromTheSourcesAlone) {
   ASSERT_EQ(
       RunHeadlessScript(folder,
                         "open target.pdf\nopen in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" + Press("Pick...") +
-                            Press("\"Use this\"") + Press("Change...") + Palette("- NewTarget=0") +
-                            Press("\"Next document\"") + Press("OK") + Press("\"Show target\"") + "saveas paired.pdf\n",
+                            Press("\"Use this\"") + Press("Change...") + Palette("- NewTarget=0") + Press("OK") +
+                            Press("\"Show target\"") + "saveas paired.pdf\n",
                         &out),
       0)
       << out;
@@ -500,7 +538,7 @@ TEST(ManualImpositionPairing, SizesNameThePdfxClassWhilePdfxIsPreserved) {
                               "menu VELM:FolidorPlus5:Prefs\nanswer OK PDFX=PreserveAll\nwait\n"
                               "open target.pdf\nopen in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" +
                                   Press("Pick...") + Press("\"Use this\"") + Press("Change...") +
-                                  Palette("- NewTarget=0") + Press("\"Next document\"") + Press("OK") + "windows\n",
+                                  Palette("- NewTarget=0") + Press("OK") + "windows\n",
                               &out),
             0)
       << out;

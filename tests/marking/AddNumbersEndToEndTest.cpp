@@ -235,6 +235,26 @@ TEST_F(AddNumbersEndToEnd, TheClosedGroupsSummariesAreShownWhole) {
   }
 }
 
+// A centred alignment keeps the across offset (18 points by default), which
+// moves the number right of the centre: the tip of the across field's label
+// says so, in both layouts.
+TEST_F(AddNumbersEndToEnd, TheAcrossLabelSaysItMovesCentredTextFromTheCentre) {
+  const std::string tip = std::string(" tip=\"") + GetSystemMessage("dlg.addnumbers.tip.across") + "\"";
+  for (const std::string layout : {"", "press @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"}) {
+    SCOPED_TRACE(layout);
+    const std::string folder = TestFolder("AddNumbersE2EAcrossTip");
+    MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+    const ScriptRun run = RunImposition(folder, std::string(kOpen) + layout +
+                                                    "press @StickOnTextModelessClass - E1=1\nlayout\nwindows\n"
+                                                    "press Close\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t at = run.output.find(std::string("\"") + GetSystemMessage("dlg.addnumbers.22") + "\"");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    EXPECT_NE(line.find(tip), std::string::npos) << line;
+  }
+}
+
 // Values answered after the advanced check box in one step: its click closes
 // the modeless dialog to reopen it in the other layout, and the clicks on the
 // closed dialog's group triangles that follow reached their freed records (a

@@ -281,6 +281,25 @@ TEST_F(DataMergeEndToEnd, PagesOfAnotherFileByPageNumber) {
       << bad.output;
 }
 
+// The field dialog's position shares the page numbers' offsets: the tip of
+// its across label says a centred field stands that far right of the centre.
+TEST_F(DataMergeEndToEnd, TheFieldsAcrossLabelSaysItMovesCentredTextFromTheCentre) {
+  const std::string folder = TestFolder("DataMergeE2EAcrossTip");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name\nAda\n";
+  const ScriptRun run = RunImposition(
+      folder, std::string(kOpen) +
+                  "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" + folder +
+                  "/data.csv\nanswer Next\nanswer \"Add text...\"\nwindows\nanswer Cancel\nanswer Cancel\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string label = std::string("\"") + GetSystemMessage("dlg.addnumbers.22") + "\"";
+  const std::size_t at = run.output.find(label, run.output.find("window \"Data merge field\""));
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+  EXPECT_NE(line.find(std::string(" tip=\"") + GetSystemMessage("dlg.addnumbers.tip.across") + "\""), std::string::npos)
+      << line;
+}
+
 TEST_F(DataMergeEndToEnd, DialogPictures) {
   const std::string folder = TestFolder("DataMergeE2EShots");
   MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);
