@@ -33,6 +33,13 @@ trap 'kill -- -"$release_pid" 2>/dev/null || true' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
+# ctest starts the longest test groups first when it knows their times: a
+# fresh build folder takes the times of an earlier run from the source tree
+# (tests/support/ctest-costs.txt), so a long group does not start last.
+mkdir -p "$build/Testing/Temporary"
+if [ ! -f "$build/Testing/Temporary/CTestCostData.txt" ]; then
+  cp tests/support/ctest-costs.txt "$build/Testing/Temporary/CTestCostData.txt"
+fi
 cd "$build"
 status=0
 ctest --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
