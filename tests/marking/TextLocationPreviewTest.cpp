@@ -3,7 +3,7 @@
 // modeless dialog open offscreen, that a burst of changes draws once at the
 // next idle call, that an alignment change removes the old outline first,
 // that closing the document leaves nothing behind, and that ticking the
-// advanced box reopens the dialog in that layout.
+// advanced box switches the layout in the open window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +16,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
+#include "imposition/DialogValues.h"
 #include "host/HostView.h"
 #include "marking/AddNumbersDialog.h"
 #include "marking/DataMergeWizard.h"
@@ -164,22 +165,71 @@ TEST_F(TextLocationPreview, BurstsDrawOnceAtIdleAndAlignmentChangesRemoveFirst) 
   EXPECT_TRUE(TextLocationPreviewOutlines().empty());
 }
 
-TEST_F(TextLocationPreview, TickingAdvancedReopensTheDialogInThatLayout) {
+// The shown element bound to the key (of the given type unless -1), or null.
+SZvCtlElem* ShownElem(SMacDialogInfo* window, const char* key, int type) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  for (SZvCtlElem* e = data->dialog->firstCreated; e != nullptr; e = e->nextCreated)
+    if ((type < 0 || e->type == type) && e->exportInfo != nullptr && e->exportInfo->key != nullptr &&
+        std::string(e->exportInfo->key) == key && ZvCtlElemIsVisible(data, e))
+      return e;
+  return nullptr;
+}
+
+// Types into the shown field bound to the key, as a user does: the hidden
+// field of the other layout with the same key keeps its text.
+void TypeIntoShownField(SMacDialogInfo* window, const char* key, const char* text) {
+  SZvCtlElem* field = ShownElem(window, key, zvCtlEditText);
+  ASSERT_NE(field, nullptr) << key;
+  MacCocoaDialogSetItemText(window, ZvCtlPlatformGetElemControlId(ZvCtlDataForDialog(window), field), text);
+}
+
+// The advanced box switches the layout in the open window, both ways: the
+// same window at the same place, the tab row gone in the advanced layout and
+// back after it, and what was typed before each switch still there. Unticking
+// while the values need the advanced layout is refused and changes nothing
+// (the box set back reported a tick, which wiped the texts as a switch from
+// the "Numbers" tab).
+TEST_F(TextLocationPreview, TheAdvancedBoxSwitchesTheLayoutInTheOpenWindow) {
   ZvCabPtr params(ZvCabNewInner());
   SMacDialogInfo* window = OpenModeless(params.get());
   ASSERT_NE(window, nullptr);
-  ZvCabPtr values(ZvCabNewInner());
-  ZvCabPutBool(values.get(), "AdvancedUI", true);
-  ZvCtlLoadElementsFromSpecificCab(window, values.get());
-  ZvCtlDoActionById(window, kAddNumbersAdvancedSwitched, zvCtlTrigChecked);
-  FlushDeletes();
-  EXPECT_EQ(ZvCtlModelessDialogByClass(kStickOnTextModelessClass), nullptr);
-  zvhost::HostIdleAdvance(10);
-  SMacDialogInfo* reopened = ZvCtlModelessDialogByClass(kStickOnTextModelessClass);
-  ASSERT_NE(reopened, nullptr);
-  SZvCab* shown = ZvCtlExportCabForDialog(reopened);
-  ASSERT_NE(shown, nullptr);
-  EXPECT_TRUE(ZvCabGetBool(shown, "AdvancedUI", false));
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  int x = 0, y = 0;
+  ASSERT_TRUE(ZvCtlGetPlatform().GetDialogPos(window, &x, &y));
+  struct Step {
+    const char* name;
+    const char* key;  // typed before the tick
+    const char* text;
+    bool tick;
+    bool advanced;     // the layout shown after it
+    const char* mode;  // the tab chosen (null: no tab row)
+    const char* firstNum;
+    const char* before;
+  } const steps[] = {
+      {"into the advanced layout", "FirstNum", "7", true, true, nullptr, "7", ""},
+      {"back to the tabs", "Before", "abc", false, false, "NumbersAndText", "7", "abc"},
+      {"into the advanced layout again", "Before", "xyz", true, true, nullptr, "7", "xyz"},
+      {"refused: every second page", "RepeatNumber", "2", false, true, nullptr, "7", "xyz"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    TypeIntoShownField(window, step.key, step.text);
+    ZvCtlSetOrClearCheckBoxById(window, data, 4, step.tick);
+    FlushDeletes();
+    ASSERT_EQ(ZvCtlModelessDialogByClass(kStickOnTextModelessClass), window);
+    int nowX = -1, nowY = -1;
+    ASSERT_TRUE(ZvCtlGetPlatform().GetDialogPos(window, &nowX, &nowY));
+    EXPECT_EQ(nowX, x);
+    EXPECT_EQ(nowY, y);
+    ZvCabPtr values = DialogCurrentValues(window);
+    EXPECT_EQ(ZvCabGetBool(values.get(), "AdvancedUI", false), step.advanced);
+    EXPECT_EQ(ShownElem(window, "RepeatNumber", -1) != nullptr, step.advanced);
+    EXPECT_EQ(ShownElem(window, ".Mode", -1) != nullptr, !step.advanced);  // the tab row
+    const ASAtom mode = ZvCabGetAtom(values.get(), ".Mode", ASAtomNull);
+    EXPECT_EQ(mode == ASAtomNull ? std::string() : ASAtomGetString(mode), step.mode ? step.mode : "");
+    EXPECT_STREQ(ZvCabGetString(values.get(), "FirstNum"), step.firstNum);
+    EXPECT_STREQ(ZvCabGetString(values.get(), "Before"), step.before);
+  }
 }
 
 }  // namespace
