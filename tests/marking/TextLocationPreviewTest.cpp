@@ -3,8 +3,10 @@
 // modeless dialog open offscreen, that a burst of changes draws once at the
 // next idle call, that an alignment change removes the old outline first,
 // that closing the document leaves nothing behind, and that ticking the
-// advanced box switches the layout in the open window.
+// advanced box switches the layout in the open window, modeless and modal.
 #include <gtest/gtest.h>
+
+#include <QPushButton>
 
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "PdfTestSupport.h"
 #include "commands/CmdListReplay.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -230,6 +233,41 @@ TEST_F(TextLocationPreview, TheAdvancedBoxSwitchesTheLayoutInTheOpenWindow) {
     EXPECT_STREQ(ZvCabGetString(values.get(), "FirstNum"), step.firstNum);
     EXPECT_STREQ(ZvCabGetString(values.get(), "Before"), step.before);
   }
+}
+
+// The modal dialog (a command list's step) switches in place too: its modal
+// run goes on in the same window, and OK takes the advanced layout's values
+// (the modal run was ended by the tick and the dialog built again).
+TEST_F(TextLocationPreview, TheModalDialogSwitchesInPlaceAndOkTakesTheAdvancedValues) {
+  ZvCabPtr params(ZvCabNewInner());
+  for (const char* key : {"Size", "XOff", "YOff"}) ZvCabPutDouble(params.get(), key, 12);
+  SMacDialogInfo* before = nullptr;
+  SMacDialogInfo* after = nullptr;
+  // Fires in the modal run: the first time the user's steps; again only when
+  // the tick ended the run and a dialog was built anew, which is closed.
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (before != nullptr) return ZvCtlCloseAllCocoaWindows();
+    before = AddNumbersV4CurrentDialog();
+    ASSERT_NE(before, nullptr);
+    TypeIntoShownField(before, "FirstNum", "7");
+    ZvCtlSetOrClearCheckBoxById(before, ZvCtlDataForDialog(before), 4, true);
+    after = AddNumbersV4CurrentDialog();
+    ASSERT_EQ(after, before);
+    TypeIntoShownField(before, "RepeatNumber", "3");
+    // OK, as the user presses it.
+    user.stop();
+    for (QPushButton* button : OpenWindows().back()->findChildren<QPushButton*>())
+      if (button->text() == "OK") return button->click();
+    ADD_FAILURE() << "no OK button";
+    ZvCtlCloseAllCocoaWindows();
+  });
+  user.start(0);
+  EXPECT_TRUE(CmdMgrAddNumbersV4UI(nullptr, params.get()));
+  EXPECT_EQ(after, before);
+  EXPECT_STREQ(ZvCabGetString(params.get(), "FirstNum"), "7");
+  EXPECT_EQ(ZvCabGetInt(params.get(), "RepeatNumber", 1), 3);
+  EXPECT_TRUE(ZvCabGetBool(params.get(), "AdvancedUI", false));
 }
 
 }  // namespace
