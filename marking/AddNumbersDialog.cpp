@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands/CmdListReplay.h"
 #include "commands/CmdTypes.h"
@@ -105,6 +106,11 @@ SZvCtlElem* LabelledEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label,
   return ZvCtlAddNewElement(d, zvCtlEditText, 0, id, sample, parent);
 }
 
+// A row of elements, so that rows can line up their labels.
+SZvCtlElem* Row(SZvCtlDialog* d, SZvCtlElem* parent) {
+  return ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+}
+
 // ---- Number-template edits
 
 // The "FirstNum" edit: shows "1" when the key is absent and refuses anything
@@ -141,7 +147,7 @@ SZvCtlElem* StringEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, s
 
 // The font size in points (a double).
 void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
-  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  SZvCtlElem* row = Row(d, parent);
   ZvCtlBuildMessageText(d, row, "dlg.addnumbers.12", zvCtlFlag_SameRow);
   ZvCtlSetExportKeyEditDouble(kAddNumbersSizeKey, 1, 999,
                               ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "9999999", row));
@@ -153,6 +159,13 @@ void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
 // a code of the user's own), unless the "ClassicV4" preference asks for the
 // plain pull-down; the older designs always have the pull-down.
 bool RecentFieldsMenu(bool classicList) { return !classicList && gVFClassic4 == 0; }
+
+// The chosen field as the field menu reads it: a code string for the
+// recent-fields element, an atom for the pull-down.
+void FieldSelForMenu(SAddNumbersParams& values, bool classicList) {
+  if (const char* field = ParamText(values.fieldSel))
+    values.fieldSel = SAtomOrString{field, !RecentFieldsMenu(classicList)};
+}
 
 SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   ZvCtlBuildMessageText(d, parent, "dlg.addnumbers.33", zvCtlFlag_SameRow);
@@ -225,29 +238,49 @@ int InputChanged(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-// Hands the values to the idle procedure, which reopens the modeless dialog
-// in the other layout (a dialog cannot reopen itself from its own callback).
-void RestartModelessAfterAdvancedClick(SMacDialogInfo* window) {
-  SZvCab* values = ZvCabDup(DialogCurrentValues(window).get());
-  if (SAddNumbersParams::FromCab(values).advancedUI.value_or(false))
-    AddNumbersV4ForceCabEntriesFromMode(values, values);
-  ZvCabRemove(values, kAddNumbersModeKey);
-  TextLocationPreviewRequestRestart(values);
+// Shows the layout the advanced box asks for in the open window: the window,
+// its place and the other elements stay, and the values typed so far go
+// across to the fields of the other layout. Into the advanced layout the
+// chosen tab's entries are applied first (the fields of the other tabs are
+// not in use); back into the simple one the tab is the one the values imply.
+void ShowLayout(SMacDialogInfo* window, SAddNumbersV4Info* record, bool advanced) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  // The box set back after a refused untick reports a check: nothing changes.
+  if (ZvCtlElemIsVisible(data, record->advancedLayout) == advanced) return;
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (advanced) {
+    AddNumbersV4ForceCabEntriesFromMode(values.get(), values.get());
+    ZvCabRemove(values.get(), kAddNumbersModeKey);
+  } else {
+    ZvCabRemove(values.get(), kAddNumbersModeKey);
+    AddNumbersV4SetModeFromContents(values.get());
+    SAddNumbersParams field = SAddNumbersParams::FromCab(values.get());
+    FieldSelForMenu(field, false);
+    field.ToCab(values.get());
+  }
+  ZvCtlDialogDeferResize(window, data);
+  ZvCtlShowOrHideElem(window, data, record->simpleLayout, !advanced);
+  ZvCtlShowOrHideElem(window, data, record->advancedLayout, advanced);
+  ZvCtlLoadElementsFromSpecificCab(window, values.get());
+  ZvCtlDialogResumeResize(window, data);
+  RefreshTextElements(window, record);
+  AddNumbersV4RegeneratePreview(window);
 }
 
-int SwitchLayout(SMacDialogInfo* window) {
+// The V4 dialog switches its layout in place; the V3 design (always modal)
+// ends with the switch result, and the dialog procedure builds it again.
+int SwitchLayout(SMacDialogInfo* window, bool advanced) {
   SZvCab* exportCab = ZvCtlExportCabForDialog(window);
   if (exportCab != nullptr) ZvCabRemove(exportCab, kAddNumbersModeKey);
   SAddNumbersV4Info* record = RecordOf(window);
-  if (record == nullptr || record->modal) return zvCtlCbStoreEnd;
-  RestartModelessAfterAdvancedClick(window);
-  ZvCtlTerminateDialog(window, ZvCtlDataForDialog(window), kAddNumbersCancel);
-  return zvCtlCbStop;
+  if (record == nullptr || record->advancedLayout == nullptr) return zvCtlCbStoreEnd;
+  ShowLayout(window, record, advanced);
+  return zvCtlCbGoOn;
 }
 
 int AdvancedChecked(SMacDialogInfo* window, int, int, void*) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
-  return SwitchLayout(window);
+  return SwitchLayout(window, true);
 }
 
 int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
@@ -261,7 +294,7 @@ int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
     ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
     return zvCtlCbStop;
   }
-  return SwitchLayout(window);
+  return SwitchLayout(window, false);
 }
 
 // In the simple layout the chosen tab decides Before, After and NoNum.
@@ -424,6 +457,11 @@ int Closing(SMacDialogInfo* window, int, int, void*) {
 
 // ---- Building the V4 elements
 
+SZvCtlElem* LayoutPane(SZvCtlDialog* d, SZvCtlElem* parent, bool shown) {
+  SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlLayoutGroup, shown ? 0 : zvCtlFlag_Hidden, -1, "", parent);
+  return ZvCtlOrFlags2(pane, zvCtlFlag2_Dynamic);
+}
+
 // classicList: the V3 design's tabs, whose field menu is a plain pull-down
 // and whose pages each show the numbering icon.
 void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
@@ -445,12 +483,15 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
         ZvCtlBuildMessageText(d, page, "dlg.addnumbers.51");
         StringEdit(d, page, "dlg.addnumbers.38", -1, kAddNumbersBeforeKey);
         break;
-      case 2:
+      case 2: {
         ZvCtlBuildMessageText(d, page, "dlg.addnumbers.52");
-        TemplateEdit(d, page, "dlg.addnumbers.7");
-        StringEdit(d, page, "dlg.addnumbers.8", -1, kAddNumbersBeforeKey);
-        StringEdit(d, page, "dlg.addnumbers.9", -1, kAddNumbersAfterKey);
+        const std::vector<SZvCtlElem*> rows{Row(d, page), Row(d, page), Row(d, page)};
+        TemplateEdit(d, rows[0], "dlg.addnumbers.7");
+        StringEdit(d, rows[1], "dlg.addnumbers.8", -1, kAddNumbersBeforeKey);
+        StringEdit(d, rows[2], "dlg.addnumbers.9", -1, kAddNumbersAfterKey);
+        LineUpRowLabels(rows);
         break;
+      }
       default:
         ZvCtlBuildMessageText(d, page, "dlg.addnumbers.53");
         FieldMenu(d, page, classicList);
@@ -460,27 +501,32 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
 }
 
 void AdvancedNumberRows(SZvCtlDialog* d, SZvCtlElem* parent, short firstEditId, bool classicList) {
-  SZvCtlElem* templateEdit = TemplateEdit(d, parent, "dlg.addnumbers.7");
+  // The labelled fields take one label width, so that the fields line up.
+  std::vector<SZvCtlElem*> rows{Row(d, parent)};
+  SZvCtlElem* templateEdit = TemplateEdit(d, rows.back(), "dlg.addnumbers.7");
   SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.6"), parent);
   ZvCtlSetExportKey(kAddNumbersNoNumKey, noNum);
-  SZvCtlElem* numbers = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  SZvCtlElem* numbers = Row(d, parent);
   ZvCtlBuildMessageText(d, numbers, "dlg.addnumbers.30");
-  SZvCtlElem* repeat = nullptr;
-  ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.31"), nullptr, kAddNumbersRepeatNumberKey, 1,
-                         99999999, &repeat);
-  ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.32"), nullptr, kAddNumbersAdvanceNumberKey,
-                         -999999999, 999999999, nullptr);
+  rows.push_back(ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.31"), nullptr,
+                                        kAddNumbersRepeatNumberKey, 1, 99999999, nullptr));
+  rows.push_back(ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.32"), nullptr,
+                                        kAddNumbersAdvanceNumberKey, -999999999, 999999999, nullptr));
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, templateEdit);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, numbers);
-  StringEdit(d, parent, "dlg.addnumbers.8", firstEditId, kAddNumbersBeforeKey);
-  StringEdit(d, parent, "dlg.addnumbers.9", static_cast<short>(firstEditId + 1), kAddNumbersAfterKey);
-  SZvCtlElem* fields = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  rows.push_back(Row(d, parent));
+  StringEdit(d, rows.back(), "dlg.addnumbers.8", firstEditId, kAddNumbersBeforeKey);
+  rows.push_back(Row(d, parent));
+  StringEdit(d, rows.back(), "dlg.addnumbers.9", static_cast<short>(firstEditId + 1), kAddNumbersAfterKey);
+  SZvCtlElem* fields = Row(d, parent);
+  rows.push_back(fields);
   FieldMenu(d, fields, classicList);
   SZvCtlElem* toBefore =
       ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addnumbers.34"), fields);
   ZvCtlSetActionCallback(toBefore, zvCtlTrigClick, AddField, nullptr);
   SZvCtlElem* toAfter = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.addnumbers.35"), fields);
   ZvCtlSetActionCallback(toAfter, zvCtlTrigClick, AddField, reinterpret_cast<void*>(1));
+  LineUpRowLabels(rows);
   ZvCtlStock_PromptCount(d, 0, parent, GetSystemMessage("dlg.addnumbers.36"), GetSystemMessage("dlg.addnumbers.37"),
                          kAddNumbersEveryNPagesKey, 0, 99999999, nullptr);
 }
@@ -509,7 +555,7 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* recor
   ZvCtlForceElementSize(270, 0, record->positionGroup);
   ZvCtlStock_Align6Or9RadioOnly(d, group, kAddNumbersAlignKey, alignMemoryKey ? alignMemoryKey : "AddNumbersAlign",
                                 false, gVFClassic != 0, nullptr, nullptr);
-  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  SZvCtlElem* row = Row(d, group);
   // A centred alignment keeps the across offset too (it moves the text from
   // the centre): the label's tip says so, as the 18 pt default surprises. (A
   // field's own tip would be its hint inside it, too long for its width.)
@@ -613,8 +659,14 @@ SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog) {
 void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record,
                                 const SAddNumbersV4Layout& layout, SZvCab* params) {
   const auto [noScope, noRotation, advanced, firstEditId, alignMemoryKey] = layout;
-  if (!noScope && !advanced) SimpleTabs(d, parent, false);
-  if (advanced && !noScope) AdvancedNumberRows(d, parent, firstEditId, false);
+  if (!noScope) {
+    // Both layouts, the one not in use hidden: each pane takes room only
+    // while shown, and the window fits itself to the one shown.
+    record->simpleLayout = LayoutPane(d, parent, !advanced);
+    SimpleTabs(d, record->simpleLayout, false);
+    record->advancedLayout = LayoutPane(d, parent, advanced);
+    AdvancedNumberRows(d, record->advancedLayout, firstEditId, false);
+  }
   FontGroup(d, parent, record, advanced, params);
   PositionGroup(d, parent, record, alignMemoryKey);
   if (!noRotation) {
@@ -705,10 +757,7 @@ SZvCtlData* AddNumbersPrepareDialogData(SZvCab* params, bool modal) {
   if (advanced || !DesignHasModeTabs()) ZvCabRemove(params, kAddNumbersModeKey);
   else AddNumbersV4SetModeFromContents(params);
   SAddNumbersParams values = SAddNumbersParams::FromCab(params);
-  // The recent-fields element reads the chosen field as a code string, the
-  // pull-down as an atom.
-  if (const char* field = ParamText(values.fieldSel))
-    values.fieldSel = SAtomOrString{field, !RecentFieldsMenu(ClassicV2Design() || gVFClassic3 != 0)};
+  FieldSelForMenu(values, ClassicV2Design() || gVFClassic3 != 0);
   values.advancedUI = advanced;
   values.ToCab(params);
   if (!ClassicV2Design()) ZvCabRemove(params, "Source:Range:For");

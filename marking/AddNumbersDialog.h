@@ -1,10 +1,9 @@
 // The add page numbers and text dialog in its three designs: the current one
 // (V4: a simple layout of four tabs and an advanced layout of every
-// parameter; modeless with Apply, Undo and Close when the user starts the
-// command, modal with OK and Cancel when a command list asks for it) and the
-// older V3 and V2 designs kept for the classic-interface preferences. Also the
-// command's dialog procedure, which picks the design and runs it, and the
-// mode rules shared with the data merge's field dialogs.
+// parameter, switched in the open window by the advanced box; modeless with Apply, Undo and Close when the user starts
+// the command, modal with OK and Cancel when a command list asks for it) and the older V3 and V2 designs kept for the
+// classic-interface preferences. Also the command's dialog procedure, which picks the design and runs it, and the mode
+// rules shared with the data merge's field dialogs.
 #pragma once
 
 #include "dialogs/ZvCtlTypes.h"
@@ -36,6 +35,11 @@ struct SAddNumbersV4Info {
   SZvCtlElem* verticalSign = nullptr;
   SZvCtlElem* fontList = nullptr;
   SZvCtlElem* undoButton = nullptr;
+  // The two layouts of the number and text fields, both built with the one
+  // not in use hidden, so that the advanced box switches them in the open
+  // window; null in dialogs without the advanced box.
+  SZvCtlElem* simpleLayout = nullptr;
+  SZvCtlElem* advancedLayout = nullptr;
 };
 
 // ---- The dialog procedure of the command
@@ -65,7 +69,7 @@ SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog);
 // the colour description, the feedback, the text-location preview) and
 // closing step (the preview's outlines go) on the element.
 void AddNumbersV4DialogSetGlobalCallbacks(SZvCtlDialog* dialog, SZvCtlElem* element, SAddNumbersV4Info* record);
-// Reopens the modeless V4 dialog on the cabinet (adopted).
+// Opens the modeless V4 dialog on the cabinet (adopted).
 void AddNumbersV4RestartModelessNow(SZvCab* params);
 // The design descriptions of the classic interfaces (caller owns them).
 SZvCtlDialog* AddNumbersDialogV3(bool interactive, bool advanced, bool japanese);

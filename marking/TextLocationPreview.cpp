@@ -31,7 +31,6 @@ SZvCab* gPreviewParams = nullptr;
 bool gDrawRequest = false;
 ASFixedRect gLargestRect{};
 bool gLargestRectIsValid = false;
-SZvCab* gRestartRequest = nullptr;
 std::vector<STextLocationOutline> gOutlines;
 
 void Unite(const ASFixedRect& r) {
@@ -136,11 +135,6 @@ void UIVFanu2_IdleProc(void*) {
     if (gPreviewDoc != nullptr && gPreviewParams != nullptr)
       ShowOrRemoveTextLocationPreview(gPreviewDoc, gPreviewParams, true, true);
   }
-  if (gRestartRequest != nullptr) {
-    SZvCab* values = gRestartRequest;
-    gRestartRequest = nullptr;
-    AddNumbersV4RestartModelessNow(values);
-  }
 }
 
 void TextLocationPreviewInit() {
@@ -183,12 +177,6 @@ void AddNumbersV4RegeneratePreview(SMacDialogInfo* window) {
   gPreviewDoc = front;
   gPreviewParams = values;
   gDrawRequest = true;
-}
-
-void TextLocationPreviewRequestRestart(SZvCab* values) {
-  ZvCabDestroy(gRestartRequest);
-  gRestartRequest = values;
-  TextLocationPreviewInit();
 }
 
 const std::vector<STextLocationOutline>& TextLocationPreviewOutlines() { return gOutlines; }

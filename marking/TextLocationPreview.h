@@ -4,8 +4,7 @@
 // a redraw (removing the old outlines at once); an idle procedure of 10 ticks
 // draws the new ones, so a burst of changes draws once; the outlines are
 // drawn again whenever the host redraws a view of the document, and go when
-// the dialog closes or the document closes. The same idle procedure reopens
-// the modeless add-numbers dialog after its layout switch.
+// the dialog closes or the document closes.
 #pragma once
 
 #include <vector>
@@ -30,9 +29,6 @@ void FlushTextLocationPreviewCache(bool remove);
 void ShowOrRemoveTextLocationPreview(AVDoc doc, SZvCab* values, bool show, bool makeVisible);
 // The first page of the values' range before the even/odd filter (0-based).
 ASInt32 GetFirstPageOffsetFromParams(SZvCab* values);
-// Hands a cabinet (adopted) to the idle procedure, which reopens the
-// modeless add-numbers dialog on it.
-void TextLocationPreviewRequestRestart(SZvCab* values);
 
 // Host handlers and the idle procedure.
 void TextLocationPreview_AVDocClosed(AVDoc doc, void* clientData);

@@ -143,12 +143,11 @@ TEST_F(AddNumbersEndToEnd, QuarterTurnedPageAndPeelOff) {
 TEST_F(AddNumbersEndToEnd, DialogPictures) {
   const std::string folder = TestFolder("AddNumbersE2EShots");
   MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
-  // The first tab, the disclosure groups open, and the advanced layout
-  // (reopened by the idle procedure after the check box).
+  // The first tab, the disclosure groups open, and the advanced layout.
   const std::string w = "@StickOnTextModelessClass";
   std::string steps = std::string(kOpen) + "shot v4-Numbers.png StickOnTextModelessClass\n";
   steps += "press " + w + " - E1=1 E2=1 E6=1 E5=1\nshot v4-open.png StickOnTextModelessClass\n";
-  steps += "press " + w + " - AdvancedUI=1\nidle 20\nshot v4-advanced.png StickOnTextModelessClass\npress Close\n";
+  steps += "press " + w + " - AdvancedUI=1\nshot v4-advanced.png StickOnTextModelessClass\npress Close\n";
   const ScriptRun run = RunImposition(folder, steps);
   ASSERT_EQ(run.status, 0) << run.output;
   ExpectPicture(folder + "/v4-Numbers.png");
@@ -225,7 +224,7 @@ TEST_F(AddNumbersEndToEnd, ClassicV2KeepsTheTextTyped) {
 // The closed position group's summary is shown whole in both layouts (it
 // was cut to "top left +18.00,+1..." with the rest only in its tooltip).
 TEST_F(AddNumbersEndToEnd, TheClosedGroupsSummariesAreShownWhole) {
-  for (const std::string layout : {"", "press @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"}) {
+  for (const std::string layout : {"", "press @StickOnTextModelessClass - AdvancedUI=1\n"}) {
     SCOPED_TRACE(layout);
     const std::string folder = TestFolder("AddNumbersE2ESummary");
     MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
@@ -240,7 +239,7 @@ TEST_F(AddNumbersEndToEnd, TheClosedGroupsSummariesAreShownWhole) {
 // says so, in both layouts.
 TEST_F(AddNumbersEndToEnd, TheAcrossLabelSaysItMovesCentredTextFromTheCentre) {
   const std::string tip = std::string(" tip=\"") + GetSystemMessage("dlg.addnumbers.tip.across") + "\"";
-  for (const std::string layout : {"", "press @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"}) {
+  for (const std::string layout : {"", "press @StickOnTextModelessClass - AdvancedUI=1\n"}) {
     SCOPED_TRACE(layout);
     const std::string folder = TestFolder("AddNumbersE2EAcrossTip");
     MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
@@ -255,17 +254,58 @@ TEST_F(AddNumbersEndToEnd, TheAcrossLabelSaysItMovesCentredTextFromTheCentre) {
   }
 }
 
-// Values answered after the advanced check box in one step: its click closes
-// the modeless dialog to reopen it in the other layout, and the clicks on the
-// closed dialog's group triangles that follow reached their freed records (a
-// heap use after free under the sanitizers); now they are dropped and the
-// dialog comes back in the advanced layout.
+// The advanced box switches the layout at once, in the open window (no idle
+// step after it), both ways: each layout passes the layout check, the tab row
+// is hidden in the advanced layout and back after it, on the tab that the
+// values typed imply, and a number typed before each switch is still shown.
+TEST_F(AddNumbersEndToEnd, TheAdvancedBoxSwitchesTheLayoutAtOnce) {
+  const std::string folder = TestFolder("AddNumbersE2ESwitchInPlace");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  const std::string w = "press @StickOnTextModelessClass - ";
+  const ScriptRun run =
+      RunImposition(folder, std::string(kOpen) + w + "FirstNum=7\n" + w + "AdvancedUI=1\nlayout\nwindows\n" + w +
+                                "Before=abc\n" + w + "AdvancedUI=0\nlayout\nwindows\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  // The two listings, one window each.
+  std::vector<std::string> listings;
+  for (std::size_t at = run.output.find("window \""); at != std::string::npos;) {
+    const std::size_t next = run.output.find("window \"", at + 1);
+    listings.push_back(run.output.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  ASSERT_EQ(listings.size(), 2u) << run.output;
+  struct Shown {
+    const char* line;
+    bool advanced, simple;  // shown (not hidden) in each listing
+  } const lines[] = {
+      {"tabs .Mode \"Numbers and text\"", false, true},
+      {"checkbox NoNum ", true, false},
+      {"field RepeatNumber \"1\"", true, false},
+      {"field FirstNum \"7\"", true, true},
+      {"field Before \"abc\"", false, true},
+  };
+  for (const Shown& l : lines) {
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(std::string(l.line) + (i == 0 ? " advanced" : " simple"));
+      bool shown = false;
+      std::istringstream in(listings[i]);
+      for (std::string line; std::getline(in, line);)
+        shown |= line.find(l.line) != std::string::npos && line.find(" hidden") == std::string::npos;
+      EXPECT_EQ(shown, i == 0 ? l.advanced : l.simple) << listings[i];
+    }
+  }
+}
+
+// Values answered after the advanced check box in one step: the clicks on the
+// group triangles that follow the switch reach the window in its new layout
+// (when the switch reopened the window they reached the closed one's freed
+// records, a heap use after free under the sanitizers).
 TEST_F(AddNumbersEndToEnd, ClicksAfterTheLayoutSwitchInOneAnswer) {
   const std::string folder = TestFolder("AddNumbersE2ESwitchClicks");
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
   const ScriptRun run = RunImposition(folder, std::string(kOpen) +
                                                   "press @StickOnTextModelessClass - AdvancedUI=1 E1=1 E2=1 E5=1\n"
-                                                  "idle 20\nwindows\npress Close\n");
+                                                  "windows\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("checkbox AdvancedUI \"Advanced settings\" on"), std::string::npos) << run.output;
 }
@@ -348,9 +388,9 @@ TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersRecentAndOwnFields) {
   const std::string w = "@StickOnTextModelessClass";
   const std::string another = GetSystemMessage("condition.fields.choose.another");
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\nidle 20\n" +
-                  "answer OK \"S=[Info:Title|Untitled]\"\n" + "press " + w + " - \"UIFieldSel=" + another +
-                  "\"\nidle 5\npress \"" + GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
+      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\n" + "answer OK \"S=[Info:Title|Untitled]\"\n" +
+                  "press " + w + " - \"UIFieldSel=" + another + "\"\nidle 5\npress \"" +
+                  GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
   std::vector<std::string> words;
   for (const auto& [page, text] : TopLeft(run.result)) words.push_back(text);
@@ -370,7 +410,7 @@ TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersThePageNumberingFields) {
   MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
   const std::string w = "@StickOnTextModelessClass";
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\nidle 20\n" + "press " + w +
+      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\n" + "press " + w +
                   " - \"UIFieldSel=" + GetSystemMessage("dlg.addnumbers.field.pagecount") + "\"\nwindows\npress \"" +
                   GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -428,7 +468,7 @@ void OfferFonts(const std::string& folder, const std::vector<std::string>& fonts
   std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
 }
 
-constexpr char kAdvanced[] = "press @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n";
+constexpr char kAdvanced[] = "press @StickOnTextModelessClass - AdvancedUI=1\n";
 
 // "Ünïcödé 東京" in a CJK font of the machine is stuck on, extracts and
 // renders; in the default font the run is refused, naming the character,

@@ -3,8 +3,10 @@
 // modeless dialog open offscreen, that a burst of changes draws once at the
 // next idle call, that an alignment change removes the old outline first,
 // that closing the document leaves nothing behind, and that ticking the
-// advanced box reopens the dialog in that layout.
+// advanced box switches the layout in the open window, modeless and modal.
 #include <gtest/gtest.h>
+
+#include <QPushButton>
 
 #include <string>
 #include <vector>
@@ -13,9 +15,11 @@
 #include "PdfTestSupport.h"
 #include "commands/CmdListReplay.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
+#include "imposition/DialogValues.h"
 #include "host/HostView.h"
 #include "marking/AddNumbersDialog.h"
 #include "marking/DataMergeWizard.h"
@@ -164,22 +168,106 @@ TEST_F(TextLocationPreview, BurstsDrawOnceAtIdleAndAlignmentChangesRemoveFirst) 
   EXPECT_TRUE(TextLocationPreviewOutlines().empty());
 }
 
-TEST_F(TextLocationPreview, TickingAdvancedReopensTheDialogInThatLayout) {
+// The shown element bound to the key (of the given type unless -1), or null.
+SZvCtlElem* ShownElem(SMacDialogInfo* window, const char* key, int type) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  for (SZvCtlElem* e = data->dialog->firstCreated; e != nullptr; e = e->nextCreated)
+    if ((type < 0 || e->type == type) && e->exportInfo != nullptr && e->exportInfo->key != nullptr &&
+        std::string(e->exportInfo->key) == key && ZvCtlElemIsVisible(data, e))
+      return e;
+  return nullptr;
+}
+
+// Types into the shown field bound to the key, as a user does: the hidden
+// field of the other layout with the same key keeps its text.
+void TypeIntoShownField(SMacDialogInfo* window, const char* key, const char* text) {
+  SZvCtlElem* field = ShownElem(window, key, zvCtlEditText);
+  ASSERT_NE(field, nullptr) << key;
+  MacCocoaDialogSetItemText(window, ZvCtlPlatformGetElemControlId(ZvCtlDataForDialog(window), field), text);
+}
+
+// The advanced box switches the layout in the open window, both ways: the
+// same window at the same place, the tab row gone in the advanced layout and
+// back after it, and what was typed before each switch still there. Unticking
+// while the values need the advanced layout is refused and changes nothing
+// (the box set back reported a tick, which wiped the texts as a switch from
+// the "Numbers" tab).
+TEST_F(TextLocationPreview, TheAdvancedBoxSwitchesTheLayoutInTheOpenWindow) {
   ZvCabPtr params(ZvCabNewInner());
   SMacDialogInfo* window = OpenModeless(params.get());
   ASSERT_NE(window, nullptr);
-  ZvCabPtr values(ZvCabNewInner());
-  ZvCabPutBool(values.get(), "AdvancedUI", true);
-  ZvCtlLoadElementsFromSpecificCab(window, values.get());
-  ZvCtlDoActionById(window, kAddNumbersAdvancedSwitched, zvCtlTrigChecked);
-  FlushDeletes();
-  EXPECT_EQ(ZvCtlModelessDialogByClass(kStickOnTextModelessClass), nullptr);
-  zvhost::HostIdleAdvance(10);
-  SMacDialogInfo* reopened = ZvCtlModelessDialogByClass(kStickOnTextModelessClass);
-  ASSERT_NE(reopened, nullptr);
-  SZvCab* shown = ZvCtlExportCabForDialog(reopened);
-  ASSERT_NE(shown, nullptr);
-  EXPECT_TRUE(ZvCabGetBool(shown, "AdvancedUI", false));
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  int x = 0, y = 0;
+  ASSERT_TRUE(ZvCtlGetPlatform().GetDialogPos(window, &x, &y));
+  struct Step {
+    const char* name;
+    const char* key;  // typed before the tick
+    const char* text;
+    bool tick;
+    bool advanced;     // the layout shown after it
+    const char* mode;  // the tab chosen (null: no tab row)
+    const char* firstNum;
+    const char* before;
+  } const steps[] = {
+      {"into the advanced layout", "FirstNum", "7", true, true, nullptr, "7", ""},
+      {"back to the tabs", "Before", "abc", false, false, "NumbersAndText", "7", "abc"},
+      {"into the advanced layout again", "Before", "xyz", true, true, nullptr, "7", "xyz"},
+      {"refused: every second page", "RepeatNumber", "2", false, true, nullptr, "7", "xyz"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    TypeIntoShownField(window, step.key, step.text);
+    ZvCtlSetOrClearCheckBoxById(window, data, 4, step.tick);
+    FlushDeletes();
+    ASSERT_EQ(ZvCtlModelessDialogByClass(kStickOnTextModelessClass), window);
+    int nowX = -1, nowY = -1;
+    ASSERT_TRUE(ZvCtlGetPlatform().GetDialogPos(window, &nowX, &nowY));
+    EXPECT_EQ(nowX, x);
+    EXPECT_EQ(nowY, y);
+    ZvCabPtr values = DialogCurrentValues(window);
+    EXPECT_EQ(ZvCabGetBool(values.get(), "AdvancedUI", false), step.advanced);
+    EXPECT_EQ(ShownElem(window, "RepeatNumber", -1) != nullptr, step.advanced);
+    EXPECT_EQ(ShownElem(window, ".Mode", -1) != nullptr, !step.advanced);  // the tab row
+    const ASAtom mode = ZvCabGetAtom(values.get(), ".Mode", ASAtomNull);
+    EXPECT_EQ(mode == ASAtomNull ? std::string() : ASAtomGetString(mode), step.mode ? step.mode : "");
+    EXPECT_STREQ(ZvCabGetString(values.get(), "FirstNum"), step.firstNum);
+    EXPECT_STREQ(ZvCabGetString(values.get(), "Before"), step.before);
+  }
+}
+
+// The modal dialog (a command list's step) switches in place too: its modal
+// run goes on in the same window, and OK takes the advanced layout's values
+// (the modal run was ended by the tick and the dialog built again).
+TEST_F(TextLocationPreview, TheModalDialogSwitchesInPlaceAndOkTakesTheAdvancedValues) {
+  ZvCabPtr params(ZvCabNewInner());
+  for (const char* key : {"Size", "XOff", "YOff"}) ZvCabPutDouble(params.get(), key, 12);
+  SMacDialogInfo* before = nullptr;
+  SMacDialogInfo* after = nullptr;
+  // Fires in the modal run: the first time the user's steps; again only when
+  // the tick ended the run and a dialog was built anew, which is closed.
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (before != nullptr) return ZvCtlCloseAllCocoaWindows();
+    before = AddNumbersV4CurrentDialog();
+    ASSERT_NE(before, nullptr);
+    TypeIntoShownField(before, "FirstNum", "7");
+    ZvCtlSetOrClearCheckBoxById(before, ZvCtlDataForDialog(before), 4, true);
+    after = AddNumbersV4CurrentDialog();
+    ASSERT_EQ(after, before);
+    TypeIntoShownField(before, "RepeatNumber", "3");
+    // OK, as the user presses it.
+    user.stop();
+    for (QPushButton* button : OpenWindows().back()->findChildren<QPushButton*>())
+      if (button->text() == "OK") return button->click();
+    ADD_FAILURE() << "no OK button";
+    ZvCtlCloseAllCocoaWindows();
+  });
+  user.start(0);
+  EXPECT_TRUE(CmdMgrAddNumbersV4UI(nullptr, params.get()));
+  EXPECT_EQ(after, before);
+  EXPECT_STREQ(ZvCabGetString(params.get(), "FirstNum"), "7");
+  EXPECT_EQ(ZvCabGetInt(params.get(), "RepeatNumber", 1), 3);
+  EXPECT_TRUE(ZvCabGetBool(params.get(), "AdvancedUI", false));
 }
 
 }  // namespace
