@@ -13,12 +13,15 @@
 #include <QString>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,61 @@ std::string ProgramFolder(const char* argv0) {
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv0, ec);
   return exe.parent_path().string();
+}
+
+// The heap in huge pages, for headless runs. Reading a document makes hundreds
+// of thousands of small objects, and on a virtual machine the first touch of
+// each new 4 KB page of the heap is the largest single cost of opening and
+// saving (a third or more of the processor time of a plain qpdf rewrite). The
+// kernel gives 2 MB pages to memory that asks for them (transparent huge pages
+// in "madvise" mode), but the heap grows by extending the program break, and
+// each extension is a new mapping without that request. So the heap is grown
+// here once by a large step (address space only: pages are made when first
+// touched), the step is marked for huge pages, and the allocator keeps it while
+// less than the step and 64 MB lie free at its top. What grows beyond the step
+// is made of ordinary pages, as before. Nothing is done where the kernel gives
+// huge pages to everything or to nothing, where it counts every reserved byte
+// against a hard limit, or on a machine with less than 2 GB of memory. The
+// price is the part of the topmost huge page not yet used: up to 2 MB of
+// resident memory. The windowed program keeps the allocator's defaults: a
+// session lives long and gives freed memory back.
+void UseHugePagesForHeap() {
+  std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(thp, modes);
+  if (modes.find("[madvise]") == std::string::npos) return;
+  std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
+  int policy = 0;
+  if (!(overcommit >> policy) || policy == 2) return;
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  constexpr std::size_t kStep = std::size_t{256} << 20;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0 || static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize) < 8 * kStep)
+    return;
+  // A fixed pad or trim threshold stops the allocator's sliding threshold
+  // for mapping large blocks of their own, so it is set where the sliding
+  // would come to: blocks up to 32 MB come from the heap rather than each
+  // being mapped (and touched) anew.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kStep + (std::size_t{64} << 20)));
+  // A block larger than the free space at the top makes the heap grow by the
+  // block and the pad.
+  mallopt(M_TOP_PAD, static_cast<int>(kStep));
+  char* const before = static_cast<char*>(sbrk(0));
+  void* block = std::malloc(mallinfo2().keepcost + (std::size_t{1} << 20));
+  char* after = before;
+  if (block != nullptr) {
+    // Written, so that the compiler keeps the allocation.
+    static_cast<volatile char*>(block)[0] = 0;
+    after = static_cast<char*>(sbrk(0));
+    std::free(block);
+  }
+  // Later growth by the allocator's usual small steps.
+  mallopt(M_TOP_PAD, 128 << 10);
+  const auto from = (reinterpret_cast<std::uintptr_t>(before) + kHuge - 1) & ~(kHuge - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(after) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 int Usage() {
@@ -85,6 +143,7 @@ int main(int argc, char** argv) {
       files.push_back(argv[i]);
     }
   }
+  if (headless) UseHugePagesForHeap();
 
   // A bad script stops the run before anything is loaded.
   std::vector<zvhost::ScriptStep> steps;
