@@ -3,11 +3,15 @@
 // saving and the page view's picture, on the host's Qt face. The steps every
 // program shares are run by the script reader (QtScript.cpp).
 #include <QApplication>
+#include <QGuiApplication>
 #include <QString>
+#include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QtHostUi.h"
@@ -27,6 +31,43 @@ bool ParseInt(const std::string& text, long min, long max, long* out) {
   if (*end != '\0' || v < min || v > max) return false;
   *out = v;
   return true;
+}
+
+// Whether the window belongs to the owner, directly or through the window it
+// was opened from.
+bool OwnedBy(const QWindow* window, const QWindow* owner) {
+  for (const QWindow* w = window ? window->transientParent() : nullptr; w; w = w->transientParent())
+    if (w == owner) return true;
+  return false;
+}
+
+// Brings the host's window to the front as a user's click on its page does
+// under a window manager, and waits until the window system shows it above
+// the program's windows that do not belong to it (which the window manager
+// restacks on its own time). The windows that belong to it stay above it.
+// Headless runs have no window system to ask.
+void RaiseLikeAClick(QWidget* main) {
+  if (main == nullptr || !main->isVisible() || main->windowHandle() == nullptr ||
+      QGuiApplication::platformName() == "offscreen")
+    return;
+  main->raise();
+  // A point of each overlap with a window that does not belong to it.
+  std::vector<QPoint> points;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == main || !w->isVisible() || OwnedBy(w->windowHandle(), main->windowHandle())) continue;
+    if (const QRect overlap = main->geometry() & w->geometry(); !overlap.isEmpty()) points.push_back(overlap.center());
+  }
+  // Each query is a round trip to the window system; the limit (5 s) is only
+  // a hang guard for a window manager that refuses to raise.
+  for (int tries = 0; tries < 500; ++tries) {
+    bool raised = true;
+    for (const QPoint& p : points) {
+      const QWidget* at = QApplication::topLevelAt(p);
+      raised = raised && at != nullptr && (at == main || OwnedBy(at->windowHandle(), main->windowHandle()));
+    }
+    if (raised) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 class HostScriptProgram : public ScriptProgram {
@@ -106,6 +147,7 @@ class HostScriptProgram : public ScriptProgram {
       ASFixedPoint point{DoubleToFixed(x), DoubleToFixed(y)};
       ASInt32 dx, dy;
       AVPageViewPointToDevice(view, &point, &dx, &dy);
+      RaiseLikeAClick(ui_.Window());
       HostToolClick(view, dx, dy, static_cast<ASInt16>(AVSysGetModifiers()), static_cast<ASInt16>(count));
       return true;
     }
@@ -126,6 +168,7 @@ class HostScriptProgram : public ScriptProgram {
       ASInt32 fx, fy, tx, ty;
       AVPageViewPointToDevice(view, &from, &fx, &fy);
       AVPageViewPointToDevice(view, &to, &tx, &ty);
+      RaiseLikeAClick(ui_.Window());
       HostSetDragEnd(tx, ty);
       struct ClearDrag {
         ~ClearDrag() { HostClearDragEnd(); }

@@ -454,6 +454,10 @@ std::string DescribeWindows(QWidget* mainWindow) {
       if (mainWindow && owner == mainWindow->windowHandle()) out += " owner=main";
       else out += " owner=\"" + owner->title().toStdString() + "\"";
     }
+    // Whether the window system shows this window in front at its middle:
+    // under X the server's own stacking, under the offscreen platform only
+    // Qt's list of its windows.
+    if (QApplication::topLevelAt(w->mapToGlobal(w->rect().center())) == w) out += " on-top";
     out += "\n";
     const QList<QWidget*> children = w->findChildren<QWidget*>();
     const bool framework = std::any_of(children.cbegin(), children.cend(),
@@ -912,6 +916,20 @@ class Runner : public QObject {
       QTimer::singleShot(10, this, [this] { RunNext(); });
       return;
     }
+    // Under a window system a window shown is on screen (mapped, stacked by
+    // the window manager) only once the server says it is exposed: the next
+    // step waits for that, at most about 5 s (a window hidden wholly behind
+    // others is never exposed).
+    if (QGuiApplication::platformName() != "offscreen" && ++showTries_ <= 500) {
+      const QWidgetList shown = QApplication::topLevelWidgets();
+      if (std::any_of(shown.cbegin(), shown.cend(), [](QWidget* w) {
+            return w->isVisible() && w->windowHandle() != nullptr && !w->windowHandle()->isExposed();
+          })) {
+        QTimer::singleShot(10, this, [this] { RunNext(); });
+        return;
+      }
+    }
+    showTries_ = 0;
     waitTries_ = 0;
     unansweredTries_ = 0;
     const ScriptStep& step = steps_[next_++];
@@ -1174,6 +1192,7 @@ class Runner : public QObject {
   int executing_ = 0;
   int finishTries_ = 0;
   int waitTries_ = 0;
+  int showTries_ = 0;
   int unansweredTries_ = 0;
   int pendingAnswers_ = 0;
   std::vector<const ScriptStep*> running_;  // the steps executing now, innermost last

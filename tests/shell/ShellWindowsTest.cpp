@@ -375,7 +375,10 @@ TEST(ShellWindows, MonitorOptionsAndStartupChoiceAreKeptAcrossRuns) {
 // Palettes belong to the host's main window, which keeps them above the
 // page they work on; a window opened from a modal dialog belongs to that
 // dialog and opens above it. Under a real X server with a window manager, a
-// palette shown leaves the focus on the page.
+// palette shown leaves the focus on the page, and after a drag on the page
+// (which brings the host's window to the front, as a click does) the X
+// server still shows the palette in front; the monitor opened from a modal
+// dialog is in front of it.
 TEST(ShellWindows, PalettesAndWindowsOpenedFromDialogsStayAboveTheirOwners) {
   const std::string dir = ShellTestFolder("owners");
   MakeNumberedTextPdf(dir + "/in.pdf", 3, 595, 842);
@@ -405,8 +408,10 @@ TEST(ShellWindows, PalettesAndWindowsOpenedFromDialogsStayAboveTheirOwners) {
   const std::string palette = LineOf(shown, "window \"Stick on masking tape\"");
   EXPECT_TRUE(Has(palette, "modeless owner=main")) << shown;
   EXPECT_FALSE(Has(palette, "active")) << shown;
-  EXPECT_TRUE(Has(LineOf(shown, "window \"in.pdf\" class=PageSizeMonitorModelessClass"), "owner=\"Fix page sizes\""))
-      << shown;
+  EXPECT_TRUE(Has(palette, " on-top")) << shown;
+  const std::string monitor = LineOf(shown, "window \"in.pdf\" class=PageSizeMonitorModelessClass");
+  EXPECT_TRUE(Has(monitor, "owner=\"Fix page sizes\"")) << shown;
+  EXPECT_TRUE(Has(monitor, " on-top")) << shown;
 }
 
 }  // namespace
