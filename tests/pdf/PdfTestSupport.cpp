@@ -72,9 +72,9 @@ int RunCommand(const std::string& command, std::string* out) {
 }
 
 std::string TestFolder(const std::string& name) {
-  // ctest runs every test case as its own process, in parallel: the folder is
-  // named by the running test as well, so that two cases of one fixture never
-  // write the same files at once.
+  // ctest runs groups of tests in parallel processes: the folder is named by
+  // the running test as well, so that two cases of one fixture never write
+  // the same files at once.
   std::filesystem::path folder = std::filesystem::path(ZV_BIN_DIR) / ".." / "test-output" / "pdf";
   if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
     folder /= std::string(info->test_suite_name()) + "." + info->name();
