@@ -290,7 +290,10 @@ TEST_F(DataMergeEngine, NewDocumentsAreNumberedAndTheSourceStays) {
   ZvCabPutBool(params.get(), "NewDoc", true);
   const std::string in = MakeNumberedTextPdf(folder_ + "/in.pdf", 1, 300, 400);
   DocPtr doc = OpenPdf(in);
-  // Numbered from 1 while the plug-in is loaded (each test runs in its own process).
+  // Numbered on from 1 while the plug-in is loaded: an earlier test of the
+  // same process may have taken the first numbers, so the first run's number
+  // is looked up and the second must be the next.
+  int first = 0;
   for (int run = 1; run <= 2; ++run) {
     ASSERT_TRUE(RunOnDoc(NewCmdMgrForDataMerge(), params.get(), doc.get()));
     AVDoc made = AVAppGetActiveDoc();
@@ -298,7 +301,11 @@ TEST_F(DataMergeEngine, NewDocumentsAreNumberedAndTheSourceStays) {
     EXPECT_EQ(PDDocGetNumPages(AVDocGetPDDoc(made)), 2);
     char title[256] = {};
     AVWindowGetTitleUTF8(AVDocGetAVWindow(made), title, sizeof title);
-    EXPECT_EQ(std::string(title), FormatSystemMessage("datamerge.title.doc", {run}));
+    if (run == 1)
+      for (int n = 1; n <= 1000 && first == 0; ++n)
+        if (std::string(title) == FormatSystemMessage("datamerge.title.doc", {n})) first = n;
+    ASSERT_GT(first, 0) << "no merge document number in the title " << title;
+    EXPECT_EQ(std::string(title), FormatSystemMessage("datamerge.title.doc", {first + run - 1}));
     AVDocClose(made, true);
   }
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
