@@ -73,6 +73,18 @@ class DataMergeEngine : public ::testing::Test {
     return params;
   }
 
+  // Parameters of one text block, 200 x 100 and without items yet, on a data
+  // file whose records need not match the page count; *field is its field.
+  ZvCabPtr BlockParams(const std::string& data, SZvCab** field) {
+    ZvCabPtr params = Params(data);
+    ZvCabPutBool(params.get(), "CheckPageCount", false);
+    *field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
+    ZvCabPutAtom(*field, "FieldMode", ASAtomFromString("TextBlock"));
+    ZvCabPutDouble(*field, "BlockWidth", 200);
+    ZvCabPutDouble(*field, "BlockHeight", 100);
+    return params;
+  }
+
   // Runs the merge on a fresh numbered document of count pages and saves it;
   // answers the result's path (empty when the merge failed; *message then
   // holds why).
@@ -497,12 +509,8 @@ TEST_F(DataMergeEngine, TextBlockLayout) {
   // A block 200 x 100 at the page's top left (18, 18): Name; Street; Town
   // with Postcode on its line.
   auto block = [&](bool closeGap, const char* justify, bool shrink) {
-    ZvCabPtr params = Params(data);
-    ZvCabPutBool(params.get(), "CheckPageCount", false);
-    SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
-    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("TextBlock"));
-    ZvCabPutDouble(field, "BlockWidth", 200);
-    ZvCabPutDouble(field, "BlockHeight", 100);
+    SZvCab* field = nullptr;
+    ZvCabPtr params = BlockParams(data, &field);
     ZvCabPutAtom(field, "BlockJustify", ASAtomFromString(justify));
     ZvCabPutBool(field, "BlockShrinkToFit", shrink);
     SZvCab* items = ZvCabNewInner();
@@ -561,13 +569,9 @@ TEST_F(DataMergeEngine, TextBlocksOnAPageWithAUserUnitSitWhereTheyDoInPoints) {
   const std::string data = WriteData("units.csv", "Name,Town\nAda,Bern\n");
   for (const char* align : {"BR", "TR", "BC", "C", "L", "BL", "TL"}) {
     SCOPED_TRACE(align);
-    ZvCabPtr params = Params(data);
-    ZvCabPutBool(params.get(), "CheckPageCount", false);
-    SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
-    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("TextBlock"));
+    SZvCab* field = nullptr;
+    ZvCabPtr params = BlockParams(data, &field);
     ZvCabPutAtom(field, "Align", ASAtomFromString(align));
-    ZvCabPutDouble(field, "BlockWidth", 200);
-    ZvCabPutDouble(field, "BlockHeight", 100);
     SZvCab* items = ZvCabNewInner();
     const char* columns[] = {"Name", "Town"};
     for (int i = 0; i < 2; ++i) {
@@ -794,12 +798,8 @@ TEST_F(DataMergeEngine, AFieldOrItemKeyBeyondTheLimitsIsADamagedParameter) {
 // and near the limit cost two items per record, not one per key between.
 TEST_F(DataMergeEngine, ABlockWithAGapOfAHundredThousandKeysLaysOutItsTwoItems) {
   const std::string data = WriteData("pairs.csv", "Name,Town\nAda,Bern\nBo,Ulm\nCy,Chur\n");
-  ZvCabPtr params = Params(data);
-  ZvCabPutBool(params.get(), "CheckPageCount", false);
-  SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
-  ZvCabPutAtom(field, "FieldMode", ASAtomFromString("TextBlock"));
-  ZvCabPutDouble(field, "BlockWidth", 200);
-  ZvCabPutDouble(field, "BlockHeight", 100);
+  SZvCab* field = nullptr;
+  ZvCabPtr params = BlockParams(data, &field);
   SZvCab* items = ZvCabNewInner();
   const std::pair<ASInt32, const char*> placed[] = {{0, "Name"}, {kDataMergeMaxTextBlockItems - 1, "Town"}};
   for (const auto& [key, column] : placed) {

@@ -127,6 +127,23 @@ class SequenceImportTest : public CocoaTest {
     std::ofstream(path) << ZvCabToXMLString(cab);
     return path;
   }
+  // Imports the library into the library's own categories, cancelling any
+  // question it asks: answers whether it imported; *asked counts the
+  // questions and *count the sequences imported.
+  bool ImportCancellingQuestions(SZvCab* library, int* asked, int* count) {
+    *asked = 0;
+    QTimer::singleShot(0, [asked] {
+      if (ZvCtlCocoaWindow* w = Newest()) {
+        ++*asked;
+        ClickButton(w, "Cancel");
+      }
+    });
+    ZvCabPtr values(ZvCabNewInner());
+    *count = 0;
+    const bool imported = SequenceImportAddCatColl(nullptr, library, values.get(), nullptr, count);
+    FlushDeletes();
+    return imported;
+  }
   bool ImportFile(const std::string& path, ASAtom category, SZvCab* values) {
     ZvFileNamePtr file(NewZvFileNameFromUtf8(path.c_str()));
     return SequenceImportFromZvFileName(file.get(), category, values, nullptr, nullptr);
@@ -462,18 +479,9 @@ TEST_F(SequenceImportTest, ALibraryNeedingTooManyNewNumberedKeysIsRefusedWhole) 
   const std::string highest = std::to_string(kCategories * kPerCategory - 1);
   ASSERT_FALSE(ASAtomExistsForString(highest.c_str()));
   const std::string before = ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get());
-  int asked = 0;
-  QTimer::singleShot(0, [&] {
-    if (ZvCtlCocoaWindow* w = Newest()) {
-      ++asked;
-      ClickButton(w, "Cancel");
-    }
-  });
   CollectShellMessages messages;
-  ZvCabPtr values(ZvCabNewInner());
-  int count = 0;
-  EXPECT_FALSE(SequenceImportAddCatColl(nullptr, library.get(), values.get(), nullptr, &count));
-  FlushDeletes();
+  int asked = 0, count = 0;
+  EXPECT_FALSE(ImportCancellingQuestions(library.get(), &asked, &count));
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(count, 0);
   ASSERT_EQ(messages.Texts().size(), 1u);
@@ -493,18 +501,9 @@ TEST_F(SequenceImportTest, AnImportTheNextStartCouldNotReadIsRefusedAtOnce) {
   for (const int sequences : {static_cast<int>(kZvCabXMLMaxNewNames), 40000}) {
     ZvCabPtr library = NumberedLibrary(1, sequences);
     const std::string before = ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get());
-    int asked = 0;
-    QTimer::singleShot(0, [&] {
-      if (ZvCtlCocoaWindow* w = Newest()) {
-        ++asked;
-        ClickButton(w, "Cancel");
-      }
-    });
     CollectShellMessages messages;
-    ZvCabPtr values(ZvCabNewInner());
-    int count = 0;
-    EXPECT_FALSE(SequenceImportAddCatColl(nullptr, library.get(), values.get(), nullptr, &count)) << sequences;
-    FlushDeletes();
+    int asked = 0, count = 0;
+    EXPECT_FALSE(ImportCancellingQuestions(library.get(), &asked, &count)) << sequences;
     EXPECT_EQ(asked, 0) << sequences;
     ASSERT_EQ(messages.Texts().size(), 1u) << sequences;
     EXPECT_NE(messages.Texts()[0].find("The file holds " + std::to_string(sequences) + " sequences"), std::string::npos)

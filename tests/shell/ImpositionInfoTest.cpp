@@ -253,14 +253,7 @@ class ImpositionInfo : public CocoaTest {
 
   AVDoc OpenSheet(bool windowed = false) {
     ui_ = std::make_unique<zvhost::QtHostUi>(!windowed);
-    return Open(NupSheet());
-  }
-  AVDoc Open(const std::string& path) {
-    std::string error;
-    AVDoc doc = zvhost::HostOpenFile(path, &error);
-    EXPECT_NE(doc, nullptr) << error;
-    QApplication::processEvents();
-    return doc;
+    return OpenInHostWindow(NupSheet());
   }
   static void Device(AVDoc doc, SheetPoint p, ASInt32* x, ASInt32* y) {
     const ASFixedPoint point{FloatToFixed(p.x), FloatToFixed(p.y)};
@@ -324,7 +317,7 @@ TEST_F(ImpositionInfo, AClickSelectsThePlacedPageDrawsItInvertedAndListsTheSheet
   EXPECT_EQ(Rows(), 4);
 
   // A page that is no sheet lists nothing.
-  AVDoc plain = Open(NupSheet().substr(0, NupSheet().rfind('/')) + "/in.pdf");
+  AVDoc plain = OpenInHostWindow(NupSheet().substr(0, NupSheet().rfind('/')) + "/in.pdf");
   AVDocBringToFront(plain);
   EXPECT_FALSE(Click(plain, kCell[0]) && AVDocGetSelection(plain) != nullptr);
   EXPECT_EQ(Rows(), 0);
@@ -468,7 +461,7 @@ TEST_F(ImpositionInfo, ExtractAllToANewDocumentAndAppendedToAnOpenOne) {
   EXPECT_EQ(order, (std::vector<std::string>{"1:1", "2:2", "3:3", "4:4"}));
 
   // Appended to an open 10-page document: pages 11 to 14, no sheet left.
-  AVDoc ten = Open(MakeNumberedTextPdf(dir + "/ten.pdf", 10, 612, 792));
+  AVDoc ten = OpenInHostWindow(MakeNumberedTextPdf(dir + "/ten.pdf", 10, 612, 792));
   ASSERT_TRUE(ExtractFromImpositionInfoAppendToExistingDoc(view, Sheet(doc), -1, AVDocGetPDDoc(ten)));
   EXPECT_EQ(PDDocGetNumPages(AVDocGetPDDoc(ten)), 14);
   ASSERT_TRUE(zvhost::HostSaveDocAs(ten, dir + "/appended.pdf", &error)) << error;
@@ -487,7 +480,7 @@ TEST_F(ImpositionInfo, ExtractionThatFindsNothingMakesNothing) {
   AVDoc doc = OpenSheet();
   AVPageView view = AVDocGetPageView(doc);
   const std::string dir = ShellTestFolder("info-extract-none");
-  AVDoc ten = Open(MakeNumberedTextPdf(dir + "/ten.pdf", 10, 612, 792));
+  AVDoc ten = OpenInHostWindow(MakeNumberedTextPdf(dir + "/ten.pdf", 10, 612, 792));
   const size_t windows = zvhost::HostDocs().size();
   {
     // A page that is no sheet.
@@ -629,8 +622,8 @@ TEST_F(ImpositionInfo, TheCommandsPageFollowsTheFrontDocumentsHistory) {
   w->grab().save(QString::fromStdString(ShellTestFolder("info-commands") + "/info-commands-fake.png"));
 
   // A document without a history comes in front, then one with three records.
-  AVDoc plain = Open(NupSheet().substr(0, NupSheet().rfind('/')) + "/in.pdf");
-  AVDoc three = Open(MakeNumberedTextPdf(ShellTestFolder("info-commands") + "/three.pdf", 3, 612, 792));
+  AVDoc plain = OpenInHostWindow(NupSheet().substr(0, NupSheet().rfind('/')) + "/in.pdf");
+  AVDoc three = OpenInHostWindow(MakeNumberedTextPdf(ShellTestFolder("info-commands") + "/three.pdf", 3, 612, 792));
   StoreHistory(three, 3);
   zvhost::NotifyFrontDocDidChange(plain);
   EXPECT_EQ(gShownLists.back(), -1);
@@ -698,7 +691,7 @@ TEST_F(ImpositionInfo, SavingClosingOrAContentChangeMakesTheNextReadReadTheSheet
   CosObj list;
   SetCacheImpositionInfoPDPage(Sheet(doc), &list);
   AVDocClose(doc, true);
-  AVDoc reopened = Open(dir + "/saved.pdf");
+  AVDoc reopened = OpenInHostWindow(dir + "/saved.pdf");
   CosObj fresh;
   SetCacheImpositionInfoPDPage(Sheet(reopened), &fresh);
   EXPECT_EQ(CosArrayLength(fresh), 4u);

@@ -34,13 +34,6 @@ class PageSizeMonitorInProcess : public CocoaTest {
     ui_.reset();
     CocoaTest::TearDown();
   }
-  AVDoc Open(const std::string& path) {
-    std::string error;
-    AVDoc doc = zvhost::HostOpenFile(path, &error);
-    EXPECT_NE(doc, nullptr) << error;
-    QApplication::processEvents();
-    return doc;
-  }
   // Brings the document to the front and lets the monitor scan it.
   static std::string ReportOf(AVDoc doc) {
     AVDocBringToFront(doc);
@@ -55,8 +48,8 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 
 TEST_F(PageSizeMonitorInProcess, ABackgroundDocumentsChangedPagesAreCountedAnew) {
   const std::string dir = ShellTestFolder("monitor-background");
-  AVDoc one = Open(MakeNumberedTextPdf(dir + "/one.pdf", 1, 612, 792));
-  AVDoc two = Open(MakeNumberedTextPdf(dir + "/two.pdf", 2, 595, 842));
+  AVDoc one = OpenInHostWindow(MakeNumberedTextPdf(dir + "/one.pdf", 1, 612, 792));
+  AVDoc two = OpenInHostWindow(MakeNumberedTextPdf(dir + "/two.pdf", 2, 595, 842));
   StartPageSizeMonitor();
   ASSERT_TRUE(PageSizeMonitorIsOpen());
   EXPECT_TRUE(Has(ReportOf(one), "Page count: 1\n")) << PageSizeMonitorReportText();

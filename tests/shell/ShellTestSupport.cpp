@@ -2,6 +2,7 @@
 // messages, messages collected into a cabinet when asked.
 #include "ShellTestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
+#include "host/HostView.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -113,4 +115,12 @@ std::string LetterSamplePageStream(const char* number) {
          "ET\n"
          "Q\n"
          "EMC\n";
+}
+
+AVDoc OpenInHostWindow(const std::string& path) {
+  std::string error;
+  AVDoc doc = zvhost::HostOpenFile(path, &error);
+  EXPECT_NE(doc, nullptr) << error;
+  QCoreApplication::processEvents();
+  return doc;
 }

@@ -8,6 +8,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
+#include "host/api/HostCalls.h"
 
 // Collects every message while alive (texts in order).
 class CollectShellMessages {
@@ -28,6 +29,9 @@ int RunPdfhostScript(const std::string& name, const std::string& script, std::st
 // stay from one run to the next. `windowed`: the windowed face instead (on
 // the offscreen platform), with its event loop and real-time idle clock.
 int RunPdfhostScriptIn(const std::string& dir, const std::string& script, std::string* out, bool windowed = false);
+// Opens the file in a document window of the in-process host (the test
+// fails when it cannot) and lets the window's events run.
+AVDoc OpenInHostWindow(const std::string& path);
 // The folder of a test's files (fresh and empty).
 std::string ShellTestFolder(const std::string& name);
 
