@@ -364,6 +364,12 @@ void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
   }
 }
 
+void ZvCtlCocoaWindow::EndModalLoop(int code) {
+  if (!modalLoop) return;
+  modalLoop->exit(code);
+  hide();
+}
+
 void ZvCtlCocoaWindow::closeEvent(QCloseEvent* event) {
   if (destroying || !data_ || !data_->window) {
     event->accept();
@@ -372,7 +378,7 @@ void ZvCtlCocoaWindow::closeEvent(QCloseEvent* event) {
   if (data_->inModalRun) {
     // The close button ends the modal run; the run closes the window.
     data_->inModalRun = 0;
-    if (modalLoop) modalLoop->exit(2);
+    EndModalLoop(2);
     event->ignore();
     return;
   }
@@ -691,7 +697,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
     Guard([&] {
       SZvCtlData* data = window ? window->runData : nullptr;
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
-      if (w && w->modalLoop) w->modalLoop->exit(code);
+      if (w) w->EndModalLoop(code);
     });
   }
 

@@ -39,6 +39,11 @@ class ZvCtlCocoaWindow : public QWidget {
   void Detach() { data_ = nullptr; }
   // The local loop of a modal run (null outside one).
   QEventLoop* modalLoop = nullptr;
+  // Ends the modal run with the code and hides the window at once, as a
+  // dialog that is done does: the loop returns only once control is back in
+  // it, and whatever runs until then (timers due in the same pass, work that
+  // polls events) must not find the window still waiting for an answer.
+  void EndModalLoop(int code);
   bool destroying = false;
   bool applyingSize = false;  // the program resizes: no refit
   // The window's right click at a point of the element container.

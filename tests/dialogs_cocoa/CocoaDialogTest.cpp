@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "CocoaTestSupport.h"
@@ -276,17 +277,33 @@ int RunWith(SZvCtlDialog* dialog, std::function<void(ZvCtlCocoaWindow*)> action)
   return result;
 }
 
-TEST_F(CocoaDialog, ModalRunEndsWithTheClickedButtonsId) {
+// The window of an ended run is hidden as soon as the run is told to end,
+// not when its loop gets control back: timers due in the same pass and work
+// that polls events run before that, and must not take the window for one
+// still waiting (a script would hand it the next dialog's answer).
+TEST_F(CocoaDialog, ModalRunEndsWithTheClickedButtonsIdAndHidesAtOnce) {
   ModalDialog m;
-  EXPECT_EQ(RunWith(m.dialog.get(), [](ZvCtlCocoaWindow* w) { w->findChild<QAbstractButton*>("7")->click(); }), 7);
-  EXPECT_EQ(RunWith(m.dialog.get(), [](ZvCtlCocoaWindow* w) { w->findChild<QAbstractButton*>("1")->click(); }), 1);
-  EXPECT_TRUE(OpenWindows().empty());
-}
-
-TEST_F(CocoaDialog, WindowCloseButtonGivesTwo) {
-  ModalDialog m;
-  EXPECT_EQ(RunWith(m.dialog.get(), [](ZvCtlCocoaWindow* w) { w->close(); }), 2);
-  EXPECT_TRUE(OpenWindows().empty());
+  struct Case {
+    const char* how;
+    std::function<void(ZvCtlCocoaWindow*)> end;
+    int result;
+  } const cases[] = {
+      {"button 7", [](ZvCtlCocoaWindow* w) { w->findChild<QAbstractButton*>("7")->click(); }, 7},
+      {"button 1", [](ZvCtlCocoaWindow* w) { w->findChild<QAbstractButton*>("1")->click(); }, 1},
+      {"close button", [](ZvCtlCocoaWindow* w) { w->close(); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    bool shownAfter = true;
+    EXPECT_EQ(RunWith(m.dialog.get(),
+                      [&](ZvCtlCocoaWindow* w) {
+                        c.end(w);
+                        shownAfter = w->isVisible();
+                      }),
+              c.result);
+    EXPECT_FALSE(shownAfter);
+    EXPECT_TRUE(OpenWindows().empty());
+  }
 }
 
 TEST_F(CocoaDialog, ClosingAllWindowsDuringAModalRunGivesTwoAndLeavesNoWindow) {
