@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include <zlib.h>
 
@@ -703,6 +705,78 @@ void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixed
   FinishCommon(info);
 }
 
+namespace {
+
+std::uint64_t ObjectKey(CosObj object) { return (static_cast<std::uint64_t>(object.doc) << 32) | object.id; }
+
+// The merged resource dictionaries handed to existing pages, each with the
+// page it went to: one that a later merge onto the same page replaces (a
+// text stuck on again, art on a numbered page) is that merge's copy of them
+// and goes, unless something else came to hold it meanwhile. Left alone,
+// every run of a marking command over a document would keep one dead copy
+// of each page's resources until the document closes.
+std::unordered_map<std::uint64_t, std::uint64_t>& MergedResourceOwners() {
+  static std::unordered_map<std::uint64_t, std::uint64_t> owners;
+  return owners;
+}
+
+// Counts, for the record, how many pages hold each resource dictionary as
+// their own; counted again when pages came or went since.
+void CountResourceUsers(SPageMergeInfo* info) {
+  const ASInt32 pages = PDDocGetNumPages(info->targetDoc);
+  if (info->resourceUsersDoc == info->targetDoc && info->usersPageCount == pages) return;
+  info->resourceUsers.clear();
+  for (ASInt32 i = 0; i < pages; ++i) {
+    const PDPagePtr page(ZvPDDocAcquirePage(info->targetDoc, i));
+    const CosObj own = CosDictGet(PDPageGetCosObj(page.get()), atom.Resources);
+    if (CosObjGetType(own) == CosDict && CosObjIsIndirect(own)) ++info->resourceUsers[ObjectKey(own)];
+  }
+  info->resourceUsersDoc = info->targetDoc;
+  info->usersPageCount = pages;
+}
+
+// After a merge gave the page new resources in place of oldResources:
+// destroys the old ones when they are a merge's copy made for this very page
+// that no other page holds, and notes the new ones as this page's.
+void ReleaseReplacedResources(SPageMergeInfo* info, PDPage page, CosObj oldResources, CosObj resources) {
+  auto& owners = MergedResourceOwners();
+  const std::uint64_t pageKey = ObjectKey(PDPageGetCosObj(page));
+  const bool counted =
+      info->resourceUsersDoc == info->targetDoc && info->usersPageCount == PDDocGetNumPages(info->targetDoc);
+  if (counted) {
+    if (CosObjIsIndirect(oldResources)) --info->resourceUsers[ObjectKey(oldResources)];
+    ++info->resourceUsers[ObjectKey(resources)];
+  }
+  const auto owner =
+      CosObjGetType(oldResources) == CosDict && CosObjIsIndirect(oldResources) && !CosObjEqual(oldResources, resources)
+          ? owners.find(ObjectKey(oldResources))
+          : owners.end();
+  if (owner != owners.end() && owner->second == pageKey) {
+    owners.erase(owner);
+    // The record's merge just before onto this same page (several merges
+    // onto one page), with no page come or gone since, made them for this
+    // page alone; others are first looked for on the other pages.
+    const CosObj pageDict = PDPageGetCosObj(page);
+    bool alone = CosObjEqual(info->lastResourcesPage, pageDict) && CosObjEqual(info->lastResources, oldResources) &&
+                 info->lastResourcesPageCount == PDDocGetNumPages(info->targetDoc);
+    if (!alone) {
+      // Counted with the page's new resources in place.
+      if (!counted) CountResourceUsers(info);
+      const auto users = info->resourceUsers.find(ObjectKey(oldResources));
+      alone = users == info->resourceUsers.end() || users->second <= 0;
+    }
+    if (alone) {
+      info->resourceUsers.erase(ObjectKey(oldResources));
+      DestroyIndirectDict(oldResources);
+    }
+  }
+  owners[ObjectKey(resources)] = pageKey;
+}
+
+}  // namespace
+
+void PageMergeKeepResources(CosObj resources) { MergedResourceOwners().erase(ObjectKey(resources)); }
+
 void FinishMergeToExistingPage(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);
   if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
@@ -753,22 +827,13 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
     const CosObj oldResources = CosDictGet(pageDict, atom.Resources);
     const CosObj resources = MergeResultResourceDict(info->merger);
     CosDictPut(pageDict, atom.Resources, resources);
-    // The resources the record's merge just before made for this same page
-    // (several merges onto one page) are replaced by these, which hold all of
-    // them: they go, unless pages came or went in between (a copy of the page
-    // would share them).
-    const ASInt32 pageCount = PDDocGetNumPages(info->targetDoc);
-    if (CosObjEqual(info->lastResourcesPage, pageDict) && CosObjEqual(info->lastResources, oldResources) &&
-        info->lastResourcesPageCount == pageCount && !CosObjEqual(oldResources, resources) &&
-        CosObjGetType(oldResources) == CosDict && CosObjIsIndirect(oldResources))
-      DestroyIndirectDict(oldResources);
+    ReleaseReplacedResources(info, page, oldResources, resources);
     info->lastResources = resources;
     info->lastResourcesPage = pageDict;
-    info->lastResourcesPageCount = pageCount;
+    info->lastResourcesPageCount = PDDocGetNumPages(info->targetDoc);
   } else {
     // Everything the new content names is in the page's resources already:
     // they stay, shared as they were (the merged copy goes with the merger).
-    // Being the page's own from before, they are never destroyed later.
     info->lastResources = CosNewNull();
     info->lastResourcesPage = CosNewNull();
   }

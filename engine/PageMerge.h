@@ -4,8 +4,10 @@
 // Placing pages, the imposition dictionary and annotation flattening are in
 // MergePage.cpp, ImpositionDict.cpp and AnnotFlatten.cpp.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,13 @@ struct SPageMergeInfo {
   CosObj lastResources{};
   CosObj lastResourcesPage{};
   ASInt32 lastResourcesPageCount = 0;
+  // How many pages of the target document hold each resource dictionary as
+  // their own (by object), counted on first need while the page count stays
+  // what it was then (usersPageCount; -1: not counted), and kept up to date
+  // as this record's merges give pages new resources.
+  std::unordered_map<std::uint64_t, ASInt32> resourceUsers;
+  PDDoc resourceUsersDoc = nullptr;
+  ASInt32 usersPageCount = -1;
   bool windowFromBalanced = false;  // where the page's old contents end is known (windowStart)
   SContentEndState windowStart{};   // the state in front of the window's text then
   // Gathering (PageMergeBeginGathering): the existing page held open, with a
@@ -150,6 +159,11 @@ void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixed
 // Stores the content on the target page; back to idle. The page keeps its
 // own resources when the merge added none to them.
 void FinishMergeToExistingPage(SPageMergeInfo* info);
+// Merged resources handed to a page are destroyed when a later merge onto
+// that page replaces them and no other page holds them. Code that makes
+// anything else hold a page's resources (another page's dictionary outside
+// the page tree, a form) tells it here first, so that they are kept.
+void PageMergeKeepResources(CosObj resources);
 
 // ---- Gathering texts onto existing pages
 // While a record gathers, the texts written onto an existing page between

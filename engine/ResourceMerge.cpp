@@ -274,6 +274,14 @@ void WalkForm(CosObj form, F&& visit) {
       &visit);
 }
 
+// The result, made on first use: a merge onto a page that already holds
+// everything it names hands out no result, and its empty indirect dictionary
+// would stay in the document until it closes.
+CosObj Result(SMergeResourceInfo* merger) {
+  if (CosObjGetType(merger->result) == CosNull) merger->result = CosNewDict(TargetCos(merger), true, 10);
+  return merger->result;
+}
+
 // Copies the base into the result before the result is changed or handed out.
 void Materialise(SMergeResourceInfo* merger) {
   if (CosObjGetType(merger->base) != CosDict) return;
@@ -291,7 +299,7 @@ SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc) {
   InitGlobalAtomTable();
   auto merger = std::make_unique<SMergeResourceInfo>();
   merger->targetDoc = doc;
-  merger->result = CosNewDict(PDDocGetCosDoc(doc), true, 10);
+  merger->result = CosNewNull();
   merger->renames = CosNewNull();
   merger->base = CosNewNull();
   return merger.release();
@@ -307,7 +315,7 @@ void DestroyMergeResourceInfo(SMergeResourceInfo* merger) {
 CosObj MergeResultResourceDict(SMergeResourceInfo* merger) {
   Materialise(merger);
   merger->handedOut = true;
-  return merger->result;
+  return Result(merger);
 }
 
 void MergeResourceStartFrom(SMergeResourceInfo* merger, CosObj resources) {
@@ -322,7 +330,7 @@ void MergeResourceStartFrom(SMergeResourceInfo* merger, CosObj resources) {
 }
 
 CosObj MergeResourceCurrent(SMergeResourceInfo* merger) {
-  return CosObjGetType(merger->base) == CosDict ? merger->base : merger->result;
+  return CosObjGetType(merger->base) == CosDict ? merger->base : Result(merger);
 }
 
 void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* renames) {
@@ -349,21 +357,22 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
         }
       }
     }
-    const CosObj existing = CosDictGet(merger->result, merger->category);
+    const CosObj result = Result(merger);
+    const CosObj existing = CosDictGet(result, merger->category);
     const CosType type = CosObjGetType(value);
     if (CosObjGetType(existing) == CosNull) {
       merger->grown = true;
       if (type == CosDict) {
         const CosObj dict = CosNewDict(TargetCos(merger), CosObjIsIndirect(value), 25);
         for (const Entry& c : Entries(value)) CosDictPut(dict, CosNameValue(c.key), CopyObjIfDirect(c.value));
-        CosDictPut(merger->result, merger->category, dict);
+        CosDictPut(result, merger->category, dict);
       } else if (type == CosArray) {
         const ASTArraySize n = CosArrayLength(value);
         const CosObj array = CosNewArray(TargetCos(merger), CosObjIsIndirect(value), n);
         for (ASTArraySize i = 0; i < n; ++i) CosArrayPut(array, i, CopyObjIfDirect(CosArrayGet(value, i)));
-        CosDictPut(merger->result, merger->category, array);
+        CosDictPut(result, merger->category, array);
       } else {
-        CosDictPut(merger->result, merger->category, CopyObjIfDirect(value));
+        CosDictPut(result, merger->category, CopyObjIfDirect(value));
       }
       continue;
     }
@@ -438,11 +447,12 @@ void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet) {
     if (CosObjGetType(names) == CosArray && holds(names)) return;
     Materialise(merger);
   }
-  CosObj array = CosDictGet(merger->result, atom.ProcSet);
+  const CosObj result = Result(merger);
+  CosObj array = CosDictGet(result, atom.ProcSet);
   if (CosObjGetType(array) != CosArray) {
     array = CosNewArray(cos, false, 1);
     CosArrayInsert(array, 0, CosNewName(cos, false, wanted));
-    CosDictPut(merger->result, atom.ProcSet, array);
+    CosDictPut(result, atom.ProcSet, array);
     merger->grown = true;
     return;
   }

@@ -29,7 +29,7 @@ struct SMergeCategoryIndex {
 struct SMergeResourceInfo {
   CosObj source{};            // the resource dictionary being merged
   PDDoc targetDoc = nullptr;  // where every new object is made
-  CosObj result{};            // the merged dictionary (indirect)
+  CosObj result{};            // the merged dictionary (indirect), made on first use
   ASInt32 nameCounter = 1;    // next number tried for a new name
   CosObj categoryDict{};      // result's dictionary of the category being merged
   ASAtom category = ASAtomNull;
@@ -52,7 +52,8 @@ struct SMergeResourceInfo {
 // get cloned resources when merged. Off until the preferences set it.
 extern bool gApplyOPIFix;
 
-// A new merger with an empty indirect result in the document. Never null.
+// A new merger for the document; its indirect result is made on first use.
+// Never null.
 SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc);
 // Destroys the result unless handed out, frees the OPI table and the merger;
 // null is ignored.

@@ -324,8 +324,10 @@ void ShareResourcesWithMaster(SDataMergeInfo& run, ASInt32 first, ASInt32 master
     if (CosObjGetType(resources) != CosDict || !CosObjIsIndirect(resources)) continue;
     PDPagePtr master(ZvPDDocAcquirePage(run.doc, run.inserted + i));
     const CosObj masterDict = PDPageGetCosObj(master.get());
-    if (!CosObjEqual(CosDictGet(masterDict, atom.Resources), resources))
+    if (!CosObjEqual(CosDictGet(masterDict, atom.Resources), resources)) {
+      PageMergeKeepResources(resources);  // no longer the copy's alone
       CosDictPut(masterDict, atom.Resources, resources);
+    }
   }
 }
 

@@ -597,6 +597,49 @@ TEST_F(PageMergeTest, RepeatedFieldsShareTheSaveAndReplaceTheirResources) {
   EXPECT_TRUE(QpdfCheck(out));
 }
 
+// Marking runs one after another, each with a record of its own (a text
+// stuck on, then another): the merged resources a run made for a page go
+// when a later run gives the page new ones, unless another page holds them
+// too (a copy of the page) or they were handed on (a data merge's master
+// pages share their copies').
+TEST_F(PageMergeTest, LaterRunsReleaseTheResourcesEarlierRunsMadeForThePage) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}},
+        {"<< /MediaBox [0 0 200 100] >>", {kSquare}},
+        {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  const CosDoc cos = PDDocGetCosDoc(doc_.get());
+  // Each run places the last page and adds a font of its own, so the page
+  // gets new merged resources.
+  auto run = [&](ASInt32 index) {
+    PageMergeInfoPtr info(NewPageMergeInfo());
+    PagePtr page(PDDocAcquirePage(doc_.get(), index));
+    PrepareForMergeToExistingPage(info.get(), doc_.get(), page.get(), false);
+    MergePage(info.get(), 2, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+    MergeSingleResource(PageMergeGetMergeResourceInfo(info.get()), "Font", "F", CosNewDict(cos, true, 1));
+    FinishMergeToExistingPage(info.get());
+    return CosDictGet(PDPageGetCosObj(page.get()), atom.Resources);
+  };
+  auto exists = [&](CosID id) { return CosObjGetType(CosDocGetObjByID(cos, id)) == CosDict; };
+  const CosID first = CosObjGetID(run(0));
+  const CosObj second = run(0);
+  EXPECT_FALSE(exists(first));
+  ASSERT_TRUE(exists(CosObjGetID(second)));
+  // A copy of the page holds them: they stay with the copy.
+  PDDocInsertPages(doc_.get(), PDDocGetNumPages(doc_.get()) - 1, doc_.get(), 0, 1, PDInsertAll, nullptr, nullptr,
+                   nullptr, nullptr);
+  run(0);
+  EXPECT_TRUE(exists(CosObjGetID(second)));
+  // Handed on to be held elsewhere.
+  const CosObj handedOn = run(1);
+  PageMergeKeepResources(handedOn);
+  run(1);
+  EXPECT_TRUE(exists(CosObjGetID(handedOn)));
+
+  const std::string out = folder_ + "/runs.pdf";
+  SavePdf(doc_.get(), out);
+  doc_.reset();
+  EXPECT_TRUE(QpdfCheck(out));
+}
+
 TEST_F(PageMergeTest, GatheredTextsGoIntoOneStreamAndPagesKeepResourcesThatHoldThem) {
   // Content and texts that keep to their own q ... Q: no page needs balancing.
   const char* square = "q 0 0 1 rg 10 10 50 50 re f Q";
