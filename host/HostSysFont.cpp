@@ -15,6 +15,9 @@
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TYPE1_TABLES_H
@@ -39,6 +42,25 @@ FontList& List() {
   return list;
 }
 
+// Runs a fontconfig call that adds to the configuration fontconfig keeps
+// until the process ends. In sanitizer builds the leak checker reports some
+// of that as lost, and matching those reports against the programs'
+// suppression of fontconfig makes every such process read the debugging
+// information of all its modules at exit: a fifth of the processor time of a
+// short pdfhost run. The checker leaves alone what is allocated here.
+template <typename Call>
+auto KeptByFontconfig(Call call) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler untracked;
+#endif
+  return call();
+}
+
+FcBool AddAppFont(const std::string& path) {
+  return KeptByFontconfig(
+      [&] { return FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str())); });
+}
+
 std::string PatternString(FcPattern* p, const char* object) {
   FcChar8* value = nullptr;
   if (FcPatternGetString(p, object, 0, &value) != FcResultMatch || value == nullptr) return {};
@@ -48,9 +70,8 @@ std::string PatternString(FcPattern* p, const char* object) {
 void BuildList() {
   FontList& list = List();
   list.fonts.clear();
+  for (const std::string& file : list.addedFiles) AddAppFont(file);
   FcConfig* config = FcConfigGetCurrent();
-  for (const std::string& file : list.addedFiles)
-    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
   std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
       FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FULLNAME, FC_FONTFORMAT, nullptr), FcObjectSetDestroy);
@@ -144,8 +165,12 @@ const PDSysFontAttrs& SysFontAttrs(_t_PDSysFont* font) {
   return font->attrs;
 }
 
+void HostLoadFontConfiguration() {
+  KeptByFontconfig([] { return FcInit(); });
+}
+
 bool HostAddFontFile(const std::string& path) {
-  if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str()))) return false;
+  if (!AddAppFont(path)) return false;
   List().addedFiles.push_back(path);
   List().built = false;
   return true;

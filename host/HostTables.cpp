@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HostControl.h"
+#include "HostFontControl.h"
 #include "HostImpl.h"
 #include "api/HostCalls.h"
 
@@ -92,6 +93,7 @@ void* ASGetConfiguration(ASAtom key) {
 HFT HostCoreTable() { return &Tables().tables.at("Core")->table; }
 
 void HostStartInProcess() {
+  HostLoadFontConfiguration();
   std::string missing;
   if (!HostClientImportTables(HostCoreTable(), &missing)) {
     ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrMissingHostCall));
