@@ -49,7 +49,7 @@ FastPageMoverPtr NewFastPageMover(PDDoc work, ASInt32 flags, ASInt32 joinSlots,
   mover->joinSlots = joinSlots > 0 ? joinSlots : 0;
   mover->joinRequests = joinRequests;
   mover->joinRequestCount = joinRequests ? joinRequestCount : 0;
-  mover->slots.assign(static_cast<std::size_t>(mover->joinSlots), SFastPageMoverSubdocInfo{0, 0, 0});
+  mover->subdocs.assign(static_cast<std::size_t>(mover->joinSlots), SFastPageMoverSubdocInfo{0, 0, 0});
   return mover;
 }
 
@@ -65,14 +65,14 @@ void FastPageMoverHandleOneInDocJoin(SFastPageMover* mover, PDDoc doc, ASInt32 s
   PDDocInsertPagesWithBadStructRecovery(work, d - 1, doc, first, last - first + 1, PDInsertAll, nullptr, nullptr,
                                         nullptr, nullptr);
   RemoveDocStructure(work, 0);
-  mover->slots[slot].firstPage = d;
-  mover->slots[slot].pageCount = last - first + 1;
+  mover->subdocs[slot].firstPage = d;
+  mover->subdocs[slot].pageCount = last - first + 1;
   mover->joinedPages += last - first + 1;
 }
 
 void FastPageMoverApplyRequestToSubdoc(SFastPageMover* mover, const SFastPageMoverPageRef& request) {
   if (!InRange(request.subdoc, mover->joinSlots)) FastPageMoverError(mover, "Reference to subdoc out of range");
-  const SFastPageMoverSubdocInfo& slot = mover->slots[request.subdoc];
+  const SFastPageMoverSubdocInfo& slot = mover->subdocs[request.subdoc];
   if (!InRange(request.first, slot.pageCount) || !InRange(request.last, slot.pageCount))
     FastPageMoverError(mover, "Reference to subdoc page out of range");
   DuplicateRun(mover, slot.firstPage, request.first, request.last, request.rotate);

@@ -54,7 +54,7 @@ struct SFastPageMover {
   ASInt32 joinSlots = 0;
   const SFastPageMoverPageRef* joinRequests = nullptr;  // not owned
   ASInt32 joinRequestCount = 0;
-  std::vector<SFastPageMoverSubdocInfo> slots;
+  std::vector<SFastPageMoverSubdocInfo> subdocs;  // the joined slots
   ASInt32 pieces = 0;
   SFastPageMoverPageRef* splitRequests = nullptr;  // not owned; their chain links are written
   ASInt32 splitRequestCount = 0;

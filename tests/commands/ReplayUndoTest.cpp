@@ -36,7 +36,7 @@ class ReplayTest : public ::testing::Test {
 };
 
 // A list of one-command records.
-SZvCab* ListOf(std::initializer_list<SZvCab*> records, const char* uiMode = nullptr) {
+SZvCab* UndoListOf(std::initializer_list<SZvCab*> records, const char* uiMode = nullptr) {
   SZvCab* list = ZvCabNewInner();
   CmdItemSetCategory(list, kCmdCatCommandList);
   if (uiMode) ZvCabPutAtom(list, "UIMode", ASAtomFromString(uiMode));
@@ -94,9 +94,9 @@ TEST_F(ReplayTest, AnExportedListReplayedOnAnotherDocumentReproducesItsRecords) 
 }
 
 TEST_F(ReplayTest, ABatchListCollectsItsMessages) {
-  ZvCabPtr list(ListOf({Message("first note", "Note"), Command("TestNoUndo"), Message("it stops here", nullptr),
-                        Command("TestUndoable")},
-                       "Batch"));
+  ZvCabPtr list(UndoListOf({Message("first note", "Note"), Command("TestNoUndo"), Message("it stops here", nullptr),
+                            Command("TestUndoable")},
+                           "Batch"));
   ZvCabPtr messages(ZvCabNewInner());
   ZvCabPtr play(ZvCabNewInner());
   ZvCabPutBool(play.get(), "Interactive", true);
@@ -116,9 +116,9 @@ TEST_F(ReplayTest, MessageStepsWithoutTextOrWithAWarning) {
   ZvCabPtr messages(ZvCabNewInner());
   ZvCabPtr play(ZvCabNewInner());
   ZvCabPutPointerNamedType(play.get(), "MessageCab", "ZvCab", messages.get(), nullptr);
-  ZvCabPtr warning(ListOf({Message("careful", "Warning"), Command("TestNoUndo")}));
+  ZvCabPtr warning(UndoListOf({Message("careful", "Warning"), Command("TestNoUndo")}));
   EXPECT_TRUE(ReplayCommandListOnPDDocInplace(warning.get(), doc_.get(), play.get()));
-  ZvCabPtr missing(ListOf({Message(nullptr, nullptr), Command("TestNoUndo")}));
+  ZvCabPtr missing(UndoListOf({Message(nullptr, nullptr), Command("TestNoUndo")}));
   EXPECT_FALSE(ReplayCommandListOnPDDocInplace(missing.get(), doc_.get(), play.get()));
   EXPECT_STREQ(ZvCabGetString(messages.get(), "0:S"), "careful");
   EXPECT_STREQ(ZvCabGetString(messages.get(), "1:S"), "Missing message");
@@ -126,7 +126,7 @@ TEST_F(ReplayTest, MessageStepsWithoutTextOrWithAWarning) {
 }
 
 TEST_F(ReplayTest, PromptsIgnoredRecordsAndUnknownCommands) {
-  ZvCabPtr list(ListOf({Command("TestNoUndo")}));
+  ZvCabPtr list(UndoListOf({Command("TestNoUndo")}));
   ZvCabPutBool(list.get(), "DoPrompt", true);
   ZvCabPutStringCopy(list.get(), "PromptText", "Go on?");
   ZvCabPtr play(ZvCabNewInner());
@@ -136,7 +136,7 @@ TEST_F(ReplayTest, PromptsIgnoredRecordsAndUnknownCommands) {
   }
   SZvCab* skipped = Command("TestRecorder");
   ZvCabPutBool(skipped, "Ignore", true);
-  ZvCabPtr withIgnored(ListOf({skipped, Command("TestNoUndo")}));
+  ZvCabPtr withIgnored(UndoListOf({skipped, Command("TestNoUndo")}));
   gCalls.clear();
   EXPECT_TRUE(ReplayCommandListOnPDDocInplace(withIgnored.get(), doc_.get(), play.get()));
   EXPECT_EQ(gCalls, std::vector<std::string>{"Start"});
@@ -144,7 +144,7 @@ TEST_F(ReplayTest, PromptsIgnoredRecordsAndUnknownCommands) {
   CmdItemSetCategory(unknown, kCmdCatOneCommand);
   ZvCabPutAtom(unknown, "Command", ASAtomFromString("NoSuchCommand"));
   ZvCabPutCab(unknown, "Params", ZvCabNewInner());
-  ZvCabPtr bad(ListOf({Command("TestNoUndo"), unknown}));
+  ZvCabPtr bad(UndoListOf({Command("TestNoUndo"), unknown}));
   CollectMessages collect;
   EXPECT_FALSE(ReplayCommandListOnPDDocInplace(bad.get(), doc_.get(), play.get()));
   ASSERT_EQ(collect.Texts().size(), 1u);
@@ -177,7 +177,7 @@ TEST_F(ReplayTest, ARememberedSingleCommandIsItsOwnList) {
 }
 
 TEST_F(ReplayTest, NestedReplaysAreLoggedOnlyWhenAsked) {
-  ZvCabPtr list(ListOf({Command("TestNoUndo")}));
+  ZvCabPtr list(UndoListOf({Command("TestNoUndo")}));
   ZvCabPtr play(ZvCabNewInner());
   EXPECT_TRUE(ReplayNestedCommandList(list.get(), doc_.get(), play.get(), "CT1"));
   EXPECT_FALSE(PDDocHasCommandList(doc_.get()));

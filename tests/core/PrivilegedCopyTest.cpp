@@ -16,7 +16,7 @@
 namespace {
 
 // The helper's test build: its allowed folders lie under a scratch root.
-const std::string kHelper = std::string(ZV_BIN_DIR) + "/zv_fileops_for_tests";
+const std::string kCopyHelper = std::string(ZV_BIN_DIR) + "/zv_fileops_for_tests";
 
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
@@ -28,7 +28,7 @@ class PrivilegedCopy : public testing::Test {
   void SetUp() override {
     MacPrivReset();
     MacPrivClearErrorLog();
-    MacPrivSetHelperPath(kHelper);
+    MacPrivSetHelperPath(kCopyHelper);
     setenv("ZV_FILEOPS_TEST_ROOT", root.path().c_str(), 1);
     std::filesystem::create_directories(dir / "source/Bundle/Resources");
     std::filesystem::create_directories(plugIns);

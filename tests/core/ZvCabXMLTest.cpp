@@ -46,7 +46,7 @@ class NumericLocale {
   bool active_ = false;
 };
 
-ZvCabPtr Read(const std::string& text, bool* damaged = nullptr) {
+ZvCabPtr ReadXML(const std::string& text, bool* damaged = nullptr) {
   return ZvCabPtr(ZvCabReadFromBuffer(text.data(), text.size(), damaged));
 }
 
@@ -79,7 +79,7 @@ TEST(ZvCabXML, DoublesIgnoreTheLocale) {
       ZvCabPutDouble(cab.get(), "d", c.value);
       EXPECT_EQ(ZvCabToXMLString(cab.get()), FormOf(std::string("<F N='d'>") + c.text + "</F>\n"))
           << locale << " " << c.text;
-      ZvCabPtr back = Read(ZvCabToXMLString(cab.get()));
+      ZvCabPtr back = ReadXML(ZvCabToXMLString(cab.get()));
       ASSERT_TRUE(back);
       EXPECT_NEAR(ZvCabGetDouble(back.get(), "d", -99), c.value, 5e-5) << locale << " " << c.text;
     }
@@ -161,7 +161,7 @@ TEST(ZvCabXML, WorkingKeysAndPrivateCabinetsAreNotWritten) {
                          "\n"  // and so does the private cabinet
                          "<DICT N='sub'>  <ITEMS>\n  </ITEMS></DICT>\n\n"));
   EXPECT_EQ(form.find("Width"), std::string::npos);
-  ZvCabPtr back = Read(form);
+  ZvCabPtr back = ReadXML(form);
   ASSERT_TRUE(back);
   EXPECT_FALSE(ZvCabKnown(back.get(), ".Width"));
   EXPECT_FALSE(ZvCabKnown(back.get(), "sub:.PlayControl"));
@@ -184,7 +184,7 @@ TEST(ZvCabXML, RootMustBeTheFormWithOurNamespace) {
       {"", false},
   };
   for (const Case& c : cases) {
-    ZvCabPtr cab = Read(c.text);
+    ZvCabPtr cab = ReadXML(c.text);
     EXPECT_EQ(cab != nullptr, c.read) << c.text;
     if (cab) {
       EXPECT_EQ(ZvCabGetInt(cab.get(), "a", 0), 1);
@@ -194,12 +194,12 @@ TEST(ZvCabXML, RootMustBeTheFormWithOurNamespace) {
 
 TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
   bool damaged = false;
-  ZvCabPtr cab = Read(FormOf("<I N='a'>1</I>\n<I N='b'>word</I>\n<I N='c'>3</I>\n"
-                             "<S N='s'>text</S>\n<U N='u'> 42 </U>\n<I64 N='big'>99999999999999999999</I64>\n"
-                             "<I64 N='ok'>-5</I64>\n<DICT N='d'><ITEMS/></DICT>\n<DICT N='nodict'></DICT>\n"
-                             "<B N='flag'>1</B>\n<F N='f'>nan-ish</F>\n<U N='plus'>+7</U>\n"
-                             "<F N='g'>+-1</F>\n"),
-                      &damaged);
+  ZvCabPtr cab = ReadXML(FormOf("<I N='a'>1</I>\n<I N='b'>word</I>\n<I N='c'>3</I>\n"
+                                "<S N='s'>text</S>\n<U N='u'> 42 </U>\n<I64 N='big'>99999999999999999999</I64>\n"
+                                "<I64 N='ok'>-5</I64>\n<DICT N='d'><ITEMS/></DICT>\n<DICT N='nodict'></DICT>\n"
+                                "<B N='flag'>1</B>\n<F N='f'>nan-ish</F>\n<U N='plus'>+7</U>\n"
+                                "<F N='g'>+-1</F>\n"),
+                         &damaged);
   ASSERT_TRUE(cab);
   EXPECT_TRUE(damaged);
   EXPECT_EQ(ZvCabGetInt(cab.get(), "a", 0), 1);
@@ -216,7 +216,7 @@ TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
   EXPECT_FALSE(ZvCabKnown(cab.get(), "g"));
 
   bool cleanFormDamaged = true;
-  ZvCabPtr fine = Read(FormOf("<I N='a'>1</I>\n"), &cleanFormDamaged);
+  ZvCabPtr fine = ReadXML(FormOf("<I N='a'>1</I>\n"), &cleanFormDamaged);
   EXPECT_FALSE(cleanFormDamaged);
 }
 
@@ -252,7 +252,7 @@ TEST(ZvCabXML, NestingIsLimited) {
     return FormOf(items);
   };
   bool damaged = true;
-  ZvCabPtr shallow = Read(nested(kZvCabXMLMaxNesting), &damaged);
+  ZvCabPtr shallow = ReadXML(nested(kZvCabXMLMaxNesting), &damaged);
   ASSERT_TRUE(shallow);
   EXPECT_FALSE(damaged);
   std::string path = "d";
@@ -260,13 +260,13 @@ TEST(ZvCabXML, NestingIsLimited) {
   EXPECT_EQ(ZvCabGetInt(shallow.get(), (path + ":leaf").c_str(), 0), 1);
 
   // A little deeper: read as far as the limit, the rest counts as damaged.
-  ZvCabPtr deeper = Read(nested(kZvCabXMLMaxNesting + 50), &damaged);
+  ZvCabPtr deeper = ReadXML(nested(kZvCabXMLMaxNesting + 50), &damaged);
   ASSERT_TRUE(deeper);
   EXPECT_TRUE(damaged);
   EXPECT_EQ(ZvCabGetInt(deeper.get(), (path + ":leaf").c_str(), 0), 0);
 
   // Far deeper than any form the writer makes: refused while it is parsed.
-  ZvCabPtr deep = Read(nested(100000), &damaged);
+  ZvCabPtr deep = ReadXML(nested(100000), &damaged);
   EXPECT_FALSE(deep);
   EXPECT_TRUE(damaged);
 }

@@ -19,7 +19,7 @@ class Actions : public ::testing::Test {
  protected:
   FakePlatform platform;
   FakeHost host;
-  TriggerLog log;  // outlives the dialog closed in TearDown
+  FakeTriggerLog log;  // outlives the dialog closed in TearDown
   ZvCtlDialogPtr dialog{ZvCtlNewDialog("T", 0)};
   ZvCtlDataPtr data;
   SMacDialogInfo* window = nullptr;
@@ -142,7 +142,7 @@ TEST_F(Actions, EnablingAHiddenElementWaitsUntilShown) {
 TEST_F(Actions, SelectingARadioButtonSendsTriggersEvenWhenAlreadySelected) {
   for (short id = 1; id <= 3; ++id) {
     SZvCtlElem* r = ZvCtlRadioButtonSetGroup(5, Add(zvCtlRadioButton, id == 2 ? zvCtlFlag_Initially : 0, id));
-    ZvCtlSetActionCallback(r, 0, TriggerLog::Record, &log);
+    ZvCtlSetActionCallback(r, 0, FakeTriggerLog::Record, &log);
   }
   Show();
   EXPECT_TRUE(ControlOf(window, 2)->checked);  // the group's default
@@ -221,7 +221,7 @@ TEST_F(Actions, TooltipsAndPerElementCabinets) {
 }
 
 TEST_F(Actions, MenuClicksStoreTheItem) {
-  ZvCtlSetActionCallback(Add(zvCtlStaticText, 0, 1), 0, TriggerLog::Record, &log);
+  ZvCtlSetActionCallback(Add(zvCtlStaticText, 0, 1), 0, FakeTriggerLog::Record, &log);
   Show();
   log.entries.clear();
   ZvCtlDoMenuClickActionForControl(window, 1, 44);

@@ -28,10 +28,10 @@ class DialogRun : public ::testing::Test {
 };
 
 TEST_F(DialogRun, OpenSequenceAndInitialStates) {
-  TriggerLog log;
+  FakeTriggerLog log;
   ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));
   SZvCtlElem* text = ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "hello", nullptr);
-  ZvCtlSetActionCallback(text, 0, TriggerLog::Record, &log);
+  ZvCtlSetActionCallback(text, 0, FakeTriggerLog::Record, &log);
   SZvCtlElem* box = ZvCtlAddNewElement(d.get(), zvCtlCheckBox, zvCtlFlag_Initially, 150, "box", nullptr);
   SZvCtlElem* both = ZvCtlAddNewElement(d.get(), zvCtlEditText, zvCtlFlag_Hidden | zvCtlFlag_Disabled, -1, "", nullptr);
   SZvCtlElem* off = ZvCtlAddNewElement(d.get(), zvCtlEditText, zvCtlFlag_Disabled, -1, "", nullptr);
@@ -40,7 +40,7 @@ TEST_F(DialogRun, OpenSequenceAndInitialStates) {
   ZvCtlAddListItemToCab(items, "Two", ASAtomFromString("two"));
   SZvCtlElem* pull = ZvCtlAddNewElement(d.get(), zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", nullptr);
   ZvCtlElemSetItemList(items, pull);
-  ZvCtlSetActionCallback(pull, 0, TriggerLog::Record, &log);
+  ZvCtlSetActionCallback(pull, 0, FakeTriggerLog::Record, &log);
   ZvCtlElemSetInitialToolTip("tip", text);
   SZvCtlData* data = ZvCtlCreateData(d.get());
   SMacDialogInfo* slot = nullptr;
@@ -178,11 +178,11 @@ TEST_F(DialogRun, AnExceptionDuringAModalRunReachesTheCallerAndLeavesNoWindow) {
 }
 
 TEST_F(DialogRun, TypingFiresTypedOnlyWhenReady) {
-  TriggerLog log;
+  FakeTriggerLog log;
   ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));
   SZvCtlElem* edit = ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 4, "", nullptr);
-  ZvCtlSetActionCallback(edit, zvCtlTrigTextChanged, TriggerLog::Record, &log);
-  ZvCtlSetActionCallback(edit, zvCtlTrigTyped, TriggerLog::Record, &log);
+  ZvCtlSetActionCallback(edit, zvCtlTrigTextChanged, FakeTriggerLog::Record, &log);
+  ZvCtlSetActionCallback(edit, zvCtlTrigTyped, FakeTriggerLog::Record, &log);
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
   SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
   Type(w, 4, "a");
@@ -252,11 +252,11 @@ struct Visit {
 
 TEST_F(DialogRun, BroadcastOrderAndClosingDuringAWalk) {
   ZvCtlDialogPtr d1(ZvCtlNewDialog("A", 0)), d2(ZvCtlNewDialog("B", 0));
-  TriggerLog log;
-  ZvCtlSetActionCallback(ZvCtlAddNewElement(d1.get(), zvCtlStaticText, 0, 10, "a", nullptr), 33, TriggerLog::Record,
+  FakeTriggerLog log;
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d1.get(), zvCtlStaticText, 0, 10, "a", nullptr), 33, FakeTriggerLog::Record,
                          &log);
   SZvCtlElem* closer = ZvCtlAddNewElement(d2.get(), zvCtlStaticText, 0, 20, "b", nullptr);
-  ZvCtlSetActionCallback(closer, 33, TriggerLog::Record, &log);
+  ZvCtlSetActionCallback(closer, 33, FakeTriggerLog::Record, &log);
   ZvCtlSetActionId(closer, 34, zvCtlActEnd, 20);
   ZvCtlDataPtr a(ZvCtlCreateData(d1.get())), b(ZvCtlCreateData(d2.get()));
   SMacDialogInfo* wa = ZvCtlPlatformTestModeless(a.get(), nullptr);

@@ -13,7 +13,7 @@ class Drag : public ::testing::Test {
  protected:
   FakePlatform platform;
   FakeHost host;
-  TriggerLog log;
+  FakeTriggerLog log;
   ZvCtlDialogPtr sourceDialog{ZvCtlNewDialog("S", 0)};
   ZvCtlDialogPtr targetDialog{ZvCtlNewDialog("T", zvCtlDialogFlag_AcceptsDrop)};
   ZvCtlDataPtr sourceData, targetData;
@@ -23,10 +23,10 @@ class Drag : public ::testing::Test {
   void SetUp() override {
     SZvCtlElem* s = ZvCtlAddNewElement(sourceDialog.get(), zvCtlList, 0, 10, "", nullptr);
     ZvCtlOrFlags2(s, zvCtlFlag2_DragSource);
-    ZvCtlSetActionCallback(s, 0, TriggerLog::Record, &log);
+    ZvCtlSetActionCallback(s, 0, FakeTriggerLog::Record, &log);
     SZvCtlElem* t = ZvCtlAddNewElement(targetDialog.get(), zvCtlList, 0, 20, "", nullptr);
     ZvCtlOrFlags2(t, zvCtlFlag2_AcceptsExtDrop);
-    ZvCtlSetActionCallback(t, 0, TriggerLog::Record, &log);
+    ZvCtlSetActionCallback(t, 0, FakeTriggerLog::Record, &log);
     ZvCtlAddNewElement(targetDialog.get(), zvCtlStaticText, 0, 21, "plain", nullptr);
     sourceData.reset(ZvCtlCreateData(sourceDialog.get()));
     targetData.reset(ZvCtlCreateData(targetDialog.get()));

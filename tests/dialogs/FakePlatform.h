@@ -353,10 +353,10 @@ inline int Type(SMacDialogInfo* window, int id, const char* text) {
 }
 
 // Records the triggers an element's callback hears.
-struct TriggerLog {
+struct FakeTriggerLog {
   std::vector<std::string> entries;
   static int Record(SMacDialogInfo*, int id, int trigger, void* user) {
-    static_cast<TriggerLog*>(user)->entries.push_back(std::to_string(id) + ":" + std::to_string(trigger));
+    static_cast<FakeTriggerLog*>(user)->entries.push_back(std::to_string(id) + ":" + std::to_string(trigger));
     return 0;
   }
 };

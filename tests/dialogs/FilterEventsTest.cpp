@@ -17,14 +17,14 @@ class FilterEvents : public ::testing::Test {
  protected:
   FakePlatform platform;
   FakeHost host;
-  TriggerLog log;
+  FakeTriggerLog log;
   ZvCtlDialogPtr dialog{ZvCtlNewDialog("T", 0)};
   ZvCtlDataPtr data;
   SMacDialogInfo* window = nullptr;
 
   SZvCtlElem* Add(int type, std::uint32_t flags, short id, const char* text = "x") {
     SZvCtlElem* e = ZvCtlAddNewElement(dialog.get(), type, flags, id, text, nullptr);
-    ZvCtlSetActionCallback(e, 0, TriggerLog::Record, &log);
+    ZvCtlSetActionCallback(e, 0, FakeTriggerLog::Record, &log);
     return e;
   }
   void Show() {

@@ -32,10 +32,6 @@ namespace {
 
 using CocoaElements = CocoaTest;
 
-ZvCtlCocoaControlBase* WrapperOf(SZvCtlData* data, SZvCtlElem* e) {
-  return static_cast<ZvCtlCocoaControlBase*>(ZvCtlElemFindInfo(data, e)->control);
-}
-
 int Nothing(SMacDialogInfo*, int, int, void*) { return zvCtlCbGoOn; }
 
 TEST_F(CocoaElements, FactoryPicksTheClassByTypeFlagsActionsAndCustomClass) {

@@ -34,10 +34,6 @@ class CocoaPictures : public CocoaTest {
   std::string saved_;
 };
 
-ZvCtlCocoaControlBase* WrapperOf(SZvCtlData* data, SZvCtlElem* e) {
-  return static_cast<ZvCtlCocoaControlBase*>(ZvCtlElemFindInfo(data, e)->control);
-}
-
 // How many pixels of the image are not fully transparent.
 int PaintedPixels(const QImage& image) {
   int n = 0;

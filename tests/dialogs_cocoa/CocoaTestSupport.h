@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +37,19 @@ inline QApplication* TestApp() {
 inline void FlushDeletes() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
+}
+
+// The Qt control that stands for a dialog element.
+inline ZvCtlCocoaControlBase* WrapperOf(SZvCtlData* data, SZvCtlElem* e) {
+  return static_cast<ZvCtlCocoaControlBase*>(ZvCtlElemFindInfo(data, e)->control);
+}
+
+// The window's button with the title (its mnemonic mark left out); null
+// when it has none.
+inline QAbstractButton* ButtonTitled(QWidget* window, const QString& title) {
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+    if (b->text().remove('&') == title) return b;
+  return nullptr;
 }
 
 // The open dialog windows (not being destroyed).

@@ -29,7 +29,7 @@
 
 namespace {
 
-using Sheets = std::vector<std::pair<std::string, std::string>>;
+using SheetTexts = std::vector<std::pair<std::string, std::string>>;
 
 class BookletRunTest : public ImposeRunTest {
  protected:
@@ -41,8 +41,8 @@ class BookletRunTest : public ImposeRunTest {
         {.pagination = pagination, .backs = backs, .align = align, .addBlanks = singleSided, .newDocument = newDoc});
   }
   // The number on the left and on the right half of each sheet ("" for a blank half).
-  static Sheets SheetNumbers(const std::string& path) {
-    Sheets out;
+  static SheetTexts SheetNumbers(const std::string& path) {
+    SheetTexts out;
     for (const WordsPage& page : PdfWords(path)) {
       std::pair<std::string, std::string> sheet;
       for (const PlacedWord& w : page.words) (w.CentreX() < page.width / 2 ? sheet.first : sheet.second) += w.text;
@@ -58,7 +58,7 @@ TEST_F(BookletRunTest, PaginationsPutThePagesSideBySide) {
     int pages;
     ASInt32 pagination, backs;
     bool singleSided;
-    Sheets sheets;
+    SheetTexts sheets;
   } const cases[] = {
       {"saddle 8", 8, kBookletSingle, kBacksInline, false, {{"8", "1"}, {"2", "7"}, {"6", "3"}, {"4", "5"}}},
       {"saddle 6 gets two blanks",
@@ -125,7 +125,7 @@ TEST_F(BookletRunTest, PagesWithAUserUnitMakeSheetsOfTheirSizeInPoints) {
   ASSERT_EQ(words.size(), 2u);
   EXPECT_DOUBLE_EQ(words[0].width, 400);
   EXPECT_DOUBLE_EQ(words[0].height, 300);
-  EXPECT_EQ(SheetNumbers(out), (Sheets{{"4", "1"}, {"2", "3"}}));
+  EXPECT_EQ(SheetNumbers(out), (SheetTexts{{"4", "1"}, {"2", "3"}}));
 }
 
 TEST_F(BookletRunTest, InvertedBacksAreTurnedHalfway) {
@@ -136,7 +136,7 @@ TEST_F(BookletRunTest, InvertedBacksAreTurnedHalfway) {
   for (int sheet = 1; sheet <= 4; ++sheet)
     EXPECT_EQ(PageContentText(out, sheet).find(turned) != std::string::npos, sheet % 2 == 0) << sheet;
   // Turned backs still hold their pages on the sides the binding needs (read the right way up).
-  const Sheets sheets = SheetNumbers(out);
+  const SheetTexts sheets = SheetNumbers(out);
   ASSERT_EQ(sheets.size(), 4u);
   EXPECT_EQ(sheets[0], (std::pair<std::string, std::string>{"8", "1"}));
   EXPECT_EQ(sheets[1], (std::pair<std::string, std::string>{"7", "2"})) << "a half turn swaps the halves";
@@ -156,9 +156,10 @@ TEST_F(BookletRunTest, NewBookletOpensAndSeparateBacksGetTheirOwnWindow) {
     windows.emplace_back(title, pd);
     const std::string path = Save(pd, "window" + std::to_string(windows.size()) + ".pdf");
     windows.back().first += ":" + std::to_string(PDDocGetNumPages(pd));
-    const Sheets sheets = SheetNumbers(path);
-    if (windows.back().first.find("fronts") != std::string::npos) EXPECT_EQ(sheets, (Sheets{{"8", "1"}, {"6", "3"}}));
-    else EXPECT_EQ(sheets, (Sheets{{"2", "7"}, {"4", "5"}}));
+    const SheetTexts sheets = SheetNumbers(path);
+    if (windows.back().first.find("fronts") != std::string::npos)
+      EXPECT_EQ(sheets, (SheetTexts{{"8", "1"}, {"6", "3"}}));
+    else EXPECT_EQ(sheets, (SheetTexts{{"2", "7"}, {"4", "5"}}));
     AVDocClose(view, true);
   }
   const std::string n = std::to_string(number);
@@ -204,7 +205,7 @@ TEST_F(BookletRunTest, SeparateBacksSaveEveryPageWhateverClosesFirst) {
   struct Case {
     ASInt32 backs;
     bool newDoc;
-    Sheets backSheets;
+    SheetTexts backSheets;
   } const cases[] = {
       {kBacksSeparate, true, {{"2", "7"}, {"4", "5"}}},
       {kBacksSeparateReverse, true, {{"4", "5"}, {"2", "7"}}},
@@ -331,7 +332,7 @@ TEST_F(BookletRunTest, ProcessCallbackRunsFromParametersAndReportsCancel) {
     EXPECT_EQ(ProcManIsCancelled(process.get()), cancel);
     if (!cancel) {
       const std::string out = Save(doc_.get(), "callback.pdf");
-      EXPECT_EQ(SheetNumbers(out), (Sheets{{"1", "5"}, {"2", "6"}, {"3", "7"}, {"4", "8"}}));
+      EXPECT_EQ(SheetNumbers(out), (SheetTexts{{"1", "5"}, {"2", "6"}, {"3", "7"}, {"4", "8"}}));
     } else {
       EXPECT_EQ(PDDocGetNumPages(doc_.get()), 8);
     }

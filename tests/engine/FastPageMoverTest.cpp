@@ -15,7 +15,8 @@ class FastPageMoverTest : public ::testing::Test {
  protected:
   void SetUp() override { folder_ = TestFolder("mover"); }
   DocPtr Numbered(int pages, int first = 1) {
-    return OpenPdf(MakeNumberedPdf(folder_ + "/in" + std::to_string(++made_) + ".pdf", pages, {}, first));
+    return OpenPdf(
+        MakeNumberedPdf(folder_ + "/in" + std::to_string(++made_) + ".pdf", pages, std::vector<int>{}, first));
   }
   std::string folder_;
   int made_ = 0;
@@ -77,7 +78,7 @@ TEST_F(FastPageMoverTest, JoinSlotsWithAndWithoutRequests) {
     FastPageMoverHandleOneInDocJoin(mover.get(), b.get(), 1, 0, 1);
     FastPageMoverHandleOneInDocJoin(mover.get(), nullptr, 1, 0, 1);  // no document: nothing
     EXPECT_EQ(mover->joinedPages, 5);
-    EXPECT_EQ(mover->slots[1].firstPage, 5);
+    EXPECT_EQ(mover->subdocs[1].firstPage, 5);
     FastPageMoverDoPostCopyJoinWork(mover.get(), c.requests ? refs : nullptr, c.requests ? 2 : 0);
     EXPECT_EQ(PageNumbersOf(target.get()), c.result) << c.flags << c.requests;
     if (c.requests) {

@@ -240,7 +240,7 @@ ASErrorCode SaveError(PDDoc doc, const std::string& path) {
   return 0;
 }
 
-std::string ErrorText(ASErrorCode code) {
+std::string PDDocErrorText(ASErrorCode code) {
   char text[200] = {};
   ASGetErrorString(code, text, sizeof text);
   return text;
@@ -255,7 +255,7 @@ std::vector<std::string> Temporaries(const std::string& dir) {
   return names;
 }
 
-std::string Bytes(const std::string& path) {
+std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -290,7 +290,7 @@ TEST(HostSave, FailedSavesSayWhyAndChangeNothing) {
   MakePdf(dir + "/source.pdf", 2);
   MakePdf(dir + "/readonly.pdf", 1);
   ASSERT_EQ(chmod((dir + "/readonly.pdf").c_str(), 0444), 0);
-  const std::string before = Bytes(dir + "/readonly.pdf");
+  const std::string before = FileBytes(dir + "/readonly.pdf");
   DocPtr doc(OpenDoc(dir + "/source.pdf"));
   PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
 
@@ -305,10 +305,10 @@ TEST(HostSave, FailedSavesSayWhyAndChangeNothing) {
   for (const Case& c : cases) {
     const ASErrorCode error = SaveError(doc.get(), c.path);
     EXPECT_EQ(ErrGetSystem(error), ErrSysASFile) << c.what;
-    EXPECT_EQ(ErrGetCode(error), c.code) << c.what << ": " << ErrorText(error);
-    EXPECT_FALSE(ErrorText(error).empty()) << c.what;
+    EXPECT_EQ(ErrGetCode(error), c.code) << c.what << ": " << PDDocErrorText(error);
+    EXPECT_FALSE(PDDocErrorText(error).empty()) << c.what;
   }
-  EXPECT_EQ(Bytes(dir + "/readonly.pdf"), before);
+  EXPECT_EQ(FileBytes(dir + "/readonly.pdf"), before);
   EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocNeedsSave) << "a failed save leaves the document unsaved";
   if (geteuid() != 0) {
     // A folder this user may not write to.
@@ -337,8 +337,8 @@ TEST(HostSave, AFullDiskLeavesTheOldFileAndSaysDiskFull) {
   MakePdf(dir + "/big.pdf", 60);
   MakePdf(small + "/doc.pdf", 1);
   MakePdf(small + "/own.pdf", 40);  // the user's only copy, saved in place
-  const std::string before = Bytes(small + "/doc.pdf");
-  const std::string ownBefore = Bytes(small + "/own.pdf");
+  const std::string before = FileBytes(small + "/doc.pdf");
+  const std::string ownBefore = FileBytes(small + "/own.pdf");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -356,7 +356,7 @@ TEST(HostSave, AFullDiskLeavesTheOldFileAndSaysDiskFull) {
     DocPtr doc(OpenDoc(dir + "/big.pdf"));
     const ASErrorCode error = SaveError(doc.get(), small + "/doc.pdf");
     const bool diskFull =
-        ErrGetCode(error) == fileErrDiskFull && ErrorText(error).find("Disk full") != std::string::npos;
+        ErrGetCode(error) == fileErrDiskFull && PDDocErrorText(error).find("Disk full") != std::string::npos;
     // A plain Save of a document on the full disk, changed first.
     DocPtr own(OpenDoc(small + "/own.pdf"));
     PDDocDeletePages(own.get(), 0, 0, nullptr, nullptr);
@@ -371,8 +371,8 @@ TEST(HostSave, AFullDiskLeavesTheOldFileAndSaysDiskFull) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save must fail with \"disk full\"";
-  EXPECT_EQ(Bytes(small + "/doc.pdf"), before);
-  EXPECT_EQ(Bytes(small + "/own.pdf"), ownBefore) << "the only copy is kept whole";
+  EXPECT_EQ(FileBytes(small + "/doc.pdf"), before);
+  EXPECT_EQ(FileBytes(small + "/own.pdf"), ownBefore) << "the only copy is kept whole";
   EXPECT_TRUE(Temporaries(small).empty());
 }
 
@@ -412,8 +412,8 @@ TEST(HostSave, AKilledSaveLeavesOldOrNewAndTheNextSaveRemovesItsTemporary) {
   std::vector<std::string> expected = {live, "zvhost-Report", "zvhost-k1LLed", "zvhost-notours.pdf"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
-  EXPECT_EQ(Bytes(dir + "/zvhost-k1LLed"), "the user's file");
-  EXPECT_EQ(Bytes(dir + "/.zvhost-save-k1LLed.tmp"), "the user's file");
+  EXPECT_EQ(FileBytes(dir + "/zvhost-k1LLed"), "the user's file");
+  EXPECT_EQ(FileBytes(dir + "/.zvhost-save-k1LLed.tmp"), "the user's file");
   SafeFileAbandon(&running);
 }
 

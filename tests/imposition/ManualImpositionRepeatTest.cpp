@@ -185,7 +185,7 @@ class ManualRepeatAndUndo : public ::testing::Test {
 };
 
 // The quarter of a Letter page a word's centre lies in: 0 TL, 1 TR, 2 BL, 3 BR.
-int Quarter(const Word& w) { return (w.x < w.pageWidth / 2 ? 0 : 1) + (w.y < w.pageHeight / 2 ? 0 : 2); }
+int RepeatQuarter(const Word& w) { return (w.x < w.pageWidth / 2 ? 0 : 1) + (w.y < w.pageHeight / 2 ? 0 : 2); }
 
 TEST_F(ManualRepeatAndUndo, RepeatPlacesTheRestInThePatternAndUndoTakesItBack) {
   DocPtr source = OpenPdf(MakeNumberedTextPdf(folder_ + "/source.pdf", 10, 612, 792));
@@ -228,7 +228,7 @@ TEST_F(ManualRepeatAndUndo, RepeatPlacesTheRestInThePatternAndUndoTakesItBack) {
     const int n = std::atoi(w.text.c_str());
     if (n < 1 || n > 10) continue;
     EXPECT_EQ(w.page, (n - 1) / 4 + 1) << n;
-    EXPECT_EQ(Quarter(w), (n - 1) % 4) << n;
+    EXPECT_EQ(RepeatQuarter(w), (n - 1) % 4) << n;
     ++found[static_cast<size_t>(n)];
   }
   for (int n = 1; n <= 10; ++n) EXPECT_EQ(found[static_cast<size_t>(n)], 1) << n;
@@ -387,10 +387,10 @@ TEST_F(ManualRepeatAndUndo, RepeatOverAnExistingSheetRemovesOnlyItsOwnPlacements
   const std::string out = Save(target.get(), "repeated.pdf");
   for (const Word& w : WordsOf(out)) {
     const int n = std::atoi(w.text.c_str());
-    if (n < 1 || n > 5 || (w.page == 3 && Quarter(w) == 3)) continue;
+    if (n < 1 || n > 5 || (w.page == 3 && RepeatQuarter(w) == 3)) continue;
     EXPECT_EQ(w.page, n) << n;
     // Fronts at the top left; backs mirrored to the top right.
-    EXPECT_EQ(Quarter(w), n % 2 == 1 ? 0 : 1) << n;
+    EXPECT_EQ(RepeatQuarter(w), n % 2 == 1 ? 0 : 1) << n;
   }
 
   const size_t mark = alerts.Texts().size();
@@ -547,7 +547,7 @@ TEST_F(ManualRepeatAndUndo, ABatchReplayAppendsTheSheetsAndDeletesTheSourcePages
     const int n = std::atoi(w.text.c_str());
     if (n < 1 || n > 6) continue;
     EXPECT_EQ(w.page, (n - 1) / 4 + 1) << n;
-    EXPECT_EQ(Quarter(w), (n - 1) % 4) << n;
+    EXPECT_EQ(RepeatQuarter(w), (n - 1) % 4) << n;
   }
   // The batch's target closed with the replay's end: adding finds none.
   doc.reset();

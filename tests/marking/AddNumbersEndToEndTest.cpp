@@ -25,27 +25,27 @@ class AddNumbersEndToEnd : public ::testing::Test {
   void SetUp() override { UseEnglishMessages(); }
 };
 
-constexpr char kOpen[] = "menu VELM:FolidorPlus5:StickOnPageNumbers\n";
+constexpr char kOpenPageNumbers[] = "menu VELM:FolidorPlus5:StickOnPageNumbers\n";
 constexpr char kEvenFiveToTen[] =
     "press Apply E5=1 Source:Range:RangeType=SubDoc Source:Range:From=5 Source:Range:To=10 "
     "Source:Range:EvenOdd=Even\n";
 
 // The words poppler finds with their boxes (pdftotext -bbox), page by page.
-struct Box {
+struct WordBox {
   int page;
   double xMin, yMin, xMax, yMax;
   std::string text;
 };
-std::vector<Box> Boxes(const std::string& path) {
+std::vector<WordBox> Boxes(const std::string& path) {
   std::string out;
   RunCommand("pdftotext -bbox '" + path + "' -", &out);
-  std::vector<Box> boxes;
+  std::vector<WordBox> boxes;
   int page = 0;
   size_t at = 0;
   while ((at = out.find('<', at)) != std::string::npos) {
     if (out.compare(at, 6, "<page ") == 0) ++page;
     if (out.compare(at, 6, "<word ") == 0) {
-      Box b{page, 0, 0, 0, 0, ""};
+      WordBox b{page, 0, 0, 0, 0, ""};
       std::sscanf(out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &b.xMin, &b.yMin,
                   &b.xMax, &b.yMax);
       const size_t start = out.find('>', at) + 1;
@@ -60,7 +60,7 @@ std::vector<Box> Boxes(const std::string& path) {
 // The small words near the page's top left (the fixture's own numbers sit in the middle).
 std::vector<std::pair<int, std::string>> TopLeft(const std::string& path) {
   std::vector<std::pair<int, std::string>> found;
-  for (const Box& b : Boxes(path))
+  for (const WordBox& b : Boxes(path))
     if (b.xMin < 60 && b.yMin < 40) found.emplace_back(b.page, b.text);
   return found;
 }
@@ -68,11 +68,11 @@ std::vector<std::pair<int, std::string>> TopLeft(const std::string& path) {
 TEST_F(AddNumbersEndToEnd, ModelessApplyOnEvenPagesOfARange) {
   const std::string folder = TestFolder("AddNumbersE2E");
   MakeNumberedPdf(folder + "/in.pdf", 10, 300, 400);
-  const ScriptRun run = RunImposition(folder, std::string(kOpen) + kEvenFiveToTen + "press Close\n");
+  const ScriptRun run = RunImposition(folder, std::string(kOpenPageNumbers) + kEvenFiveToTen + "press Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(QpdfCheck(run.result));
   EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{{6, "2"}, {8, "4"}, {10, "6"}}));
-  for (const Box& b : Boxes(run.result)) {
+  for (const WordBox& b : Boxes(run.result)) {
     if (b.xMin >= 60 || b.yMin >= 40) continue;
     EXPECT_NEAR(b.xMin, 18, 0.01);
     // Times-Roman digits: the baseline lies 18 points below the top, the
@@ -93,11 +93,11 @@ TEST_F(AddNumbersEndToEnd, ModelessApplyOnEvenPagesOfARange) {
 TEST_F(AddNumbersEndToEnd, TwoRunsThenUndoKeepsTheFirst) {
   const std::string folder = TestFolder("AddNumbersE2EUndo");
   MakeNumberedPdf(folder + "/in.pdf", 4, 300, 400);
-  const ScriptRun once = RunImposition(folder, std::string(kOpen) + "press Apply\npress Close\n");
+  const ScriptRun once = RunImposition(folder, std::string(kOpenPageNumbers) + "press Apply\npress Close\n");
   ASSERT_EQ(once.status, 0) << once.output;
   std::filesystem::rename(once.result, folder + "/once.pdf");
-  const ScriptRun twice =
-      RunImposition(folder, std::string(kOpen) + "press Apply\npress Apply FirstNum=100\npress Undo\npress Close\n");
+  const ScriptRun twice = RunImposition(
+      folder, std::string(kOpenPageNumbers) + "press Apply\npress Apply FirstNum=100\npress Undo\npress Close\n");
   ASSERT_EQ(twice.status, 0) << twice.output;
   EXPECT_TRUE(QpdfCheck(twice.result));
   for (int page = 1; page <= 4; ++page) {
@@ -119,13 +119,13 @@ TEST_F(AddNumbersEndToEnd, QuarterTurnedPageAndPeelOff) {
   const std::string folder = TestFolder("AddNumbersE2ERotate");
   MakeFixturePdf(folder + "/in.pdf", {FixturePage{"<< /MediaBox [0 0 300 400] /Rotate 90 >>", {"q Q"}},
                                       FixturePage{"<< /MediaBox [0 0 300 400] >>", {"q Q"}}});
-  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "press Apply\npress Close\n");
+  const ScriptRun run = RunImposition(folder, std::string(kOpenPageNumbers) + "press Apply\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
-  std::vector<Box> numbers;
-  for (const Box& b : Boxes(run.result)) numbers.push_back(b);
+  std::vector<WordBox> numbers;
+  for (const WordBox& b : Boxes(run.result)) numbers.push_back(b);
   ASSERT_EQ(numbers.size(), 2u);
   // pdftotext shows pages as displayed: both at the top left, 18 points in.
-  for (const Box& b : numbers) {
+  for (const WordBox& b : numbers) {
     EXPECT_NEAR(b.xMin, 18, 0.01) << b.page;
     EXPECT_LT(b.yMin, 18) << b.page;
   }
@@ -145,7 +145,7 @@ TEST_F(AddNumbersEndToEnd, DialogPictures) {
   MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
   // The first tab, the disclosure groups open, and the advanced layout.
   const std::string w = "@StickOnTextModelessClass";
-  std::string steps = std::string(kOpen) + "shot v4-Numbers.png StickOnTextModelessClass\n";
+  std::string steps = std::string(kOpenPageNumbers) + "shot v4-Numbers.png StickOnTextModelessClass\n";
   steps += "press " + w + " - E1=1 E2=1 E6=1 E5=1\nshot v4-open.png StickOnTextModelessClass\n";
   steps += "press " + w + " - AdvancedUI=1\nshot v4-advanced.png StickOnTextModelessClass\npress Close\n";
   const ScriptRun run = RunImposition(folder, steps);
@@ -167,7 +167,7 @@ TEST_F(AddNumbersEndToEnd, ClassicDesignsRunModalAndOkRunsTheCommand) {
     ZvCabPutBool(settings.get(), (std::string("Last:General:") + design).c_str(), true);
     std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
     const std::string shot = std::string(design) + ".png";
-    const ScriptRun run = RunImposition(folder, std::string(kOpen) + "shot " + shot + "\nanswer OK\n");
+    const ScriptRun run = RunImposition(folder, std::string(kOpenPageNumbers) + "shot " + shot + "\nanswer OK\n");
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectPicture(folder + "/" + shot);
     EXPECT_EQ(TopLeft(run.result).size(), 2u);
@@ -185,7 +185,7 @@ TEST_F(AddNumbersEndToEnd, ClassicV2NumbersFromTheCurrentPage) {
   ZvCabPutBool(settings.get(), "Last:General:ClassicV2", true);
   std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
   const ScriptRun run =
-      RunImposition(folder, std::string("menu NextPage\nmenu NextPage\n") + kOpen + "windows\nanswer OK\n");
+      RunImposition(folder, std::string("menu NextPage\nmenu NextPage\n") + kOpenPageNumbers + "windows\nanswer OK\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(QpdfCheck(run.result));
   EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{{3, "3"}, {4, "4"}, {5, "5"}}));
@@ -212,10 +212,10 @@ TEST_F(AddNumbersEndToEnd, ClassicV2KeepsTheTextTyped) {
     ZvCabPtr settings(ZvCabNewInner());
     ZvCabPutBool(settings.get(), "Last:General:ClassicV2", true);
     std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
-    const ScriptRun run = RunImposition(folder, std::string("answer OK ") + c.answers + "\n" + kOpen);
+    const ScriptRun run = RunImposition(folder, std::string("answer OK ") + c.answers + "\n" + kOpenPageNumbers);
     ASSERT_EQ(run.status, 0) << run.output;
     std::vector<std::string> words;
-    for (const Box& b : Boxes(run.result))
+    for (const WordBox& b : Boxes(run.result))
       if (b.yMin < 40) words.push_back(b.text);
     EXPECT_EQ(words, c.words);
   }
@@ -228,7 +228,7 @@ TEST_F(AddNumbersEndToEnd, TheClosedGroupsSummariesAreShownWhole) {
     SCOPED_TRACE(layout);
     const std::string folder = TestFolder("AddNumbersE2ESummary");
     MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
-    const ScriptRun run = RunImposition(folder, std::string(kOpen) + layout + "windows\npress Close\n");
+    const ScriptRun run = RunImposition(folder, std::string(kOpenPageNumbers) + layout + "windows\npress Close\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\"top left +18.00,+18.00 points\" tip="), std::string::npos) << run.output;
   }
@@ -243,7 +243,7 @@ TEST_F(AddNumbersEndToEnd, TheAcrossLabelSaysItMovesCentredTextFromTheCentre) {
     SCOPED_TRACE(layout);
     const std::string folder = TestFolder("AddNumbersE2EAcrossTip");
     MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
-    const ScriptRun run = RunImposition(folder, std::string(kOpen) + layout +
+    const ScriptRun run = RunImposition(folder, std::string(kOpenPageNumbers) + layout +
                                                     "press @StickOnTextModelessClass - E1=1\nlayout\nwindows\n"
                                                     "press Close\n");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -263,8 +263,8 @@ TEST_F(AddNumbersEndToEnd, TheAdvancedBoxSwitchesTheLayoutAtOnce) {
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
   const std::string w = "press @StickOnTextModelessClass - ";
   const ScriptRun run =
-      RunImposition(folder, std::string(kOpen) + w + "FirstNum=7\n" + w + "AdvancedUI=1\nlayout\nwindows\n" + w +
-                                "Before=abc\n" + w + "AdvancedUI=0\nlayout\nwindows\npress Close\n");
+      RunImposition(folder, std::string(kOpenPageNumbers) + w + "FirstNum=7\n" + w + "AdvancedUI=1\nlayout\nwindows\n" +
+                                w + "Before=abc\n" + w + "AdvancedUI=0\nlayout\nwindows\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
   // The two listings, one window each.
   std::vector<std::string> listings;
@@ -303,7 +303,7 @@ TEST_F(AddNumbersEndToEnd, TheAdvancedBoxSwitchesTheLayoutAtOnce) {
 TEST_F(AddNumbersEndToEnd, ClicksAfterTheLayoutSwitchInOneAnswer) {
   const std::string folder = TestFolder("AddNumbersE2ESwitchClicks");
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
-  const ScriptRun run = RunImposition(folder, std::string(kOpen) +
+  const ScriptRun run = RunImposition(folder, std::string(kOpenPageNumbers) +
                                                   "press @StickOnTextModelessClass - AdvancedUI=1 E1=1 E2=1 E5=1\n"
                                                   "windows\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -321,10 +321,11 @@ TEST_F(AddNumbersEndToEnd, RunsWithNoPageAreNotOfferedForUndo) {
   };
   const std::string tape = "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 100 80\n";
   const Case cases[] = {
-      {"AddNumbers", std::string(kOpen) + kEvenFiveToTen + "press Close\n", true},
+      {"AddNumbers", std::string(kOpenPageNumbers) + kEvenFiveToTen + "press Close\n", true},
       {"AddNumbers",
-       std::string(kOpen) + "press Apply E5=1 Source:Range:RangeType=SubDoc Source:Range:From=2 Source:Range:To=2 "
-                            "Source:Range:EvenOdd=Odd\npress Close\n",
+       std::string(kOpenPageNumbers) +
+           "press Apply E5=1 Source:Range:RangeType=SubDoc Source:Range:From=2 Source:Range:To=2 "
+           "Source:Range:EvenOdd=Odd\npress Close\n",
        false},
       {"AddMaskingTape", "menu NextPage\n" + tape + "press Apply Source:Range:RangeType=CurrentPage\npress Close\n",
        true},
@@ -357,7 +358,7 @@ TEST_F(AddNumbersEndToEnd, ADocumentWithoutPages) {
     SCOPED_TRACE(c.steps);
     const std::string folder = TestFolder("AddNumbersE2ENoPages");
     MakeFixturePdf(folder + "/in.pdf", {});
-    const ScriptRun run = RunImposition(folder, std::string(kOpen) + c.steps);
+    const ScriptRun run = RunImposition(folder, std::string(kOpenPageNumbers) + c.steps);
     EXPECT_EQ(run.status, c.status) << run.output;
     if (c.status != 0) {
       EXPECT_NE(run.output.find("The document has no pages"), std::string::npos) << run.output;
@@ -371,7 +372,7 @@ TEST_F(AddNumbersEndToEnd, ADocumentWithoutPages) {
 TEST_F(AddNumbersEndToEnd, TheFolderFieldOfADocumentOpenedByARelativePath) {
   const std::string folder = TestFolder("AddNumbersE2EFolderField");
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
-  const ScriptRun run = RunImposition(folder, std::string(kOpen) +
+  const ScriptRun run = RunImposition(folder, std::string(kOpenPageNumbers) +
                                                   "press Apply .Mode=Field \"UIFieldSel=Folder of the file\"\n"
                                                   "press Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -388,9 +389,9 @@ TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersRecentAndOwnFields) {
   const std::string w = "@StickOnTextModelessClass";
   const std::string another = GetSystemMessage("condition.fields.choose.another");
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\n" + "answer OK \"S=[Info:Title|Untitled]\"\n" +
-                  "press " + w + " - \"UIFieldSel=" + another + "\"\nidle 5\npress \"" +
-                  GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
+      folder, std::string(kOpenPageNumbers) + "press " + w + " - AdvancedUI=1\n" +
+                  "answer OK \"S=[Info:Title|Untitled]\"\n" + "press " + w + " - \"UIFieldSel=" + another +
+                  "\"\nidle 5\npress \"" + GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
   std::vector<std::string> words;
   for (const auto& [page, text] : TopLeft(run.result)) words.push_back(text);
@@ -410,7 +411,7 @@ TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersThePageNumberingFields) {
   MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
   const std::string w = "@StickOnTextModelessClass";
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\n" + "press " + w +
+      folder, std::string(kOpenPageNumbers) + "press " + w + " - AdvancedUI=1\n" + "press " + w +
                   " - \"UIFieldSel=" + GetSystemMessage("dlg.addnumbers.field.pagecount") + "\"\nwindows\npress \"" +
                   GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -435,8 +436,9 @@ TEST_F(AddNumbersEndToEnd, PositionSummaryInTheUnitAndApplyWithTheModifierKeepsT
   ZvCabPutCab(stored.get(), "MRU:Font", recent);
   std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(stored.get());
   const std::string w = "@StickOnTextModelessClass";
-  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "press " + w + " - E1=0 E2=1 .Font=1\nwindows\n" +
-                                                  "modifiers shift\npress Apply\nmodifiers none\nwindows\n");
+  const ScriptRun run =
+      RunImposition(folder, std::string(kOpenPageNumbers) + "press " + w + " - E1=0 E2=1 .Font=1\nwindows\n" +
+                                "modifiers shift\npress Apply\nmodifiers none\nwindows\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("+18.00,+18.00 points"), std::string::npos) << run.output;
   EXPECT_EQ(TopLeft(run.result).size(), 2u);
@@ -477,13 +479,13 @@ TEST_F(AddNumbersEndToEnd, TextInAnyScriptWithAFontThatHasIt) {
   const std::string folder = TestFolder("AddNumbersE2EScripts");
   MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
   OfferFonts(folder, {"WenQuanYiMicroHei"});
-  const ScriptRun run = RunImposition(folder, std::string(kOpen) + kAdvanced +
+  const ScriptRun run = RunImposition(folder, std::string(kOpenPageNumbers) + kAdvanced +
                                                   "press Apply NoNum=1 \"Before=Ünïcödé 東京\" "
                                                   "\".Font=WenQuanYiMicroHei\"\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(QpdfCheck(run.result));
   std::vector<std::string> found;
-  for (const Box& b : Boxes(run.result))
+  for (const WordBox& b : Boxes(run.result))
     if (b.yMin < 40) found.push_back(b.text);
   EXPECT_EQ(found, (std::vector<std::string>{"Ünïcödé", "東京", "Ünïcödé", "東京"}));
   // The glyphs are drawn: dark pixels where the text stands (at 72 dpi, 18
@@ -498,7 +500,8 @@ TEST_F(AddNumbersEndToEnd, TextInAnyScriptWithAFontThatHasIt) {
   MakeNumberedPdf(refusedFolder + "/in.pdf", 2, 300, 400);
   std::string output;
   const int status = RunHeadlessScript(
-      refusedFolder, "open in.pdf\n" + std::string(kOpen) + kAdvanced + "press Apply NoNum=1 \"Before=Ünïcödé 東京\"\n",
+      refusedFolder,
+      "open in.pdf\n" + std::string(kOpenPageNumbers) + kAdvanced + "press Apply NoNum=1 \"Before=Ünïcödé 東京\"\n",
       &output);
   EXPECT_NE(status, 0);
   EXPECT_NE(output.find("The character \"東\" (U+6771) cannot be set in the font Times-Roman"), std::string::npos)
@@ -515,16 +518,17 @@ TEST_F(AddNumbersEndToEnd, RightToLeftTextAndDecomposedAccents) {
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
   OfferFonts(folder, {"DejaVuSans"});
   const char* decomposed = "Cafe\xCC\x81";
-  const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + kAdvanced + "press Apply NoNum=1 \"Before=" + decomposed + "\" Align=BL\n" +
-                  "press Apply NoNum=1 \"Before=" + decomposed + "\" Align=BR \".Font=DejaVuSans\"\n" +
-                  "press Apply NoNum=1 \"Before=שלום سلام\" Align=TL\npress Close\n");
+  const ScriptRun run =
+      RunImposition(folder, std::string(kOpenPageNumbers) + kAdvanced + "press Apply NoNum=1 \"Before=" + decomposed +
+                                "\" Align=BL\n" + "press Apply NoNum=1 \"Before=" + decomposed +
+                                "\" Align=BR \".Font=DejaVuSans\"\n" +
+                                "press Apply NoNum=1 \"Before=שלום سلام\" Align=TL\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(QpdfCheck(run.result));
   const std::string text = PdfText(run.result);
   EXPECT_NE(text.find("שלום سلام"), std::string::npos) << text;
   std::vector<std::string> cafes;
-  for (const Box& b : Boxes(run.result))
+  for (const WordBox& b : Boxes(run.result))
     if (b.text.rfind("Caf", 0) == 0) cafes.push_back(b.text);
   EXPECT_EQ(cafes, (std::vector<std::string>{"Café", "Café"})) << text;
 }
@@ -538,7 +542,7 @@ TEST_F(AddNumbersEndToEnd, TextWiderThanThePageIsAskedAbout) {
     MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
     const ScriptRun run = RunImposition(
         folder,
-        std::string(kOpen) + kAdvanced + "answer " + answer +
+        std::string(kOpenPageNumbers) + kAdvanced + "answer " + answer +
             "\npress Apply NoNum=1 \"Before=A line of text far too wide for a page three hundred points across\"\n"
             "press Close\n");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -563,18 +567,19 @@ TEST_F(AddNumbersEndToEnd, SuccessiveMarksStayUprightOnFlippedPages) {
                      {"1 0 0 -1 0 400 cm q 0 0 1 rg 100 100 50 50 re f Q"}});
   MakeFixturePdf(folder + "/in.pdf", pages);
   MakeFixturePdf(folder + "/logo.pdf", {{"<< /MediaBox [0 0 60 30] >>", {"1 0 0 rg 0 0 60 30 re f"}}});
-  const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + kAdvanced + kGroups +
-                  "press Apply NoNum=1 Before=BOTTOMMARK Align=BC\npress Close\n" +
-                  "menu VELM:FolidorPlus5:StickOnArt\nanswer Open file=logo.pdf\n"
-                  "press @StickOnArtModelessClass - Path=Browse...\npress Apply\npress Close\n"
-                  "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 60 60\n"
-                  "press Apply Source:Range:RangeType=AllDoc\npress Close\n" +
-                  kOpen + kAdvanced + kGroups + "press Apply NoNum=1 Before=TOPMARK Align=TL\npress Close\n");
+  const ScriptRun run =
+      RunImposition(folder, std::string(kOpenPageNumbers) + kAdvanced + kGroups +
+                                "press Apply NoNum=1 Before=BOTTOMMARK Align=BC\npress Close\n" +
+                                "menu VELM:FolidorPlus5:StickOnArt\nanswer Open file=logo.pdf\n"
+                                "press @StickOnArtModelessClass - Path=Browse...\npress Apply\npress Close\n"
+                                "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 60 60\n"
+                                "press Apply Source:Range:RangeType=AllDoc\npress Close\n" +
+                                kOpenPageNumbers + kAdvanced + kGroups +
+                                "press Apply NoNum=1 Before=TOPMARK Align=TL\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(QpdfCheck(run.result));
   int found = 0;
-  for (const Box& b : Boxes(run.result)) {
+  for (const WordBox& b : Boxes(run.result)) {
     const bool turned = b.page == 2 || b.page == 4;
     const double width = turned ? 400 : 300, height = turned ? 300 : 400;
     if (b.text == "TOPMARK") {

@@ -24,12 +24,12 @@ class DataMergeEndToEnd : public ::testing::Test {
   void SetUp() override { UseEnglishMessages(); }
 };
 
-constexpr char kOpen[] = "menu VELM:FolidorPlus5:VariableData\n";
+constexpr char kOpenDataMerge[] = "menu VELM:FolidorPlus5:VariableData\n";
 
 // The wizard's answers: the mode page, the data file chosen with Browse,
 // one simple-text field on column Name, then Finish.
 std::string WizardSteps(const std::string& mode, const std::string& data, const std::string& extra = "") {
-  return std::string(kOpen) + "answer Next " + mode + "\n" + "answer Next File=Browse...\n" +
+  return std::string(kOpenDataMerge) + "answer Next " + mode + "\n" + "answer Next File=Browse...\n" +
          "answer Open file=" + data + "\n" + "answer \"Add text...\"\n" + "answer OK FieldName=Name\n" + extra +
          "answer Finish\n";
 }
@@ -105,7 +105,7 @@ std::string PageFieldSteps(const std::string& folder) {
   ZvCabArrayInsertStringCopy(recent, 0, (folder + "/art.pdf").c_str());
   ZvCabPutCab(settings.get(), "MRU:File", recent);
   std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
-  return std::string(kOpen) + "answer Next MasterMode=Existing NewDoc=0\nanswer Next File=Browse...\n" +
+  return std::string(kOpenDataMerge) + "answer Next MasterMode=Existing NewDoc=0\nanswer Next File=Browse...\n" +
          "answer Open file=" + folder + "/data.csv\nanswer \"Add text...\"\n" +
          "answer OK \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\nanswer Finish\n";
 }
@@ -117,7 +117,7 @@ TEST_F(DataMergeEndToEnd, TheWizardSaysHowManyRowsWereCut) {
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
   std::ofstream(folder + "/data.csv") << "Name,Town\nAda,Bern,3000\nBo,Ulm\nCy,Graz,8010,AT\n";
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) +
+      folder, std::string(kOpenDataMerge) +
                   "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" + folder +
                   "/data.csv\nwindows\nanswer Cancel\n");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -141,7 +141,7 @@ TEST_F(DataMergeEndToEnd, TheDataFileAlertSaysWhy) {
     const std::string folder = TestFolder(std::string("DataMergeE2EAlert") + c.name);
     MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
     std::ofstream(folder + "/data.csv", std::ios::binary) << c.bytes;
-    const ScriptRun run = RunImposition(folder, std::string(kOpen) +
+    const ScriptRun run = RunImposition(folder, std::string(kOpenDataMerge) +
                                                     "answer Next MasterMode=Existing NewDoc=0\nanswer Next "
                                                     "File=Browse...\nanswer Open file=" +
                                                     folder + "/data.csv\n");
@@ -172,7 +172,7 @@ TEST_F(DataMergeEndToEnd, TheDataFilePageOpensWithTheRememberedFilesFeedback) {
     ZvCabPutStringCopy(settings.get(), "Last:VariableData:File", (folder + "/data.csv").c_str());
     std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
     const ScriptRun run = RunImposition(
-        folder, std::string(kOpen) + "answer Next MasterMode=Existing NewDoc=0\nwindows\nanswer Cancel\n");
+        folder, std::string(kOpenDataMerge) + "answer Next MasterMode=Existing NewDoc=0\nwindows\nanswer Cancel\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(c.feedback), std::string::npos) << run.output;
   }
@@ -185,7 +185,7 @@ TEST_F(DataMergeEndToEnd, TheModePageEnablesOnlyTheChosenModesOptions) {
   const std::string folder = TestFolder("DataMergeE2EModeOptions");
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) +
+      folder, std::string(kOpenDataMerge) +
                   "answer - MasterMode=Existing\nwindows\nanswer - MasterMode=Master\nwindows\nanswer Cancel\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::size_t second = run.output.find("MasterMode", run.output.find("PagesPerRecord") + 1);
@@ -216,7 +216,7 @@ TEST_F(DataMergeEndToEnd, TheFeedbackListsEveryColumnName) {
   }
   std::ofstream(folder + "/data.csv") << names << "\n" << row << "\n";
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) +
+      folder, std::string(kOpenDataMerge) +
                   "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" + folder +
                   "/data.csv\nwindows\nanswer Cancel\n");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -288,7 +288,7 @@ TEST_F(DataMergeEndToEnd, TheFieldsAcrossLabelSaysItMovesCentredTextFromTheCentr
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
   std::ofstream(folder + "/data.csv") << "Name\nAda\n";
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) +
+      folder, std::string(kOpenDataMerge) +
                   "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" + folder +
                   "/data.csv\nanswer Next\nanswer \"Add text...\"\nwindows\nanswer Cancel\nanswer Cancel\n");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -305,7 +305,7 @@ TEST_F(DataMergeEndToEnd, DialogPictures) {
   MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);
   std::ofstream(folder + "/data.csv") << "Name,Town\nAda Lovelace,Bern\nBo,Ulm\nCy,Rom\n";
   const std::string steps =
-      std::string(kOpen) + "shot merge-1.png\nanswer Next MasterMode=Existing NewDoc=0\n" +
+      std::string(kOpenDataMerge) + "shot merge-1.png\nanswer Next MasterMode=Existing NewDoc=0\n" +
       "answer \"@Data merge: data file\" - File=Browse...\nanswer Open file=" + folder + "/data.csv\n" +
       "shot merge-2.png\nanswer Next\nanswer \"Add text...\"\nshot merge-field.png\n" +
       "answer \"@Data merge field\" - \"FieldMode=Page of a PDF file\"\n" + "shot merge-field-page.png\n" +

@@ -34,13 +34,6 @@ inline ZvCtlCocoaWindow* NewestWindow() {
   return windows.empty() ? nullptr : windows.back();
 }
 
-// The button of a window with a title.
-inline QAbstractButton* ButtonTitled(QWidget* window, const QString& title) {
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-    if (b->text() == title) return b;
-  return nullptr;
-}
-
 // Clicks a button that must exist.
 inline void Click(QAbstractButton* button) {
   ASSERT_NE(button, nullptr);

@@ -78,12 +78,6 @@ std::string WindowText(QWidget* w) {
   return text;
 }
 
-QAbstractButton* ButtonTitled(QWidget* window, const QString& title) {
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-    if (b->text() == title) return b;
-  return nullptr;
-}
-
 void ClickButton(QWidget* window, const char* title) {
   QAbstractButton* b = ButtonTitled(window, QString::fromUtf8(title));
   ASSERT_NE(b, nullptr) << title;

@@ -42,7 +42,7 @@
 namespace {
 
 // "[" group headers, ">" members, plain top-level buttons.
-std::string Shape(const SFlexibuttonInfo* info) {
+std::string EditorShape(const SFlexibuttonInfo* info) {
   std::string shape;
   for (const SFlexibuttonElem* e = info ? info->first : nullptr; e; e = e->next) {
     if (e->isAutomatic) continue;
@@ -60,7 +60,7 @@ SFlexibuttonElem* ByLabel(SFlexibuttonInfo* info, const std::string& label) {
 // Questions asked while the hook is installed, answered no unless a test says yes.
 std::vector<std::string> gQuestions;
 int gAnswer = 0;
-int Confirm(const char* question, const char*, const char*, const char*) {
+int EditorConfirm(const char* question, const char*, const char*, const char*) {
   gQuestions.emplace_back(question);
   return gAnswer;
 }
@@ -69,7 +69,7 @@ struct QuestionHook {
   QuestionHook() {
     gQuestions.clear();
     SMessageAlertHooks hooks{};
-    hooks.confirm = &Confirm;
+    hooks.confirm = &EditorConfirm;
     SetMessageAlertHooks(&hooks);
   }
   ~QuestionHook() { SetMessageAlertHooks(nullptr); }
@@ -110,13 +110,13 @@ TEST(CustomPanelEditorPlacing, LinesGoBehindTheTargetOrToTheHead) {
     drop.element = c.target ? ByLabel(info.get(), c.target) : nullptr;
     SFlexibuttonElem* first = nullptr;
     const bool placed = FlexibuttonPlaceQuadLines(nullptr, info.get(), Tabs(c.added).c_str(), &drop, &first);
-    EXPECT_EQ(Shape(info.get()), c.shape) << c.added;
+    EXPECT_EQ(EditorShape(info.get()), c.shape) << c.added;
     EXPECT_EQ(placed, first != nullptr) << c.added;
     // The lines written read back as the same shape.
     const std::string lines = FlexElemGenerateQuadLinesFromInfo(info.get(), true);
     FlexibuttonInfoPtr again(NewFlexibuttonInfo());
     FlexibuttonGenerateElemsFromFlexiQuadLines(again.get(), lines.c_str(), nullptr, nullptr);
-    EXPECT_EQ(Shape(again.get()), c.shape) << c.added;
+    EXPECT_EQ(EditorShape(again.get()), c.shape) << c.added;
   }
 }
 
@@ -147,7 +147,7 @@ TEST(CustomPanelEditorPlacing, DropPointsAndMovesOfSeveral) {
     drop.record = info.get();
     ZvCtlDragListSetDropInsertPoint(c.index, c.before);
     FlexibuttonMoveElemsAtIndexes(info.get(), c.moved.data(), static_cast<int>(c.moved.size()), &drop);
-    EXPECT_EQ(Shape(info.get()), c.shape) << c.index;
+    EXPECT_EQ(EditorShape(info.get()), c.shape) << c.index;
   }
 }
 
@@ -158,13 +158,13 @@ TEST(CustomPanelEditorPlacing, SeveralAreDeletedWithoutQuestionsOneWithTheGroupQ
   const int several[] = {0, 3};
   // The header goes alone: its members become top-level; y follows x.
   EXPECT_EQ(FlexibuttonDeleteElemsAtIndexes(info.get(), several, 2), 2);
-  EXPECT_EQ(Shape(info.get()), "m1 m2 y");
+  EXPECT_EQ(EditorShape(info.get()), "m1 m2 y");
   EXPECT_TRUE(gQuestions.empty());
   // One group header: the group question, answered no.
   info = ReadPanel(panel);
   const int one[] = {0};
   EXPECT_EQ(FlexibuttonDeleteElemsAtIndexes(info.get(), one, 1), -1);
-  EXPECT_EQ(Shape(info.get()), "[g >m1 >m2 x y");
+  EXPECT_EQ(EditorShape(info.get()), "[g >m1 >m2 x y");
   EXPECT_EQ(gQuestions.size(), 1u);
   // The last element: the one before it is selected next.
   const int last[] = {4};
@@ -175,14 +175,14 @@ TEST(CustomPanelEditorPlacing, SeveralAreDeletedWithoutQuestionsOneWithTheGroupQ
   gAnswer = 1;
   EXPECT_EQ(FlexibuttonDeleteElemsAtIndexes(info.get(), header, 1), 1);
   gAnswer = 0;
-  EXPECT_EQ(Shape(info.get()), "a x y");
+  EXPECT_EQ(EditorShape(info.get()), "a x y");
   // The only member of a group, with the group left empty: the element after it.
   info = ReadPanel("TB|a|About\nG|g\nCB|m|About\nTB|x|About\n");
   const int member[] = {2};
   gAnswer = 1;
   EXPECT_EQ(FlexibuttonDeleteElemsAtIndexes(info.get(), member, 1), 1);
   gAnswer = 0;
-  EXPECT_EQ(Shape(info.get()), "a x");
+  EXPECT_EQ(EditorShape(info.get()), "a x");
 }
 
 TEST(CustomPanelEditorPlacing, UnchangedAgainstSavedLines) {
@@ -294,7 +294,7 @@ TEST_F(CustomPanelEditorTest, ButtonStatesFollowTheRightSelection) {
   SavePanelGivenQuadLines("P", Tabs("G|g\nCB|m1|About\nCB|m2|About\nTB|x|About\n").c_str());
   Run(nullptr, "P", [&](SFlexibuttonTwoTreeInfo* t) {
     ASSERT_NE(t->rightTree->record, nullptr);
-    EXPECT_EQ(Shape(t->rightTree->record), "[g >m1 >m2 x");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "[g >m1 >m2 x");
     // Nothing selected on either side: Remove, Label and the moves wait for a
     // selection, New group goes at the end.
     Select(t, kFlexEdLeftTreeId, {});
@@ -327,13 +327,13 @@ TEST_F(CustomPanelEditorTest, AddGoesIntoTheSelectedGroupAndRemoveTakesTwoWithou
     Select(t, kFlexEdLeftTreeId, {standardNup});
     Select(t, kFlexEdRightTreeId, {0});  // the group header
     Click(t, kFlexEdAddId);
-    EXPECT_EQ(Shape(t->rightTree->record), "[g >m1 >N-up... x y");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "[g >m1 >N-up... x y");
     // The new button is selected.
     EXPECT_EQ(FlexibuttonElemIndex(ByLabel(t->rightTree->record, "N-up...")),
               Tree(t, kFlexEdRightTreeId)->currentItem()->data(0, Qt::UserRole).toInt());
     Select(t, kFlexEdRightTreeId, {1, 3});
     Click(t, kFlexEdRemoveId);
-    EXPECT_EQ(Shape(t->rightTree->record), "[g >N-up... y");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "[g >N-up... y");
     EXPECT_TRUE(gQuestions.empty());
     Click(t, 1);
   });
@@ -350,18 +350,18 @@ TEST_F(CustomPanelEditorTest, CancelOfTheUnsavedChangesQuestionKeepsThePanel) {
   Run(nullptr, "One", [&](SFlexibuttonTwoTreeInfo* t) {
     Select(t, kFlexEdRightTreeId, {0});
     Click(t, kFlexEdRemoveId);
-    EXPECT_EQ(Shape(t->rightTree->record), "b");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "b");
     AnswerLater(GetSystemMessage("uivfctl2b.46"), 2, &answered);
     PulldownSelectFromKeyById(t->window, kFlexEdRightPulldownId, ASAtomFromString("Two"));
     EXPECT_TRUE(answered);
     EXPECT_EQ(*t->rightTree->panelName, "One");
-    EXPECT_EQ(Shape(t->rightTree->record), "b");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "b");
     EXPECT_EQ(ZvCtlGetSelectedPulldownItemKey(t->window, kFlexEdRightPulldownId), ASAtomFromString("One"));
     // Don't save goes on to the other panel; the saved one is unchanged.
     AnswerLater(GetSystemMessage("uivfctl2b.46"), 3, &answered);
     PulldownSelectFromKeyById(t->window, kFlexEdRightPulldownId, ASAtomFromString("Two"));
     EXPECT_EQ(*t->rightTree->panelName, "Two");
-    EXPECT_EQ(Shape(t->rightTree->record), "c");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "c");
   });
   EXPECT_EQ(*GetSavedPanelLines("One"), Tabs("TB|a|About\nTB|b|About\n"));
   // The new-panel item, cancelled: the panel shown stays.
@@ -394,11 +394,11 @@ TEST_F(CustomPanelEditorTest, LabelsLoseLineBreaksAndSeveralSelectedAreRefused) 
       }
     });
     Click(t, kFlexEdLabelId);
-    EXPECT_EQ(Shape(t->rightTree->record), "new label here y");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "new label here y");
     // A double click with two selected asks for one.
     Select(t, kFlexEdRightTreeId, {0, 1});
     Click(t, kFlexEdLabelId);
-    EXPECT_EQ(Shape(t->rightTree->record), "new label here y");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "new label here y");
   });
   const std::vector<std::string> texts = messages.Texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), GetSystemMessage("uivfctl2b.16")), texts.end());
@@ -417,13 +417,13 @@ TEST_F(CustomPanelEditorTest, WithAFilterAddTakesTheItemShownAtTheSelectedPlace)
     Select(t, kFlexEdLeftTreeId, {last});
     Select(t, kFlexEdRightTreeId, {0});
     Click(t, kFlexEdAddId);
-    EXPECT_EQ(Shape(t->rightTree->record), "x Reverse...");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "x Reverse...");
     // Nothing matches: the notice item, which adds nothing.
     MacCocoaDialogSetItemText(t->window, kFlexEdLeftFilterId, "no such thing");
     Click(t, kFlexEdLeftGoId);
     Select(t, kFlexEdLeftTreeId, {0});
     Click(t, kFlexEdAddId);
-    EXPECT_EQ(Shape(t->rightTree->record), "x Reverse...");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "x Reverse...");
     Click(t, kFlexEdLeftShowAllId);
     EXPECT_FALSE(Enabled(t, kFlexEdLeftShowAllId));
     EXPECT_EQ(MacCocoaDialogGetItemTextString(t->window, kFlexEdLeftFilterId), "");
@@ -448,13 +448,13 @@ TEST_F(CustomPanelEditorTest, AllCategoriesIntoAnEmptyPanelGiveOneGroupEach) {
     Select(t, kFlexEdLeftTreeId, {all});
     Click(t, kFlexEdAddId);
   });
-  const std::string shape = Shape(record.get());
+  const std::string shape = EditorShape(record.get());
   EXPECT_NE(shape.find("[Alpha >a1 >a2 [Beta >b1"), std::string::npos) << shape;
   // Written and read back: the same groups with their members.
   const std::string lines = FlexElemGenerateQuadLinesFromInfo(record.get(), true);
   FlexibuttonInfoPtr again(NewFlexibuttonInfo());
   FlexibuttonGenerateElemsFromFlexiQuadLines(again.get(), lines.c_str(), nullptr, nullptr);
-  EXPECT_EQ(Shape(again.get()), shape);
+  EXPECT_EQ(EditorShape(again.get()), shape);
   EXPECT_NE(lines.find(Tabs("G|Alpha||\nCS|a1|Alpha|a1\nCS|a2|Alpha|a2\nG|Beta||\nCS|b1|Beta|b1\n")), std::string::npos)
       << lines;
   VFMemoryDeleteCategory(alpha);
@@ -472,14 +472,14 @@ TEST_F(CustomPanelEditorTest, ADragFromTheLeftTreePlacesItsLineAtTheDropPoint) {
     ZvCtlDragListSetDragFromSingleIndex(booklet);
     ZvCtlDragListSetDropInsertPoint(1, true);  // in front of y
     EXPECT_TRUE(ZvCtlDragPerhapsDrop(t->window, kFlexEdRightTreeId, false));
-    EXPECT_EQ(Shape(t->rightTree->record), "x Booklet... y");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "x Booklet... y");
     // And inside the right tree: y to the head.
     Select(t, kFlexEdRightTreeId, {2});
     ASSERT_TRUE(ZvCtlDragStart(t->window, kFlexEdRightTreeId));
     ZvCtlDragListSetDragFromSingleIndex(2);
     ZvCtlDragListSetDropInsertPoint(0, true);
     EXPECT_TRUE(ZvCtlDragPerhapsDrop(t->window, kFlexEdRightTreeId, false));
-    EXPECT_EQ(Shape(t->rightTree->record), "y x Booklet...");
+    EXPECT_EQ(EditorShape(t->rightTree->record), "y x Booklet...");
   });
 }
 
@@ -493,8 +493,6 @@ std::string Listing(const std::string& out, const std::string& title, int n) {
   const std::size_t end = out.find("\nwindow ", at + 1);
   return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(CustomPanelEditorScript, EditsAPanelFromItsOwnButtonAndShowsItAgain) {
   const std::string dir = ShellTestFolder("panel-editor");

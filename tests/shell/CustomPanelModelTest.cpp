@@ -15,7 +15,7 @@ namespace {
 std::string Written(const SFlexibuttonInfo* info) { return FlexElemGenerateQuadLinesFromInfo(info, true); }
 
 // The list as "label" for top-level, "[label" for headers, ">label" for members.
-std::string Shape(const SFlexibuttonInfo* info) {
+std::string ModelShape(const SFlexibuttonInfo* info) {
   std::string shape;
   const SFlexibuttonElem* prev = nullptr;
   for (const SFlexibuttonElem* e = info->first; e; prev = e, e = e->next) {
@@ -69,7 +69,7 @@ TEST(CustomPanelLines, CutsLongLinesAndFields) {
   ASSERT_NE(info->first, nullptr);
   EXPECT_EQ(info->first->label.size(), 999u - 3u);
   EXPECT_EQ(info->first->execData, "Command::");
-  EXPECT_EQ(Shape(info.get()), label.substr(0, 996) + " next");
+  EXPECT_EQ(ModelShape(info.get()), label.substr(0, 996) + " next");
 
   // A written line stays within 999 bytes and does not end in half a character.
   FlexibuttonInfoPtr wide(NewFlexibuttonInfo());
@@ -161,7 +161,7 @@ void RunMoves(bool (*move)(SFlexibuttonElem*), const std::vector<MoveCase>& case
     SFlexibuttonElem* e = Find(info.get(), c.label);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(move(e), c.result) << c.lines << " " << c.label;
-    EXPECT_EQ(Shape(info.get()), c.shape) << c.lines << " " << c.label;
+    EXPECT_EQ(ModelShape(info.get()), c.shape) << c.lines << " " << c.label;
   }
 }
 
@@ -202,19 +202,19 @@ TEST(CustomPanelEditing, AddDetachedChainAndDestroy) {
   b->next = c;
   c->prev = b;
   AddFlexibuttonElem(info.get(), b, info->first);
-  EXPECT_EQ(Shape(info.get()), "a b c d");
+  EXPECT_EQ(ModelShape(info.get()), "a b c d");
   // An element of the panel moves alone; "after" equal to itself means its predecessor.
   AddFlexibuttonElem(info.get(), Find(info.get(), "a"), info->last);
-  EXPECT_EQ(Shape(info.get()), "b c d a");
+  EXPECT_EQ(ModelShape(info.get()), "b c d a");
   AddFlexibuttonElem(info.get(), Find(info.get(), "c"), Find(info.get(), "c"));
-  EXPECT_EQ(Shape(info.get()), "b c d a");
+  EXPECT_EQ(ModelShape(info.get()), "b c d a");
   SFlexibuttonElem* copy = DuplicateFlexibuttonElem(Find(info.get(), "d"));
   EXPECT_EQ(copy->panel, nullptr);
   AddFlexibuttonElem_BeforeAsChild(info.get(), copy, nullptr);
-  EXPECT_EQ(Shape(info.get()), "d b c d a");
+  EXPECT_EQ(ModelShape(info.get()), "d b c d a");
   DestroyFlexibuttonElem(info->first);
   DestroyFlexibuttonElem(info->last);
-  EXPECT_EQ(Shape(info.get()), "b c d");
+  EXPECT_EQ(ModelShape(info.get()), "b c d");
 }
 
 TEST(CustomPanelRecords, ChainAndNames) {

@@ -28,19 +28,13 @@
 namespace {
 
 // Questions answered from a queue (1 yes, 0 no), and kept.
-std::deque<int> gAnswers;
+std::deque<int> gSaveAnswers;
 std::vector<std::string> gShown;
-int Confirm(const char* question, const char*, const char*, const char*) {
+int SaveConfirm(const char* question, const char*, const char*, const char*) {
   gShown.emplace_back(std::string("? ") + question);
-  const int answer = gAnswers.empty() ? 0 : gAnswers.front();
-  if (!gAnswers.empty()) gAnswers.pop_front();
+  const int answer = gSaveAnswers.empty() ? 0 : gSaveAnswers.front();
+  if (!gSaveAnswers.empty()) gSaveAnswers.pop_front();
   return answer;
-}
-
-QAbstractButton* ButtonTitled(QWidget* window, const QString& title) {
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-    if (b->text().remove('&') == title) return b;
-  return nullptr;
 }
 
 // One answer to the next modal dialog: the picture (when named), the state
@@ -107,13 +101,13 @@ class CustomPanelSaveDialogs : public CocoaTest {
     ResetFlexibuttonSettingsForTest();
     // Questions go to the queue of answers, errors into a list.
     SMessageAlertHooks hooks{};
-    hooks.confirm = &Confirm;
+    hooks.confirm = &SaveConfirm;
     SetMessageAlertHooks(&hooks);
     noUser_ = MessageNoUserToAsk();
     SetMessageNoUserToAsk(false);
     SaveAutoMessageState(&saved_);
     AutoMessageSetZvCabListDest(errors_.get(), 0);
-    gAnswers.clear();
+    gSaveAnswers.clear();
     gShown.clear();
   }
   void TearDown() override {
@@ -235,7 +229,7 @@ TEST_F(CustomPanelSaveDialogs, SavingRefusesReservedNamesAndAsksBeforeReplacing)
   info->posX = 100;  // a moved window: the position read from the lines is saved
   std::vector<SSeen> seen;
   Answer({{{}, "Standard control panel"}, {{}, "Custom control panel"}, {{}, "Taken"}, {{}, "Taken"}}, &seen);
-  gAnswers = {0, 1};
+  gSaveAnswers = {0, 1};
   const char* name = DoSaveFlexibutton(info.get());
   FlushDeletes();
   EXPECT_STREQ(name, "Taken");

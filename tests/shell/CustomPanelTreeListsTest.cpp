@@ -51,7 +51,7 @@ std::string ListRows(ASInt32 kind, const char* panel = nullptr, const SFlexibutt
 }
 
 // A record as "[group", ">member" and "button" labels.
-std::string Shape(const SFlexibuttonInfo* info) {
+std::string TreeListShape(const SFlexibuttonInfo* info) {
   std::string shape;
   for (const SFlexibuttonElem* e = info->first; e; e = e->next)
     shape += (shape.empty() ? "" : " ") + std::string(e->isGroup ? "[" : e->inGroup ? ">" : "") + e->label;
@@ -267,12 +267,6 @@ TEST_F(CustomPanelTreeLists, LinesFromTextSkipEmptyAndGlobalLinesAndCutLongOnes)
 
 // ---- insert lines ----
 
-QAbstractButton* ButtonTitled(QWidget* window, const QString& title) {
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-    if (b->text().remove('&') == title) return b;
-  return nullptr;
-}
-
 // Runs the action in the next modal loop on the newest window.
 void WhenModal(std::function<void(ZvCtlCocoaWindow*)> action) {
   QTimer::singleShot(0, [action] {
@@ -299,7 +293,7 @@ void ChooseOption(const char* option) {
 std::string ReadInto(SFlexibuttonInfo* info, const char* lines, bool* several, SFlexibuttonElem** last = nullptr) {
   FlexibuttonGenerateElemsFromFlexiQuadLines(info, Tabs(lines).c_str(), last, several);
   FlushDeletes();
-  return Shape(info);
+  return TreeListShape(info);
 }
 
 TEST_F(CustomPanelTreeLists, InsertingASavedPanelAsksHow) {
@@ -397,7 +391,7 @@ TEST_F(CustomPanelTreeLists, AllCategoriesIntoAnEmptyPanelSurviveSavingAndReadin
             "G|Alpha||\nCS|Zed|Alpha|Zed\nG|Work||\nCS|Beta|Work|Beta\nCS|Gamma|Work|Gamma\nXPOS||-9999|-9999\n");
   FlexibuttonInfoPtr again(NewFlexibuttonInfoFromSavedPanel("Library"));
   ASSERT_TRUE(again);
-  EXPECT_EQ(Shape(again.get()), Shape(info.get()));
+  EXPECT_EQ(TreeListShape(again.get()), TreeListShape(info.get()));
   // Their buttons play the sequences they were made for.
   EXPECT_TRUE(FlexibuttonsContainsSequenceButton(again.get(), "Work", "Gamma"));
   EXPECT_TRUE(FlexibuttonsContainsSequenceButton(again.get(), "Alpha", "Zed"));

@@ -105,16 +105,16 @@ TEST(CustomPanelBuilding, TooltipsNameWhatTheButtonDoes) {
 }
 
 // Questions answered from a queue (1 yes, 0 no); the texts are kept.
-std::deque<int> gAnswers;
+std::deque<int> gWindowAnswers;
 std::vector<std::string> gQuestions;
-int Confirm(const char* question, const char*, const char*, const char*) {
+int WindowConfirm(const char* question, const char*, const char*, const char*) {
   gQuestions.emplace_back(question);
-  const int answer = gAnswers.empty() ? 0 : gAnswers.front();
-  if (!gAnswers.empty()) gAnswers.pop_front();
+  const int answer = gWindowAnswers.empty() ? 0 : gWindowAnswers.front();
+  if (!gWindowAnswers.empty()) gWindowAnswers.pop_front();
   return answer;
 }
 
-std::string Shape(const SFlexibuttonInfo* info) {
+std::string WindowShape(const SFlexibuttonInfo* info) {
   std::string shape;
   for (const SFlexibuttonElem* e = info->first; e; e = e->next)
     shape += (shape.empty() ? "" : " ") + std::string(e->isGroup ? "[" : e->inGroup ? ">" : "") + e->label;
@@ -145,17 +145,17 @@ TEST(CustomPanelDeleting, QuestionsDecideWhatGoes) {
       {"Top", false, {}, true, "[One >a >b [Two >c", {}},
   };
   SMessageAlertHooks hooks{};
-  hooks.confirm = &Confirm;
+  hooks.confirm = &WindowConfirm;
   SetMessageAlertHooks(&hooks);
   for (const Case& c : cases) {
-    gAnswers.assign(c.answers.begin(), c.answers.end());
+    gWindowAnswers.assign(c.answers.begin(), c.answers.end());
     gQuestions.clear();
     FlexibuttonInfoPtr info = ReadPanel(lines);
     SFlexibuttonElem* elem = info->first;
     while (elem && elem->label != c.label) elem = elem->next;
     ASSERT_NE(elem, nullptr);
     EXPECT_EQ(DropRequestOnBin(elem, c.confirm, c.confirm), c.deleted) << c.label;
-    EXPECT_EQ(Shape(info.get()), c.shape) << c.label;
+    EXPECT_EQ(WindowShape(info.get()), c.shape) << c.label;
     EXPECT_EQ(gQuestions, c.questions) << c.label;
   }
   // A group header that carries the member flag (as an inserted panel's group does) takes its
@@ -166,7 +166,7 @@ TEST(CustomPanelDeleting, QuestionsDecideWhatGoes) {
   ASSERT_NE(two, nullptr);
   two->inGroup = 1;
   EXPECT_TRUE(DropRequestOnBin(two, false, false));
-  EXPECT_EQ(Shape(flagged.get()), "Top [One >a >b");
+  EXPECT_EQ(WindowShape(flagged.get()), "Top [One >a >b");
   SetMessageAlertHooks(nullptr);
 }
 
@@ -202,7 +202,7 @@ TEST(CustomPanelNewPanelChecks, NameThenReplacingThenTheModesChoice) {
       {"New", "Sequences", nullptr, {}, false, {}, {"Please choose a category of sequences."}},
   };
   SMessageAlertHooks hooks{};
-  hooks.confirm = &Confirm;
+  hooks.confirm = &WindowConfirm;
   hooks.alert = &Alert;
   SetMessageAlertHooks(&hooks);
   // Errors as alerts, so that the hook sees them.
@@ -211,7 +211,7 @@ TEST(CustomPanelNewPanelChecks, NameThenReplacingThenTheModesChoice) {
   SetAlertZvCtlMode("Panels");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.mode);
-    gAnswers.assign(c.answers.begin(), c.answers.end());
+    gWindowAnswers.assign(c.answers.begin(), c.answers.end());
     gQuestions.clear();
     gErrors.clear();
     ZvCabPtr values(ZvCabNewInner());

@@ -21,13 +21,13 @@ int RecordLaunch(const char* url) {
 }
 bool NothingResolves(const char*) { return false; }
 // The user's answers to the alerts, in order (1 OK, 2 Cancel), and the texts asked.
-std::vector<int> gAnswers;
+std::vector<int> gHelpAnswers;
 std::vector<std::string> gAsked;
 int AnswerAlert(const char*, const char* text, const char* const*, int) {
   gAsked.emplace_back(text);
-  if (gAnswers.empty()) return 1;
-  const int answer = gAnswers.front();
-  gAnswers.erase(gAnswers.begin());
+  if (gHelpAnswers.empty()) return 1;
+  const int answer = gHelpAnswers.front();
+  gHelpAnswers.erase(gHelpAnswers.begin());
   return answer;
 }
 bool EverythingResolves(const char*) { return true; }
@@ -108,7 +108,7 @@ TEST_F(HelpManuals, TheSystemIsSentOnlyAfterTheUserAgreed) {
   const SMessageAlertHooks hooks{&AnswerAlert, nullptr, nullptr};
   SetMessageAlertHooks(&hooks);
   gAsked.clear();
-  gAnswers = {2, 1};
+  gHelpAnswers = {2, 1};
   const char* address = "https://example.invalid/support?os=<os>";
   EXPECT_FALSE(VFLaunchEscapedURL(address, true, nullptr));
   EXPECT_TRUE(gLaunched.empty());

@@ -44,8 +44,6 @@ class PageSizeMonitorInProcess : public CocoaTest {
   std::unique_ptr<zvhost::QtHostUi> ui_;
 };
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST_F(PageSizeMonitorInProcess, ABackgroundDocumentsChangedPagesAreCountedAnew) {
   const std::string dir = ShellTestFolder("monitor-background");
   AVDoc one = OpenInHostWindow(MakeNumberedTextPdf(dir + "/one.pdf", 1, 612, 792));

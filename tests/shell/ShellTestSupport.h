@@ -35,6 +35,9 @@ AVDoc OpenInHostWindow(const std::string& path);
 // The folder of a test's files (fresh and empty).
 std::string ShellTestFolder(const std::string& name);
 
+// Whether the text holds the part.
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // The decoded bytes of the page's (1-based) content when it is exactly one
 // stream; else a text saying how many streams it has.
 std::string SinglePageStream(const std::string& path, int page);

@@ -24,8 +24,6 @@
 
 namespace {
 
-bool Has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
-
 // The line of `windows` output that starts with the text.
 std::string LineOf(const std::string& out, const std::string& start) {
   const std::size_t at = out.find(start);
