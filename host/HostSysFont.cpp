@@ -46,7 +46,7 @@ FontList& List() {
 // until the process ends. In sanitizer builds the leak checker reports some
 // of that as lost, and matching those reports against the programs'
 // suppression of fontconfig makes every such process read the debugging
-// information of all its modules at exit: a fifth of the processor time of a
+// information of all its modules at exit: a third of the processor time of a
 // short pdfhost run. The checker leaves alone what is allocated here.
 template <typename Call>
 auto KeptByFontconfig(Call call) {
