@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PrivilegedTestSupport.h"
 #include "ScratchWrite.h"
 #include "core/privileged/ZvPriv.h"
 #include "core/privileged/ZvPrivProtocol.h"
@@ -16,8 +17,6 @@
 namespace {
 
 // The helper's test build: its allowed folders lie under a scratch root.
-const std::string kCopyHelper = std::string(ZV_BIN_DIR) + "/zv_fileops_for_tests";
-
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0;
@@ -28,7 +27,7 @@ class PrivilegedCopy : public testing::Test {
   void SetUp() override {
     MacPrivReset();
     MacPrivClearErrorLog();
-    MacPrivSetHelperPath(kCopyHelper);
+    MacPrivSetHelperPath(kFileopsHelper);
     setenv("ZV_FILEOPS_TEST_ROOT", root.path().c_str(), 1);
     std::filesystem::create_directories(dir / "source/Bundle/Resources");
     std::filesystem::create_directories(plugIns);

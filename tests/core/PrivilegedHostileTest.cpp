@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivilegedTestSupport.h"
 #include "ScratchWrite.h"
 #include "core/platform/ZvProcess.h"
 #include "core/privileged/ZvPriv.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-const std::string kHostileHelper = std::string(ZV_BIN_DIR) + "/zv_fileops_for_tests";
 constexpr uid_t kOtherUser = 65534;  // "nobody"
 
 struct Inode {
@@ -55,7 +55,7 @@ class PrivilegedHostile : public testing::Test {
   void SetUp() override {
     MacPrivReset();
     MacPrivClearErrorLog();
-    MacPrivSetHelperPath(kHostileHelper);
+    MacPrivSetHelperPath(kFileopsHelper);
     setenv("ZV_FILEOPS_TEST_ROOT", root.path().c_str(), 1);
     std::filesystem::create_directories(userPlugIns);
     std::filesystem::create_directories(userTrash);
@@ -70,7 +70,7 @@ class PrivilegedHostile : public testing::Test {
 
   // Runs the helper; answers its exit status, its standard error in *said.
   int RunHelper(std::vector<std::string> args, std::string* said = nullptr) {
-    args.insert(args.begin(), kHostileHelper);
+    args.insert(args.begin(), kFileopsHelper);
     int status = -1;
     testing::internal::CaptureStderr();
     const bool ran = ZvRunProgram(args, &status);

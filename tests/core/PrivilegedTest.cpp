@@ -18,14 +18,13 @@
 #include <string>
 #include <thread>
 
+#include "PrivilegedTestSupport.h"
 #include "ScratchWrite.h"
 #include "core/platform/ZvProcess.h"
 #include "core/privileged/ZvPriv.h"
 #include "core/privileged/ZvPrivProtocol.h"
 
 namespace {
-
-const std::string kHelper = std::string(ZV_BIN_DIR) + "/zv_fileops_for_tests";
 
 // The system plug-ins folder of the host under a scratch root (made).
 std::string SystemPlugInsFolder(const ScratchFolder& root) {
@@ -51,7 +50,7 @@ class Privileged : public testing::Test {
   void SetUp() override {
     MacPrivReset();
     MacPrivClearErrorLog();
-    MacPrivSetHelperPath(kHelper);
+    MacPrivSetHelperPath(kFileopsHelper);
     setenv("ZV_FILEOPS_TEST_ROOT", root.path().c_str(), 1);
     ASSERT_FALSE(dir.path().empty());
   }
@@ -64,7 +63,7 @@ class Privileged : public testing::Test {
 
   // Runs the helper directly; answers its exit status.
   int RunHelper(std::vector<std::string> args) {
-    args.insert(args.begin(), kHelper);
+    args.insert(args.begin(), kFileopsHelper);
     int status = -1;
     testing::internal::CaptureStderr();
     const bool ran = ZvRunProgram(args, &status);

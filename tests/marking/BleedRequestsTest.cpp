@@ -16,7 +16,7 @@
 
 namespace {
 
-using BleedBox = std::array<double, 4>;
+using BoxValues = std::array<double, 4>;
 
 class BleedRequests : public ::testing::Test {
  protected:
@@ -43,24 +43,24 @@ TEST_F(BleedRequests, FixedMarginsAndTheFold) {
                                       {{"<< /MediaBox [0 0 612 792] >>", {}}, {"<< /MediaBox [0 0 612 792] >>", {}}}));
   ZvCabPtr inside = Request("Fixed", 9, false);
   EXPECT_TRUE(Apply(doc.get(), 0, inside.get()));
-  EXPECT_EQ(BoxOf(doc.get(), 0, "BleedBox"), (BleedBox{0, 0, 612, 792}));
-  EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), (BleedBox{9, 9, 603, 783}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "BleedBox"), (BoxValues{0, 0, 612, 792}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), (BoxValues{9, 9, 603, 783}));
   ZvCabPtr outside = Request("Fixed", 9, true);
   EXPECT_TRUE(Apply(doc.get(), 1, outside.get()));
-  EXPECT_EQ(BoxOf(doc.get(), 1, "TrimBox"), (BleedBox{0, 0, 612, 792}));
-  EXPECT_EQ(BoxOf(doc.get(), 1, "BleedBox"), (BleedBox{-9, -9, 621, 801}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "TrimBox"), (BoxValues{0, 0, 612, 792}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "BleedBox"), (BoxValues{-9, -9, 621, 801}));
   // The bleed lies on the medium, which grows to hold it; the page shows what it showed.
-  EXPECT_EQ(BoxOf(doc.get(), 1, "MediaBox"), (BleedBox{-9, -9, 621, 801}));
-  EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (BleedBox{0, 0, 612, 792}));
-  EXPECT_EQ(BoxOf(doc.get(), 0, "MediaBox"), (BleedBox{0, 0, 612, 792})) << "a bleed inside leaves the medium";
+  EXPECT_EQ(BoxOf(doc.get(), 1, "MediaBox"), (BoxValues{-9, -9, 621, 801}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (BoxValues{0, 0, 612, 792}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "MediaBox"), (BoxValues{0, 0, 612, 792})) << "a bleed inside leaves the medium";
 
   DocPtr fold = OpenPdf(MakeFixturePdf(TestFolder("fold") + "/in.pdf",
                                        {{"<< /MediaBox [0 0 100 100] >>", {}}, {"<< /MediaBox [0 0 100 100] >>", {}}}));
   ZvCabPtr notFold = Request("FixedNotFold", 5, false);
   Apply(fold.get(), 0, notFold.get());
   Apply(fold.get(), 1, notFold.get());
-  EXPECT_EQ(BoxOf(fold.get(), 0, "TrimBox"), (BleedBox{0, 5, 95, 95}));   // page 1: none on the left
-  EXPECT_EQ(BoxOf(fold.get(), 1, "TrimBox"), (BleedBox{5, 5, 100, 95}));  // page 2: none on the right
+  EXPECT_EQ(BoxOf(fold.get(), 0, "TrimBox"), (BoxValues{0, 5, 95, 95}));   // page 1: none on the left
+  EXPECT_EQ(BoxOf(fold.get(), 1, "TrimBox"), (BoxValues{5, 5, 100, 95}));  // page 2: none on the right
 }
 
 TEST_F(BleedRequests, BleedOutsideGrowsTheMediumOnlyWhereItMust) {
@@ -71,14 +71,14 @@ TEST_F(BleedRequests, BleedOutsideGrowsTheMediumOnlyWhereItMust) {
                                        {"<< /MediaBox [0 0 640 820] /CropBox [20 20 620 800] >>", {}}}));
   ZvCabPtr within = Request("Fixed", 15, true);
   EXPECT_TRUE(Apply(doc.get(), 0, within.get()));
-  EXPECT_EQ(BoxOf(doc.get(), 0, "MediaBox"), (BleedBox{0, 0, 640, 820}));
-  EXPECT_EQ(BoxOf(doc.get(), 0, "BleedBox"), (BleedBox{5, 5, 635, 815}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "MediaBox"), (BoxValues{0, 0, 640, 820}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "BleedBox"), (BoxValues{5, 5, 635, 815}));
   ZvCabPtr left = Request("Margin", 0, true);
   ZvCabPutDouble(left.get(), "LMgn", 30);
   EXPECT_TRUE(Apply(doc.get(), 1, left.get()));
-  EXPECT_EQ(BoxOf(doc.get(), 1, "MediaBox"), (BleedBox{-10, 0, 640, 820}));
-  EXPECT_EQ(BoxOf(doc.get(), 1, "BleedBox"), (BleedBox{-10, 20, 620, 800}));
-  EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (BleedBox{20, 20, 620, 800}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "MediaBox"), (BoxValues{-10, 0, 640, 820}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "BleedBox"), (BoxValues{-10, 20, 620, 800}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (BoxValues{20, 20, 620, 800}));
 }
 
 TEST_F(BleedRequests, MarginsOfATurnedPageAndReadingThemBack) {
@@ -88,7 +88,7 @@ TEST_F(BleedRequests, MarginsOfATurnedPageAndReadingThemBack) {
   ZvCabPutDouble(params.get(), "LMgn", 10);
   EXPECT_TRUE(Apply(doc.get(), 0, params.get()));
   // Left as displayed is the page's own bottom.
-  EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), (BleedBox{0, 10, 200, 300}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), (BoxValues{0, 10, 200, 300}));
   PDPage page = ZvPDDocAcquirePage(doc.get(), 0);
   ZvCabPtr displayed(GetBleedMargins(page, ZvCabNewInner(), true));
   ZvCabPtr own(GetBleedMargins(page, ZvCabNewInner(), false));
@@ -121,7 +121,7 @@ TEST_F(BleedRequests, RequestsThatChangeNothing) {
   EXPECT_FALSE(PageHasTrimBox(page));
   EXPECT_FALSE(PageHasBleedBox(page));
   PDPageRelease(page);
-  EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), (BleedBox{0, 0, 200, 300}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), (BoxValues{0, 0, 200, 300}));
 }
 
 }  // namespace

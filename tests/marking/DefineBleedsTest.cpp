@@ -20,7 +20,7 @@
 
 namespace {
 
-using BleedBox = std::array<double, 4>;
+using BoxValues = std::array<double, 4>;
 
 class DefineBleeds : public ::testing::Test {
  protected:
@@ -45,18 +45,18 @@ TEST_F(DefineBleeds, RequestsOverADocument) {
   ZvCabPutInt(margin.get(), "Source:Range:From", 1);
   ZvCabPutInt(margin.get(), "Source:Range:To", 1);
   ASSERT_TRUE(RunOnDoc(NewCmdMgrForDefineBleed(), margin.get(), doc.get()));
-  EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), (BleedBox{0, 10, 612, 792}));
-  EXPECT_EQ(BoxOf(doc.get(), 1, "TrimBox"), (BleedBox{10, 10, 190, 290}));  // outside the range
+  EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), (BoxValues{0, 10, 612, 792}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "TrimBox"), (BoxValues{10, 10, 190, 290}));  // outside the range
 
   // The crop box goes to the trim box; a missing "Margin" reads 0, so a
   // fixed bleed without one makes the trim box the crop box.
   ZvCabPtr toTrim = Params("CropToTrim");
   ASSERT_TRUE(RunOnDoc(NewCmdMgrForDefineBleed(), toTrim.get(), doc.get()));
-  EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (BleedBox{10, 10, 190, 290}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (BoxValues{10, 10, 190, 290}));
   ZvCabPtr fixed = Params("Fixed");
   ASSERT_TRUE(RunOnDoc(NewCmdMgrForDefineBleed(), fixed.get(), doc.get()));
-  EXPECT_EQ(BoxOf(doc.get(), 1, "TrimBox"), (BleedBox{10, 10, 190, 290}));
-  EXPECT_EQ(BoxOf(doc.get(), 1, "BleedBox"), (BleedBox{10, 10, 190, 290}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "TrimBox"), (BoxValues{10, 10, 190, 290}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "BleedBox"), (BoxValues{10, 10, 190, 290}));
 }
 
 TEST_F(DefineBleeds, DescriberLines) {
@@ -124,17 +124,17 @@ TEST_F(DefineBleeds, PromptAnswersUpdateThePreferences) {
   ResetGeneralPrefsForTest();
 }
 
-std::vector<BleedBox> PopplerBoxes(const std::string& path, const char* name) {
+std::vector<BoxValues> PopplerBoxes(const std::string& path, const char* name) {
   std::string out;
   RunCommand("pdfinfo -box -f 1 -l 999 '" + path + "'", &out);
-  std::vector<BleedBox> boxes;
+  std::vector<BoxValues> boxes;
   std::istringstream lines(out);
   std::string line;
   const std::string tag = std::string(name) + ":";
   while (std::getline(lines, line)) {
     const std::size_t at = line.find(tag);
     if (line.rfind("Page", 0) != 0 || at == std::string::npos) continue;
-    BleedBox b{};
+    BoxValues b{};
     std::istringstream(line.substr(at + tag.size())) >> b[0] >> b[1] >> b[2] >> b[3];
     boxes.push_back(b);
   }
@@ -158,12 +158,12 @@ TEST_F(DefineBleeds, ModelessDialogInsideAndOutside) {
   const auto bleed = PopplerBoxes(run.result, "BleedBox");
   ASSERT_EQ(trim.size(), 2u);
   ASSERT_EQ(bleed.size(), 2u);
-  EXPECT_EQ(trim[0], (BleedBox{9, 9, 603, 783}));
-  EXPECT_EQ(bleed[0], (BleedBox{0, 0, 612, 792}));
-  EXPECT_EQ(trim[1], (BleedBox{0, 0, 612, 792}));
+  EXPECT_EQ(trim[0], (BoxValues{9, 9, 603, 783}));
+  EXPECT_EQ(bleed[0], (BoxValues{0, 0, 612, 792}));
+  EXPECT_EQ(trim[1], (BoxValues{0, 0, 612, 792}));
   // poppler clips boxes to the media box: the bleed beyond it is read from the file.
   DocPtr saved = OpenPdf(run.result);
-  EXPECT_EQ(BoxOf(saved.get(), 1, "BleedBox"), (BleedBox{-9, -9, 621, 801}));
+  EXPECT_EQ(BoxOf(saved.get(), 1, "BleedBox"), (BoxValues{-9, -9, 621, 801}));
   EXPECT_FALSE(DefineBleedDialogIsOpen());
   ExpectPicture(folder + "/bleeds-modeless.png");
 }
