@@ -8,6 +8,8 @@
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
 #include "commands/ProcMan.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -17,16 +19,12 @@ namespace {
 
 constexpr std::size_t kMaxFeatureName = 198;
 
-ASInt32 CollectNumericKey(SZvCab*, const char* key, EZvCabValueType type, void* user) {
-  const ASInt32 n = ZvCabGetNumericKeyFromString(key);
-  if (n >= 0 && type == zvCabTypeCab) static_cast<std::vector<ASInt32>*>(user)->push_back(n);
-  return 1;
-}
-
-// The numeric keys of sub-cabinets, ascending (the store keeps numeric keys first, in order).
-std::vector<ASInt32> NumericKeys(SZvCab* cab) {
-  std::vector<ASInt32> keys;
-  if (cab) ZvCabConstEnum(cab, CollectNumericKey, &keys);
+// The keys of the sub-cabinets among the numbered keys, ascending.
+std::vector<ASInt32> SubListKeys(SZvCab* subs) {
+  std::vector<ASInt32> keys = ZvCabArrayKeys(subs);
+  keys.erase(
+      std::remove_if(keys.begin(), keys.end(), [subs](ASInt32 k) { return ZvCabGetCabNumKey(subs, k) == nullptr; }),
+      keys.end());
   return keys;
 }
 
@@ -52,7 +50,7 @@ bool EnumDepth(SZvCab* record, ASInt32 index, ASInt32 flags, CmdListEnumProc pro
     if ((flags & kEnumItems) && !proc(category, record, index, user)) return false;
     if (flags & kEnumSubcommands) {
       SZvCab* subs = ZvCabGetCab(record, "Params:Subcommands");
-      for (ASInt32 key : NumericKeys(subs))
+      for (const ASInt32 key : SubListKeys(subs))
         if (!EnumDepth(ZvCabGetCabNumKey(subs, key), key, flags, proc, user, depth + 1)) return false;
     }
     return true;
@@ -121,7 +119,7 @@ bool InPlaceProc(ECmdItemCategory category, SZvCab* item, ASInt32, void* user) {
     }
   }
   SZvCab* subs = ZvCabGetCab(item, "Params:Subcommands");
-  const std::vector<ASInt32> keys = NumericKeys(subs);
+  const std::vector<ASInt32> keys = SubListKeys(subs);
   ASInt32 noted = -1;
   for (ASInt32 key : keys) {
     const bool saved = check->inside;

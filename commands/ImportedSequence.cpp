@@ -180,8 +180,7 @@ void ImportedSequenceCallBackStart(SZvCab* process, SZvCab*) {
   ZvCabPutBool(play.get(), "Interactive", false);
   ZvCabRemove(play.get(), "UseActiveAVDoc");
   SZvCab* subcommands = params != nullptr ? ZvCabGetCab(params, "Subcommands") : nullptr;
-  const ASInt32 highest = ImportedSequenceHighestSequenceOffset(params);
-  for (ASInt32 i = 0; i <= highest; ++i) {
+  for (const ASInt32 i : ZvCabArrayKeys(subcommands)) {
     SZvCab* record = ZvCabGetCabNumKey(subcommands, i);
     if (record == nullptr) continue;
     ZvCabPtr list(ZvCabNewInner());
@@ -307,5 +306,5 @@ void ImportedSequenceSummary(SZvCab* params, char* buffer, std::size_t size, boo
 
 ASInt32 ImportedSequenceHighestSequenceOffset(SZvCab* params) {
   SZvCab* subcommands = params != nullptr ? ZvCabGetCab(params, "Subcommands") : nullptr;
-  return subcommands != nullptr ? ZvCabArrayMaxKey(subcommands) : -1;
+  return ZvCabArrayLastKey(subcommands);
 }

@@ -14,6 +14,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/files/ZvPathText.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -39,7 +40,9 @@ AVDoc ItemDoc(SZvCab* item) {
   return item ? static_cast<AVDoc>(ZvCabGetPointerNamedType(item, "AVDoc", kAVDocType)) : nullptr;
 }
 
-ASInt32 ItemCount(SZvCab* list) { return list ? ZvCabArrayMaxKey(list) + 1 : 0; }
+// The list is kept without gaps (deletions move the items behind down), so
+// its items are 0 to count-1.
+ASInt32 ItemCount(SZvCab* list) { return ZvCabArrayCount(list); }
 
 // Appends an item {S title, E key, AVDoc window} at the index after the
 // last, so the list stays without gaps after deletions.
@@ -49,7 +52,7 @@ SZvCab* AppendItem(SZvCab* list, const std::string& title, const char* key, AVDo
   ZvCabPutAtom(item.get(), "E", ASAtomFromString(key));
   ZvCabPutPointerNamedType(item.get(), "AVDoc", kAVDocType, doc, nullptr);
   SZvCab* lent = item.get();
-  ZvCabArrayPutCab(list, ItemCount(list), item.release());
+  ZvCabArrayPutCab(list, ZvCabArrayAppendIndex(list), item.release());
   return lent;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/glue/Holders.h"
 #include "core/mfutil/MFUtil.h"
@@ -67,7 +68,8 @@ void DestroyStringMru(SStringMru* mru) {
 
 int StringMruCurrentEntries(SStringMru* mru) {
   if (!mru || !mru->list) return 0;
-  return ZvCabArrayMaxKey(mru->list) + 1;
+  // The list is numbered 0 to count-1 as it is read (and kept so).
+  return ZvCabArrayCount(mru->list);
 }
 
 const char* StringMruGetString(SStringMru* mru, int index) {

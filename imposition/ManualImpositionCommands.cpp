@@ -14,6 +14,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
@@ -599,13 +600,13 @@ void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record) {
     ZvCabMakeEmpty(gLog.records);
     gLog.doc = doc;
   }
-  ZvCabArrayPutCab(gLog.records, ZvCabArrayMaxKey(gLog.records) + 1, ZvCabDup(record));
+  ZvCabArrayPutCab(gLog.records, ZvCabArrayAppendIndex(gLog.records), ZvCabDup(record));
 }
 
 void ManualImpositionFamilyLogClear() { EmptyCommandLog(); }
 
 SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
-  if (gLog.records != nullptr && doc == gLog.doc && ZvCabArrayMaxKey(gLog.records) >= 0) return ZvCabDup(gLog.records);
+  if (gLog.records != nullptr && doc == gLog.doc && ZvCabArrayCount(gLog.records) > 0) return ZvCabDup(gLog.records);
   std::string error;
   return PDDocGetCommandListAsZvCab(doc, &error);
 }
@@ -667,7 +668,7 @@ SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
 
 void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
   if (gLog.records == nullptr || doc != gLog.doc || record == nullptr) return;
-  const ASInt32 last = ZvCabArrayMaxKey(gLog.records);
+  const ASInt32 last = ZvCabArrayLastKey(gLog.records);
   SZvCab* logged = ZvCabArrayGetCab(gLog.records, last);
   auto same = [&](const char* key) {
     const char* a = ZvCabGetStringR(logged, key);

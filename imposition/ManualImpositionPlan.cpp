@@ -6,9 +6,11 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
@@ -46,7 +48,7 @@ bool IsBlanksAtEnd(SZvCab* record, ASInt32* count) {
 // document can hold, so that the index arithmetic on it cannot overflow.
 ASInt32 RecordPage(ASInt32 page) { return std::clamp(page, 0, kManualMaxPageNumber); }
 
-SZvCab* LastRecord(SZvCab* list) { return list != nullptr ? ZvCabArrayGetCab(list, ZvCabArrayMaxKey(list)) : nullptr; }
+SZvCab* LastRecord(SZvCab* list) { return list != nullptr ? ZvCabArrayGetCab(list, ZvCabArrayLastKey(list)) : nullptr; }
 
 }  // namespace
 
@@ -214,10 +216,14 @@ bool CmdListItemIsManualAdd(SZvCab* list, ASInt32 index, ASInt32* source, ASInt3
 bool ManualReadRun(SZvCab* list, SManualRun* run) {
   *run = SManualRun{};
   if (list == nullptr) return false;
-  const ASInt32 last = ZvCabArrayMaxKey(list);
-  ASInt32 i = last;
+  // From the last record back over the records the history holds: a stored
+  // history may number its last record 999999999.
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
+  const ASInt32 last = keys.empty() ? -1 : keys.back();
+  ASInt32 stop = -1;  // the record the run stops at; -1 when it reaches the first
   bool firstAdd = true;
-  for (; i >= 0; --i) {
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+    const ASInt32 i = *k;
     SZvCab* record = ZvCabArrayGetCab(list, i);
     ASInt32 source = 0, low = 0, high = 0;
     EManualAddMode mode = kAddSingleSided;
@@ -243,19 +249,20 @@ bool ManualReadRun(SZvCab* list, SManualRun* run) {
       if (run->repeatRecord == nullptr) run->repeatRecord = record;
       continue;
     }
+    stop = i;
     break;
   }
-  if (i >= 0) {
-    SZvCab* stop = ZvCabArrayGetCab(list, i);
-    if (ManualRecordIs(stop, "ManualImpositionStart")) run->startParams = ZvCabGetCab(stop, "Params");
+  if (stop >= 0) {
+    SZvCab* record = ZvCabArrayGetCab(list, stop);
+    if (ManualRecordIs(record, "ManualImpositionStart")) run->startParams = ZvCabGetCab(record, "Params");
   }
-  run->first = i + 1;
+  run->first = stop + 1;
   return run->first <= last;
 }
 
 SZvCab* GetRepeatableManualCommandList(SZvCab* list, SManualRun* run) {
   if (!ManualReadRun(list, run)) return nullptr;
-  return ZvCabArrayDupSlice(list, run->first, ZvCabArrayMaxKey(list), false).release();
+  return ZvCabArrayDupSlice(list, run->first, ZvCabArrayLastKey(list), false).release();
 }
 
 void ManualRunSteps(const SManualRun& run, ASInt32* sourceStep, ASInt32* targetStep) {
@@ -290,9 +297,11 @@ bool ManualRepeatPlan(SZvCab* list, ASInt32 sourcePages, ASInt32 targetPages, SM
   plan->repeatDone = run.repeatFound;
   ASInt32 sourceStep = 0, targetStep = 0;
   ManualRunSteps(run, &sourceStep, &targetStep);
-  const ASInt32 last = ZvCabArrayMaxKey(list);
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
+  const auto runStart = std::lower_bound(keys.begin(), keys.end(), run.first);
   for (ASInt32 k = 1; static_cast<ASInt64>(run.minSource) + static_cast<ASInt64>(k) * sourceStep < sourcePages; ++k) {
-    for (ASInt32 i = run.first; i <= last; ++i) {
+    for (auto key = runStart; key != keys.end(); ++key) {
+      const ASInt32 i = *key;
       ASInt32 source = 0, low = 0;
       EManualAddMode mode = kAddSingleSided;
       if (!CmdListItemIsManualAdd(list, i, &source, &low, nullptr, &mode)) continue;

@@ -16,6 +16,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -270,14 +271,15 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
         progress.Advance(copies);
         ManualImpositionSetSourcePDDoc(target);
       }
-      const ASInt32 last = ZvCabArrayMaxKey(list.get());
+      const std::vector<ASInt32> keys = ZvCabArrayKeys(list.get());
       for (ASInt32 k = 1;
            !failed && static_cast<ASInt64>(run.minSource) + static_cast<ASInt64>(k) * sourceStep < sources; ++k) {
         if (CheckStatusBoxCancel(nullptr)) {
           failed = true;
           break;
         }
-        for (ASInt32 i = 0; i <= last && !failed; ++i) {
+        for (auto key = keys.begin(); key != keys.end() && !failed; ++key) {
+          const ASInt32 i = *key;
           ASInt32 sourceIndex = 0;
           EManualAddMode mode = kAddSingleSided;
           if (!CmdListItemIsManualAdd(list.get(), i, &sourceIndex, nullptr, nullptr, &mode)) continue;

@@ -152,7 +152,7 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
   const EManualMirrorMode mirror = before.mirror;
   std::string description;
   ZvCabPtr list(PDDocGetCommandListAsZvCab(target, &description));
-  const ASInt32 last = list ? ZvCabArrayMaxKey(list.get()) : -1;
+  const ASInt32 last = ZvCabArrayLastKey(list.get());
   SZvCab* record = last >= 0 ? ZvCabArrayGetCab(list.get(), last) : nullptr;
   bool remove = false, load = false, answered = false;
   SManualAddRecord add;
@@ -204,7 +204,7 @@ bool ManualImpositionCanUndo() {
   std::string description;
   ZvCabPtr list(PDDocGetCommandListAsZvCab(ManualImpositionGetTargetPDDoc(), &description));
   if (!list) return false;
-  SZvCab* record = ZvCabArrayGetCab(list.get(), ZvCabArrayMaxKey(list.get()));
+  SZvCab* record = ZvCabArrayGetCab(list.get(), ZvCabArrayLastKey(list.get()));
   return CmdItemIsUndoableManualAdd(record, nullptr) || CmdListEndsWithUndoableManualRepeat(list.get(), nullptr) ||
          CmdListEndsWithUndoableAddBlankPageAtEnd(list.get()) > 0;
 }

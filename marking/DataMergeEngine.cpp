@@ -304,8 +304,7 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
 // True when every field prints text: their merges add only the fonts (and
 // colour spaces) that all records share, never a resource of one record.
 bool OnlyTextFields(SZvCab* params) {
-  const ASInt32 count = DataMergeParamsGetNumFields(params);
-  for (ASInt32 k = 0; k < count; ++k) {
+  for (const ASInt32 k : ZvCabArrayKeys(FieldsOf(params))) {
     SZvCab* field = FieldAt(params, k);
     const EZvDataMergeFieldMode mode = field != nullptr ? DataMergeFieldMode(field) : kDataMergeFieldUnknown;
     if (mode != kDataMergeSimpleText && mode != kDataMergeTextBlock) return false;
@@ -522,6 +521,9 @@ bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeI
   // Refused before anything is read or sized by the fields.
   const std::string damaged = DataMergeParamsDamagedKey(params);
   if (!damaged.empty()) return Fail(message, size, FormatSystemMessage("common.err.damagedparam", {damaged}));
+  // The run keeps its tables by field number: the fields are numbered 0 to
+  // count-1 first (their order stays).
+  ZvCabArrayNormalize(FieldsOf(params));
   SDataMergeInfo run;
   run.doc = doc;
   run.params = params;
@@ -600,7 +602,7 @@ void DataMergeCallbackTerminate(SZvCab* process, SZvCab*) {
 
 ASInt32 DataMergeParamsGetNumFields(SZvCab* params) {
   SZvCab* fields = FieldsOf(params);
-  return fields != nullptr ? ZvCabArrayMaxKey(fields) + 1 : 0;
+  return ZvCabArrayCount(fields);
 }
 
 std::string DataMergeParamsDamagedKey(SZvCab* params) {

@@ -57,7 +57,7 @@ bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeI
 void DataMergeKeepWizardSource(SZvDataSource* source);
 
 // ---- Checks and summaries for the dialogs
-// The number of fields: the highest key of "Fields" plus one (0 without).
+// The number of fields "Fields" holds (0 without).
 ASInt32 DataMergeParamsGetNumFields(SZvCab* params);
 // The most fields one merge holds (the wizard adds no more) and the most
 // items of one text block (its "add all" makes one per column of the file).

@@ -11,6 +11,7 @@
 #include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -330,7 +331,7 @@ int ClickOk(SMacDialogInfo* window, int, int, void* userData) {
   if (f.Mode() == kDataMergeTextBlock) {
     if (!TextBlockSizeOk(window, static_cast<SFieldDialogState*>(userData), values.get())) return zvCtlCbStop;
     SZvCab* block = ZvCabGetCab(values.get(), DataMergeFieldKey::kTextBlock);
-    if (block == nullptr || ZvCabArrayMaxKey(block) < 0) {
+    if (ZvCabArrayCount(block) == 0) {
       ErrMessageUTF8(GetSystemMessage("dlg.datamergefield.err.14"));
       return zvCtlCbStop;
     }
@@ -492,8 +493,7 @@ bool ExecuteDataMergeFieldDialog(SZvCtlDialog* dialog, SZvCab* field, SZvCab* pa
 const char* FieldCabFindLatestFieldFont(SZvCab* params, double* size) {
   const char* font = nullptr;
   SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
-  const ASInt32 count = DataMergeParamsGetNumFields(params);
-  for (ASInt32 k = 0; k < count; ++k) {
+  for (const ASInt32 k : ZvCabArrayKeys(fields)) {
     SZvCab* field = ZvCabArrayGetCab(fields, k);
     if (field == nullptr || DataMergeFieldMode(field) != kDataMergeSimpleText) continue;
     if (const char* own = ZvCabGetStringR(field, kAddNumbersFontKey)) {

@@ -7,6 +7,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/TextFormat.h"
@@ -99,8 +100,7 @@ bool ZvDataMergeHandleFileColumn(SZvDataMergeFileInfo* info, const char* path, c
 bool ZvDataMergePrepareFileInfo(SZvDataMergeFileInfo* info, SZvCab* params, char* message, size_t size) {
   info->params = params;
   SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
-  const ASInt32 count = DataMergeParamsGetNumFields(params);
-  for (ASInt32 k = 0; k < count; ++k) {
+  for (const ASInt32 k : ZvCabArrayKeys(fields)) {
     SZvCab* field = ZvCabArrayGetCab(fields, k);
     if (field == nullptr) continue;
     const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field);

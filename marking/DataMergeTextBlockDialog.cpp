@@ -9,6 +9,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -73,10 +74,9 @@ SZvCab* BlockOf(SZvCab* field, bool make) {
   return block;
 }
 
-ASInt32 ItemCount(SZvCab* field) {
-  SZvCab* block = BlockOf(field, false);
-  return block != nullptr ? ZvCabArrayMaxKey(block) + 1 : 0;
-}
+// The dialog's rows are the items 0 to count-1 of its working copy, which
+// TextBlockNormaliseItems numbers so.
+ASInt32 ItemCount(SZvCab* field) { return ZvCabArrayCount(BlockOf(field, false)); }
 
 // The item at index is about to be deleted: the pending action follows the
 // items it points at.
@@ -217,7 +217,7 @@ int AddAllColumns(SMacDialogInfo* window, SMergeDialogTextBlockPartInfo* part) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCtlStoreElementsToCab(window, data, false);
   SZvCab* block = BlockOf(data->valueCab, true);
-  if (part->index <= ZvCabArrayMaxKey(block)) ZvCabArrayDelete(block, part->index);
+  ZvCabArrayDelete(block, part->index);
   SZvDataSource* source = part->dialog->source;
   const ASInt32 columns = source != nullptr ? ZvDataSourceGetNumColumns(source) : 0;
   ASInt32 at = part->index;
@@ -381,8 +381,8 @@ ETextBlockChoice TextBlockItemChoice(SZvCab* item) {
 }
 
 void TextBlockNormaliseItems(SZvCab* field) {
-  SZvCab* block = BlockOf(field, false);
-  for (ASInt32 i = block != nullptr ? ZvCabArrayMaxKey(block) : -1; i >= 0; --i) {
+  SZvCab* block = ZvCabArrayNormalize(BlockOf(field, false));
+  for (const ASInt32 i : ZvCabArrayKeys(block)) {
     SZvCab* item = ZvCabArrayGetCab(block, i);
     if (item == nullptr) continue;
     if (ChoiceMark(item) == 0) ZvCabRemove(item, TextBlockItemKey::kChoice);
@@ -400,7 +400,7 @@ void TextBlockApplyPendingAction(SZvCab* field, STextBlockPendingAction* pending
   *pending = STextBlockPendingAction{};
   if (action.action == 0 || action.index < 0) return;
   SZvCab* block = BlockOf(field, true);
-  const ASInt32 count = ZvCabArrayMaxKey(block) + 1, i = action.index;
+  const ASInt32 count = ZvCabArrayCount(ZvCabArrayNormalize(block)), i = action.index;
   switch (action.action) {
     case 'D':
       if (i < count) ZvCabArrayDelete(block, i);
@@ -424,7 +424,10 @@ void TextBlockApplyPendingAction(SZvCab* field, STextBlockPendingAction* pending
 
 void DataMergeV5TextBlockSetupDeleteUnsetItemsAndCleanup(SZvCab* field, bool final, STextBlockPendingAction* pending) {
   SZvCab* block = BlockOf(field, false);
-  for (ASInt32 i = block != nullptr ? ZvCabArrayMaxKey(block) : -1; i >= 0; --i) {
+  // From the last item down, so that a deletion moves only items already seen.
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(block);
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+    const ASInt32 i = *k;
     SZvCab* item = ZvCabArrayGetCab(block, i);
     const ETextBlockChoice choice = item != nullptr ? TextBlockItemChoice(item) : kTextBlockChoiceNone;
     if (choice == kTextBlockChoiceColumn) {

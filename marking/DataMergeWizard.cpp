@@ -333,7 +333,7 @@ void GiveBlankRecordInfo(SMacDialogInfo* window, SMergeDialogInfo* state) {
 void RegenerateFieldList(SMacDialogInfo* window, SMergeDialogInfo* state, ASInt32 row) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   SZvCab* list = ItemListFromFieldsArray(state->params);
-  const ASInt32 items = ZvCabArrayMaxKey(list) + 1;
+  const ASInt32 items = ZvCabArrayCount(list);
   ZvCtlFillListBoxFromZvCab(window, data, ZvCtlElemFromId(data, kListId), list, true, true);
   if (row >= 0 && row < items) MacCocoaMenuEtcSetCurSel(window, kListId, row);
   RefreshEditDelete(window, state);
@@ -362,14 +362,14 @@ void AddField(SMacDialogInfo* window, SMergeDialogInfo* state, EZvDataMergeField
   f.fieldMode = ASAtomFromString(kDataMergeFieldModeNames[mode]);
   f.ToCab(field.get());
   SZvCab* fields = FieldsOf(state->params);
-  const ASInt32 index = ZvCabArrayMaxKey(fields) + 1;
+  const ASInt32 index = ZvCabArrayAppendIndex(fields);
   if (index >= kDataMergeMaxFields) {
     ErrMessageUTF8(FormatSystemMessage("dlg.datamerge3.toomany", {static_cast<int>(kDataMergeMaxFields)}).c_str());
     return;
   }
   if (!RunFieldDialog(state, field.get())) return;
   ZvCabArrayPutCab(fields, index, field.release());
-  RegenerateFieldList(window, state, static_cast<ASInt32>(ZvCabArrayKeys(fields).size()) - 1);
+  RegenerateFieldList(window, state, ZvCabArrayCount(fields) - 1);
 }
 
 void EditField(SMacDialogInfo* window, SMergeDialogInfo* state) {

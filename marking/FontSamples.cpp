@@ -6,6 +6,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/fonts/PlatFont.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
@@ -152,12 +153,12 @@ void SamplePagesForAllFonts(PDDoc doc) {
   } closer;
   void* data = nullptr;
   ASProgressMonitor progress = StatusBoxGetProgressMonitor(&data, false);
-  const ASInt32 count = ZvCabArrayMaxKey(fonts) + 1;
-  if (progress && progress->setDuration) progress->setDuration(count, data);
-  ASInt32 written = 0;
-  for (ASInt32 i = 0; i < count; ++i) {
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(fonts);
+  if (progress && progress->setDuration) progress->setDuration(static_cast<ASInt32>(keys.size()), data);
+  ASInt32 written = 0, done = 0;
+  for (const ASInt32 i : keys) {
     if (CheckStatusBoxCancel(nullptr)) break;
-    if (progress && progress->setCurrValue) progress->setCurrValue(i, data);
+    if (progress && progress->setCurrValue) progress->setCurrValue(done++, data);
     SZvCab* item = ZvCabArrayGetCab(fonts, i);
     const char* name = item != nullptr ? ZvCabGetString(item, "S") : nullptr;
     if (name == nullptr || *name == '\0') continue;

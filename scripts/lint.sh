@@ -10,6 +10,9 @@
 #   - No file defines its own element builder for a dialog description (a
 #     Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
 #     dialogs/ZvCtlBuild.h, the one module that defines them.
+#   - No walk or count over the numbered keys of a list is bounded by its
+#     highest key outside core/cabinet: walk and count the keys that exist
+#     with ZvCabArrayKeys and ZvCabArrayCount (core/cabinet/ZvCabStoredInput.h).
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
@@ -77,7 +80,23 @@ else
   echo "lint: clang-format 14 is not installed; formatting not checked"
 fi
 
-# 5. clang-tidy on the changed files, on request.
+# 5. No loop or count bounded by the highest numbered key of a list outside
+#    the cabinet store: a stored list may hold two items under 0 and
+#    999999999, so a walk from 0 (or the lowest key) to the highest key, or a
+#    count taken as the highest key plus one, runs a billion steps. The
+#    highest and lowest key are the store's own (ZvCabArrayMaxKey,
+#    ZvCabArrayMinKey); elsewhere ZvCabArrayLastKey names the last item only
+#    to read, replace or remove it, never in a loop's head, a comparison or
+#    "+ 1" (the append index is ZvCabArrayAppendIndex).
+code=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/cabinet|tests)/' || true)
+bounds=$( (echo "$code" | xargs -d '\n' grep -nE 'ZvCabArray(Max|Min)Key\(|ZvCabHighestNumericKey\(' -- ;
+           echo "$code" | xargs -d '\n' grep -nE '(for|while) \(.*ZvCabArrayLastKey\(|ZvCabArrayLastKey\([^;]*\) *\+ *1|[<>]=? *ZvCabArrayLastKey\(' -- ) 2>/dev/null || true)
+if [ -n "$bounds" ]; then
+  fail "these lines bound a walk or a count by the highest key of a list; walk the keys that exist with ZvCabArrayKeys, count them with ZvCabArrayCount, append at ZvCabArrayAppendIndex (core/cabinet/ZvCabStoredInput.h):"
+  echo "$bounds" >&2
+fi
+
+# 6. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

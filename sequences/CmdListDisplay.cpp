@@ -10,6 +10,7 @@
 #include "commands/CmdListReplay.h"
 #include "commands/CmdListWalk.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/files/ZvFiles.h"
@@ -285,8 +286,10 @@ void CmdRecMove(SCommandListItemDesc* state, int from, int to) {
   const std::string fromKey = KeyOf(state, from);
   if (fromKey.empty()) return;
   const std::string toKey = KeyOf(state, to);
+  // Past the last item moves it to the end (the move numbers the items 0 to
+  // count-1 first).
   int target =
-      toKey.empty() ? (to < 0 ? 0 : ZvCabArrayMaxKey(state->list) + 1) : ZvCabGetNumericKeyFromString(toKey.c_str());
+      toKey.empty() ? (to < 0 ? 0 : ZvCabArrayCount(state->list)) : ZvCabGetNumericKeyFromString(toKey.c_str());
   ZvCabArrayMove(state->list, ZvCabGetNumericKeyFromString(fromKey.c_str()), target);
 }
 

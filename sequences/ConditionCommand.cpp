@@ -116,11 +116,15 @@ void ConditionFillInDefaultParamsIfMissing(SZvCab* params) {
 }
 
 ASInt32 ConditionMaxSubconditionIndex(SZvCab* params) {
+  // The number of the last subcondition: a gap is a subcondition with the
+  // first one's settings, so the numbers up to it all count. Every caller
+  // refuses a number above kConditionMaxSubconditions (ConditionDamagedKey)
+  // before it counts up to this one.
   SZvCab* subcommands = ZvCabGetCab(params, "Subcommands");
-  const ASInt32 m = subcommands ? ZvCabArrayMaxKey(subcommands) : 1;
+  const ASInt32 m = subcommands ? ZvCabArrayLastKey(subcommands) : 1;
   SZvCab* conditions = ZvCabGetCab(params, "Condition");
   if (conditions == nullptr) return m <= 0 ? 1 : m;
-  return std::max(m, ZvCabArrayMaxKey(conditions));
+  return std::max(m, ZvCabArrayLastKey(conditions));
 }
 
 std::string ConditionDamagedKey(SZvCab* params) {

@@ -8,6 +8,7 @@
 #include "commands/CmdListWalk.h"
 #include "commands/CmdTypes.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/text/Utf8.h"
 
@@ -39,8 +40,7 @@ std::string CutUtf8(const std::string& text, std::size_t limit) {
 void DescriberAppendLine(SZvCab* lines, const char* text, int indent) {
   std::string line(static_cast<std::size_t>(std::abs(indent)), ' ');
   line += text ? text : "";
-  const ASInt32 next = ZvCabArrayMaxKey(lines) + 1;
-  ZvCabPutStringCopyNumKey(lines, next, CutUtf8(line, kDescriberLineBytes).c_str());
+  ZvCabPutStringCopyNumKey(lines, ZvCabArrayAppendIndex(lines), CutUtf8(line, kDescriberLineBytes).c_str());
 }
 
 void DescriberAppendShortList(SZvCab* lines, SZvCab* list) {
@@ -54,6 +54,6 @@ void DescriberAppendShortList(SZvCab* lines, SZvCab* list) {
 }
 
 bool NestedListEmpty(SZvCab* list) {
-  if (list == nullptr || ZvCabArrayMaxKey(list) < 0) return true;
+  if (ZvCabArrayCount(list) == 0) return true;
   return !CommandListCheckSomePlayableElements(list);
 }

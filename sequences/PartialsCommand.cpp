@@ -273,7 +273,7 @@ bool PartialValidateParams(SZvCab* params, std::string* error) {
   }
   if (!ZvCabKnown(params, "Subcommands")) return true;
   if (SZvCab* lists = ZvCabGetCab(params, "Subcommands")) {
-    const ASInt32 highest = ZvCabArrayMaxKey(lists);
+    const ASInt32 highest = ZvCabArrayLastKey(lists);
     if (allowed >= 1 && highest >= allowed) {
       *error =
           Formatted("Partial parameter error: too many entries in %s (found offset %d, maximum for this mode is %d)",

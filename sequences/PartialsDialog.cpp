@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
@@ -257,7 +258,8 @@ bool Step2ValuesOk(SZvCab* values) {
   SZvCab* lists = ZvCabGetCab(values, "PageList");
   const ASInt32 highest = PartialsHighestPageListOffset(values);
   std::string joined;
-  for (ASInt32 i = 0; i <= highest; ++i) {
+  for (const ASInt32 i : ZvCabArrayKeys(lists)) {
+    if (i > highest) break;
     const char* text = ZvCabGetStringNumKey(lists, i);
     if (text == nullptr) continue;
     char around[8] = "";
@@ -541,22 +543,21 @@ SZvCab* CmdMgrPartialsDescriber(SZvCab*, SZvCab* params) {
     else if (type == kPageCountDuplicates)
       line(GetSystemMessage("dlg.partials1.31") + std::to_string(ZvCabGetInt(params, "DuplicateCount", 2)));
   }
-  ASInt32 pieces = 0;
+  // The pieces a list names are the keys it holds; the others are counted.
+  std::vector<ASInt32> pieces;
   if (!pageCount) {
-    SZvCab* lists = ZvCabGetCab(params, "Subcommands");
-    pieces = lists ? ZvCabArrayMaxKey(lists) + 1 : 0;
+    pieces = ZvCabArrayKeys(ZvCabGetCab(params, "Subcommands"));
   } else if (type == kPageCountList) {
-    SZvCab* lists = ZvCabGetCab(params, "PageList");
-    pieces = lists ? ZvCabArrayMaxKey(lists) + 1 : 0;
-  } else if (type == kPageCountEqualGroups) {
-    pieces = 1;
-  } else if (type == kPageCountOddEven) {
-    pieces = 2;
+    pieces = ZvCabArrayKeys(ZvCabGetCab(params, "PageList"));
   } else {
-    pieces = std::min(ZvCabGetInt(params, "DuplicateCount", 2), kPartialsMaxCount);
+    const ASInt32 count = type == kPageCountEqualGroups ? 1
+                          : type == kPageCountOddEven
+                              ? 2
+                              : std::min(ZvCabGetInt(params, "DuplicateCount", 2), kPartialsMaxCount);
+    for (ASInt32 i = 0; i < count; ++i) pieces.push_back(i);
   }
   const bool pageList = PartialsIsPageList(params) && ZvCabKnown(params, "PageList");
-  for (ASInt32 i = 0; i < pieces; ++i) {
+  for (const ASInt32 i : pieces) {
     std::string head = "Piece " + std::to_string(i + 1) + ": ";
     if (pageList) {
       const char* text = ZvCabGetStringNumKey(ZvCabGetCab(params, "PageList"), i);

@@ -12,6 +12,7 @@
 #include "commands/ProcMan.h"
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
@@ -106,7 +107,7 @@ bool AddSelected(SCommandEditorState* state) {
     return false;
   }
   SZvCab* list = state->display->list;
-  ZvCabArrayInsertCab(list, ZvCabArrayMaxKey(list) + 1, record);
+  ZvCabArrayInsertCab(list, ZvCabArrayAppendIndex(list), record);
   Redraw(state, record);
   EnableButtons(state);
   return true;
@@ -273,11 +274,11 @@ int ImportCallback(SMacDialogInfo*, int, int, void* userData) {
   if (!imported || state->window == nullptr) return zvCtlCbStop;
   SZvCab* list = state->display->list;
   SZvCab* last = nullptr;
-  for (ASInt32 i = 0; i <= ZvCabArrayMaxKey(imported.get()); ++i) {
+  for (const ASInt32 i : ZvCabArrayKeys(imported.get())) {
     SZvCab* record = ZvCabGetCabNumKey(imported.get(), i);
     if (record == nullptr) continue;
     last = ZvCabDup(record);
-    ZvCabArrayInsertCab(list, ZvCabArrayMaxKey(list) + 1, last);
+    ZvCabArrayInsertCab(list, ZvCabArrayAppendIndex(list), last);
   }
   Redraw(state, last);
   EnableButtons(state);

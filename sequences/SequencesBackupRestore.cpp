@@ -8,6 +8,7 @@
 #include "commands/VFMemory.h"
 #include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -60,10 +61,10 @@ int UserPageSizes() {
   return count;
 }
 
-// Panels now stored: the highest key of the collection plus one.
+// Panels now stored: the numbered panels the collection holds.
 int StoredPanels() {
   ZvCabPtr panels(ZvCabPersistGetCabRead(ZvCabPersistUpdateIfOutOfDate(VFPanelsPersist()), "Panels:Panels"));
-  return panels ? ZvCabArrayMaxKey(panels.get()) + 1 : 0;
+  return ZvCabArrayCount(panels.get());
 }
 
 // Reads the file as a cabinet; null (with "uivf.seq.2.8") when it cannot be

@@ -11,6 +11,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/files/ZvFiles.h"
 #include "core/files/ZvPathConv.h"
 #include "core/files/ZvPathText.h"
@@ -231,13 +232,11 @@ bool VisitRecord(ECmdItemCategory category, SZvCab* record, ASInt32, void* userD
     HandleReference(s, params, "Path", "DIPath", file, record, command);
   } else if (command == "VariableData") {
     HandleReference(s, params, "File", ".Unused", true, record, command);
-    if (SZvCab* fields = ZvCabGetCab(params, "Fields")) {
-      const ASInt32 lowest = ZvCabArrayMinKey(fields);
-      const ASInt32 highest = ZvCabArrayMaxKey(fields);
-      for (ASInt32 n = lowest; lowest >= 0 && n <= highest; ++n) {
-        const std::string key = "Fields:" + std::to_string(n) + ":Path";
-        HandleReference(s, params, key.c_str(), ".Unused", true, record, command);
-      }
+    // Over the fields the record holds: a stored record may number one
+    // field 999999999.
+    for (const ASInt32 n : ZvCabArrayKeys(ZvCabGetCab(params, "Fields"))) {
+      const std::string key = "Fields:" + std::to_string(n) + ":Path";
+      HandleReference(s, params, key.c_str(), ".Unused", true, record, command);
     }
   }
   return true;
@@ -378,10 +377,10 @@ void AddTreeItems(SZvCab* list, SZvCab* tree, const char* countKey, bool pointTo
       if (file == nullptr) break;
       if (ZvCabGetInt(file, countKey, 0) == 0) continue;
       SZvCab* places = ZvCabGetCab(file, "W");
-      const ASInt32 refs = places ? ZvCabArrayMaxKey(places) + 1 : 0;
+      const std::vector<ASInt32> refs = ZvCabArrayKeys(places);
       const bool missing = ZvCabGetInt(file, "E", 0) != 0;
       const char* name = ZvCabGetString(file, "F");
-      std::string fileCaption = std::string(name ? name : "") + " (" + std::to_string(refs) + ")";
+      std::string fileCaption = std::string(name ? name : "") + " (" + std::to_string(refs.size()) + ")";
       if (missing) fileCaption += GetSystemMessage("uivf.seq.rpt.20");
       SZvCab* fileItem = NewTreeItem(list, fileCaption, -3);
       const char* full = ZvCabGetString(file, "N");
@@ -390,7 +389,7 @@ void AddTreeItems(SZvCab* list, SZvCab* tree, const char* countKey, bool pointTo
       if (pointToTree) ZvCabPutPointerNamedType(fileItem, "K", kTypeZvCab, file, nullptr);
       SZvCab* captions = ZvCabGetCab(file, "C");
       SZvCab* names = ZvCabGetCab(file, "Z");
-      for (ASInt32 n = 0; n < refs; ++n) {
+      for (const ASInt32 n : refs) {
         const char* place = ZvCabGetStringNumKey(places, n);
         SZvCab* refItem = NewTreeItem(list, place ? place : "", -4);
         const char* c = ZvCabGetStringNumKey(captions, n);

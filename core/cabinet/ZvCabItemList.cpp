@@ -2,12 +2,15 @@
 // sorting, subsets and the tree filter by caption text.
 #include "core/cabinet/ZvCabItemList.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabInternal.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/glue/HostGlue.h"
 #include "core/text/TextCompare.h"
 #include "host/api/HostCalls.h"
@@ -154,35 +157,56 @@ ASBool ZvCabItemListFilterMarkItem(SZvCab* list, ASInt32 n) {
   return was;
 }
 
-void ZvCabTreeItemListFilterMarkItemAndParents(SZvCab* list, ASInt32 n, ASBool expand) {
-  while (n >= 0) {
-    SZvCab* item = ZvCabArrayGetCab(list, n);
-    if (item == nullptr || ZvCabItemListFilterMarkItem(list, n)) return;
+namespace {
+
+// The place of key n among the keys, keys.size() when n is not one of them.
+std::size_t PlaceOf(const std::vector<ASInt32>& keys, ASInt32 n) {
+  const auto at = std::lower_bound(keys.begin(), keys.end(), n);
+  return at != keys.end() && *at == n ? static_cast<std::size_t>(at - keys.begin()) : keys.size();
+}
+
+// The walks below go over the keys the list holds, so that a list with an
+// item under 999999999 costs one step per item.
+void MarkItemAndParents(SZvCab* list, const std::vector<ASInt32>& keys, std::size_t at, ASBool expand) {
+  while (at < keys.size()) {
+    SZvCab* item = ZvCabArrayGetCab(list, keys[at]);
+    if (item == nullptr || ZvCabItemListFilterMarkItem(list, keys[at])) return;
     const ASInt32 level = Level(item);
     if (level < 2) return;
-    ASInt32 parent = -1;
-    for (ASInt32 k = n - 1; k >= 0 && parent < 0; --k) {
-      SZvCab* scanned = ZvCabArrayGetCab(list, k);
+    std::size_t parent = keys.size();
+    for (std::size_t k = at; k-- > 0 && parent == keys.size();) {
+      SZvCab* scanned = ZvCabArrayGetCab(list, keys[k]);
       if (scanned == nullptr) continue;
       const ASInt32 stored = ZvCabGetInt(scanned, kLevel, 0);
       if (stored < 0 && expand) ZvCabPutInt(scanned, kLevel, -stored);
       if (std::abs(stored) < level) parent = k;
     }
-    n = parent;
+    at = parent;
   }
 }
 
-void ZvCabTreeItemListFilterMarkChildren(SZvCab* list, ASInt32 n) {
-  SZvCab* item = ZvCabArrayGetCab(list, n);
+void MarkChildren(SZvCab* list, const std::vector<ASInt32>& keys, std::size_t at) {
+  SZvCab* item = at < keys.size() ? ZvCabArrayGetCab(list, keys[at]) : nullptr;
   if (item == nullptr) return;
   const ASInt32 level = Level(item);
-  const ASInt32 max = ZvCabArrayMaxKey(list);
-  for (ASInt32 k = n + 1; k <= max; ++k) {
-    SZvCab* child = ZvCabArrayGetCab(list, k);
+  for (std::size_t k = at + 1; k < keys.size(); ++k) {
+    SZvCab* child = ZvCabArrayGetCab(list, keys[k]);
     if (child == nullptr) continue;
     if (Level(child) <= level) return;
-    ZvCabItemListFilterMarkItem(list, k);
+    ZvCabItemListFilterMarkItem(list, keys[k]);
   }
+}
+
+}  // namespace
+
+void ZvCabTreeItemListFilterMarkItemAndParents(SZvCab* list, ASInt32 n, ASBool expand) {
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
+  MarkItemAndParents(list, keys, PlaceOf(keys, n), expand);
+}
+
+void ZvCabTreeItemListFilterMarkChildren(SZvCab* list, ASInt32 n) {
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
+  MarkChildren(list, keys, PlaceOf(keys, n));
 }
 
 void ZvCabTreeItemListFilterClearAllMarks(SZvCab* list) {
@@ -210,13 +234,13 @@ SZvCab* ZvCabTreeItemListFilterForCaptionText(SZvCab* list, const char* text) {
   if (!ZvCabIsLive(list)) return list;
   if (text == nullptr) text = "";
   ZvCabTreeItemListFilterClearAllMarks(list);
-  const ASInt32 max = ZvCabArrayMaxKey(list);
-  for (ASInt32 n = ZvCabArrayMinKey(list); n >= 0 && n <= max; ++n) {
-    SZvCab* item = ZvCabArrayGetCab(list, n);
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    SZvCab* item = ZvCabArrayGetCab(list, keys[at]);
     const char* caption = item ? ZvCabGetString(item, kCaption) : nullptr;
     if (caption == nullptr || StrIStr(caption, text) == nullptr) continue;
-    ZvCabTreeItemListFilterMarkItemAndParents(list, n, true);
-    ZvCabTreeItemListFilterMarkChildren(list, n);
+    MarkItemAndParents(list, keys, at, true);
+    MarkChildren(list, keys, at);
   }
   ZvCabTreeItemListFilterDeleteUnmarked(list);
   return list;

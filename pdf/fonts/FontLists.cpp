@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/fonts/PlatFont.h"
@@ -186,7 +187,7 @@ SZvCab* DebugGetSysFonts() {
   ZvCabPtr lines(ZvCabNewInner());
   auto put = [&lines](std::string line) {
     if (line.size() > 999) line.resize(UTF8CutLength(line.c_str(), line.size(), 999));
-    ZvCabPutStringCopyNumKey(lines.get(), ZvCabArrayMaxKey(lines.get()) + 1, line.c_str());
+    ZvCabPutStringCopyNumKey(lines.get(), ZvCabArrayAppendIndex(lines.get()), line.c_str());
   };
   std::string header;
   for (const char* h : kHeader) CommaSeparatedField(header, h);

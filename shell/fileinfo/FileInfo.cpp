@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/VFPersist.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/files/ZvFilePrompts.h"
@@ -362,16 +364,16 @@ SZvCtlDialog* NewFileInfoDialog(const char* path, const char* heading, bool allP
     }
     ZvCabPtr lines(ZvCabNewInner());
     FillItemListFromPageSizesInfo(lines.get(), scan, 0);
-    const int count = ZvCabArrayMaxKey(lines.get()) + 1;
-    if (count >= kListLines) {
+    const std::vector<ASInt32> keys = ZvCabArrayKeys(lines.get());
+    if (keys.size() >= static_cast<std::size_t>(kListLines)) {
       SZvCtlElem* list = ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, -1, " ", nullptr);
       ZvCtlElemSetItemList(lines.release(), list);
       ZvCtlSetExportKeyListAtom(".E1", list);
       ZvCtlForceElementSize(300, 200, list);
     } else {
       std::string block;
-      for (int i = 0; i < count; ++i) {
-        if (i > 0) block += "\n";
+      for (const ASInt32 i : keys) {
+        if (i != keys.front()) block += "\n";
         const char* line = ZvCabGetString(ZvCabArrayGetCab(lines.get(), i), "S");
         block += line != nullptr ? line : "";
       }

@@ -116,6 +116,67 @@ TEST(CabinetArray, KeysThatExistAndTheKeyAboveALimit) {
   EXPECT_EQ(ZvCabArrayKeyAbove(named.get(), 0, "List"), "") << "no numeric key";
 }
 
+// Every stored key through the one walk: a plain index of one to nine
+// digits ("007" is 7) is walked and counted; a key that looks like an index
+// but is none is named by the refusal (never skipped without a word); a word
+// stays a named key that the walk leaves alone.
+TEST(CabinetArray, StoredKeysThroughTheWalk) {
+  // clang-format off
+  const struct {
+    const char* key;
+    ASInt32 index;  // -1: not an index
+    bool damaged;
+  } cases[] = {
+      {"0", 0, false},           {"7", 7, false},          {"007", 7, false},
+      {"999999999", 999999999, false},
+      {"1000000000", -1, true},  {"2147483647", -1, true}, {"4294967295", -1, true},
+      {"0000000001", -1, true},  {"-1", -1, true},         {"+1", -1, true},
+      {"1e300", -1, true},       {"12a", -1, true},        {"0x10", -1, true},
+      {" 1", -1, true},          {"1 ", -1, true},         {"\t2", -1, true},
+      {"Name", -1, false},       {".Width", -1, false},    {"-", -1, false},
+      {"-x", -1, false},         {"", -1, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("key \"") + c.key + "\"");
+    EXPECT_EQ(ZvCabKeyIsDamagedIndex(c.key), c.damaged);
+    if (*c.key == '\0') continue;  // the empty key stores under the next free number
+    ZvCabPtr list(ZvCabNewInner());
+    ZvCabPutStringCopy(list.get(), "3", "before");
+    ZvCabPutStringCopy(list.get(), c.key, "item");
+    const std::vector<ASInt32> expected = c.index < 0   ? std::vector<ASInt32>{3}
+                                          : c.index < 3 ? std::vector<ASInt32>{c.index, 3}
+                                                        : std::vector<ASInt32>{3, c.index};
+    EXPECT_EQ(ZvCabArrayKeys(list.get()), expected);
+    EXPECT_EQ(ZvCabArrayCount(list.get()), static_cast<ASInt32>(expected.size()));
+    EXPECT_EQ(ZvCabArrayLastKey(list.get()), expected.back());
+    const std::string refused = c.damaged ? std::string("List:") + c.key : "";
+    EXPECT_EQ(ZvCabArrayDamagedKey(list.get(), "List"), refused);
+    // The refusal a command makes names the damaged key before any limit.
+    EXPECT_EQ(ZvCabArrayKeyAbove(list.get(), 999999999, "List"), refused);
+  }
+  EXPECT_EQ(ZvCabArrayCount(nullptr), 0);
+  EXPECT_EQ(ZvCabArrayLastKey(nullptr), -1);
+  EXPECT_EQ(ZvCabArrayDamagedKey(nullptr, "List"), "");
+}
+
+// Appending goes behind the last item; a list whose last item sits on the
+// highest index a key holds is numbered from 0 first, so that the appended
+// key is an index too (one past it would be a named key no walk sees).
+TEST(CabinetArray, AppendIndexStaysAnIndex) {
+  ZvCabPtr gapped = MakeArray({{0, "a"}, {5, "b"}});
+  EXPECT_EQ(ZvCabArrayAppendIndex(gapped.get()), 6);
+  EXPECT_EQ(Contents(gapped.get()), (Keys{"0=a", "5=b"})) << "nothing renumbered";
+  ZvCabPtr far = MakeArray({{0, "a"}, {999999999, "far"}});
+  const ASInt32 at = ZvCabArrayAppendIndex(far.get());
+  EXPECT_EQ(at, 2);
+  ZvCabPutStringCopy(far.get(), std::to_string(at).c_str(), "new");
+  EXPECT_EQ(Contents(far.get()), (Keys{"0=a", "1=far", "2=new"}));
+  EXPECT_EQ(ZvCabArrayAppendIndex(nullptr), 0);
+  ZvCabPtr empty(ZvCabNewInner());
+  EXPECT_EQ(ZvCabArrayAppendIndex(empty.get()), 0);
+}
+
 TEST(CabinetArray, MoveReverseAndSwap) {
   const struct {
     int from, to;

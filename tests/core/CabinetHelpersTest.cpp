@@ -2,6 +2,7 @@
 // numbered keys, anonymous sub-cabinets, collections and item lists.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
@@ -10,6 +11,7 @@
 #include "core/cabinet/ZvCabItemList.h"
 #include "host/api/HostCalls.h"
 #include "tests/core/CabinetTestSupport.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -258,6 +260,42 @@ TEST(CabinetItemLists, TreeFilterKeepsMatchesTheirParentsAndChildren) {
   EXPECT_EQ(Captions(flat.get()), (Keys{"one", "two"}));
   ZvCabTreeItemListFilterForCaptionText(flat.get(), "none");
   EXPECT_EQ(ZvCabNumEntries(flat.get()), 0);
+}
+
+// A stored tree may number an item 999999999: the filter walks the items it
+// holds, finds the far item's parent among them and costs a step per item.
+TEST(CabinetItemLists, TreeFilterWalksTheItemsAStoredTreeHolds) {
+  ZvCabPtr tree(ZvCabNewInner());
+  const struct {
+    const char* key;
+    const char* caption;
+    int level;
+  } items[] = {{"0", "Root", 1}, {"1", "Folder", -2}, {"999999999", "Far leaf", 3}, {"1000000000", "Damaged", 3}};
+  for (const auto& item : items) {
+    SZvCab* sub = ZvCabNewInner();
+    ZvCabPutStringCopy(sub, "S", item.caption);
+    ZvCabPutInt(sub, "I", item.level);
+    ZvCabPutCab(tree.get(), item.key, sub);
+  }
+  const double before = ThreadCpuSeconds();
+  ZvCabTreeItemListFilterForCaptionText(tree.get(), "far");
+  EXPECT_LT(ThreadCpuSeconds() - before, 2.0) << "a step per item, not per number up to the highest";
+  EXPECT_EQ(KeysOf(tree.get()), (Keys{"0", "1", "2", "1000000000"})) << "a named key is no item";
+  EXPECT_EQ(ZvCabGetString(ZvCabArrayGetCab(tree.get(), 2), "S"), std::string("Far leaf"));
+  EXPECT_EQ(ZvCabGetInt(ZvCabArrayGetCab(tree.get(), 1), "I", 0), 2) << "the parent is expanded";
+
+  ZvCabPtr again(ZvCabNewInner());
+  for (const auto& item : items) {
+    SZvCab* sub = ZvCabNewInner();
+    ZvCabPutStringCopy(sub, "S", item.caption);
+    ZvCabPutInt(sub, "I", std::abs(item.level));
+    ZvCabPutCab(again.get(), item.key, sub);
+  }
+  ZvCabTreeItemListFilterMarkItemAndParents(again.get(), 999999999, false);
+  ZvCabTreeItemListFilterMarkChildren(again.get(), 1);
+  EXPECT_TRUE(ZvCabGetBool(ZvCabArrayGetCab(again.get(), 999999999), "M", false));
+  EXPECT_TRUE(ZvCabGetBool(ZvCabArrayGetCab(again.get(), 1), "M", false));
+  EXPECT_TRUE(ZvCabGetBool(ZvCabArrayGetCab(again.get(), 0), "M", false));
 }
 
 TEST(CabinetItemLists, FilterStepsOnTheirOwn) {

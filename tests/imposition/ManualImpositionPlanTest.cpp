@@ -9,8 +9,10 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "imposition/ManualImpositionPlan.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -347,6 +349,37 @@ TEST(ManualRepeat, PlanOfTheRepeat) {
   ZvCabPtr noAdds = History({});
   SManualRepeatPlan plan;
   EXPECT_FALSE(ManualRepeatPlan(noAdds.get(), 10, 1, &plan));
+}
+
+// A document's history comes from whoever sent it and may number its last
+// Add 999999999: the run and the plan go over the records the history holds,
+// so it reads as the same history numbered without the gap, and costs a
+// step per record.
+TEST(ManualRepeat, AStoredHistoryWithAFarKeyReadsAsItsRecords) {
+  ZvCabPtr dense = History({{1, 1, nullptr}, {2, 1, nullptr}});
+  ZvCabPtr far(ZvCabNewInner());
+  ZvCabPutCab(far.get(), "0", CommandRecord("ManualImpositionStart"));
+  ZvCabPutCab(far.get(), "1", AddRecord({1, 1, nullptr}));
+  ZvCabPutCab(far.get(), "999999999", AddRecord({2, 1, nullptr}));
+  const double before = ThreadCpuSeconds();
+  SManualRun denseRun, farRun;
+  ASSERT_TRUE(ManualReadRun(dense.get(), &denseRun));
+  ASSERT_TRUE(ManualReadRun(far.get(), &farRun));
+  EXPECT_EQ(farRun.first, 1) << "the run starts behind the Start, not behind a gap";
+  EXPECT_EQ(farRun.minSource, denseRun.minSource);
+  EXPECT_EQ(farRun.maxSource, denseRun.maxSource);
+  EXPECT_NE(farRun.startParams, nullptr);
+  SManualRepeatPlan densePlan, farPlan;
+  ASSERT_TRUE(ManualRepeatPlan(dense.get(), 10, 1, &densePlan));
+  ASSERT_TRUE(ManualRepeatPlan(far.get(), 10, 1, &farPlan));
+  EXPECT_EQ(farPlan.pages, densePlan.pages);
+  EXPECT_EQ(farPlan.maxReached, densePlan.maxReached);
+  EXPECT_EQ(farPlan.newSheets, densePlan.newSheets);
+  SManualRun run;
+  ZvCabPtr copy(GetRepeatableManualCommandList(far.get(), &run));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(ZvCabArrayKeys(copy.get()), (std::vector<ASInt32>{0, 1}));
+  EXPECT_LT(ThreadCpuSeconds() - before, 2.0);
 }
 
 TEST(ManualRepeat, OverlaidSheetsCountOnlyPagesThatExistedBefore) {

@@ -748,19 +748,26 @@ TEST_F(DataMergeEngine, AFieldOrItemKeyBeyondTheLimitsIsADamagedParameter) {
     ZvCabArrayPutCab(ZvCabGetCab(params.get(), "Fields"), key, SimpleTextField("Name", "TL"));
     return params;
   };
-  auto withItem = [&](ASInt32 key) {
+  // A field under a key written as it is stored, beside the field under 0.
+  auto withFieldKey = [&](const char* key) {
+    ZvCabPtr params = Params(data);
+    ZvCabPutCab(ZvCabGetCab(params.get(), "Fields"), key, SimpleTextField("Name", "TL"));
+    return params;
+  };
+  auto withItemKey = [&](const std::string& key) {
     ZvCabPtr params = Params(data);
     SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
     ZvCabPutAtom(field, "FieldMode", ASAtomFromString("TextBlock"));
     SZvCab* items = ZvCabNewInner();
-    for (ASInt32 at : {0, key}) {
+    for (const std::string& at : {std::string("0"), key}) {
       SZvCab* item = ZvCabNewInner();
       ZvCabPutStringCopy(item, "FieldName", "Name");
-      ZvCabArrayPutCab(items, at, item);
+      ZvCabPutCab(items, at.c_str(), item);
     }
     ZvCabPutCab(field, "TextBlock", items);
     return params;
   };
+  auto withItem = [&](ASInt32 key) { return withItemKey(std::to_string(key)); };
   struct Case {
     const char* name;
     ZvCabPtr params;
@@ -772,6 +779,19 @@ TEST_F(DataMergeEngine, AFieldOrItemKeyBeyondTheLimitsIsADamagedParameter) {
       {"a field under 999999999", withField(999999999), "Fields:999999999"},
       {"the last item of a block", withItem(kDataMergeMaxTextBlockItems - 1), ""},
       {"a block item under 999999999", withItem(999999999), "Fields:0:TextBlock:999999999"},
+      // Keys that look like an index but are none: the store keeps them as
+      // named keys, which no walk over the fields sees; each is refused.
+      {"a field under 1000000000", withFieldKey("1000000000"), "Fields:1000000000"},
+      {"a field under 2147483647", withFieldKey("2147483647"), "Fields:2147483647"},
+      {"a field under 4294967295", withFieldKey("4294967295"), "Fields:4294967295"},
+      {"a field under -1", withFieldKey("-1"), "Fields:-1"},
+      {"a field under 1e300", withFieldKey("1e300"), "Fields:1e300"},
+      {"a field under 12a", withFieldKey("12a"), "Fields:12a"},
+      {"a field under 0x10", withFieldKey("0x10"), "Fields:0x10"},
+      {"a field under a blank and 1", withFieldKey(" 1"), "Fields: 1"},
+      {"a block item under 1e300", withItemKey("1e300"), "Fields:0:TextBlock:1e300"},
+      {"a field under 007 (the index 7)", withFieldKey("007"), ""},
+      {"a word beside the fields", withFieldKey("Note"), ""},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

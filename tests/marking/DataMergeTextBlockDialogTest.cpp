@@ -14,10 +14,12 @@
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/messages/MessageTable.h"
 #include "marking/DataMergeSource.h"
 #include "marking/DataMergeTextBlockDialog.h"
 #include "marking/DataMergeTextBlockPreview.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -116,6 +118,40 @@ TEST_F(DataMergeTextBlockDialog, RowActions) {
     EXPECT_EQ(Items(field.get()), c.after) << c.action << c.index;
     EXPECT_EQ(pending.action, 0);
   }
+}
+
+// A block read from a stored record may hold its second item under
+// 999999999. The dialog's working copy numbers the items 0 to count-1 before
+// a build (a row each, in their order), a row action reaches the item of its
+// row, and the clean-up walks the items the block holds: a step per item.
+TEST_F(DataMergeTextBlockDialog, AStoredBlockWithAFarKeyGivesARowPerItem) {
+  auto far = [](const char* column) {
+    ZvCabPtr field = Block({"Name"});
+    SZvCab* item = ZvCabNewInner();
+    if (*column != '\0') ZvCabPutStringCopy(item, "FieldName", column);
+    ZvCabPutCab(ZvCabGetCab(field.get(), "TextBlock"), "999999999", item);
+    return field;
+  };
+  const double before = ThreadCpuSeconds();
+  ZvCabPtr field = far("Town");
+  TextBlockNormaliseItems(field.get());
+  EXPECT_EQ(ZvCabArrayKeys(ZvCabGetCab(field.get(), "TextBlock")), (std::vector<ASInt32>{0, 1}));
+  EXPECT_EQ(Items(field.get()), (Specs{"Name", "Town"}));
+  const struct {
+    char action;
+    ASInt32 index;
+    Specs after;
+  } cases[] = {{'D', 1, {"Name"}}, {'U', 1, {"Town", "Name"}}, {'R', 1, {"Name", "Town", ""}}};
+  for (const auto& c : cases) {
+    ZvCabPtr own = far("Town");
+    STextBlockPendingAction pending{c.action, c.index};
+    TextBlockApplyPendingAction(own.get(), &pending);
+    EXPECT_EQ(Items(own.get()), c.after) << c.action;
+  }
+  ZvCabPtr unset = far("");
+  DataMergeV5TextBlockSetupDeleteUnsetItemsAndCleanup(unset.get(), true, nullptr);
+  EXPECT_EQ(ZvCabArrayKeys(ZvCabGetCab(unset.get(), "TextBlock")), (std::vector<ASInt32>{0}));
+  EXPECT_LT(ThreadCpuSeconds() - before, 2.0) << "a step per item, not per number up to the highest";
 }
 
 TEST_F(DataMergeTextBlockDialog, ThePendingActionFollowsTheItemsTheCleanUpDeletes) {

@@ -227,6 +227,12 @@ TEST_F(ConditionTest, AStoredIndexAboveTheLimitIsADamagedParameter) {
       {"Condition:" + above + ":NumPagesTest", "Condition:" + above},
       {"Subcommands:999999999", "Subcommands:999999999"},
       {"Condition:999999999:NumPagesTest", "Condition:999999999"},
+      // Keys that look like an index but are none (named keys to the store).
+      {"Subcommands:1000000000", "Subcommands:1000000000"},
+      {"Subcommands:-1", "Subcommands:-1"},
+      {"Condition:2147483647:NumPagesTest", "Condition:2147483647"},
+      {"Condition:0x10:NumPagesTest", "Condition:0x10"},
+      {"Condition:002:NumPagesTest", ""},
   };
   for (const Case& c : cases) {
     ZvCabPtr params(ZvCabNewInner());

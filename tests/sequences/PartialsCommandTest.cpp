@@ -230,6 +230,10 @@ TEST_F(PartialsTest, AStoredPieceIndexNearTenToTheNine) {
   EXPECT_EQ(PartialsHighestPageListOffset(textFar.get()), 999999999);
   ZvCabPtr listFar = Params("OddEven");
   ZvCabPutCab(listFar.get(), "Subcommands:999999999", MarkList({"far"}));
+  ZvCabPtr textTenDigits = Params("List", {{"PageListMaxPage", 8}}, {"1..4"});
+  ZvCabPutStringCopy(textTenDigits.get(), "PageList:4294967295", "5..8");
+  ZvCabPtr listExponent = Params("OddEven");
+  ZvCabPutCab(listExponent.get(), "Subcommands:1e300", MarkList({"far"}));
   struct Case {
     const char* name;
     SZvCab* params;
@@ -238,6 +242,8 @@ TEST_F(PartialsTest, AStoredPieceIndexNearTenToTheNine) {
       {"BlankPageList", blankFar.get(), "PageList:999999999"},
       {"PageList", textFar.get(), "PageList:999999999"},
       {"Subcommands", listFar.get(), "Subcommands:999999999"},
+      {"PageListTenDigits", textTenDigits.get(), "PageList:4294967295"},
+      {"SubcommandsExponent", listExponent.get(), "Subcommands:1e300"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PartialsDamagedKey(c.params), c.key) << c.name;

@@ -34,6 +34,7 @@
 #include "sequences/SequencesBackupRestore.h"
 #include "sequences/SequencesFiles.h"
 #include "sequences/SequencesReport.h"
+#include "tests/support/CpuTime.h"
 
 namespace {
 
@@ -185,6 +186,28 @@ TEST_F(SequencesManagerTest, FilesReportListsEveryReferenceByFolderAndFile) {
   EXPECT_EQ(ZvCabGetInt(reference, "I", 0), -4);
   EXPECT_EQ(ZvCabGetInt(tree.get(), "B", 0), 7);
   EXPECT_EQ(ZvCabGetInt(tree.get(), "A", 0), 2);
+}
+
+// A stored record may number a data-merge field 999999999 (an import or a
+// restore brings it): the scan walks the fields the record holds, so the
+// files report and the tree cost a step per field, and both fields' files
+// are listed.
+TEST_F(SequencesManagerTest, FilesScanWalksTheFieldsARecordHolds) {
+  SZvCab* fields = Params();
+  WithPath(fields, "Fields:0:Path", std::string(kGone) + "/near.pdf");
+  WithPath(fields, "Fields:999999999:Path", std::string(kGone) + "/far.pdf");
+  ASSERT_TRUE(VFMemoryAddItem2(VFMemoryGetOrAddCategoryByName("Work", false), "Far field",
+                               List({Record("VariableData", fields)}), nullptr));
+  const double before = ThreadCpuSeconds();
+  const std::string report = Report(kSequencesReportFiles);
+  SZvCab* result = nullptr;
+  ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
+  ZvCabPtr items(SequencesFilesMakeItemList(library.get(), nullptr, &result));
+  ZvCabPtr tree(result);
+  EXPECT_LT(ThreadCpuSeconds() - before, 5.0) << "a step per field, not per number up to the highest";
+  EXPECT_NE(report.find("near.pdf"), std::string::npos) << report;
+  EXPECT_NE(report.find("far.pdf"), std::string::npos) << report;
+  EXPECT_EQ(ZvCabGetInt(tree.get(), "B", 0), 2);
 }
 
 TEST_F(SequencesManagerTest, ALibraryWithoutReferencesShowsOnlyTheNoFilesHeading) {
