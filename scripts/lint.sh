@@ -10,6 +10,10 @@
 #   - No file defines its own element builder for a dialog description (a
 #     Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
 #     dialogs/ZvCtlBuild.h, the one module that defines them.
+#   - No product source writes, makes, links, renames or copies a file by a
+#     raw call: every such path goes through host/files/SafeFiles.h, the one
+#     place that asks whether another user could have put a link or folder
+#     on the way.
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
@@ -77,7 +81,24 @@ else
   echo "lint: clang-format 14 is not installed; formatting not checked"
 fi
 
-# 5. clang-tidy on the changed files, on request.
+# 5. Files are written, folders made, and files linked, renamed or copied
+#    only through the safe file module (host/files/SafeFiles.h: SafeFileBegin
+#    and the safe writer, SafeFileOpenRegular, SafeFileMakeFolder,
+#    SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename), which refuses a
+#    link or folder another user could have put on the path. Not checked:
+#    tests, build-time tools, and the privileged file helper (its own walk
+#    opens every part with O_NOFOLLOW). The settings store links and renames
+#    its own files inside the folder its lock's walk has checked.
+product=$(echo "$files" | grep -E '\.(cpp|h)$' |
+          grep -vE '^(tests/|[^/]+/tools/|[^/]+/[^/]+/tools/|host/files/SafeFiles\.cpp$|core/persist/ZvCabPersist\.cpp$)' || true)
+raw='(^|[^A-Za-z0-9_.>])(::|std::)?(open|openat|creat)\(.*O_(CREAT|WRONLY|RDWR|TRUNC|APPEND)|std::(ofstream|fstream)|fopen\([^;]*"[^"]*[wa+]|(^|[^A-Za-z0-9_.>])(::|std::)?(rename|renameat2?|link|linkat|symlink|symlinkat|mkdir|mkdirat|creat)\(|(fs|filesystem)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_symlink|rename)\(|QSaveFile|QFile::(copy|rename|link)|QDir\(.*\)\.mkpath|\.mkpath\(|\.mkdir\('
+hits=$(echo "$product" | xargs -d '\n' grep -nE "$raw" -- 2>/dev/null | grep -vE ':[0-9]+:\s*//' || true)
+if [ -n "$hits" ]; then
+  fail "these lines write, make, link, rename or copy a file by a raw call; use host/files/SafeFiles.h (SafeFileBegin, SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename) so that links and folders another user could have put there are refused:"
+  echo "$hits" >&2
+fi
+
+# 6. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)
