@@ -84,14 +84,15 @@ fi
 # 5. Files are written, folders made, and files linked, renamed or copied
 #    only through the safe file module (host/files/SafeFiles.h: SafeFileBegin
 #    and the safe writer, SafeFileOpenRegular, SafeFileMakeFolder,
-#    SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename), which refuses a
-#    link or folder another user could have put on the path. Not checked:
+#    SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename; a picture through
+#    ScriptWritePng), which refuses a link or folder another user could have
+#    put on the path. Not checked:
 #    tests, build-time tools, and the privileged file helper (its own walk
 #    opens every part with O_NOFOLLOW). The settings store links and renames
 #    its own files inside the folder its lock's walk has checked.
 product=$(echo "$files" | grep -E '\.(cpp|h)$' |
           grep -vE '^(tests/|[^/]+/tools/|[^/]+/[^/]+/tools/|host/files/SafeFiles\.cpp$|core/persist/ZvCabPersist\.cpp$)' || true)
-raw='(^|[^A-Za-z0-9_.>])(::|std::)?(open|openat|creat)\(.*O_(CREAT|WRONLY|RDWR|TRUNC|APPEND)|std::(ofstream|fstream)|fopen\([^;]*"[^"]*[wa+]|(^|[^A-Za-z0-9_.>])(::|std::)?(rename|renameat2?|link|linkat|symlink|symlinkat|mkdir|mkdirat|creat)\(|(fs|filesystem)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_symlink|rename)\(|QSaveFile|QFile::(copy|rename|link)|QDir\(.*\)\.mkpath|\.mkpath\(|\.mkdir\('
+raw='(^|[^A-Za-z0-9_.>])(::|std::)?(open|openat|creat)\(.*O_(CREAT|WRONLY|RDWR|TRUNC|APPEND)|std::(ofstream|fstream)|fopen\([^;]*"[^"]*[wa+]|(^|[^A-Za-z0-9_.>])(::|std::)?(rename|renameat2?|link|linkat|symlink|symlinkat|mkdir|mkdirat|creat)\(|(fs|filesystem)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_symlink|rename)\(|QSaveFile|QFile::(copy|rename|link)|\.mkpath\(|\.mkdir\(|\.save\(QString'
 hits=$(echo "$product" | xargs -d '\n' grep -nE "$raw" -- 2>/dev/null | grep -vE ':[0-9]+:\s*//' || true)
 if [ -n "$hits" ]; then
   fail "these lines write, make, link, rename or copy a file by a raw call; use host/files/SafeFiles.h (SafeFileBegin, SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename) so that links and folders another user could have put there are refused:"

@@ -183,9 +183,11 @@ enum class FileState { Missing, Good, Damaged };
 // element that could not be read, when one was found, to *firstBad.
 FileState ReadForm(const std::string& path, ZvCabPtr* cab, std::string* firstBad = nullptr) {
   // A settings file is read only through links that no other user could
-  // have put there; one such link counts as a damaged file.
+  // have put there. Behind any other link there is nothing of the user's:
+  // it reads as no file (nothing is set aside through it), and a write
+  // there is refused by the writer, naming the link.
   std::string target;
-  if (SafeFileFollowLinks(path, &target) != 0) return FileState::Damaged;
+  if (SafeFileFollowLinks(path, &target) != 0) return FileState::Missing;
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? FileState::Missing : FileState::Damaged;
   if (!S_ISREG(info.st_mode) || info.st_size > kZvCabPersistMaxFileBytes) return FileState::Damaged;

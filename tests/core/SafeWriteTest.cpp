@@ -465,6 +465,27 @@ TEST(SafeWrite, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
   EXPECT_NE(SafeFileErrorText(kSafeFileLinkRefused).find("not followed"), std::string::npos);
 }
 
+// A link at the name of a settings lock is never the system's: whoever made
+// it (also the user), the lock is refused naming it as a link, not with the
+// system's "Permission denied", and the file it names is left alone.
+TEST(SafeWrite, ALinkAtALocksNameIsNamedAsALink) {
+  LoadEnglishMessagesForTest();
+  ScratchFolder dir;
+  const std::string folder = dir.path() + "/";
+  const std::string victim = WriteIn(dir, "victim.txt", "mine");
+  ZvCabPersistPtr persist(NewZvCabPersist("store"));
+  ASSERT_TRUE(ZvCabPersistSetDirectoryUtf8(persist.get(), folder.c_str(), folder.c_str()));
+  const std::string lock = folder + "store.lock";
+  std::error_code ec;
+  fs::remove(lock, ec);
+  ASSERT_EQ(::symlink(victim.c_str(), lock.c_str()), 0);
+  EXPECT_FALSE(ZvCabPersistLock(persist.get()));
+  EXPECT_NE(persist->lastError.find("symbolic link " + lock), std::string::npos) << persist->lastError;
+  EXPECT_EQ(persist->lastError.find("Permission denied"), std::string::npos) << persist->lastError;
+  EXPECT_EQ(ReadWholeFile(victim), "mine");
+  EXPECT_TRUE(fs::is_symlink(lock));
+}
+
 namespace {
 
 // In a child process with a mount namespace of its own, a small tmpfs at
