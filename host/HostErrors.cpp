@@ -9,6 +9,7 @@
 
 #include "HostDocument.h"
 #include "HostImpl.h"
+#include "host/files/SafeFiles.h"
 
 namespace zvhost {
 namespace {
@@ -117,7 +118,7 @@ const char* BuiltInText(ASErrorCode code) {
         case fileErrLinkLoop: return "The path's symbolic links lead round in a loop";
         case fileErrNameTooLong: return "A name in the path is too long (the limit is 255 bytes)";
         case fileErrLinkRefused:
-          return "The path is a symbolic link that another user made in a shared folder; it was not followed";
+          return "A symbolic link on the path could have been put there by another user; it was not followed";
         case fileErrPathTooLong: return "The path is too long (the limit is 4,096 bytes)";
         case fileErrTemporaryGone:
           return "Another program removed the temporary file while it was written; nothing was replaced";
@@ -163,6 +164,10 @@ const char* ASGetErrorString(ASErrorCode errorCode, char* buffer, ASSize_t lenBu
     text = builtIn ? builtIn
                    : "Unknown error " + std::to_string(ErrGetSystem(errorCode)) + ":" +
                          std::to_string(ErrGetCode(errorCode));
+    // A refused link is named with its owner, as the file layer found it.
+    if (ErrGetSystem(errorCode) == ErrSysASFile && ErrGetCode(errorCode) == fileErrLinkRefused &&
+        !SafeFileRefusedPart().empty())
+      text += ": " + SafeFileRefusedPart();
   }
   if (buffer == nullptr || lenBuffer == 0) return buffer;
   const std::size_t n = std::min<std::size_t>(text.size(), lenBuffer - 1);

@@ -176,7 +176,10 @@ ASSize_t DefWrite(const void* ptr, ASSize_t size, ASSize_t count, ASFileSysItem 
 ASErrorCode DefRemove(ASPathName path) { return ::unlink(AsDefault(path)->posix.c_str()) == 0 ? 0 : ErrnoError(); }
 
 ASErrorCode DefRename(ASPathName from, ASPathName to) {
-  return ::rename(AsDefault(from)->posix.c_str(), AsDefault(to)->posix.c_str()) == 0 ? 0 : ErrnoError();
+  const int error = SafeFileRename(AsDefault(from)->posix, AsDefault(to)->posix);
+  if (error == 0) return 0;
+  errno = error;
+  return error < 0 ? SafeFileError(error) : ErrnoError();
 }
 
 ASBool DefIsSameFile(ASPathName a, ASPathName b) {

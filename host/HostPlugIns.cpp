@@ -1,7 +1,9 @@
 // Plug-in loading: open each bundle's shared library, call its entry with the
 // Core table, run the handshake and the plug-in's initialisation. A plug-in
 // that lacks a table, refuses the handshake or fails to initialise is not
-// loaded, and the reason is reported.
+// loaded, and the reason is reported. Code is loaded only from folders,
+// bundles and libraries that no other user could have put there or change
+// (SafeFileCheckTrusted); what is skipped is named with its owner.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <set>
 
 #include "HostControl.h"
+#include "host/files/SafeFiles.h"
 #include "HostImpl.h"
 #include "api/PlugInEntry.h"
 
@@ -25,6 +28,12 @@ bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::strin
   if (!fs::is_regular_file(library, ec)) {
     *reason = "no plug-in library " + library.string();
     return false;
+  }
+  for (const std::string& part : {bundle.string(), library.string()}) {
+    if (const int refused = SafeFileCheckTrusted(part, nullptr); refused != 0) {
+      *reason = "skipped, " + SafeFileErrorText(refused);
+      return false;
+    }
   }
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -91,6 +100,10 @@ std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::stri
   for (const std::string& folder : folders) {
     std::error_code ec;
     if (optional && !fs::is_directory(folder, ec)) continue;
+    if (const int refused = SafeFileCheckTrusted(folder, nullptr); refused != 0) {
+      if (report) report->push_back("the plug-ins folder " + folder + " was skipped: " + SafeFileErrorText(refused));
+      continue;
+    }
     std::vector<fs::path> bundles;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
       if (entry.is_directory(ec)) bundles.push_back(entry.path());

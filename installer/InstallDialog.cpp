@@ -122,11 +122,10 @@ int ActionNextAcrobat(SMacDialogInfo* window, int, int, void*) {
 int ActionBrowseAcrobat(SMacDialogInfo* window, int, int, void*) {
   std::string path;
   for (;;) {
-    char buffer[1001] = "";
-    if (!MacNSGetOpenFileName(GetSystemMessage("promptheading"), buffer, sizeof buffer,
-                              kZvPanelApplications | kZvPanelFiles))
+    std::string chosen;
+    if (!MacNSGetOpenFileName(GetSystemMessage("promptheading"), &chosen, kZvPanelApplications | kZvPanelFiles))
       return zvCtlCbGoOn;
-    if (UserSelectedAcrobatBundlePath(buffer)) break;
+    if (UserSelectedAcrobatBundlePath(chosen.c_str())) break;
     Message(GetSystemMessage("tryagain"));
   }
   Installer().installAcrobatNumber = 1;

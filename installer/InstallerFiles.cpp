@@ -11,6 +11,7 @@
 
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/privileged/ZvPriv.h"
+#include "host/files/SafeFiles.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerPlugins.h"
 
@@ -60,7 +61,7 @@ std::string MountTop(const std::string& path) {
 bool UsableUserTrash(const std::string& trash) {
   struct stat st {};
   if (lstat(trash.c_str(), &st) != 0) {
-    if (errno != ENOENT || mkdir(trash.c_str(), 0700) != 0) return false;
+    if (errno != ENOENT || SafeFileMakeFolder(trash, false) != 0) return false;
     return lstat(trash.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
   return S_ISDIR(st.st_mode) && st.st_uid == geteuid();
@@ -68,7 +69,10 @@ bool UsableUserTrash(const std::string& trash) {
 
 // Creates the folder (mode 0700) when missing; true when it is a folder.
 bool EnsureFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (const int error = SafeFileMakeFolder(path, true); error != 0) {
+    errno = error > 0 ? error : EACCES;
+    if (error != EEXIST) return false;
+  }
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -149,8 +153,9 @@ std::int32_t MoveOneFileByPath(const std::string& source, const std::string& tra
   // The reservation is made as the user, so two removals of the same name
   // never share one record.
   const std::string infoPath = JoinPathName(info, name + ".trashinfo");
-  const int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return errno == EEXIST ? kInstallerTrashDuplicate : errno;
+  int openError = 0;
+  const int fd = SafeFileOpenRegular(infoPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &openError);
+  if (fd < 0) return openError == EEXIST ? kInstallerTrashDuplicate : openError > 0 ? openError : EACCES;
   const std::string text = TrashInfoText(source);
   const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   close(fd);
@@ -160,8 +165,8 @@ std::int32_t MoveOneFileByPath(const std::string& source, const std::string& tra
     result = EIO;
   } else if (Exists(target)) {
     result = kInstallerTrashDuplicate;
-  } else if (rename(source.c_str(), target.c_str()) != 0) {
-    result = errno == EACCES || errno == EPERM ? kInstallerNoWritePermission : errno;
+  } else if (const int moved = SafeFileRename(source, target); moved != 0) {
+    result = moved == EACCES || moved == EPERM ? kInstallerNoWritePermission : moved > 0 ? moved : EACCES;
     if (result == kInstallerNoWritePermission) result = MacPrivCheckedMoveToDirectory(source.c_str(), files.c_str());
   }
   if (result != 0) unlink(infoPath.c_str());

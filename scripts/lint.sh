@@ -13,6 +13,10 @@
 #   - No walk or count over the numbered keys of a list is bounded by its
 #     highest key outside core/cabinet: walk and count the keys that exist
 #     with ZvCabArrayKeys and ZvCabArrayCount (core/cabinet/ZvCabStoredInput.h).
+#   - No product source writes, makes, links, renames or copies a file by a
+#     raw call: every such path goes through host/files/SafeFiles.h, the one
+#     place that asks whether another user could have put a link or folder
+#     on the way.
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
@@ -96,7 +100,25 @@ if [ -n "$bounds" ]; then
   echo "$bounds" >&2
 fi
 
-# 6. clang-tidy on the changed files, on request.
+# 6. Files are written, folders made, and files linked, renamed or copied
+#    only through the safe file module (host/files/SafeFiles.h: SafeFileBegin
+#    and the safe writer, SafeFileOpenRegular, SafeFileMakeFolder,
+#    SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename; a picture through
+#    ScriptWritePng), which refuses a link or folder another user could have
+#    put on the path. Not checked:
+#    tests, build-time tools, and the privileged file helper (its own walk
+#    opens every part with O_NOFOLLOW). The settings store links and renames
+#    its own files inside the folder its lock's walk has checked.
+product=$(echo "$files" | grep -E '\.(cpp|h)$' |
+          grep -vE '^(tests/|[^/]+/tools/|[^/]+/[^/]+/tools/|host/files/SafeFiles\.cpp$|core/persist/ZvCabPersist\.cpp$)' || true)
+raw='(^|[^A-Za-z0-9_.>])(::|std::)?(open|openat|creat)\(.*O_(CREAT|WRONLY|RDWR|TRUNC|APPEND)|std::(ofstream|fstream)|fopen\([^;]*"[^"]*[wa+]|(^|[^A-Za-z0-9_.>])(::|std::)?(rename|renameat2?|link|linkat|symlink|symlinkat|mkdir|mkdirat|creat)\(|(fs|filesystem)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_symlink|rename)\(|QSaveFile|QFile::(copy|rename|link)|\.mkpath\(|\.mkdir\(|\.save\(QString'
+hits=$(echo "$product" | xargs -d '\n' grep -nE "$raw" -- 2>/dev/null | grep -vE ':[0-9]+:\s*//' || true)
+if [ -n "$hits" ]; then
+  fail "these lines write, make, link, rename or copy a file by a raw call; use host/files/SafeFiles.h (SafeFileBegin, SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename) so that links and folders another user could have put there are refused:"
+  echo "$hits" >&2
+fi
+
+# 7. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

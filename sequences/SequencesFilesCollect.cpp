@@ -1,5 +1,6 @@
 // Collect: every referenced file copied into one new folder, with a backup
 // ("collect.xml") whose references point at the copies. See SequencesFiles.h.
+#include <climits>
 #include <string>
 
 #include "commands/VFMemory.h"
@@ -9,6 +10,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "host/files/SafeFiles.h"
 #include "pdf/pagesizes/PageSizeCab.h"
 #include "pdf/pagesizes/PageSizeStore.h"
 #include "sequences/SequencesBackup.h"
@@ -16,9 +18,10 @@
 
 namespace {
 
-// Limits of the collect folder's path and of a copy's base name, in bytes.
-constexpr std::size_t kTargetPathBytes = 999;
+// The limit of a copy's base name, in bytes, where a number is added.
 constexpr std::size_t kBaseNameBytes = 89;
+// The backup beside the copies, "/" and its name.
+constexpr char kCollectBackupName[] = "/collect.xml";
 constexpr std::size_t kErrorBytes = 1024;
 
 std::string CutWhole(const std::string& text, std::size_t bytes) {
@@ -63,6 +66,17 @@ bool IsOneComponent(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
+// The reason the system cannot take the collect folder's path, empty when
+// it can: its last name, and the whole path with the backup's name added
+// (a copy whose own path is too long is refused by the writer, named).
+std::string CollectTargetTooLong(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t leaf = target.size() - (slash == std::string::npos ? 0 : slash + 1);
+  if (leaf > NAME_MAX) return SafeFileErrorText(ENAMETOOLONG);
+  if (target.size() + sizeof kCollectBackupName >= PATH_MAX) return SafeFileErrorText(kSafeFilePathTooLong);
+  return std::string();
+}
+
 }  // namespace
 
 bool DoCollect(SZvCab* library, SZvCab* pageSizes, const char* folder) {
@@ -83,6 +97,12 @@ bool DoCollect(SZvCab* library, SZvCab* pageSizes, const char* folder) {
         const char* source = ZvCabGetString(file, "N");
         const char* name = ZvCabGetString(file, "F");
         if (source == nullptr || name == nullptr) return true;
+        // Copies go only into the chosen folder: a name that is not one
+        // file name is refused, named.
+        if (!IsOneComponent(name)) {
+          ErrMessageUTF8(FormatSystemMessage("uivf.seq.dlog.collect.77", {source, name}).c_str());
+          return true;
+        }
         const std::string copy = FreeCopyPath(target, name);
         error[0] = '\0';
         if (!CopyFileUtf8(source, copy.c_str(), 0, error, sizeof error)) {
@@ -99,7 +119,7 @@ bool DoCollect(SZvCab* library, SZvCab* pageSizes, const char* folder) {
   ZvCabPtr extra(ZvCabNewInner());
   ZvCabPutStringCopy(extra.get(), "Collected:ToDir", target.c_str());
   ZvCabPutInt(extra.get(), "Collected:TotalFiles", total);
-  const std::string xml = target + "/collect.xml";
+  const std::string xml = target + kCollectBackupName;
   ZvFileNamePtr file(NewZvFileNameFromUtf8(xml.c_str()));
   return VFBackupProcessor(library, pageSizes, nullptr, nullptr, extra.get(),
                            GetSystemMessage("uivf.seq.backup.reason.collect"), file.get(), true);
@@ -122,7 +142,13 @@ bool SequencesCollectInto(const char* folder, const char* name) {
     return false;
   }
   const std::string base = dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
-  const std::string target = CutWhole((base == "/" ? std::string() : base) + "/" + leaf, kTargetPathBytes);
+  const std::string target = (base == "/" ? std::string() : base) + "/" + leaf;
+  // A path the system cannot take is refused, never cut: a cut path names
+  // another folder.
+  if (const std::string why = CollectTargetTooLong(target); !why.empty()) {
+    ErrMessageUTF8(FormatSystemMessage("uivf.seq.dlog.collect.76", {target, why}).c_str());
+    return false;
+  }
   if (FileExistsUtf8(target.c_str())) {
     ErrMessageUTF8(FormatSystemMessage("uivf.seq.dlog.collect.73", {target}).c_str());
     return false;

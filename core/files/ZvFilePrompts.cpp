@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/platform/ZvBufferText.h"
 #include "core/platform/ZvPlatformUI.h"
 
@@ -16,9 +18,16 @@ bool Is(const char* list, const char* value) { return list != nullptr && std::st
 int BrowseToDirectory(void* /*window*/, char* buffer, std::size_t size, const char* title, const char* initialFolder,
                       unsigned flags) {
   if (buffer == nullptr || size == 0) return 0;
-  ZvCopyTextToBuffer(buffer, size, initialFolder ? initialFolder : "");
+  std::string folder = initialFolder ? initialFolder : "";
   const unsigned panel = kZvPanelFolders | ((flags & 1) ? unsigned{kZvPanelCreateFolders} : 0u);
-  return MacNSGetOpenFileName(title, buffer, size, panel) ? 1 : 0;
+  if (!MacNSGetOpenFileName(title, &folder, panel)) return 0;
+  // A cut path would name another folder: one that does not fit is refused, named.
+  if (folder.size() + 1 > size) {
+    ErrMessageUTF8(FormatSystemMessage("common.err.pathtoolong", {folder, static_cast<int>(size - 1)}).c_str());
+    return 0;
+  }
+  ZvCopyTextToBuffer(buffer, size, folder);
+  return 1;
 }
 
 unsigned ZvPromptPanelFlags(bool open, const char* typeList, int typeCode) {
@@ -37,8 +46,11 @@ SZvFileName* PromptForZvFileName(int open, char* buffer, std::size_t size, const
                                  const char* typeList, int typeCode) {
   if (buffer == nullptr || size == 0) return nullptr;
   const unsigned flags = ZvPromptPanelFlags(open != 0, typeList, typeCode);
-  const int chosen =
-      open ? MacNSGetOpenFileName(title, buffer, size, flags) : MacNSGetSaveFileName(title, buffer, size, flags);
+  std::string path(buffer,
+                   std::char_traits<char>::length(buffer) < size ? std::char_traits<char>::length(buffer) : size);
+  const int chosen = open ? MacNSGetOpenFileName(title, &path, flags) : MacNSGetSaveFileName(title, &path, flags);
   if (!chosen) return nullptr;
-  return NewZvFileNameFromUtf8(buffer);
+  // The path goes whole into the name; the buffer gets it when it fits.
+  if (path.size() < size) ZvCopyTextToBuffer(buffer, size, path);
+  return NewZvFileNameFromUtf8(path.c_str());
 }

@@ -40,7 +40,7 @@ std::int64_t ZvFileNameGetModificationTime(const SZvFileName* name) {
 
 int RenameFileByZvFileName(const SZvFileName* from, const SZvFileName* to) {
   if (from == nullptr || to == nullptr) return 0;
-  return std::rename(from->path.c_str(), to->path.c_str()) == 0 ? 1 : 0;
+  return SafeFileRename(from->path, to->path) == 0 ? 1 : 0;
 }
 
 int DeleteFileByZvFileName(const SZvFileName* name) {

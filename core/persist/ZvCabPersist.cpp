@@ -182,6 +182,12 @@ enum class FileState { Missing, Good, Damaged };
 // counts as damaged. The cabinet (good files only) goes to *cab; the first
 // element that could not be read, when one was found, to *firstBad.
 FileState ReadForm(const std::string& path, ZvCabPtr* cab, std::string* firstBad = nullptr) {
+  // A settings file is read only through links that no other user could
+  // have put there. Behind any other link there is nothing of the user's:
+  // it reads as no file (nothing is set aside through it), and a write
+  // there is refused by the writer, naming the link.
+  std::string target;
+  if (SafeFileFollowLinks(path, &target) != 0) return FileState::Missing;
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? FileState::Missing : FileState::Damaged;
   if (!S_ISREG(info.st_mode) || info.st_size > kZvCabPersistMaxFileBytes) return FileState::Damaged;
@@ -530,16 +536,13 @@ bool ZvCabPersistLock(SZvCabPersist* persist) {
   }
   if (persist->folder.empty()) return false;
   // The lock file is made as the writer makes files: never through a link
-  // or into a folder that another user made in a shared sticky folder.
-  std::string refused;
-  if (const int error = SafeFileCheckFolderPath(persist->folder, &refused); error != 0) {
-    persist->lastError = SafeFileErrorText(error) + ": " + refused;
-    return false;
-  }
+  // or into a folder that another user made in a shared sticky folder; a
+  // link at its name is named as the planted link it is.
   const std::string path = persist->folder + persist->name + ".lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int error = 0;
+  const int fd = SafeFileOpenLock(path, &error);
   if (fd < 0) {
-    persist->lastError = SafeFileErrorText(errno);
+    persist->lastError = SafeFileErrorText(error);
     return false;
   }
   // Polled rather than blocking, so that a process that keeps the lock (an

@@ -74,12 +74,14 @@ std::string ReserveBackupName(const std::string& stem) {
     char suffix[8] = "";
     if (n > 1) std::snprintf(suffix, sizeof suffix, "_%02d", n);
     const std::string path = stem + suffix + ".xml";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int error = 0;
+    const int fd = SafeFileOpenRegular(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &error);
     if (fd >= 0) {
       ::close(fd);
       return path;
     }
-    if (errno != EEXIST) return std::string();
+    errno = error > 0 ? error : EACCES;
+    if (error != EEXIST) return std::string();
   }
   errno = EEXIST;
   return std::string();
@@ -89,19 +91,28 @@ std::string ReserveBackupName(const std::string& stem) {
 
 namespace {
 
-// True when a folder of the user's may hold the system's files: no link or
-// folder on its way that another user made in a shared sticky folder, and,
-// for the system's own folders (own), the user's. Otherwise the folder is
-// named once per run and false.
+// True when a folder of the user's may hold the system's files: no link
+// that another user could have put on its way, no folder on its way that
+// another user made in a shared sticky folder (SafeFileCheckFolderPath),
+// and the folder itself this user's or root's (nothing of the system's is
+// made in another user's folder); for the system's own folders (own), this
+// user's and not writable by others, as plug-in folders are. Otherwise the
+// folder is named once per run and false.
 bool UsableUserFolder(const std::string& folder, bool own) {
   std::string refused = folder;
   int error = SafeFileCheckFolderPath(folder, &refused);
   struct stat info {};
-  if (error == 0 && own && ::stat(folder.c_str(), &info) == 0 && info.st_uid != ::geteuid()) {
-    error = kSafeFileFolderOfOther;
+  if (error == 0 && ::stat(folder.c_str(), &info) == 0 &&
+      (own ? info.st_uid != ::geteuid() || SafeFileWritableByOthers(info) : !SafeFileOwnerTrusted(info.st_uid))) {
+    error = kSafeFileNotTrusted;
     refused = folder;
+    SafeFileNoteRefused(folder);
   }
   if (error == 0) return true;
+  // Before the message table is loaded (the user's language is read from
+  // the settings), the refusal waits for the next look at the folder, which
+  // can say it in words.
+  if (std::strcmp(GetSystemMessage("zvcab.persist.folderofother"), "zvcab.persist.folderofother") == 0) return false;
   static std::set<std::string> told;
   if (told.insert(refused).second)
     ErrMessageUTF8(FormatSystemMessage("zvcab.persist.folderofother", {refused, SafeFileErrorText(error)}).c_str());

@@ -13,6 +13,7 @@
 #include "core/platform/ZvBufferText.h"
 #include "core/platform/ZvLaunch.h"
 #include "core/platform/ZvSystemInfo.h"
+#include "host/files/SafeFiles.h"
 #include "host/folders/HostFolders.h"
 
 namespace fs = std::filesystem;
@@ -28,20 +29,11 @@ std::string AbsoluteEnv(const char* name) {
 
 }  // namespace
 
-// Creates each missing folder of the path with mode 0700. Existing folders
-// keep their mode: they may be shared with other programs.
-void ZvCreateUserFolders(const std::string& path) {
-  std::string partial;
-  for (const fs::path& part : fs::path(path)) {
-    if (part == "/") {
-      partial = "/";
-      continue;
-    }
-    if (!partial.empty() && partial.back() != '/') partial += '/';
-    partial += part.string();
-    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return;
-  }
-}
+// Creates each missing folder of the path with mode 0700, through the safe
+// folder maker: nothing is made inside a folder another user made or behind
+// a link another user could have put there. Existing folders keep their
+// mode: they may be shared with other programs.
+void ZvCreateUserFolders(const std::string& path) { SafeFileMakeFolder(path, true); }
 
 std::string ZvUserDataHome() { return HostUserDataFolder(); }
 
@@ -86,11 +78,12 @@ int MacFolderExistsUtf8(const char* path) {
 
 int MacCreateFolderUtf8(const char* path, char* errorBuffer, std::size_t errorSize) {
   const char* p = path ? path : "";
-  if (mkdir(p, 0700) == 0) return 1;
-  const int err = errno;
+  const int err = SafeFileMakeFolder(p, false);
+  if (err == 0) return 1;
   if (errorBuffer != nullptr && errorSize > 0) {
     ZvCopyTextToBuffer(errorBuffer, errorSize,
-                       "Create folder failed, code " + std::to_string(err) + ", " + std::string(p));
+                       err > 0 ? "Create folder failed, code " + std::to_string(err) + ", " + std::string(p)
+                               : "Create folder failed, " + SafeFileErrorText(err) + ", " + std::string(p));
   }
   return 0;
 }
@@ -105,27 +98,68 @@ int MacSetGroupWriteUtf8(const char* path, int flag) {
   return chmod(path, wanted) == 0 ? 1 : 0;
 }
 
+namespace {
+
+// Copies a file (its bytes; a link is followed to the file it names) or a
+// folder with all it holds. Every file goes through the safe writer and
+// every folder through the safe folder maker. A link to a folder inside a
+// copied folder is refused, named: its files could lie anywhere. 0, or the
+// reason with the item in *what; *made when the top folder was made.
+int CopyItem(const std::string& from, const std::string& to, bool top, std::string* what, bool* made) {
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) {
+    *what = from;
+    return errno;
+  }
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && ::stat(from.c_str(), &st) != 0) {
+    *what = from;
+    return errno;
+  }
+  if (S_ISREG(st.st_mode)) {
+    const int error = SafeFileCopyRegular(from, to);
+    if (error != 0) *what = error == EEXIST || error == kSafeFileLinkRefused ? to : from;
+    return error;
+  }
+  if (!S_ISDIR(st.st_mode) || (link && !top)) {
+    *what = from;
+    return kSafeFileNotRegular;
+  }
+  if (const int error = SafeFileMakeFolder(to, false); error != 0) {
+    *what = to;
+    return error;
+  }
+  if (top) *made = true;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(from, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (const int error = CopyItem(from + "/" + name, to + "/" + name, false, what, made); error != 0) return error;
+  }
+  if (ec) {
+    *what = from;
+    return ec.value();
+  }
+  return 0;
+}
+
+}  // namespace
+
 int MacNSCopyFileUtf8(const char* from, const char* to, int /*flag*/, char* errorBuffer, std::size_t errorSize) {
   auto fail = [&](const std::string& why) {
     ZvCopyTextToBuffer(errorBuffer, errorSize, why.empty() ? std::string("Error copying file") : why);
     return 0;
   };
   if (from == nullptr || to == nullptr || *from == '\0' || *to == '\0') return fail("");
-  std::error_code ec;
-  const fs::file_status source = fs::symlink_status(from, ec);
-  if (ec) return fail(ec.message());
-  if (fs::exists(fs::symlink_status(to, ec))) return fail(std::strerror(EEXIST));
-  ec.clear();
-  if (fs::is_symlink(source)) {
-    fs::copy_symlink(from, to, ec);
-  } else {
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  }
-  if (ec) {
-    // Leave nothing half-copied behind.
+  struct stat there {};
+  if (::lstat(to, &there) == 0) return fail(std::string(std::strerror(EEXIST)) + ": " + to);
+  std::string what;
+  bool made = false;
+  if (const int error = CopyItem(from, to, true, &what, &made); error != 0) {
+    // Leave nothing half-copied behind: only a folder this copy made is
+    // removed (a file copy leaves nothing; a path refused was never made).
     std::error_code ignored;
-    fs::remove_all(to, ignored);
-    return fail(ec.message());
+    if (made) fs::remove_all(to, ignored);
+    return fail(what + ": " + SafeFileErrorText(error));
   }
   return 1;
 }

@@ -24,12 +24,12 @@ int MacNSCopyUtf8ToClipboard(const char* text) {
   return gHooks.copyToClipboard(text ? text : "");
 }
 
-int MacNSGetOpenFileName(const char* title, char* buffer, std::size_t size, unsigned flags) {
+int MacNSGetOpenFileName(const char* title, std::string* path, unsigned flags) {
   if (gHooks.getOpenFileName == nullptr) return NotAvailable("platform.err.nopanel");
-  return gHooks.getOpenFileName(title ? title : "", buffer, size, flags);
+  return gHooks.getOpenFileName(title ? title : "", path, flags);
 }
 
-int MacNSGetSaveFileName(const char* title, char* buffer, std::size_t size, unsigned flags) {
+int MacNSGetSaveFileName(const char* title, std::string* path, unsigned flags) {
   if (gHooks.getSaveFileName == nullptr) return NotAvailable("platform.err.nopanel");
-  return gHooks.getSaveFileName(title ? title : "", buffer, size, flags);
+  return gHooks.getSaveFileName(title ? title : "", path, flags);
 }

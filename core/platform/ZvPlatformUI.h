@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Panel flags: what may be chosen and which file types are offered.
 enum : unsigned {
@@ -24,20 +25,21 @@ enum : unsigned {
 // 1 when the clipboard now holds the text (UTF-8) as its one string.
 int MacNSCopyUtf8ToClipboard(const char* text);
 
-// The open panel: 1 with the first chosen path in the buffer (cut to size -
-// 1). A non-empty buffer is the starting folder. 0 when cancelled.
-int MacNSGetOpenFileName(const char* title, char* buffer, std::size_t size, unsigned flags);
+// The open panel: 1 with the first chosen path in *path, whole however long
+// it is (the system refuses a path too long when it is used, naming the
+// cause). A non-empty *path is the starting folder. 0 when cancelled.
+int MacNSGetOpenFileName(const char* title, std::string* path, unsigned flags);
 
-// The save panel: 1 with the chosen path; the buffer's text is the proposed
-// file name. 0 when cancelled.
-int MacNSGetSaveFileName(const char* title, char* buffer, std::size_t size, unsigned flags);
+// The save panel: 1 with the chosen path, whole; *path's text is the
+// proposed file name. 0 when cancelled.
+int MacNSGetSaveFileName(const char* title, std::string* path, unsigned flags);
 
 // The desktop side of the calls above; a null member keeps the "not
 // available" default.
 struct ZvPlatformUIHooks {
   int (*copyToClipboard)(const char* text) = nullptr;
-  int (*getOpenFileName)(const char* title, char* buffer, std::size_t size, unsigned flags) = nullptr;
-  int (*getSaveFileName)(const char* title, char* buffer, std::size_t size, unsigned flags) = nullptr;
+  int (*getOpenFileName)(const char* title, std::string* path, unsigned flags) = nullptr;
+  int (*getSaveFileName)(const char* title, std::string* path, unsigned flags) = nullptr;
 };
 
 // Installs the hooks (copied); an empty record restores the defaults.

@@ -116,41 +116,39 @@ QString FilterFor(unsigned flags) {
   return filters.join(";;");
 }
 
-// Copies a path into the caller's buffer, always terminated; false when it does not fit.
-int PathToBuffer(const QString& path, char* buffer, std::size_t size) {
-  if (path.isEmpty() || !buffer || size == 0) return 0;
-  std::string utf8 = path.toStdString();
-  if (utf8.size() + 1 > size) return 0;  // a cut path would name another file
-  std::memcpy(buffer, utf8.c_str(), utf8.size() + 1);
+// The chosen path, whole (a cut path would name another file); false when none was chosen.
+int PathChosen(const QString& chosen, std::string* path) {
+  if (chosen.isEmpty() || path == nullptr) return 0;
+  *path = chosen.toStdString();
   return 1;
 }
 
-int RunOpenPanel(const char* title, char* buffer, std::size_t size, unsigned flags);
-int RunSavePanel(const char* title, char* buffer, std::size_t size, unsigned flags);
+int RunOpenPanel(const char* title, std::string* path, unsigned flags);
+int RunSavePanel(const char* title, std::string* path, unsigned flags);
 
-int GetOpenFileName(const char* title, char* buffer, std::size_t size, unsigned flags) {
-  return RaiseOutOfMemoryOnBadAlloc([&] { return RunOpenPanel(title, buffer, size, flags); });
+int GetOpenFileName(const char* title, std::string* path, unsigned flags) {
+  return RaiseOutOfMemoryOnBadAlloc([&] { return RunOpenPanel(title, path, flags); });
 }
 
-int GetSaveFileName(const char* title, char* buffer, std::size_t size, unsigned flags) {
-  return RaiseOutOfMemoryOnBadAlloc([&] { return RunSavePanel(title, buffer, size, flags); });
+int GetSaveFileName(const char* title, std::string* path, unsigned flags) {
+  return RaiseOutOfMemoryOnBadAlloc([&] { return RunSavePanel(title, path, flags); });
 }
 
-int RunOpenPanel(const char* title, char* buffer, std::size_t size, unsigned flags) {
-  QString start = buffer && size && *buffer ? QString::fromUtf8(buffer) : QString();
+int RunOpenPanel(const char* title, std::string* path, unsigned flags) {
+  QString start = path != nullptr ? QString::fromStdString(*path) : QString();
   QString t = QString::fromUtf8(title ? title : "");
-  QString path;
+  QString chosen;
   if ((flags & kZvPanelFolders) && !(flags & kZvPanelFiles))
-    path = QFileDialog::getExistingDirectory(nullptr, t, start);
-  else path = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
-  return PathToBuffer(path, buffer, size);
+    chosen = QFileDialog::getExistingDirectory(nullptr, t, start);
+  else chosen = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
+  return PathChosen(chosen, path);
 }
 
-int RunSavePanel(const char* title, char* buffer, std::size_t size, unsigned flags) {
-  QString proposed = buffer && size ? QString::fromUtf8(buffer) : QString();
-  QString path =
+int RunSavePanel(const char* title, std::string* path, unsigned flags) {
+  QString proposed = path != nullptr ? QString::fromStdString(*path) : QString();
+  QString chosen =
       QFileDialog::getSaveFileName(nullptr, QString::fromUtf8(title ? title : ""), proposed, FilterFor(flags));
-  return PathToBuffer(path, buffer, size);
+  return PathChosen(chosen, path);
 }
 
 // Headless panels: a dialog of the framework with the path field "file" and
@@ -177,8 +175,8 @@ void CloseHeadlessPanelWhenUnanswered(std::shared_ptr<bool> running, SZvCtlData*
   });
 }
 
-int HeadlessPanel(const char* title, char* buffer, std::size_t size, bool save) {
-  if (!buffer || size == 0) return 0;
+int HeadlessPanel(const char* title, std::string* path, bool save) {
+  if (path == nullptr) return 0;
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : "", 0));
   SZvCtlDialog* d = dialog.get();
   if (title && *title) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, title, nullptr);
@@ -189,7 +187,7 @@ int HeadlessPanel(const char* title, char* buffer, std::size_t size, bool save) 
                      nullptr);
   ZvCtlStock_CancelButton(d);
   ZvCabPtr values(ZvCabNewInner());
-  ZvCabPutStringCopy(values.get(), "file", save ? buffer : "");
+  ZvCabPutStringCopy(values.get(), "file", save ? path->c_str() : "");
   ZvCtlDataPtr data(ZvCtlCreateData(d));
   ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
   auto running = std::make_shared<bool>(true);
@@ -198,18 +196,14 @@ int HeadlessPanel(const char* title, char* buffer, std::size_t size, bool save) 
   const int result = ZvCtlPlatformTestModal(run, nullptr);
   *running = false;
   if (result == kHeadlessPanelUnansweredId) WarnMessageUTF8(GetSystemMessage("platform.err.nopanel"));
-  const char* path = ZvCabGetString(values.get(), "file");
-  if (result != 1 || !path || !*path) return 0;
-  return PathToBuffer(QFileInfo(QString::fromUtf8(path)).absoluteFilePath(), buffer, size);
+  const char* chosen = ZvCabGetString(values.get(), "file");
+  if (result != 1 || !chosen || !*chosen) return 0;
+  return PathChosen(QFileInfo(QString::fromUtf8(chosen)).absoluteFilePath(), path);
 }
 
-int HeadlessOpenFileName(const char* title, char* buffer, std::size_t size, unsigned) {
-  return HeadlessPanel(title, buffer, size, false);
-}
+int HeadlessOpenFileName(const char* title, std::string* path, unsigned) { return HeadlessPanel(title, path, false); }
 
-int HeadlessSaveFileName(const char* title, char* buffer, std::size_t size, unsigned) {
-  return HeadlessPanel(title, buffer, size, true);
-}
+int HeadlessSaveFileName(const char* title, std::string* path, unsigned) { return HeadlessPanel(title, path, true); }
 
 // The next alert opens where the last one of its kind was left: one
 // position cabinet for alerts and one for questions, kept for the process.

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -160,15 +163,83 @@ void CloseQuietly(int& fd) {
 
 }  // namespace
 
+namespace {
+
+// The last part a check of this thread refused, with its owner.
+thread_local std::string gRefusedPath;
+thread_local uid_t gRefusedOwner = 0;
+
+std::string UserName(uid_t uid) {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> text(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  while (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) == ERANGE && text.size() < (1u << 20))
+    text.resize(text.size() * 2);
+  return found != nullptr && found->pw_name != nullptr ? found->pw_name : "user " + std::to_string(uid);
+}
+
+// Notes the refused part and its owner (lstat: a link's own owner).
+void NoteRefused(const std::string& path) {
+  gRefusedPath = path;
+  struct stat st {};
+  gRefusedOwner = ::lstat(path.c_str(), &st) == 0 ? st.st_uid : 0;
+}
+
+// True when the group is the owner's own group with no other member.
+bool OwnersPrivateGroup(uid_t owner, gid_t group) {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> text(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd user {};
+  struct passwd* foundUser = nullptr;
+  while (::getpwuid_r(owner, &user, text.data(), text.size(), &foundUser) == ERANGE && text.size() < (1u << 20))
+    text.resize(text.size() * 2);
+  if (foundUser == nullptr || foundUser->pw_gid != group) return false;
+  const std::string name = foundUser->pw_name != nullptr ? foundUser->pw_name : "";
+  size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+  std::vector<char> groupText(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct group entry {};
+  struct group* found = nullptr;
+  while (::getgrgid_r(group, &entry, groupText.data(), groupText.size(), &found) == ERANGE &&
+         groupText.size() < (1u << 24))
+    groupText.resize(groupText.size() * 2);
+  if (found == nullptr) return false;
+  for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member)
+    if (name != *member) return false;
+  return true;
+}
+
+}  // namespace
+
+void SafeFileNoteRefused(const std::string& path) { NoteRefused(path); }
+
+std::string SafeFileRefusedPart() {
+  if (gRefusedPath.empty()) return std::string();
+  return gRefusedPath + " (owner " + UserName(gRefusedOwner) + ")";
+}
+
+bool SafeFileOwnerTrusted(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
+
+bool SafeFileWritableByOthers(const struct stat& item) {
+  if ((item.st_mode & S_IWOTH) != 0) return true;
+  return (item.st_mode & S_IWGRP) != 0 && !OwnersPrivateGroup(item.st_uid, item.st_gid);
+}
+
 std::string SafeFileErrorText(int error) {
   switch (error) {
     case 0: return std::string();
     case kSafeFileNotRegular: return "not a regular file (a device, pipe, socket or folder)";
     case kSafeFileReadOnly: return "the file is read-only";
     case kSafeFileFolderMissing: return "the folder does not exist";
-    case kSafeFileLinkRefused: return "a symbolic link that another user made in a shared folder is not followed";
+    case kSafeFileLinkRefused:
+      return "the symbolic link " + SafeFileRefusedPart() +
+             " is not followed: another user could have put it there (it, or the folder that holds it, is not "
+             "this user's or root's, or others may write that folder)";
     case kSafeFilePathTooLong: return "the path is too long (the limit is 4,096 bytes)";
-    case kSafeFileFolderOfOther: return "another user made this folder in a shared folder";
+    case kSafeFileFolderOfOther:
+      return "the folder " + SafeFileRefusedPart() + " was made by another user in a shared folder";
+    case kSafeFileNotTrusted:
+      return SafeFileRefusedPart() + " is not used: it is not this user's or root's, or others may change it";
     case kSafeFileTemporaryGone:
       return "another program removed the temporary file while it was written; nothing was replaced";
     case ENOSPC:
@@ -180,6 +251,14 @@ std::string SafeFileErrorText(int error) {
 }
 
 int SafeFileOpenRegular(const std::string& path, int flags, int* error) {
+  // An open that may write or make a file asks the question of links first.
+  if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0) {
+    std::string target;
+    if (const int reason = SafeFileFollowLinks(path, &target); reason != 0) {
+      *error = reason;
+      return -1;
+    }
+  }
   // Without O_NONBLOCK, opening a FIFO waits for a writer for ever; a device
   // (a link to /dev/zero) would be read without end. Both are refused
   // before a byte is read.
@@ -202,32 +281,65 @@ int SafeFileOpenRegular(const std::string& path, int flags, int* error) {
 }
 
 bool SafeFileMayFollowLink(const struct stat& link, const struct stat& folder) {
-  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+  return SafeFileOwnerTrusted(link.st_uid) && SafeFileOwnerTrusted(folder.st_uid) && !SafeFileWritableByOthers(folder);
 }
 
 namespace {
 
 constexpr int kMostLinks = 40;
 
-// Walks the folders of a path from "/" (a relative path from the working
+// What a walk holds the parts of a path to, beside the rule for links.
+enum class Walk {
+  kLinks,    // links only
+  kFolders,  // and folders that another user made in a shared sticky folder
+  kCode,     // and every part trusted, not writable by others (a sticky folder on the way may be)
+};
+
+// A folder that another user made in a shared folder (sticky, writable by
+// all): not this user's, nor the shared folder's owner's.
+bool FolderOfOtherInShared(const struct stat& item, const struct stat& holder) {
+  const bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
+  return shared && item.st_uid != ::geteuid() && item.st_uid != holder.st_uid;
+}
+
+// Code may be loaded from a part: trusted, and not writable by others,
+// except a folder on the way that is sticky (only an entry's owner renames it).
+bool TrustedForCode(const struct stat& item, bool last) {
+  if (!SafeFileOwnerTrusted(item.st_uid)) return false;
+  return !SafeFileWritableByOthers(item) || (!last && S_ISDIR(item.st_mode) && (item.st_mode & S_ISVTX) != 0);
+}
+
+std::string WorkingFolder() {
+  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+  return cwd ? std::string(cwd.get()) : std::string();
+}
+
+// Walks the parts of a path from "/" (a relative path from the working
 // folder), following every link on the way as the system does, and refuses
 // a link that SafeFileMayFollowLink would not follow: the system's
 // protection of shared folders covers only the last part of a path, so a
-// link another user made in a sticky folder that everyone may write (S/d,
-// written to as S/d/NAME) would otherwise lead the write into a folder the
-// planter chose. 0, ELOOP, kSafeFileLinkRefused or the errno of a failed
-// look; a part that does not exist ends the walk (the write then says what
-// is missing). With owners, a folder on the way that lies in such a shared
-// folder must also belong to this process's user or to the shared folder's
-// owner. The part refused goes to *refused when asked.
-int CheckFolderPath(const std::string& folder, bool owners, std::string* refused) {
+// link another user made (S/d, written to as S/d/NAME) would otherwise lead
+// the write into a folder the planter chose. 0, ELOOP, kSafeFileLinkRefused
+// or the errno of a failed look; a part that does not exist ends the walk
+// (the write then says what is missing). The parts are also held to what
+// the walk asks (Walk). The part refused goes to *refused when asked, and is
+// noted for SafeFileRefusedPart.
+int CheckPath(const std::string& path, Walk walk, std::string* refused) {
   std::string done;  // the part walked, without links: "" is "/"
-  if (folder.empty() || folder[0] != '/') {
-    std::vector<char> cwd(PATH_MAX + 1);
-    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return errno;
-    done = cwd.data();
+  if (path.empty() || path[0] != '/') {
+    done = WorkingFolder();
+    if (done.empty()) return errno != 0 ? errno : ENOENT;
     if (done == "/") done.clear();
+  }
+  auto refuse = [&](const std::string& part, int reason) {
+    NoteRefused(part);
+    if (refused) *refused = part;
+    return reason;
+  };
+  if (walk == Walk::kCode) {
+    struct stat root {};
+    if (::stat("/", &root) != 0) return errno;
+    if (!TrustedForCode(root, false)) return refuse("/", kSafeFileNotTrusted);
   }
   std::vector<std::string> rest;  // the parts still to walk, the next one last
   auto push = [&rest](const std::string& text) {
@@ -240,7 +352,7 @@ int CheckFolderPath(const std::string& folder, bool owners, std::string* refused
     }
     rest.insert(rest.end(), parts.rbegin(), parts.rend());
   };
-  push(folder);
+  push(path);
   int links = 0;
   while (!rest.empty()) {
     const std::string part = rest.back();
@@ -254,17 +366,14 @@ int CheckFolderPath(const std::string& folder, bool owners, std::string* refused
     struct stat st {};
     if (::lstat(here.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     const bool isLink = S_ISLNK(st.st_mode);
-    if (isLink || owners) {
+    if (isLink || walk == Walk::kFolders) {
       struct stat holder {};
       if (::stat(done.empty() ? "/" : done.c_str(), &holder) != 0) return errno;
-      // One rule for links and, when asked, for folders: what another user
-      // made in a shared sticky folder is not used.
-      if (!SafeFileMayFollowLink(st, holder)) {
-        if (refused) *refused = here;
-        return isLink ? kSafeFileLinkRefused : kSafeFileFolderOfOther;
-      }
+      if (isLink && !SafeFileMayFollowLink(st, holder)) return refuse(here, kSafeFileLinkRefused);
+      if (!isLink && FolderOfOtherInShared(st, holder)) return refuse(here, kSafeFileFolderOfOther);
     }
     if (!isLink) {
+      if (walk == Walk::kCode && !TrustedForCode(st, rest.empty())) return refuse(here, kSafeFileNotTrusted);
       done = here;
       continue;
     }
@@ -285,18 +394,20 @@ int SafeFileFollowLinks(const std::string& start, std::string* target) {
   std::string path = start;
   for (int hops = 0; hops < kMostLinks; ++hops) {
     // Links on the way to the folder first, then the last part.
-    if (const int error = CheckFolderPath(FolderOf(path), false, nullptr); error != 0) return error;
+    if (const int error = CheckPath(FolderOf(path), Walk::kLinks, nullptr); error != 0) return error;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
       *target = path;
       return 0;
     }
-    // A link another user planted in a shared folder (sticky and writable
-    // by all, such as /tmp) is not followed: writing through it would
-    // replace a file of the writer's that the planter chose.
+    // Writing through a link another user could have put there would
+    // replace a file of the writer's that they chose.
     struct stat folder {};
     if (::stat(FolderOf(path).c_str(), &folder) != 0) return errno;
-    if (!SafeFileMayFollowLink(st, folder)) return kSafeFileLinkRefused;
+    if (!SafeFileMayFollowLink(st, folder)) {
+      NoteRefused(path);
+      return kSafeFileLinkRefused;
+    }
     std::vector<char> text(static_cast<std::size_t>(st.st_size) + 2);
     const ssize_t n = ::readlink(path.c_str(), text.data(), text.size() - 1);
     if (n < 0) return errno;
@@ -307,7 +418,124 @@ int SafeFileFollowLinks(const std::string& start, std::string* target) {
 }
 
 int SafeFileCheckFolderPath(const std::string& folder, std::string* refused) {
-  return CheckFolderPath(folder, true, refused);
+  return CheckPath(folder, Walk::kFolders, refused);
+}
+
+int SafeFileCheckTrusted(const std::string& path, std::string* refused) {
+  return CheckPath(path, Walk::kCode, refused);
+}
+
+int SafeFileOpenTrustedRegular(const std::string& path, int flags, int* error) {
+  std::string target;
+  if (const int reason = SafeFileFollowLinks(path, &target); reason != 0) {
+    *error = reason;
+    return -1;
+  }
+  return SafeFileOpenRegular(target, flags, error);
+}
+
+int SafeFileMakeFolder(const std::string& folder, bool parents) {
+  if (folder.empty()) return ENOENT;
+  if (folder.size() >= PATH_MAX) return kSafeFilePathTooLong;
+  std::vector<std::string> missing;  // the folders to make, the deepest first
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  for (;;) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+      // One asked for alone must be new; with its parents it may be there.
+      if (missing.empty() && !parents) return EEXIST;
+      if (!S_ISDIR(st.st_mode)) return missing.empty() ? EEXIST : ENOTDIR;
+      break;
+    }
+    if (errno != ENOENT) return errno;
+    missing.push_back(path);
+    const std::string up = FolderOf(path);
+    if (!parents || up == path || up == ".") break;
+    path = up;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    std::string refused;
+    if (const int error = SafeFileCheckFolderPath(FolderOf(*it), &refused); error != 0) return error;
+    const std::size_t slash = it->rfind('/');
+    if (it->size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX) return ENAMETOOLONG;
+    if (::mkdir(it->c_str(), 0700) != 0 && (errno != EEXIST || !parents)) return errno;
+  }
+  return 0;
+}
+
+int SafeFileCopyRegular(const std::string& from, const std::string& to) {
+  int error = 0;
+  const int in = SafeFileOpenRegular(from, O_RDONLY, &error);
+  if (in < 0) return error;
+  struct stat there {};
+  if (::lstat(to.c_str(), &there) == 0) {
+    ::close(in);
+    return EEXIST;
+  }
+  SSafeFileWrite write;
+  if (error = SafeFileBegin(to, &write); error != 0) {
+    ::close(in);
+    return error;
+  }
+  std::vector<char> block(kSafeFileWriteBlock);
+  for (;;) {
+    const ssize_t got = ::read(in, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    if (error = SafeFileWriteAll(write.fd, block.data(), static_cast<std::size_t>(got)); error != 0) break;
+  }
+  ::close(in);
+  if (error != 0) {
+    SafeFileAbandon(&write);
+    return error;
+  }
+  return SafeFileCommit(&write);
+}
+
+int SafeFileOpenLock(const std::string& path, int* error) {
+  std::string refused;
+  if (const int reason = SafeFileCheckFolderPath(FolderOf(path), &refused); reason != 0) {
+    *error = reason;
+    return -1;
+  }
+  // A link at the lock's name is never one of the system's: whoever made
+  // it, it is named as the planted link it is.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    NoteRefused(path);
+    *error = kSafeFileLinkRefused;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    *error = errno;
+    if (errno == ELOOP) {
+      NoteRefused(path);
+      *error = kSafeFileLinkRefused;
+    }
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = kSafeFileNotRegular;
+    ::close(fd);
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+int SafeFileRename(const std::string& from, const std::string& to) {
+  for (const std::string& path : {from, to}) {
+    std::string refused;
+    if (const int error = SafeFileCheckFolderPath(FolderOf(path), &refused); error != 0) return error;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 SafeFileCalls& SafeFileCallsForTesting() {

@@ -10,9 +10,10 @@
 // renames it over the target only when all of that succeeded; on any failure
 // the temporary file goes and the target is as it was. A target that is a
 // symbolic link is written through to the file it names (the link stays a
-// link), except a link another user planted in a shared sticky folder, which
-// is refused as the kernel's protection of such folders refuses it; so is
-// such a link anywhere on the path to the target (a folder link).
+// link) only when no other user could have put the link there (see
+// SafeFileMayFollowLink); that holds for every link on the path, at any
+// depth, and for every writer, folder maker, copier, lock, settings reader
+// and plug-in loader of the system, which all ask the questions below.
 // Temporary files of writes killed part way are removed by later writes in
 // that folder: only files of this user whose name carries their own inode
 // number and whose lock nobody holds, never another file.
@@ -34,36 +35,81 @@ enum : int {
   kSafeFileNotRegular = -1,     // a device, FIFO, socket or folder, not a regular file
   kSafeFileReadOnly = -2,       // the target has no write permission bits
   kSafeFileFolderMissing = -3,  // the folder that should hold the file does not exist
-  kSafeFileLinkRefused = -4,    // a link another user made in a shared (sticky, world-writable) folder
+  kSafeFileLinkRefused = -4,    // a link another user could have put there (named by SafeFileRefusedPart)
   kSafeFilePathTooLong = -5,    // the whole path is longer than the system allows (4,096 bytes)
   kSafeFileTemporaryGone = -6,  // another program removed the temporary file during the write
   kSafeFileFolderOfOther = -7,  // a folder another user made in a shared (sticky, world-writable) folder
+  kSafeFileNotTrusted = -8,     // code, or a folder of code, that another user owns or may change
 };
 
-// A short English text of a result (errno text, or the reason's).
+// A short English text of a result (errno text, or the reason's). The
+// refusals of a link, a folder or code name the part refused and its owner,
+// as the last check of this thread found them (SafeFileRefusedPart).
 std::string SafeFileErrorText(int error);
+
+// The part of a path that the last refusal of this thread named, with its
+// owner: "/tmp/d/out.pdf (owner nobody)". Empty before any refusal.
+std::string SafeFileRefusedPart();
+// Notes a part refused by a caller's own use of the questions below.
+void SafeFileNoteRefused(const std::string& path);
 
 // Opens a regular file with open(2)'s flags (O_CLOEXEC added): the
 // descriptor, or -1 with the reason in *error. Never blocks on a FIFO.
 int SafeFileOpenRegular(const std::string& path, int flags, int* error);
+// The same for a file that the system reads as its own (settings, stores,
+// lists): every link on the way is first held to SafeFileMayFollowLink.
+int SafeFileOpenTrustedRegular(const std::string& path, int flags, int* error);
+
+// The one answer to "could another user have put this here?". A user or
+// folder is trusted when it is this process's user or root. A folder is
+// writable by others when all may write it, or its group may and that group
+// is not the owner's own group of one. A link is followed only when the link
+// and the folder that holds it are trusted and that folder is not writable
+// by others, sticky or not; plain folders that others may write (a group's
+// shared folder, /tmp itself) are still written to.
+bool SafeFileOwnerTrusted(uid_t owner);
+bool SafeFileWritableByOthers(const struct stat& item);
+bool SafeFileMayFollowLink(const struct stat& link, const struct stat& folder);
 
 // The file a path names with symbolic links followed (a dangling link gives
 // its target, which a write then creates) into *target: 0, ELOOP for a loop,
-// or kSafeFileLinkRefused for a link that the system's protection of shared
-// folders would not follow either: one in a sticky folder that everyone may
-// write, owned neither by this process's user nor by the folder's owner.
-// That rule holds for every link on the way, not only for the last part of
-// the path (the system's protection covers the last part only).
+// or kSafeFileLinkRefused for a link on the way, at any depth, that
+// SafeFileMayFollowLink refuses.
 int SafeFileFollowLinks(const std::string& path, std::string* target);
-// That rule for one link and the folder that holds it.
-bool SafeFileMayFollowLink(const struct stat& link, const struct stat& folder);
 // Walks a folder's path as a write does (every link on the way under that
-// rule) and holds folders to the same rule: a folder on the way that another
-// user made in a shared sticky folder (before this user's first run made
-// it) is refused too, so that nothing of this user's lands in it. 0,
-// kSafeFileLinkRefused or kSafeFileFolderOfOther with the part in *refused,
-// ELOOP or an errno; a part that does not exist yet ends the walk.
+// rule) and holds folders to the older rule of shared folders: a folder on
+// the way that another user made in a shared sticky folder (before this
+// user's first run made it) is refused too, so that nothing of this user's
+// lands in it. 0, kSafeFileLinkRefused or kSafeFileFolderOfOther with the
+// part in *refused, ELOOP or an errno; a part that does not exist yet ends
+// the walk.
 int SafeFileCheckFolderPath(const std::string& folder, std::string* refused);
+// For code the system loads (plug-in folders, bundles and their libraries),
+// as a careful remote shell treats its keys: the item and every folder on
+// its way (links followed under the rule above) are trusted and not
+// writable by others, except that a folder on the way may be a sticky one
+// (whose entries only their owners rename). 0, kSafeFileNotTrusted or
+// kSafeFileLinkRefused with the part in *refused, or an errno.
+int SafeFileCheckTrusted(const std::string& path, std::string* refused);
+
+// Makes the folder (mode 0700), each only after SafeFileCheckFolderPath
+// passed its parent, so that nothing is made in a folder another user made
+// or behind a link another user could have put there. Alone, the folder
+// must be new (EEXIST); with parents, every missing folder of the path is
+// made and one there already is fine. 0, or the reason.
+int SafeFileMakeFolder(const std::string& folder, bool parents);
+// Copies the regular file from (links of the source followed: the copy
+// holds the file's bytes, never a link) to a new file to (refused, EEXIST,
+// when something is there), through the safe writer. 0, or the reason.
+int SafeFileCopyRegular(const std::string& from, const std::string& to);
+// Opens (made when missing, mode 0600) a lock file at path for reading and
+// writing, after the walk of SafeFileCheckFolderPath; a link at the lock's
+// name is refused as kSafeFileLinkRefused, whoever made it. The descriptor,
+// or -1 with the reason in *error.
+int SafeFileOpenLock(const std::string& path, int* error);
+// Renames a file within the system's folders after the same walk of both
+// paths; 0 or the reason.
+int SafeFileRename(const std::string& from, const std::string& to);
 
 // The system calls a write makes on its temporary file. Tests replace them
 // to make every writer fail at a chosen offset, at the sync or at the close.

@@ -4,6 +4,7 @@
 // program shares are run by the script reader (QtScript.cpp).
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QString>
 #include <QWindow>
 
@@ -252,8 +253,8 @@ class HostScriptProgram : public ScriptProgram {
     }
     page->EnsureRendered();
     page->DrawNow();
-    if (!page->Composed().save(QString::fromStdString(file), "PNG")) {
-      *error = "the picture could not be written to " + file;
+    if (const std::string why = ScriptWritePng(page->Composed(), file); !why.empty()) {
+      *error = "the picture could not be written to " + file + ": " + why;
       return false;
     }
     return true;

@@ -6,6 +6,8 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -43,8 +45,23 @@
 #include "QtLayoutCheck.h"
 #include "host/api/HostCalls.h"
 #include "host/api/HostException.h"
+#include "host/files/SafeFiles.h"
 
 namespace zvhost {
+
+std::string ScriptWritePng(const QImage& image, const std::string& file) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return "the picture could not be made";
+  SSafeFileWrite write;
+  int error = SafeFileBegin(file, &write);
+  if (error == 0) {
+    error = SafeFileWriteAll(write.fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (error != 0) SafeFileAbandon(&write);
+    else error = SafeFileCommit(&write);
+  }
+  return error == 0 ? std::string() : SafeFileErrorText(error);
+}
 
 namespace {
 
@@ -1159,8 +1176,8 @@ class Runner : public QObject {
         *error = "no dialog or window is open";
         return false;
       }
-      if (!w->grab().save(QString::fromStdString(a[0]), "PNG")) {
-        *error = "the picture could not be written to " + a[0];
+      if (const std::string why = ScriptWritePng(w->grab().toImage(), a[0]); !why.empty()) {
+        *error = "the picture could not be written to " + a[0] + ": " + why;
         return false;
       }
       return true;

@@ -19,6 +19,7 @@
 
 #include "host/HostPrompts.h"
 
+class QImage;
 class QWidget;
 
 namespace zvhost {
@@ -84,6 +85,11 @@ bool ParseScriptNumber(const std::string& text, double* out);
 // Whether the reader runs the step itself (a program without steps of its own
 // refuses the others before it starts).
 bool IsSharedScriptStep(const std::string& verb);
+
+// Writes the picture as PNG to file through the safe writer (no link another
+// user could have put on the path is followed); empty, or the reason. The
+// one writer of the script's pictures (shot).
+std::string ScriptWritePng(const QImage& image, const std::string& file);
 
 // Headless runs write only the system's own messages on the standard error
 // stream: drops Qt's notices that say nothing about the run (see the source)

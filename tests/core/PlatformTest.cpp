@@ -396,26 +396,28 @@ TEST(Bundle, ResourcesInsideTheBundleOnly) {
 }
 
 namespace {
-int FakeOpenPanel(const char*, char* buffer, std::size_t size, unsigned flags) {
-  std::snprintf(buffer, size, "/chosen/%x", flags);
+int FakeOpenPanel(const char*, std::string* path, unsigned flags) {
+  char text[32];
+  std::snprintf(text, sizeof text, "/chosen/%x", flags);
+  *path = text;
   return 1;
 }
 }  // namespace
 
 TEST(PlatformUI, HeadlessDefaultsReportNotAvailable) {
   LoadEnglishMessagesForTest();
-  char buffer[64] = "/start";
+  std::string buffer = "/start";
   testing::internal::CaptureStderr();
   EXPECT_EQ(MacNSCopyUtf8ToClipboard("text"), 0);
-  EXPECT_EQ(MacNSGetOpenFileName("Open", buffer, sizeof buffer, kZvPanelFiles), 0);
-  EXPECT_EQ(MacNSGetSaveFileName("Save", buffer, sizeof buffer, kZvPanelTypePDF), 0);
+  EXPECT_EQ(MacNSGetOpenFileName("Open", &buffer, kZvPanelFiles), 0);
+  EXPECT_EQ(MacNSGetSaveFileName("Save", &buffer, kZvPanelTypePDF), 0);
   const std::string reported = testing::internal::GetCapturedStderr();
   EXPECT_NE(reported.find("not available"), std::string::npos) << reported;
 
   ZvPlatformUIHooks hooks;
   hooks.getOpenFileName = &FakeOpenPanel;
   ZvSetPlatformUIHooks(hooks);
-  EXPECT_EQ(MacNSGetOpenFileName("Open", buffer, sizeof buffer, 0x105), 1);
-  EXPECT_STREQ(buffer, "/chosen/105");
+  EXPECT_EQ(MacNSGetOpenFileName("Open", &buffer, 0x105), 1);
+  EXPECT_EQ(buffer, "/chosen/105");
   ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
 }

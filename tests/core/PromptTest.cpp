@@ -5,7 +5,10 @@
 #include <string>
 
 #include "core/files/ZvFilePrompts.h"
+#include "core/files/ZvFiles.h"
 #include "core/platform/ZvPlatformUI.h"
+#include "tests/core/EnglishMessages.h"
+#include "tests/core/FullDiskCalls.h"
 
 TEST(Prompts, PanelFlagsFromTypes) {
   struct Case {
@@ -27,10 +30,13 @@ namespace {
 std::string gStart;
 unsigned gFlags = 0;
 int gAnswer = 1;
-int Panel(const char*, char* buffer, std::size_t size, unsigned flags) {
-  gStart = buffer;
+// The path the panel answers with.
+std::string gPicked = "/picked/file.pdf";
+
+int Panel(const char*, std::string* path, unsigned flags) {
+  gStart = *path;
   gFlags = flags;
-  if (gAnswer) std::snprintf(buffer, size, "/picked/file.pdf");
+  if (gAnswer) *path = gPicked;
   return gAnswer;
 }
 }  // namespace
@@ -60,5 +66,40 @@ TEST(Prompts, AnswersThroughThePanels) {
   EXPECT_EQ(gFlags, 0x102u);
   EXPECT_EQ(BrowseToDirectory(nullptr, folder, sizeof folder, "Pick", nullptr, 0), 1);
   EXPECT_EQ(gFlags, 0x2u);
+  ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
+}
+
+// A path longer than the caller's buffer (and than the system takes) comes
+// back whole, so that the writer refuses it naming the cause instead of the
+// panel turning it into a cancel; a folder that does not fit the caller's
+// buffer is refused with a message, never cut to another folder's name.
+TEST(Prompts, ALongPathComesBackWholeAndItsWriteSaysWhy) {
+  LoadEnglishMessagesForTest();
+  ZvPlatformUIHooks hooks;
+  hooks.getOpenFileName = &Panel;
+  hooks.getSaveFileName = &Panel;
+  ZvSetPlatformUIHooks(hooks);
+  std::string path;
+  for (int i = 0; i < 44; ++i) path += "/" + std::string(99, 'p');
+  path += "/report.txt";
+  ASSERT_GT(path.size(), 4400u);
+  gPicked = path;
+  gAnswer = 1;
+  char buffer[64] = "report.txt";
+  ZvFileNamePtr chosen(PromptForZvFileName(0, buffer, sizeof buffer, "Save", nullptr, "txt", 0));
+  ASSERT_TRUE(chosen) << "the panel's answer is not a cancel";
+  EXPECT_EQ(chosen->path, path);
+  char error[1024] = "";
+  EXPECT_EQ(OpenZvFileToWrite(chosen.get(), error, sizeof error), nullptr);
+  EXPECT_NE(std::string(error).find("4,096 bytes"), std::string::npos) << error;
+
+  std::string told;
+  {
+    StderrMessages messages;
+    EXPECT_EQ(BrowseToDirectory(nullptr, buffer, sizeof buffer, "Pick", nullptr, 0), 0);
+    told = messages.Take();
+  }
+  EXPECT_NE(told.find("longer than"), std::string::npos) << told;
+  gPicked = "/picked/file.pdf";
   ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
 }

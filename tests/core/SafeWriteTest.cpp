@@ -2,8 +2,9 @@
 // full disk (a failing write, sync or close, and a real full tmpfs where one
 // can be mounted) the old file stays as it was, no temporary file is left and
 // the failure is reported with its cause; FIFOs and devices are refused at
-// once for reading and writing; links are written through, except one
-// another user planted in a shared sticky folder; the writer's own
+// once for reading and writing; links are written through only where no
+// other user could have put them, at any depth, by every writer, folder
+// maker, copier and lock; the writer's own
 // temporaries are the only files ever cleaned up, also with 32 processes
 // writing into one folder at once.
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "core/files/ZvFiles.h"
 #include "core/messages/MessageOutput.h"
 #include "core/persist/ZvCabPersist.h"
+#include "core/platform/ZvPlatformFiles.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/files/SafeFiles.h"
 #include "tests/core/EnglishMessages.h"
@@ -325,9 +327,10 @@ TEST(SafeWrite, ThirtyTwoProcessesSavingIntoOneFolderAllSucceed) {
   }
 }
 
-TEST(SafeWrite, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
+TEST(SafeWrite, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
   constexpr uid_t kOtherUser = 65534;
+  LoadEnglishMessagesForTest();
   ScratchFolder dir;
   ZvCabPtr rootsCab(CabWithText(10));
   const std::string rootsForm = ZvCabToXMLString(rootsCab.get());
@@ -345,18 +348,49 @@ TEST(SafeWrite, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
                        ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "changed", 1);
                        return ZvCabPersistCommit(persist.get(), false);
                      }});
+  // Writers of a new name (a copy, a folder, a lock) beside them: for a
+  // folder on the way they make NEW in the folder the link names.
+  const std::string copySource = WriteIn(dir, "source.pdf", "source bytes");
+  struct NewNameWriter {
+    const char* what;
+    std::function<bool(const std::string& path)> make;
+  } const newNameWriters[] = {
+      {"a copy",
+       [&](const std::string& path) { return CopyFileUtf8(copySource.c_str(), path.c_str(), 0, nullptr, 0) == 1; }},
+      {"a folder", [](const std::string& path) { return CreateFolderUtf8(path.c_str(), nullptr, 0) == 1; }},
+      {"folders with their parents",
+       [](const std::string& path) {
+         ZvCreateUserFolders(path + "/below");
+         return fs::is_directory(path + "/below");
+       }},
+      {"a lock",
+       [](const std::string& path) {
+         const std::string folder = path.substr(0, path.rfind('/') + 1);
+         ZvCabPersistPtr persist(NewZvCabPersist(path.substr(path.rfind('/') + 1, 3).c_str()));
+         if (!ZvCabPersistSetDirectoryUtf8(persist.get(), folder.c_str(), folder.c_str())) return false;
+         const bool locked = ZvCabPersistLock(persist.get());
+         if (locked) ZvCabPersistUnlock(persist.get());
+         return locked;
+       }},
+  };
   struct Case {
     const char* what;
     mode_t folderMode;
     uid_t folderOwner;
+    gid_t folderGroup;
     uid_t linkOwner;
     bool followed;
   } const cases[] = {
-      {"another user's link in a sticky folder all may write", 01777, 0, kOtherUser, false},
-      {"the writer's own link there", 01777, 0, 0, true},
-      {"a link of the folder's owner", 01777, kOtherUser, kOtherUser, true},
-      {"another user's link in a folder that is not sticky", 0777, 0, kOtherUser, true},
-      {"another user's link in a sticky folder only its owner writes", 01755, 0, kOtherUser, true},
+      {"another user's link in a sticky folder all may write", 01777, 0, 0, kOtherUser, false},
+      {"the writer's own link in a sticky folder all may write", 01777, 0, 0, 0, false},
+      {"a link of the owner of a sticky folder of another user", 01777, kOtherUser, kOtherUser, kOtherUser, false},
+      {"another user's link in a folder all may write, not sticky", 0777, 0, 0, kOtherUser, false},
+      {"another user's link in a sticky folder only its owner writes", 01755, 0, 0, kOtherUser, false},
+      {"another user's link in their own folder", 0755, kOtherUser, kOtherUser, kOtherUser, false},
+      {"the writer's own link in another user's folder", 0755, kOtherUser, kOtherUser, 0, false},
+      {"the writer's own link in a folder another group may write", 0775, 0, kOtherUser, 0, false},
+      {"another user's link in the writer's own folder", 0755, 0, 0, kOtherUser, false},
+      {"the writer's own link in the writer's own folder", 0755, 0, 0, 0, true},
   };
   // The link is the last part of the path (shared/report.xml names the
   // file), or a folder on the way (shared/d names the victim's folder, the
@@ -376,7 +410,7 @@ TEST(SafeWrite, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
       {"a folder behind the writer's own link", shared + "/d", victimFolder, own + "/d/./report.xml", folderVictim},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderGroup), 0);
     ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
     for (const Placement& place : placements)
       for (const Writer& writer : writers) {
@@ -389,6 +423,12 @@ TEST(SafeWrite, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
         const int reason = SafeFileBegin(place.path, &probe);
         SafeFileAbandon(&probe);
         EXPECT_EQ(reason, c.followed ? 0 : kSafeFileLinkRefused) << what;
+        if (!c.followed) {
+          // The refusal names the link and its owner.
+          const std::string text = SafeFileErrorText(reason);
+          EXPECT_NE(text.find(place.link), std::string::npos) << what << ": " << text;
+          EXPECT_NE(text.find(c.linkOwner == 0 ? "owner root" : "owner nobody"), std::string::npos) << text;
+        }
         {
           StderrMessages messages;
           EXPECT_EQ(writer.write(place.path), c.followed) << what;
@@ -399,8 +439,51 @@ TEST(SafeWrite, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
           for (const std::string& name : Names(folder)) EXPECT_FALSE(SafeFileIsTemporaryName(name)) << what;
         fs::remove(place.link);
       }
+    // A folder on the way: whether a new name lands in the folder the link names.
+    for (const NewNameWriter& writer : newNameWriters) {
+      const std::string what = std::string(c.what) + ", a folder on the way, " + writer.what;
+      const std::string link = shared + "/d";
+      fs::remove(link);
+      ASSERT_EQ(::symlink(victimFolder.c_str(), link.c_str()), 0);
+      ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+      {
+        StderrMessages messages;
+        EXPECT_EQ(writer.make(link + "/new"), c.followed) << what;
+      }
+      // Whatever the writer made in the folder the link names (the victim
+      // file of the loop above stays there).
+      bool landed = false;
+      for (const std::string& name : Names(victimFolder)) {
+        if (name == "report.xml") continue;
+        landed = true;
+        fs::remove_all(victimFolder + "/" + name);
+      }
+      EXPECT_EQ(landed, c.followed) << what;
+      fs::remove(link);
+    }
   }
   EXPECT_NE(SafeFileErrorText(kSafeFileLinkRefused).find("not followed"), std::string::npos);
+}
+
+// A link at the name of a settings lock is never the system's: whoever made
+// it (also the user), the lock is refused naming it as a link, not with the
+// system's "Permission denied", and the file it names is left alone.
+TEST(SafeWrite, ALinkAtALocksNameIsNamedAsALink) {
+  LoadEnglishMessagesForTest();
+  ScratchFolder dir;
+  const std::string folder = dir.path() + "/";
+  const std::string victim = WriteIn(dir, "victim.txt", "mine");
+  ZvCabPersistPtr persist(NewZvCabPersist("store"));
+  ASSERT_TRUE(ZvCabPersistSetDirectoryUtf8(persist.get(), folder.c_str(), folder.c_str()));
+  const std::string lock = folder + "store.lock";
+  std::error_code ec;
+  fs::remove(lock, ec);
+  ASSERT_EQ(::symlink(victim.c_str(), lock.c_str()), 0);
+  EXPECT_FALSE(ZvCabPersistLock(persist.get()));
+  EXPECT_NE(persist->lastError.find("symbolic link " + lock), std::string::npos) << persist->lastError;
+  EXPECT_EQ(persist->lastError.find("Permission denied"), std::string::npos) << persist->lastError;
+  EXPECT_EQ(ReadWholeFile(victim), "mine");
+  EXPECT_TRUE(fs::is_symlink(lock));
 }
 
 namespace {

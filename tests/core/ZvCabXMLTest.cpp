@@ -390,10 +390,10 @@ TEST(ZvCabXML, DescriptorWriterGathersPiecesIntoBlocksAndKeepsTheFirstFailure) {
 namespace {
 std::string gProposedName;
 std::string gSaveAnswer;
-int SavePanel(const char*, char* buffer, std::size_t size, unsigned) {
-  gProposedName = buffer;
+int SavePanel(const char*, std::string* path, unsigned) {
+  gProposedName = *path;
   if (gSaveAnswer.empty()) return 0;
-  std::snprintf(buffer, size, "%s", gSaveAnswer.c_str());
+  *path = gSaveAnswer;
   return 1;
 }
 }  // namespace

@@ -105,9 +105,9 @@ TEST_F(StockInfo, InformationStringsTakeTheirInitialTextAndJoinDescriptionLines)
 }
 
 std::string gPanelStart;
-int PickFolder(const char*, char* buffer, std::size_t size, unsigned) {
-  gPanelStart = buffer;
-  std::snprintf(buffer, size, "/jobs/output");
+int PickFolder(const char*, std::string* path, unsigned) {
+  gPanelStart = *path;
+  *path = "/jobs/output";
   return 1;
 }
 

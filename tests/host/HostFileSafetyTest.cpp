@@ -355,24 +355,58 @@ TEST(HostSaveFaults, LinkLoopsPlantedLinksLongNamesAndUnknownEncryptionAreNamed)
   }
   EXPECT_FALSE(HasTemporaries(dir));
 
-  // A link another user planted in a shared sticky folder, naming a file of
-  // the saving user's: refused, the file untouched.
+  // A link another user could have put on the way, naming a file or a
+  // folder of the saving user's: refused, naming the link and its owner,
+  // the file untouched. The folder that holds the link: a shared sticky
+  // folder, another user's own folder, another user's sticky folder that
+  // all may write; the link as the last part or as a folder on the way.
   if (geteuid() == 0) {
-    const std::string shared = dir + "/shared";
-    std::filesystem::create_directories(shared);
-    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    constexpr uid_t kOther = 65534;
     const std::string victim = dir + "/victim.pdf";
     std::filesystem::copy_file(dir + "/doc.pdf", victim);
     const std::string before = Bytes(victim);
-    const std::string planted = shared + "/report.pdf";
-    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
-    ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
-    const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), planted); });
-    EXPECT_EQ(ErrGetCode(saved), fileErrLinkRefused) << ErrorText(saved);
-    EXPECT_NE(ErrorText(saved).find("not followed"), std::string::npos) << ErrorText(saved);
+    const std::string victims = dir + "/victims";
+    std::filesystem::create_directories(victims);
+    std::filesystem::copy_file(dir + "/doc.pdf", victims + "/out.pdf");
+    struct Holder {
+      const char* what;
+      uid_t owner;
+      mode_t mode;
+    } const holders[] = {
+        {"a shared sticky folder", 0, 01777},
+        {"another user's folder", kOther, 0755},
+        {"another user's sticky folder all may write", kOther, 01777},
+    };
+    for (const Holder& h : holders) {
+      struct Place {
+        const char* what;
+        std::string link, linkTarget, path, victim;
+      };
+      const std::string holder = dir + "/holder";
+      const Place places[] = {
+          {"the last part", holder + "/out.pdf", victim, holder + "/out.pdf", victim},
+          {"a folder on the way", holder + "/d2", victims, holder + "/d2/out.pdf", victims + "/out.pdf"},
+      };
+      for (const Place& p : places) {
+        const std::string what = std::string(h.what) + ", " + p.what;
+        std::filesystem::remove_all(holder);
+        std::filesystem::create_directories(holder);
+        ASSERT_EQ(symlink(p.linkTarget.c_str(), p.link.c_str()), 0);
+        ASSERT_EQ(lchown(p.link.c_str(), kOther, kOther), 0);
+        ASSERT_EQ(chown(holder.c_str(), h.owner, h.owner), 0);
+        ASSERT_EQ(chmod(holder.c_str(), h.mode), 0);
+        const std::string victimBefore = Bytes(p.victim);
+        const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), p.path); });
+        EXPECT_EQ(ErrGetCode(saved), fileErrLinkRefused) << what << ": " << ErrorText(saved);
+        EXPECT_NE(ErrorText(saved).find("not followed"), std::string::npos) << ErrorText(saved);
+        EXPECT_NE(ErrorText(saved).find(p.link + " (owner nobody)"), std::string::npos) << ErrorText(saved);
+        EXPECT_EQ(Bytes(p.victim), victimBefore) << what;
+        EXPECT_TRUE(std::filesystem::is_symlink(p.link)) << what;
+        EXPECT_FALSE(HasTemporaries(holder)) << what;
+        EXPECT_FALSE(HasTemporaries(victims)) << what;
+      }
+    }
     EXPECT_EQ(Bytes(victim), before);
-    EXPECT_TRUE(std::filesystem::is_symlink(planted));
-    EXPECT_FALSE(HasTemporaries(shared));
   }
 
   // A security handler other than the standard one.

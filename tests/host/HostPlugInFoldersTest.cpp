@@ -1,7 +1,10 @@
 // Loading plug-ins from several folders: the first folder that holds a
 // bundle name wins, later bundles of that name are skipped and reported, and
-// folders that need not exist are passed over.
+// folders that need not exist are passed over; code another user owns or
+// may change is skipped, named.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -33,4 +36,66 @@ TEST(HostPlugInFolders, ABundleNameSeenBeforeIsSkipped) {
   ASSERT_EQ(report.size(), 1u);
   EXPECT_NE(report[0].find("cannot read the plug-ins folder"), std::string::npos) << report[0];
   fs::remove_all(root);
+}
+
+// Code is loaded only where no other user could have put it or may change
+// it: a plug-ins folder, a bundle or its library owned by another user, or
+// that others may write (all, or a group of more than the owner), is
+// skipped and named with its owner, and so is a folder on the way that
+// another user owns; a sticky folder on the way (as the shared temporary
+// folder is) is fine.
+TEST(HostPlugInFolders, CodeAnotherUserOwnsOrMayChangeIsNotLoaded) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  constexpr uid_t kOther = 65534;
+  const fs::path source = fs::path(ZV_BIN_DIR) / "../test_plugins/ZvTestNeedsMissingTable";
+  struct Case {
+    const char* what;
+    const char* part;  // what is changed: "" (nothing), "above", "folder", "bundle", "library"
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool tried;
+  } const cases[] = {
+      {"all the user's", "", 0, 0, 0, true},
+      {"a sticky folder all may write on the way", "above", 0, 0, 01777, true},
+      {"a folder on the way of another user", "above", kOther, kOther, 0755, false},
+      {"a plug-ins folder of another user", "folder", kOther, kOther, 0755, false},
+      {"a plug-ins folder all may write", "folder", 0, 0, 0777, false},
+      {"a sticky plug-ins folder all may write", "folder", 0, 0, 01777, false},
+      {"a plug-ins folder another group may write", "folder", 0, kOther, 0775, false},
+      {"a bundle of another user", "bundle", kOther, kOther, 0755, false},
+      {"a bundle all may write", "bundle", 0, 0, 0777, false},
+      {"a library of another user", "library", kOther, kOther, 0755, false},
+      {"a library all may write", "library", 0, 0, 0777, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path above = fs::temp_directory_path() / ("zvtrust." + std::to_string(::getpid()));
+    const fs::path folder = above / "plug_ins";
+    const fs::path bundle = folder / "ZvTestNeedsMissingTable";
+    const fs::path library = bundle / "ZvTestNeedsMissingTable.so";
+    fs::remove_all(above);
+    fs::create_directories(folder);
+    fs::copy(source, bundle, fs::copy_options::recursive);
+    for (const fs::path& part : {above, folder, bundle}) ::chmod(part.c_str(), 0755);
+    const std::string part = c.part;
+    const fs::path changed = part == "above" ? above : part == "folder" ? folder : part == "bundle" ? bundle : library;
+    if (!part.empty()) {
+      ASSERT_EQ(::chown(changed.c_str(), c.owner, c.group), 0) << c.what;
+      ASSERT_EQ(::chmod(changed.c_str(), c.mode), 0) << c.what;
+    }
+    std::vector<std::string> report;
+    auto loaded = zvhost::HostLoadPlugInsFromFolders({folder.string()}, &report, true);
+    EXPECT_TRUE(loaded.empty()) << c.what;
+    ASSERT_EQ(report.size(), 1u) << c.what;
+    if (c.tried) {
+      // Opened, and refused by the plug-in itself.
+      EXPECT_NE(report[0].find("lacks the table"), std::string::npos) << c.what << ": " << report[0];
+    } else {
+      EXPECT_EQ(report[0].find("lacks the table"), std::string::npos) << c.what << ": " << report[0];
+      EXPECT_NE(report[0].find(changed.string() + " (owner " + (c.owner == 0 ? "root" : "nobody") + ")"),
+                std::string::npos)
+          << c.what << ": " << report[0];
+    }
+    fs::remove_all(above);
+  }
 }

@@ -403,11 +403,9 @@ TEST_F(SequenceEditorTest, DisplayDialogShowsTheDetailedOutline) {
 // The save panel of the export: records the proposed names, saves into the folder.
 std::vector<std::string> gProposed;
 std::string gExportFolder;
-int FakeSave(const char*, char* buffer, std::size_t size, unsigned) {
-  gProposed.push_back(buffer);
-  const std::string path = gExportFolder + "/" + buffer;
-  if (path.size() + 1 > size) return 0;
-  std::snprintf(buffer, size, "%s", path.c_str());
+int FakeSave(const char*, std::string* proposed, unsigned) {
+  gProposed.push_back(*proposed);
+  *proposed = gExportFolder + "/" + *proposed;
   return 1;
 }
 

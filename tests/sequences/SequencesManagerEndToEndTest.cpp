@@ -94,21 +94,32 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
     EXPECT_TRUE(std::filesystem::exists(std::string(ZV_BIN_DIR) + "/sequences-manager-" + page + ".png")) << page;
 }
 
-// Write report... and Back up now into a folder that does not exist: the
-// alert names the cause and the press is refused, so the script fails
-// (pdfhost exits with 1) instead of passing for done.
+// Write report... and Back up now into a folder that does not exist, or to
+// a path longer than the system takes (which the file panel once turned
+// into a cancel, so that nothing was written and nothing said): the alert
+// names the cause and the press is refused, so the script fails (pdfhost
+// exits with 1) instead of passing for done.
 TEST(SequencesManagerEndToEnd, AReportOrBackupThatCannotBeWrittenFailsTheScript) {
   const std::string folder = TestFolder("seq-manager-unwritten");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  std::string deep;
+  for (int i = 0; i < 44; ++i) deep += std::string(99, 'p') + "/";
   struct Case {
     const char* what;
     std::string steps;
     std::string file;
+    const char* cause;
   } const cases[] = {
       {"the report", "answer Report\nanswer \"Write report...\" Report:Mode=1\nanswer Save file=missing/report.txt\n",
-       "missing/report.txt"},
+       "missing/report.txt", "the folder does not exist"},
       {"the backup", "answer Backup\nanswer \"Back up now\" Backup:Mode=2\nanswer Save file=missing/backup.xml\n",
-       "missing/backup.xml"},
+       "missing/backup.xml", "the folder does not exist"},
+      {"a report to a path of 4,400 bytes",
+       "answer Report\nanswer \"Write report...\" Report:Mode=1\nanswer Save file=" + deep + "report.txt\n",
+       deep + "report.txt", "the path is too long"},
+      {"a backup to a path of 4,400 bytes",
+       "answer Backup\nanswer \"Back up now\" Backup:Mode=2\nanswer Save file=" + deep + "backup.xml\n",
+       deep + "backup.xml", "the path is too long"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -116,8 +127,8 @@ TEST(SequencesManagerEndToEnd, AReportOrBackupThatCannotBeWrittenFailsTheScript)
         folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Manage...\n" + c.steps + "answer Close\n", &out);
     EXPECT_NE(status, 0) << c.what << ": " << out;
     EXPECT_NE(out.find("Nothing was written to"), std::string::npos) << c.what << ": " << out;
-    EXPECT_NE(out.find("the folder does not exist"), std::string::npos) << c.what << ": " << out;
-    EXPECT_FALSE(std::filesystem::exists(folder + "/" + c.file)) << c.what;
+    EXPECT_NE(out.find(c.cause), std::string::npos) << c.what << ": " << out;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + c.file.substr(0, c.file.find('/')))) << c.what;
   }
 }
 

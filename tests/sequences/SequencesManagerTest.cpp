@@ -310,6 +310,64 @@ TEST_F(SequencesManagerTest, CollectCopiesSameNamedFilesAndTheMovedFolderRestore
   EXPECT_EQ(paths, (std::vector<std::string>{moved + "/x-2.pdf", moved + "/x.pdf"}));
 }
 
+// Collect copies the file a link names (never the link), writes only inside
+// the chosen folder however long its path (a path of about 1,000 bytes was
+// cut, and the copies went to a sibling folder), and refuses a folder path
+// the system cannot take, naming the cause, without making anything.
+TEST_F(SequencesManagerTest, CollectCopiesWhatLinksNameAndWritesOnlyInsideTheChosenFolder) {
+  std::filesystem::create_directories(folder_ + "/src");
+  MakeNumberedTextPdf(folder_ + "/src/real.pdf", 1, 612, 792);
+  std::filesystem::create_symlink(folder_ + "/src/real.pdf", folder_ + "/src/linked.pdf");
+  const ASAtom work = VFMemoryGetOrAddCategoryByName("Work", false);
+  ASSERT_TRUE(VFMemoryAddItem2(work, "Linked",
+                               List({Record("StickOnPages", WithPath(Params(), "Path", folder_ + "/src/linked.pdf"))}),
+                               nullptr));
+  // Parent folders whose paths end near 1,000 bytes and far past the limit.
+  auto deep = [&](std::size_t bytes) {
+    std::string path = folder_;
+    while (path.size() + 101 < bytes) path += "/" + std::string(100, 'd');
+    if (path.size() + 1 < bytes) path += "/" + std::string(bytes - path.size() - 1, 'e');
+    return path;
+  };
+  struct Case {
+    const char* what;
+    std::string parent;
+    bool collected;
+  } const cases[] = {
+      {"a short path", folder_, true},
+      {"a path of about 1,000 bytes", deep(1000 - 5), true},
+      {"a path of 4,400 bytes", deep(4400 - 5), false},
+  };
+  for (const Case& c : cases) {
+    if (c.collected) std::filesystem::create_directories(c.parent);
+    const std::string target = c.parent + "/Coll";
+    std::vector<std::string> texts;
+    {
+      CollectShellMessages messages;
+      EXPECT_EQ(SequencesCollectInto(c.parent.c_str(), "Coll"), c.collected) << c.what;
+      texts = messages.Texts();
+    }
+    if (!c.collected) {
+      EXPECT_FALSE(std::filesystem::exists(folder_ + "/" + std::string(100, 'd'))) << c.what << ": nothing made";
+      ASSERT_FALSE(texts.empty()) << c.what;
+      EXPECT_NE(texts.back().find("too long"), std::string::npos) << texts.back();
+      continue;
+    }
+    const std::string copy = target + "/linked.pdf";
+    EXPECT_FALSE(std::filesystem::is_symlink(copy)) << c.what << ": a copy, not a link";
+    EXPECT_TRUE(std::filesystem::is_regular_file(copy)) << c.what;
+    EXPECT_EQ(ReadWhole(copy), ReadWhole(folder_ + "/src/real.pdf")) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(target + "/collect.xml")) << c.what;
+    // Nothing beside the chosen folder: its parent holds only it.
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(c.parent))
+      if (entry.path().filename() != "Coll" && entry.path().filename() != "src" &&
+          entry.path().filename() != std::string(100, 'd'))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_TRUE(beside.empty()) << c.what << ": " << (beside.empty() ? "" : beside.front());
+  }
+}
+
 // Two categories of one name are listed "Work" and "Work 2"; collect finds
 // each reference's sequence through that caption, so the copies are pointed
 // at in both (by name, the second category's sequence kept the old path).
