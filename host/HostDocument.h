@@ -171,6 +171,12 @@ struct _t_PDDoc {
   // own: pages copied in from a newer document may use what it introduced
   // (transparency groups and soft masks need 1.4), so they raise it.
   std::string minimumVersion;
+  // The pages that page operations brought in while labels were kept: each
+  // continues the label range it stands in (HostPageFollow.cpp), and the
+  // label tree as the host last wrote it, which tells whether anyone else
+  // has changed it since.
+  std::set<QPDFObjGen> labelNewcomers;
+  std::string labelsWritten;
 };
 
 namespace zvhost {

@@ -8,12 +8,15 @@
 // then carries the error. qpdf copies foreign pages with everything they
 // reach (annotations included; /Parent, bookmarks and article threads not)
 // and pushes inherited page attributes down onto the pages it touches; links
-// among the pages of one insertion are made to lead to the copies.
+// among the pages of one insertion are made to lead to the copies. Page
+// labels and the destinations of deleted or replaced pages follow their
+// pages (HostPageFollow.cpp) after every operation.
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "HostDocument.h"
+#include "HostPageFollow.h"
 #include "host/api/PDInsertOptions.h"
 
 namespace zvhost {
@@ -275,6 +278,7 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
   if (afterPageNum < -1 || afterPageNum >= count) RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   CheckAssemblyAllowed(doc);
   NotifyWillInsert(doc, afterPageNum, nullptr, 0, 0);
+  const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
   QPDFObjectHandle page;
   try {
     GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
@@ -294,6 +298,7 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
     throw;
   }
   CosMarkDirty(&doc->cos);
+  PageFollowLabels(doc, labels);
   NotifyDidInsert(doc, afterPageNum, nullptr, 0, 0, 0);
   NotifyDidChangePages(doc, pdOpInsertPages, afterPageNum + 1, afterPageNum + 1, 0);
   return AcquirePageRecordAt(doc, page.getObjGen(), afterPageNum + 1);
@@ -317,6 +322,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   const bool withAnnots = (insertFlags & PDInsertWithoutAnnots) == 0;
 
   NotifyWillInsert(doc, mergeAfterThisPage, src, srcFromPage, srcTo);
+  const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   if (progMon && progMon->setDuration) progMon->setDuration(srcNumPages, progMonClientData);
   ASErrorCode error = 0;
@@ -370,6 +376,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
     error = CodeOf(e);
   }
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
+  if (done > 0) PageFollowLabels(doc, labels);
   // A cancelled insertion reports the pages that did arrive.
   const ASInt32 reportedTo = (error == 0 && done < srcNumPages) ? srcFromPage + done - 1 : srcTo;
   NotifyDidInsert(doc, mergeAfterThisPage, src, srcFromPage, reportedTo, error);
@@ -389,6 +396,8 @@ void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
   CheckAssemblyAllowed(doc);
   const ASInt32 n = lastPage - firstPage + 1;
   NotifyWillDelete(doc, firstPage, lastPage);
+  const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
+  std::map<QPDFObjGen, QPDFObjectHandle> deleted;  // each deleted page -> null
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   if (progMon && progMon->setDuration) progMon->setDuration(n, progMonClientData);
   ASErrorCode error = 0;
@@ -400,7 +409,12 @@ void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
     for (ASInt32 i = 0; i < n && injected == 0; ++i)
       if ((injected = PageFailureBefore(false, i)) != 0) upTo = i;
     if (upTo > 0) {
-      GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] { RemovePageRange(*doc->cos.qpdf, firstPage, upTo); });
+      GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
+        const auto& pages = doc->cos.qpdf->getAllPages();
+        for (ASInt32 i = firstPage; i < firstPage + upTo && i < static_cast<ASInt32>(pages.size()); ++i)
+          deleted.emplace(pages[static_cast<std::size_t>(i)].getObjGen(), QPDFObjectHandle::newNull());
+        RemovePageRange(*doc->cos.qpdf, firstPage, upTo);
+      });
       done = upTo;
       CosMarkDirty(&doc->cos);
       if (progMon && progMon->setCurrValue) progMon->setCurrValue(done, progMonClientData);
@@ -410,6 +424,10 @@ void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
     error = CodeOf(e);
   }
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
+  if (done > 0) {
+    PageFollowLabels(doc, labels);
+    PageFollowDestinations(doc, deleted);
+  }
   NotifyDidDelete(doc, firstPage, lastPage, error);
   if (done > 0) NotifyDidChangePages(doc, pdOpDeletePages, firstPage, firstPage + done - 1, error);
   if (error != 0) ASRaise(error);
@@ -445,6 +463,7 @@ void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove)
     RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   CheckAssemblyAllowed(doc);
   NotifyWillMove(doc, moveToAfterThisPage, pageToMove, pageToMove);
+  const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
   ASErrorCode error = 0;
   try {
     if (moveToAfterThisPage != pageToMove && moveToAfterThisPage != pageToMove - 1) {
@@ -458,6 +477,7 @@ void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove)
         InsertAt(doc, page, index);
       });
       CosMarkDirty(&doc->cos);
+      PageFollowLabels(doc, labels);
     }
   } catch (const HostException& e) {
     error = CodeOf(e);
@@ -483,6 +503,9 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   const ASInt32 last = startPage + numPages - 1;
   const ASInt32 srcLast = srcStartPage + numPages - 1;
   NotifyWillReplace(doc, startPage, last, src, srcStartPage, srcLast);
+  const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
+  std::map<QPDFObjGen, QPDFObjGen> replacedBy;
+  std::map<QPDFObjGen, QPDFObjectHandle> fate;  // each replaced page -> its replacement
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   if (progMon && progMon->setDuration) progMon->setDuration(numPages, progMonClientData);
   ASErrorCode error = 0;
@@ -506,7 +529,10 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
         QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(i)]);
         QPDFObjectHandle old = PageAt(q, startPage + i);
         q.addPageAt(page, true, old);
+        QPDFObjectHandle fresh = PageAt(q, startPage + i);
         q.removePage(old);
+        replacedBy.emplace(old.getObjGen(), fresh.getObjGen());
+        fate.emplace(old.getObjGen(), fresh);
       });
       CosMarkDirty(&doc->cos);
       if (progMon && progMon->setCurrValue) progMon->setCurrValue(i + 1, progMonClientData);
@@ -515,6 +541,10 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
     error = CodeOf(e);
   }
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
+  if (!fate.empty()) {
+    PageFollowLabels(doc, labels, replacedBy);
+    PageFollowDestinations(doc, fate);
+  }
   RaiseDocVersionTo(doc, src);
   NotifyDidReplace(doc, startPage, last, src, srcStartPage, srcLast, error);
   NotifyDidChangePages(doc, pdOpReplacePages, startPage, last, error);

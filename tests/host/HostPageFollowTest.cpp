@@ -1,0 +1,261 @@
+// Page labels and destinations through the host's page operations: a
+// document labelled i, ii, 1, 2, 3 with bookmarks, a named destination and a
+// link, changed by insertions, deletions, moves and replacements; the saved
+// file's labels read back with the PDF library's own label reader.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "PdfFixtures.h"
+
+using namespace pdftest;
+
+namespace page_follow_test {
+
+// Five pages labelled i, ii, 1, 2, 3; bookmarks "Preface" (page i),
+// "Chapter" (page 1) holding "Section" (page 2, through a go-to action) and
+// "End" (page 3, by the named destination "end" of the name tree), which the
+// catalogue's "Dests" names too ("last"); a link on page i leads to page 3.
+std::string MakeLabelledPdf(const std::string& path) {
+  MakePdf(path + ".plain", 5);
+  QPDF q;
+  q.processFile((path + ".plain").c_str());
+  std::vector<QPDFObjectHandle> pages = q.getAllPages();
+  const auto dest = [&](int i) {
+    QPDFObjectHandle d = QPDFObjectHandle::parse("[null /Fit]");
+    d.setArrayItem(0, pages[static_cast<std::size_t>(i)]);
+    return d;
+  };
+  QPDFObjectHandle root = q.getRoot();
+  root.replaceKey("/PageLabels", QPDFObjectHandle::parse("<< /Nums [0 << /S /r >> 2 << /S /D >>] >>"));
+  QPDFObjectHandle outlines = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 4 >>"));
+  const auto item = [&](const char* title) {
+    QPDFObjectHandle it = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    it.replaceKey("/Title", QPDFObjectHandle::newString(title));
+    return it;
+  };
+  QPDFObjectHandle preface = item("Preface"), chapter = item("Chapter"), section = item("Section"), end = item("End");
+  preface.replaceKey("/Dest", dest(0));
+  chapter.replaceKey("/Dest", dest(2));
+  QPDFObjectHandle action = QPDFObjectHandle::parse("<< /S /GoTo >>");
+  action.replaceKey("/D", dest(3));
+  section.replaceKey("/A", action);
+  end.replaceKey("/Dest", QPDFObjectHandle::newString("end"));
+  for (QPDFObjectHandle i : {preface, chapter, end}) i.replaceKey("/Parent", outlines);
+  section.replaceKey("/Parent", chapter);
+  preface.replaceKey("/Next", chapter);
+  chapter.replaceKey("/Prev", preface);
+  chapter.replaceKey("/Next", end);
+  end.replaceKey("/Prev", chapter);
+  chapter.replaceKey("/First", section);
+  chapter.replaceKey("/Last", section);
+  chapter.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+  outlines.replaceKey("/First", preface);
+  outlines.replaceKey("/Last", end);
+  root.replaceKey("/Outlines", outlines);
+  QPDFObjectHandle names = QPDFObjectHandle::parse("<< /Dests << /Names [(end) null] >> >>");
+  names.getKey("/Dests").getKey("/Names").setArrayItem(1, dest(4));
+  root.replaceKey("/Names", names);
+  QPDFObjectHandle dests = QPDFObjectHandle::newDictionary();
+  dests.replaceKey("/last", dest(4));
+  root.replaceKey("/Dests", dests);
+  QPDFObjectHandle link = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Subtype /Link /Rect [0 0 50 50] >>"));
+  link.replaceKey("/Dest", dest(4));
+  QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+  annots.appendItem(link);
+  pages[0].replaceKey("/Annots", annots);
+  QPDFWriter w(q, path.c_str());
+  w.setStaticID(true);
+  w.write();
+  return path;
+}
+
+std::string Roman(long long n) {
+  static const std::pair<int, const char*> digits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                       {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                       {5, "v"},    {4, "iv"},   {1, "i"}};
+  std::string out;
+  for (const auto& [value, text] : digits)
+    for (; n >= value; n -= value) out += text;
+  return out;
+}
+
+// Every page's label as a reader shows it ("-" for a document without
+// labels), separated by blanks.
+std::string LabelsOf(const std::string& path) {
+  QPDF q;
+  q.processFile(path.c_str());
+  QPDFPageLabelDocumentHelper labels(q);
+  if (!labels.hasPageLabels()) return "-";
+  std::string out;
+  const auto count = static_cast<long long>(q.getAllPages().size());
+  for (long long i = 0; i < count; ++i) {
+    QPDFObjectHandle label = labels.getLabelForPage(i);
+    std::string text;
+    if (label.isDictionary()) {
+      const long long n = label.getKey("/St").isInteger() ? label.getKey("/St").getIntValue() : 1;
+      const std::string style = label.getKey("/S").isName() ? label.getKey("/S").getName() : "";
+      if (label.getKey("/P").isString()) text = label.getKey("/P").getUTF8Value();
+      if (style == "/D") text += std::to_string(n);
+      if (style == "/r") text += Roman(n);
+    }
+    out += (out.empty() ? "" : " ") + text;
+  }
+  return out;
+}
+
+// Each destination's holder and the page (0-based) it leads to, "-" for none:
+// the outline items as "Title:page" (an item's own items after it, indented
+// by ">"), then "link:page" for page 0's links and "name:page" for each named
+// destination, followed by the outline's count.
+std::string DestinationsOf(const std::string& path) {
+  QPDF q;
+  q.processFile(path.c_str());
+  std::vector<QPDFObjectHandle> pages = q.getAllPages();
+  const auto pageOf = [&](QPDFObjectHandle d) -> std::string {
+    if (d.isDictionary()) d = d.getKey("/D");
+    if (!d.isArray()) return "-";
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      if (d.getArrayItem(0).getObjGen() == pages[i].getObjGen()) return std::to_string(i);
+    return "gone";
+  };
+  std::string out;
+  std::function<void(QPDFObjectHandle, const std::string&)> walk = [&](QPDFObjectHandle node,
+                                                                       const std::string& indent) {
+    for (QPDFObjectHandle it = node.getKey("/First"); it.isDictionary(); it = it.getKey("/Next")) {
+      QPDFObjectHandle d = it.getKey("/Dest");
+      if (d.isString()) {
+        QPDFObjectHandle named;
+        QPDFNameTreeObjectHelper tree(q.getRoot().getKey("/Names").getKey("/Dests"), q);
+        d = tree.findObject(d.getUTF8Value(), named) ? named : QPDFObjectHandle::newNull();
+      }
+      if (it.getKey("/A").isDictionary()) d = it.getKey("/A").getKey("/D");
+      out += indent + it.getKey("/Title").getUTF8Value() + ":" + pageOf(d) + " ";
+      walk(it, indent + ">");
+    }
+  };
+  walk(q.getRoot().getKey("/Outlines"), "");
+  QPDFObjectHandle annots = pages.empty() ? QPDFObjectHandle::newNull() : pages[0].getKey("/Annots");
+  if (annots.isArray())
+    for (auto& a : annots.getArrayAsVector()) out += "link:" + pageOf(a.getKey("/Dest")) + " ";
+  QPDFNameTreeObjectHelper names(q.getRoot().getKey("/Names").getKey("/Dests"), q);
+  for (auto& [key, value] : names) out += key + ":" + pageOf(value) + " ";
+  QPDFObjectHandle dests = q.getRoot().getKey("/Dests");
+  for (const std::string& key : dests.getKeys()) out += key.substr(1) + ":" + pageOf(dests.getKey(key)) + " ";
+  return out + "count " + q.getRoot().getKey("/Outlines").getKey("/Count").unparse();
+}
+
+ASFixedRect Letter() { return ASFixedRect{0, 792 << 16, 612 << 16, 0}; }
+
+}  // namespace page_follow_test
+
+using namespace page_follow_test;
+
+TEST(HostPageFollow, LabelsFollowTheirPagesThroughEveryPageOperation) {
+  const std::string dir = ScratchDir("pagefollow");
+  MakeLabelledPdf(dir + "/in.pdf");
+  MakePdf(dir + "/other.pdf", 2);
+  ASSERT_EQ(LabelsOf(dir + "/in.pdf"), "i ii 1 2 3");
+  const auto create = [](PDDoc d, ASInt32 after) { PDPageRelease(PDDocCreatePage(d, after, Letter())); };
+  const struct Case {
+    const char* what;
+    std::function<void(PDDoc, PDDoc)> change;  // (document, another document)
+    const char* labels;
+  } cases[] = {
+      {"two blanks before the first page: the chapter still begins at 1",
+       [&](PDDoc d, PDDoc) { create(d, -1), create(d, -1); }, "i ii i ii 1 2 3"},
+      {"two pages of another document before the chapter continue the front matter",
+       [](PDDoc d, PDDoc o) { PDDocInsertPages(d, 1, o, 0, 2, 0, nullptr, nullptr, nullptr, nullptr); },
+       "i ii iii iv 1 2 3"},
+      {"a copy of a page of itself continues the page before it",
+       [](PDDoc d, PDDoc) { PDDocInsertPages(d, 4, d, 2, 1, 0, nullptr, nullptr, nullptr, nullptr); }, "i ii 1 2 3 4"},
+      {"a page appended and then moved into place continues where it lands",
+       [&](PDDoc d, PDDoc) { create(d, 4), PDDocMovePage(d, 1, 5); }, "i ii iii 1 2 3"},
+      {"moved pages keep their labels", [](PDDoc d, PDDoc) { PDDocMovePage(d, -1, 4), PDDocMovePage(d, 4, 1); },
+       "3 ii 1 2 i"},
+      {"deleted pages take only their own labels", [](PDDoc d, PDDoc) { PDDocDeletePages(d, 1, 2, nullptr, nullptr); },
+       "i 2 3"},
+      {"a replaced page's replacement takes its label",
+       [](PDDoc d, PDDoc o) {
+         PDDocReplacePages(d, 2, o, 0, 1, false, nullptr, nullptr, nullptr, nullptr);
+         PDDocMovePage(d, -1, 2);
+       },
+       "1 i ii 2 3"},
+      {"sheets that replace every page have no labels",
+       [&](PDDoc d, PDDoc) { create(d, 4), create(d, 5), PDDocDeletePages(d, 0, 4, nullptr, nullptr); }, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocPtr doc(OpenDoc(dir + "/in.pdf"));
+    DocPtr other(OpenDoc(dir + "/other.pdf"));
+    c.change(doc.get(), other.get());
+    SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+    EXPECT_EQ(LabelsOf(dir + "/out.pdf"), c.labels);
+    EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  }
+}
+
+TEST(HostPageFollow, LabelsSetByAnyoneElseBecomeThePagesOwn) {
+  // A blank appended is a newcomer; once a client relabels the document, the
+  // blank keeps the label it was given when it moves.
+  const std::string dir = ScratchDir("pagefollowown");
+  MakeLabelledPdf(dir + "/in.pdf");
+  DocPtr doc(OpenDoc(dir + "/in.pdf"));
+  PDPageRelease(PDDocCreatePage(doc.get(), 4, Letter()));
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj tree = CosNewDict(cos, true, 1);
+  CosObj nums = CosNewArray(cos, false, 4);
+  CosObj cover = CosNewDict(cos, false, 1);
+  CosDictPut(cover, A("P"), CosNewString(cos, false, "Cover", 5));
+  CosArrayPut(nums, 0, CosNewInteger(cos, false, 0));
+  CosArrayPut(nums, 1, CosNewDict(cos, false, 1));
+  CosArrayPut(nums, 2, CosNewInteger(cos, false, 5));
+  CosArrayPut(nums, 3, cover);
+  CosDictPut(tree, A("Nums"), nums);
+  CosDictPut(CosDocGetRoot(cos), A("PageLabels"), tree);
+  PDDocMovePage(doc.get(), -1, 5);
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_EQ(LabelsOf(dir + "/out.pdf"), "Cover     ");
+}
+
+TEST(HostPageFollow, DestinationsToADeletedPageGo) {
+  const std::string dir = ScratchDir("pagefollowdests");
+  MakeLabelledPdf(dir + "/in.pdf");
+  ASSERT_EQ(DestinationsOf(dir + "/in.pdf"), "Preface:0 Chapter:2 >Section:3 End:4 link:4 end:4 last:4 count 4");
+  const struct Case {
+    ASInt32 first, last;
+    const char* destinations;
+  } cases[] = {
+      // The bookmark of the last page, the named destinations to it, the
+      // bookmark that named one of them and the link go.
+      {4, 4, "Preface:0 Chapter:2 >Section:3 link:- count 3"},
+      // A bookmark with a bookmark under it stays as its heading.
+      {2, 2, "Preface:0 Chapter:- >Section:2 End:3 link:3 end:3 last:3 count 4"},
+      // A heading whose items all went goes too.
+      {2, 3, "Preface:0 End:2 link:2 end:2 last:2 count 2"},
+      // Pages without destinations: the rest only move up.
+      {1, 1, "Preface:0 Chapter:1 >Section:2 End:3 link:3 end:3 last:3 count 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
+    DocPtr doc(OpenDoc(dir + "/in.pdf"));
+    PDDocDeletePages(doc.get(), c.first, c.last, nullptr, nullptr);
+    SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+    EXPECT_EQ(DestinationsOf(dir + "/out.pdf"), c.destinations);
+    EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  }
+  // A replaced page's destinations lead to its replacement.
+  MakePdf(dir + "/other.pdf", 1);
+  DocPtr doc(OpenDoc(dir + "/in.pdf"));
+  DocPtr other(OpenDoc(dir + "/other.pdf"));
+  PDDocReplacePages(doc.get(), 4, other.get(), 0, 1, false, nullptr, nullptr, nullptr, nullptr);
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_EQ(DestinationsOf(dir + "/out.pdf"), "Preface:0 Chapter:2 >Section:3 End:4 link:4 end:4 last:4 count 4");
+}
