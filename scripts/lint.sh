@@ -62,7 +62,16 @@ if [ -n "$copies" ]; then
   echo "$copies" >&2
 fi
 
-# 4. The C++ files are as clang-format leaves them (.clang-format; the
+# 4. Size refusals name their page: only pdf/PageSizeLimits (VerifySizeOf)
+#    formats the page-size range's refusals or reads the range's upper end.
+sizes=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(tests/|pdf/PageSizeLimits\.(cpp|h)$|pdf/Units\.(cpp|h)$|pdf/pagesizes/PageSizeStore\.cpp$)' |
+        xargs -d '\n' grep -nE '"util\.3\.exception\.(pagesizerange|pagerange\.)|SupportsAcrobat4PageSizes\(' -- 2>/dev/null || true)
+if [ -n "$sizes" ]; then
+  fail "these lines check or refuse a page size themselves; call VerifySizeOf (pdf/PageSizeLimits.h) with the page instead:"
+  echo "$sizes" >&2
+fi
+
+# 5. The C++ files are as clang-format leaves them (.clang-format; the
 #    formatter's output differs between its releases, so only the release the
 #    tree was formatted with checks it).
 if command -v clang-format >/dev/null 2>&1 && clang-format --version | grep -qE 'version 14\.'; then
@@ -77,7 +86,7 @@ else
   echo "lint: clang-format 14 is not installed; formatting not checked"
 fi
 
-# 5. clang-tidy on the changed files, on request.
+# 6. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)
