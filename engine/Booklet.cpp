@@ -3,6 +3,7 @@
 #include "engine/Booklet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PageSizeLimits.h"
+#include "pdf/UtilText.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "pdf/pagesizes/PageSizeCab.h"
@@ -228,6 +230,44 @@ ASFixedPoint LargestOf(const std::vector<ASFixedPoint>& sizes) {
   return largest;
 }
 
+// Refuses a sheet outside the host's size range. A sheet the booklet
+// computed names the page it was computed from (the first of the largest
+// pages, by the side that does not fit) and what makes it fit: a larger
+// margin for a sheet too small, a custom sheet for one too large; a custom
+// sheet is named as the size chosen.
+void VerifyBookletSheet(const SBookletPlan& plan, const std::vector<ASFixedPoint>& sizes, const ASFixedPoint& largest,
+                        const ASFixedPoint& sheet) {
+  const ASFixedRect box{0, sheet.v, sheet.h, 0};
+  if (plan.sizing == kBookletSizeCustom && plan.customSheet) return VerifySizeOf(box, SSizeSubject{});
+  if (PageSideInRange(sheet.h) && PageSideInRange(sheet.v)) return;
+  SSizeSubject subject;
+  subject.madeFor = ESizeMadeFor::kSheet;
+  subject.page = 0;
+  const bool byWidth = !PageSideInRange(sheet.h);
+  for (std::size_t i = 0; i < sizes.size() && !plan.largestPage; ++i)
+    if (byWidth ? sizes[i].h == largest.h : sizes[i].v == largest.v) {
+      subject.page = static_cast<ASInt32>(i);
+      break;
+    }
+  subject.pageSize = plan.largestPage || sizes.empty() ? largest : sizes[static_cast<std::size_t>(subject.page)];
+  const auto points = [](double v) {
+    std::string text = UtilFormatFixed(std::ceil(v * 100.0) / 100.0, 2);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+  };
+  const double minSide = PageSideMinPoints();
+  if (Pt(sheet.h) < minSide || Pt(sheet.v) < minSide) {
+    // Each side grows by the margin (twice); the width holds two pages.
+    const double need = std::max(minSide / 2.0 - Pt(largest.h), (minSide - Pt(largest.v)) / 2.0);
+    if (need > Pt(plan.margin))
+      subject.remedy = FormatSystemMessage("util.3.exception.bookletmargin", {points(need), points(minSide)});
+  } else {
+    subject.remedy = GetSystemMessage("util.3.exception.bookletlarge");
+  }
+  VerifySizeOf(box, subject);
+}
+
 void AppendBlankPages(PDDoc doc, ASInt32 count, const ASFixedPoint& size) {
   const ASFixedRect media{0, size.v, size.h, 0};
   for (ASInt32 i = 0; i < count; ++i) {
@@ -340,7 +380,7 @@ ASInt32 SimpleBooklet2(PDDoc doc, const SBookletPlan& plan, bool* wasCancelled) 
   const ASFixedPoint largest = plan.largestPage.value_or(LargestOf(layout.sizes));
   layout.sheet = BookletSheetSize(plan.sizing, largest, plan.margin, plan.customSheet ? &*plan.customSheet : nullptr);
   // Pages near or beyond the host's size range make sheets outside it: refused before any work.
-  VerifyPageSize({0, layout.sheet.v, layout.sheet.h, 0});
+  VerifyBookletSheet(plan, layout.sizes, largest, layout.sheet);
   const double W = Pt(layout.sheet.h), H = Pt(layout.sheet.v), m = Pt(plan.margin);
   const double scale = plan.scale > 0.0 ? plan.scale : BookletFitScale(W, H, m, Pt(largest.h), Pt(largest.v));
   layout.base = {W, H, m, scale, 0, 0, 0, 0, Pt(largest.h) * scale, Pt(largest.v) * scale};

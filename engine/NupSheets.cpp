@@ -503,6 +503,33 @@ bool NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* para
   return NupDoLayout(NupRunRead(doc), doc, newDocument, spacing, params, wantGrids);
 }
 
+namespace {
+
+// Refuses a sheet outside the host's size range, naming the largest page
+// placed on it (by the side that does not fit) and its size.
+void NupVerifySheetSizes(const SNupLayoutArrays& layout, ASInt32 pages, ASInt32 sheets) {
+  for (ASInt32 s = 0; s < sheets; ++s) {
+    const ASFixedPoint sheet = layout.sheetSizes[s];
+    SSizeSubject subject;
+    subject.madeFor = ESizeMadeFor::kSheet;
+    if (PageSideInRange(sheet.h) && PageSideInRange(sheet.v)) continue;
+    const bool byWidth = !PageSideInRange(sheet.h);
+    for (ASInt32 i = 0; i < pages; ++i) {
+      if (layout.sheetNumbers[i] != s) continue;
+      const ASFixedPoint size = layout.pageSizes[i];
+      const ASFixedPoint& best = subject.pageSize;
+      if (subject.page < 0 || (byWidth ? size.h > best.h : size.v > best.v)) {
+        subject.page = i;
+        subject.pageSize = size;
+      }
+    }
+    if (subject.page < 0) subject = SSizeSubject{};  // a sheet of no page (never made so)
+    VerifySizeOf({0, sheet.v, sheet.h, 0}, subject);
+  }
+}
+
+}  // namespace
+
 bool NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params,
                  bool wantGrids) {
   const ASInt32 n = PDDocGetNumPages(doc);
@@ -525,8 +552,7 @@ bool NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* s
   NupSpacingCalculate(spacing, layout, run.prefs);
   NupRefuseCrowdedSheets(*spacing);
   // Pages or grids near or beyond the host's size range make sheets outside it: refused before any work.
-  if (spacing->sheetCount > 0)
-    for (const ASFixedPoint& sheet : sheetSizes) VerifyPageSize({0, sheet.v, sheet.h, 0});
+  if (spacing->sheetCount > 0) NupVerifySheetSizes(layout, n, spacing->sheetCount);
   const SNupSheetsPlan plan{doc, spacing, params, layout, run.prefs};
   return newDocument ? NupSpacingSimple(plan) : NupSpacingSimpleInplace(plan);
 }

@@ -17,6 +17,7 @@
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
+#include "pdf/PageSizeLimits.h"
 #include "pdf/PageTransforms.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "pdf/pdfx/PdfX.h"
@@ -199,23 +200,33 @@ bool SplitTilesForPage(const SSplitSettings& s, const ASFixedRect& trim, const A
   return true;
 }
 
+bool SplitCheckPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, const char** errorKey) {
+  // On the page's size as seen (a quarter turn exchanges width and height).
+  PDPagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
+  ASFixedRect trim{};
+  GetPageRect(page.get(), &trim, kSizeTrimBox);
+  if (PDPageGetRotate(page.get()) % 180 != 0) {
+    const double w = FixedToDouble(trim.right) - FixedToDouble(trim.left);
+    const double h = FixedToDouble(trim.top) - FixedToDouble(trim.bottom);
+    trim = FixedRect(0, w, h, 0);
+  }
+  std::vector<SSplitTile> tiles;
+  if (!SplitTilesForPage(settings, trim, trim, &tiles, errorKey)) return false;
+  if (settings.onlyWide && !settings.widthsAndHeights && trim.top - trim.bottom > trim.right - trim.left) return true;
+  // Pieces outside the page-size range are refused as every command refuses such pages.
+  SSizeSubject subject;
+  subject.page = pageNumber;
+  subject.pageSize = {trim.right - trim.left, trim.top - trim.bottom};
+  subject.madeFor = ESizeMadeFor::kPiece;
+  for (const SSplitTile& tile : tiles) VerifySizeOf(tile.crop, subject);
+  return true;
+}
+
 bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bool pdfx, ASInt32* added,
                const char** errorKey) {
   *added = 0;
   std::vector<SSplitTile> tiles;
-  {
-    // The lists' tile counts are checked before the page is touched, on its
-    // size as seen (a quarter turn exchanges width and height).
-    PDPagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
-    ASFixedRect trim{};
-    GetPageRect(page.get(), &trim, kSizeTrimBox);
-    if (PDPageGetRotate(page.get()) % 180 != 0) {
-      const double w = FixedToDouble(trim.right) - FixedToDouble(trim.left);
-      const double h = FixedToDouble(trim.top) - FixedToDouble(trim.bottom);
-      trim = FixedRect(0, w, h, 0);
-    }
-    if (!SplitTilesForPage(settings, trim, trim, &tiles, errorKey)) return false;
-  }
+  if (!SplitCheckPage(doc, pageNumber, settings, errorKey)) return false;
   PDPagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
   // What the page prints of its fields and annotations is drawn into its
   // content before they go, so every tile still shows the filled-in values.

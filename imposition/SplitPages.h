@@ -95,7 +95,14 @@ struct SSplitTile {
 bool SplitTilesForPage(const SSplitSettings& settings, const ASFixedRect& trim, const ASFixedRect& bleed,
                        std::vector<SSplitTile>* tiles, const char** errorKey);
 
-// Splits page pageNumber of doc: removes its fields and annotations, turns
+// Checks page pageNumber of doc against the settings before anything is
+// split: false with *errorKey set when the settings refuse the page; raises
+// when a piece would lie outside the page-size range (VerifySizeOf, naming
+// the page, its size and the pieces'). A portrait page "OnlyWide" leaves
+// alone passes.
+bool SplitCheckPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, const char** errorKey);
+
+// Splits page pageNumber of doc (checked first with SplitCheckPage): removes its fields and annotations, turns
 // its rotation into its contents, then (unless "OnlyWide" leaves a portrait
 // page alone) puts the tiles' copies right after it and sets every tile's
 // boxes. *added gets the number of pages added. False with *errorKey set when

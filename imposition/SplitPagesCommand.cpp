@@ -228,14 +228,21 @@ void SplitterCallBackStart(SZvCab* process, SZvCab*) {
   ASInt32 first = 0, last = -1, step = 1;
   ProcManResolveRange(process, &first, &last, &step, 0);
   if (ProcManIsCancelled(process)) return;
-  // A page larger than the 16.16 numbers span, in points, is refused naming
-  // it, as every other command refuses it, before any page is split (the
-  // numbers still those of the source).
+  // A page larger than the 16.16 numbers span, in points, or one whose
+  // pieces would lie outside the page-size range, is refused naming it, as
+  // every other command refuses it, before any page is split (the numbers
+  // still those of the source).
+  SSplitSettings checks;
+  const char* checkError = nullptr;
+  const bool settingsOk = SplitSettingsFromParams(params, &checks, &checkError);
   for (ASInt32 n = first; n <= last; n += step) {
-    PDPagePtr page(ZvPDDocAcquirePage(document, n));
-    ASFixedPoint size{};
-    for (const ASInt32 which : {kSizeCropBox, kSizeTrimBox, kSizeBleedBox})
-      GetPhysicalPageSize(page.get(), &size, which);
+    {
+      PDPagePtr page(ZvPDDocAcquirePage(document, n));
+      ASFixedPoint size{};
+      for (const ASInt32 which : {kSizeCropBox, kSizeTrimBox, kSizeBleedBox})
+        GetPhysicalPageSize(page.get(), &size, which);
+    }
+    if (settingsOk && !SplitCheckPage(document, n, checks, &checkError)) break;
   }
   const bool pdfx = gPDFXMode == 1 && GetFilePDFXClassification(document) != kPDFXNone;
   ASInt32 added = 0;

@@ -92,7 +92,6 @@ SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitu
 // The number of the first page of the run whose text, measured as it will
 // be set, runs past the page's edge along its line; 0 when every text fits.
 ASInt32 FirstPageWithTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* font, STxtSubInfo* substitution) {
-  constexpr double kSlack = 0.01;
   ASInt32 first = 0, last = 0, step = 1;
   ProcManResolveRange(process, &first, &last, &step, 0);
   last = std::min(last, PDDocGetNumPages(doc) - 1);
@@ -102,31 +101,22 @@ ASInt32 FirstPageWithTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* 
   plan.substitution = substitution;
   plan.firstPageOffset = ProcManGetFirstPageToDoIgnoreEvenOdd(process);
   plan.rect = &rect;
-  const SAddTextPlacement place = AddTextPlacementFromParams(plan.params);
-  const bool upright = place.rotate == kRotate90 || place.rotate == kRotate270;
   for (ASInt64 i = std::max<ASInt32>(first, 0); i <= last; i += std::max<ASInt32>(step, 1)) {
     const ASInt32 index = static_cast<ASInt32>(i);
     if (!ProcManPagePassesEvenOdd(process, index)) continue;
     PDPagePtr held(ZvPDDocAcquirePage(doc, index));
     if (!AddNumberProcessor(held.get(), plan)) continue;
-    ASFixedPoint size{};
-    GetPhysicalPageSize(held.get(), &size, kSizeCropBox);
-    const double start = upright ? rect.bottom : rect.left, length = upright ? rect.height : rect.width;
-    const double extent = (upright ? size.v : size.h) / 65536.0;
-    if (start < -kSlack || start + length > extent + kSlack) return index + 1;
+    if (AddTextRunsOffThePage(held.get(), plan.params, rect)) return index + 1;
   }
   return 0;
 }
 
 // Asks before the run whether to go on when a text runs off its page; a
 // "no" cancels the run before any page changes.
-void ConfirmTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* font, STxtSubInfo* substitution) {
+void AskTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* font, STxtSubInfo* substitution) {
   if (doc == nullptr || ProcManIsCancelled(process)) return;
   const ASInt32 page = FirstPageWithTextOffThePage(process, doc, font, substitution);
-  if (page == 0) return;
-  if (ConfirmMessageUTF8(FormatSystemMessage("dlg.addnumbers.confirm.offpage", {static_cast<int>(page)}).c_str(), 1) !=
-      1)
-    ProcManMarkCancelProcess(process, nullptr);
+  if (page != 0 && !ConfirmTextOffThePage(page)) ProcManMarkCancelProcess(process, nullptr);
 }
 
 void Line(SZvCab* description, const std::string& text) { ZvCabPutStringCopy(description, "", text.c_str()); }
@@ -219,7 +209,7 @@ void AddNumberCallbackStart(SZvCab* process, SZvCab*) {
   } else {
     BaseFontCanSetRun(process, substitution);
   }
-  ConfirmTextOffThePage(process, doc, font, substitution);
+  AskTextOffThePage(process, doc, font, substitution);
 }
 
 void AddNumberCallbackPerPage(SZvCab* process, SZvCab* argument) {

@@ -111,7 +111,9 @@ bool ApplyBleedRequestToPDPage(PDPage page, SZvCab* params, bool notify) {
     const ASFixedRect bleed = WidenedRect(crop, margins);
     grownMedia = {std::min(media.left, bleed.left), std::max(media.top, bleed.top), std::max(media.right, bleed.right),
                   std::min(media.bottom, bleed.bottom)};
-    if (!SameRect(grownMedia, media)) VerifyPageSize(grownMedia);
+    SSizeSubject subject;
+    subject.page = PDPageGetNumber(page);
+    if (!SameRect(grownMedia, media)) VerifySizeOf(grownMedia, subject);
   }
   if (!SameRect(grownMedia, media)) {
     ZvPDPageSetBox(page, ASAtomFromString("CropBox"), crop);

@@ -167,7 +167,9 @@ struct SDataMergeInfo {
   std::vector<TextBlockFramePtr> fieldFrames;
   std::unique_ptr<SZvDataMergeFileInfo, ZvDataMergeFileInfoDeleter> files;
   ASInt32 inserted = 0;
-  ASInt32 skipped = 0;  // blank records passed over
+  ASInt32 skipped = 0;    // blank records passed over
+  ASInt32 unprinted = 0;  // records left when the document's pages ran out
+  bool declined = false;  // the user stopped the run before it changed anything
   bool cancelled = false;
   std::vector<bool> blankRows;  // by row offset, when blank records are skipped
 
@@ -423,7 +425,14 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
         PDPageNotifyContentsDidChange(held.get());
       }
       first += pagesPerRecord;
-      if (first >= pagesBefore) break;
+      if (first >= pagesBefore) {
+        // The pages ran out: the records left are not printed, and the run says how many.
+        for (ASInt32 rest = row + 1; rest <= last; ++rest) {
+          const size_t restAt = static_cast<size_t>(rest);
+          if (!(skipBlank && restAt < run.blankRows.size() && run.blankRows[restAt])) ++run.unprinted;
+        }
+        break;
+      }
     }
   }
   PageMergeEndGathering(run.merge);
@@ -450,6 +459,43 @@ bool MasterCopiesFitInMemory(const SDataMergeInfo& run, ASInt32 rows, char* mess
       message, size,
       FormatSystemMessage("datamerge.err.toomuchmemory", {static_cast<long>(pages), static_cast<long>(needed / kMiB),
                                                           static_cast<long>(available / kMiB)}));
+}
+
+// Asks, as stick-on text does, before anything changes, whether to go on
+// when a record's text field runs off the edge of its page (measured on the
+// document's page for that record, or on the master page its copies take);
+// asked once, for the first such text. False when the user says no.
+bool FieldsFitTheirPagesOrGoOn(SDataMergeInfo& run) {
+  const SDataMergeParams p = SDataMergeParams::FromCab(run.params);
+  const bool master = p.IsMaster();
+  const bool skipBlank = p.SkipBlankRecordsOrDefault();
+  const ASInt32 pages = PDDocGetNumPages(run.doc);
+  const ASInt32 perRecord = master ? pages : p.PagesPerRecordOrDefault();
+  const ASInt32 fieldCount = DataMergeParamsGetNumFields(run.params);
+  const ASInt32 last = ZvDataSourceGetLastDataRowOffset(run.source.get());
+  ASInt32 first = 0;
+  for (ASInt32 row = 1; row <= last && first < pages; ++row) {
+    const size_t at = static_cast<size_t>(row);
+    if (skipBlank && at < run.blankRows.size() && run.blankRows[at]) continue;
+    for (ASInt32 k = 0; k < fieldCount; ++k) {
+      SZvCab* field = FieldAt(run.params, k);
+      SAddTextInfo* text = run.fieldText[static_cast<size_t>(k)];
+      if (field == nullptr || text == nullptr || DataMergeFieldMode(field) != kDataMergeSimpleText) continue;
+      const ASInt32 page = first + SDataMergeFieldParams::FromCab(field).TargetPageOrDefault() - 1;
+      const char* column = FieldColumn(field, kDataMergeSimpleText);
+      char cell[kCellSize] = "";
+      if (page < first || page >= pages || column == nullptr ||
+          !ZvDataSourceGetCell(run.source.get(), row, column, cell, sizeof cell) || cell[0] == '\0')
+        continue;
+      const SAddNumbersParams params = SAddNumbersParams::FromCab(field);
+      SAddTextRect rect;
+      if (!AddTextGetMeasurement(text, page, params, cell, &rect)) continue;
+      PDPagePtr held(ZvPDDocAcquirePage(run.doc, page));
+      if (AddTextRunsOffThePage(held.get(), params, rect)) return ConfirmTextOffThePage(page + 1);
+    }
+    if (!master) first += perRecord;
+  }
+  return true;
 }
 
 bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
@@ -480,6 +526,10 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
     return false;
   if (!MasterCopiesFitInMemory(run, rows, message, size)) return false;
   if (!PrepareFonts(run, fieldCount, message, size)) return false;
+  if (!FieldsFitTheirPagesOrGoOn(run)) {
+    run.declined = true;
+    return false;
+  }
   // The master pages and the inserted file pages go; what was merged stays,
   // also after a failure part way and when an error passes through the run.
   const auto dropHelperPages = [&run, master = p.IsMaster()] {
@@ -505,8 +555,13 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
   }
   // Records are skipped when every printed cell is blank, though other
   // columns may hold data: the run says how many.
+  std::string note;
   if (merged && !run.cancelled && run.skipped > 0)
-    Say(message, size, FormatSystemMessage("datamerge.note.skipped", {static_cast<int>(run.skipped)}));
+    note = FormatSystemMessage("datamerge.note.skipped", {static_cast<int>(run.skipped)});
+  if (merged && !run.cancelled && run.unprinted > 0)
+    note += (note.empty() ? "" : " ") +
+            FormatSystemMessage("datamerge.note.unprinted", {static_cast<int>(run.unprinted), run.startPageCount});
+  if (!note.empty()) Say(message, size, note);
   dropHelperPages();
   return merged;
 }
@@ -541,7 +596,11 @@ bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeI
     done = RunMerge(run, message, size);
     discard.Dismiss();
   }
-  run.Release(false);
+  run.Release(run.declined);
+  if (run.declined) {
+    Say(message, size, "");
+    return false;
+  }
   if (run.cancelled) {
     Say(message, size, newDoc ? "" : GetSystemMessage("datamerge.err.17"));
     return false;

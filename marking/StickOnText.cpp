@@ -17,6 +17,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
+#include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/SingleByte.h"
 #include "core/text/Utf16.h"
@@ -565,4 +566,20 @@ STxtSubInfo* NewTxtSubInfoForAddNumberParams(PDDoc doc, SZvCab* params) {
   const SAddNumbersParams record = SAddNumbersParams::FromCab(params);
   if (!StringMayHaveTxtSub(ParamText(record.before)) && !StringMayHaveTxtSub(ParamText(record.after))) return nullptr;
   return NewTxtSubInfo(doc);
+}
+
+bool AddTextRunsOffThePage(PDPage page, const SAddNumbersParams& params, const SAddTextRect& rect) {
+  constexpr double kSlack = 0.01;
+  const SAddTextPlacement place = AddTextPlacementFromParams(params);
+  const bool upright = place.rotate == kRotate90 || place.rotate == kRotate270;
+  ASFixedPoint size{};
+  GetPhysicalPageSize(page, &size, kSizeCropBox);
+  const double start = upright ? rect.bottom : rect.left, length = upright ? rect.height : rect.width;
+  const double extent = (upright ? size.v : size.h) / 65536.0;
+  return start < -kSlack || start + length > extent + kSlack;
+}
+
+bool ConfirmTextOffThePage(ASInt32 number) {
+  return ConfirmMessageUTF8(FormatSystemMessage("dlg.addnumbers.confirm.offpage", {static_cast<int>(number)}).c_str(),
+                            1) == 1;
 }

@@ -166,6 +166,15 @@ bool AddTexttoPage(SAddTextInfo* info, PDPage page, const SAddNumbersParams& par
 bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, SZvCab* params, const char* text, SAddTextRect* rect);
 bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, const SAddNumbersParams& params, const char* text,
                            SAddTextRect* rect);
+// True when a text measured at rect on the page (AddNumberProcessor's or
+// AddTextGetMeasurement's rectangle) runs past the page's edge (its crop box
+// as seen) along its line: every command that sticks text on asks about it
+// with ConfirmTextOffThePage before it changes a page.
+bool AddTextRunsOffThePage(PDPage page, const SAddNumbersParams& params, const SAddTextRect& rect);
+// Asks whether to stick on a text that runs off the edge of page number
+// (from 1): true to go on (the answer without a user), false to stop.
+bool ConfirmTextOffThePage(ASInt32 number);
+
 // The width in points of the text as the record measures it on a page that
 // "EveryNPages" does not skip: the page's size and place play no part, so
 // many texts of one layout are measured without their page.

@@ -16,8 +16,10 @@ constexpr ASInt64 kMinSide = 72LL * fixedOne;
 ASInt64 MaxSide() { return (SupportsAcrobat4PageSizes() ? 14400LL : 3240LL) * fixedOne; }
 
 // A length in 16.16 points as a number of points with at most two decimals
-// ("50", "0.5", "14402").
+// ("50", "0.5", "14402"); a length past 32767 points, which the 16.16 numbers
+// hold only up to their edge, reads as beyond it ("more than 32767").
 std::string PointsText(ASInt64 fixed) {
+  if (fixed > 32767LL * fixedOne) return FormatSystemMessage("util.3.exception.morethan", {32767});
   std::string text = UtilFormatFixed(static_cast<double>(fixed) / fixedOne, 2);
   if (text.find('.') != std::string::npos) {
     text.erase(text.find_last_not_of('0') + 1);
@@ -26,29 +28,52 @@ std::string PointsText(ASInt64 fixed) {
   return text;
 }
 
-// The error naming the size asked for and the range; each text is
-// registered once.
-ASErrorCode PageSizeError(ASInt64 width, ASInt64 height) {
+// The error of the text; each text is registered once.
+ASErrorCode SizeError(const std::string& text) {
   static std::map<std::string, ASErrorCode> codes;
-  const std::string text =
-      FormatSystemMessage("util.3.exception.pagesizerange",
-                          {PointsText(width), PointsText(height), PointsText(kMinSide), PointsText(MaxSide())});
   if (auto it = codes.find(text); it != codes.end()) return it->second;
   const ASErrorCode code = ASRegisterErrorStringUTF8(ErrAlways, text.c_str());
   codes.emplace(text, code);
   return code;
 }
 
-}  // namespace
-
-void VerifyPageSize(const ASFixedRect& box) {
-  const ASInt64 w = static_cast<ASInt64>(box.right) - box.left;
-  const ASInt64 h = static_cast<ASInt64>(box.top) - box.bottom;
-  if (w < kMinSide || h < kMinSide || w > MaxSide() || h > MaxSide()) ASRaise(PageSizeError(w, h));
+// The usual advice for a sheet or piece that came out too small or too large.
+std::string Remedy(ESizeMadeFor madeFor, bool tooSmall) {
+  if (madeFor == ESizeMadeFor::kPiece)
+    return GetSystemMessage(tooSmall ? "util.3.exception.piecetoosmall" : "util.3.exception.piecetoolarge");
+  if (tooSmall) return FormatSystemMessage("util.3.exception.sheettoosmall", {PointsText(kMinSide)});
+  return FormatSystemMessage("util.3.exception.sheettoolarge", {PointsText(MaxSide())});
 }
 
+}  // namespace
+
+void VerifySizeOf(const ASFixedRect& box, const SSizeSubject& subject) {
+  const ASInt64 w = static_cast<ASInt64>(box.right) - box.left;
+  const ASInt64 h = static_cast<ASInt64>(box.top) - box.bottom;
+  const bool tooSmall = w < kMinSide || h < kMinSide;
+  if (!tooSmall && w <= MaxSide() && h <= MaxSide()) return;
+  const std::string min = PointsText(kMinSide), max = PointsText(MaxSide());
+  if (subject.page < 0)
+    ASRaise(SizeError(FormatSystemMessage("util.3.exception.pagesizerange", {PointsText(w), PointsText(h), min, max})));
+  const int number = static_cast<int>(subject.page) + 1;
+  if (subject.madeFor == ESizeMadeFor::kPage)
+    ASRaise(SizeError(
+        FormatSystemMessage("util.3.exception.pagerange.page", {number, PointsText(w), PointsText(h), min, max})));
+  const std::string remedy = subject.remedy.empty() ? Remedy(subject.madeFor, tooSmall) : subject.remedy;
+  const char* key =
+      subject.madeFor == ESizeMadeFor::kSheet ? "util.3.exception.pagerange.sheet" : "util.3.exception.pagerange.piece";
+  ASRaise(SizeError(FormatSystemMessage(key, {number, PointsText(subject.pageSize.h), PointsText(subject.pageSize.v),
+                                              PointsText(w), PointsText(h), min, max, remedy})));
+}
+
+bool PageSideInRange(ASInt64 side) { return side >= kMinSide && side <= MaxSide(); }
+
+double PageSideMinPoints() { return static_cast<double>(kMinSide) / fixedOne; }
+
 void CheckedPDPageSetMediaBox(PDPage page, const ASFixedRect& media) {
-  VerifyPageSize(media);
+  SSizeSubject subject;
+  subject.page = PDPageGetNumber(page);
+  VerifySizeOf(media, subject);
   PDPageSetMediaBox(page, media);
 }
 

@@ -1,15 +1,43 @@
 // The host's page-size range: 72 to 14,400 points on hosts that support large
 // pages, 72 to 3,240 points otherwise, both ends included.
+//
+// Every size check of the commands refuses through VerifySizeOf, which names
+// the page the size belongs to or was made from, its size, what was made
+// from it (a sheet, a split piece) and what would make it fit.
 #pragma once
+
+#include <string>
 
 #include "host/api/HostCalls.h"
 
-// Raises an error unless the width and height of the box both lie in the
-// range; its text ("util.3.exception.pagesizerange") names the
-// size asked for and the range, in points.
-void VerifyPageSize(const ASFixedRect& box);
+// What a size was made for: the page itself, a sheet made for the page, or
+// the pieces the page is split into.
+enum class ESizeMadeFor { kPage, kSheet, kPiece };
 
-// VerifyPageSize, then PDPageSetMediaBox.
+// The page a size check is about (number from 0; -1 for none, when the size
+// was asked for as it is, such as a sheet the user chose: the text,
+// "util.3.exception.pagesizerange", then names the size and the range) with its size as seen, what the size was made
+// for, and what would make it fit (empty: the usual advice for what was made).
+struct SSizeSubject {
+  ASInt32 page = -1;
+  ASFixedPoint pageSize{};
+  ESizeMadeFor madeFor = ESizeMadeFor::kPage;
+  std::string remedy;
+};
+
+// Raises an error unless the width and height of the box both lie in the
+// range; its text names the subject's page (number and size), what was made
+// for it and the size that came out, the range in points, and for a sheet or
+// piece what would make it fit. A side the 16.16 numbers could not hold reads
+// as beyond their limit rather than as that limit.
+void VerifySizeOf(const ASFixedRect& box, const SSizeSubject& subject);
+
+// True when a side (16.16 points) lies in the range; the range's shortest
+// side in points.
+bool PageSideInRange(ASInt64 side);
+double PageSideMinPoints();
+
+// VerifySizeOf naming the page, then PDPageSetMediaBox.
 void CheckedPDPageSetMediaBox(PDPage page, const ASFixedRect& media);
 
 // Brings a media box into the range: too large in either dimension, it is

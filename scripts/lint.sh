@@ -69,7 +69,16 @@ if [ -n "$copies" ]; then
   echo "$copies" >&2
 fi
 
-# 4. The C++ files are as clang-format leaves them (.clang-format; the
+# 4. Size refusals name their page: only pdf/PageSizeLimits (VerifySizeOf)
+#    formats the page-size range's refusals or reads the range's upper end.
+sizes=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(tests/|pdf/PageSizeLimits\.(cpp|h)$|pdf/Units\.(cpp|h)$|pdf/pagesizes/PageSizeStore\.cpp$)' |
+        xargs -d '\n' grep -nE '"util\.3\.exception\.(pagesizerange|pagerange\.)|SupportsAcrobat4PageSizes\(' -- 2>/dev/null || true)
+if [ -n "$sizes" ]; then
+  fail "these lines check or refuse a page size themselves; call VerifySizeOf (pdf/PageSizeLimits.h) with the page instead:"
+  echo "$sizes" >&2
+fi
+
+# 5. The C++ files are as clang-format leaves them (.clang-format; the
 #    formatter's output differs between its releases, so only the release the
 #    tree was formatted with checks it).
 if command -v clang-format >/dev/null 2>&1 && clang-format --version | grep -qE 'version 14\.'; then
@@ -84,7 +93,7 @@ else
   echo "lint: clang-format 14 is not installed; formatting not checked"
 fi
 
-# 5. No loop or count bounded by the highest numbered key of a list outside
+# 6. No loop or count bounded by the highest numbered key of a list outside
 #    the cabinet store: a stored list may hold two items under 0 and
 #    999999999, so a walk from 0 (or the lowest key) to the highest key, or a
 #    count taken as the highest key plus one, runs a billion steps. The
@@ -100,7 +109,7 @@ if [ -n "$bounds" ]; then
   echo "$bounds" >&2
 fi
 
-# 6. Files are written, folders made, and files linked, renamed or copied
+# 7. Files are written, folders made, and files linked, renamed or copied
 #    only through the safe file module (host/files/SafeFiles.h: SafeFileBegin
 #    and the safe writer, SafeFileOpenRegular, SafeFileMakeFolder,
 #    SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename; a picture through
@@ -118,7 +127,7 @@ if [ -n "$hits" ]; then
   echo "$hits" >&2
 fi
 
-# 7. clang-tidy on the changed files, on request.
+# 8. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

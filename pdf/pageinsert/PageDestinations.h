@@ -1,4 +1,4 @@
-// Destinations that follow pages rebuilt by copying. The fast page orders
+// Destinations and page labels that follow pages rebuilt by copying. The fast page orders
 // (reversing, even pages to the end, shuffling) append copies of pages and
 // then delete the originals; a destination names its page by the page
 // object, so links, outline items and named destinations that pointed to an
@@ -20,7 +20,8 @@ struct SPageDestinationMap {
 // doc; the first copy noted for an original is the one its destinations get.
 void NotePageCopy(SPageDestinationMap* map, PDDoc doc, ASInt32 original, ASInt32 copy);
 
-// Makes every destination of doc that names a noted original name its copy:
+// Gives every noted copy its original's page label, and makes every
+// destination of doc that names a noted original name its copy:
 // the "Dest" and go-to actions of the pages' annotations, the outline items
 // and the named destinations (the catalogue's "Dests" and the "Dests" name
 // tree). Destinations to other pages are left alone. Host errors pass on.

@@ -265,19 +265,28 @@ TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
 TEST_F(BookletRunTest, SheetsOutsideThePageSizeRangeAreRefusedBeforeAnyWork) {
   // Sufficient sheets are two pages wide: pages of 7,200 points make the
   // largest sheet the range allows, wider ones and very small ones none; the
-  // refusal names the sheet size asked for and the range. A page under a
-  // point wide or high is refused first, naming it: it has no area to place.
+  // refusal names the page the sheet was made for with its size, the sheet
+  // and the range, and what makes it fit (54 x 25 mm labels need a margin of
+  // 0.57 points). A page under a point wide or high is refused first, naming
+  // it: it has no area to place.
   UseEnglishMessages();
   struct Case {
     double width, height;
     const char* refusal;  // null: made
     bool withoutArea = false;
-  } cases[] = {{7200, 14400, nullptr},
-               {7201, 300, "The page size 14402 x 300 points is outside"},
-               {200, 14401, "The page size 400 x 14401 points is outside"},
-               {30, 30, "The page size 60 x 30 points is outside"},
-               {0.0002, 0.0001, "", true},
-               {300, 0.5, "", true}};
+    const char* remedy = "";
+  } cases[] = {
+      {7200, 14400, nullptr},
+      {7201, 300, "Page 1 measures 7201 x 300 points, so the sheet made for it would measure 14402 x 300 points", false,
+       "A custom sheet within the range"},
+      {200, 14401, "Page 1 measures 200 x 14401 points, so the sheet made for it would measure 400 x 14401 points"},
+      {30, 30, "Page 1 measures 30 x 30 points, so the sheet made for it would measure 60 x 30 points", false,
+       "A margin of at least 21 points, or a custom sheet of at least 72 points a side, makes it fit."},
+      {153.07, 70.87,
+       "Page 1 measures 153.07 x 70.87 points, so the sheet made for it would measure 306.14 x 70.87 points", false,
+       "A margin of at least 0.57 points"},
+      {0.0002, 0.0001, "", true},
+      {300, 0.5, "", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const std::string path = MakeNumberedPdf(folder_ + "/sized.pdf", 2, c.width, c.height);
@@ -297,6 +306,7 @@ TEST_F(BookletRunTest, SheetsOutsideThePageSizeRangeAreRefusedBeforeAnyWork) {
       const std::string message = text;
       EXPECT_EQ(message.rfind(c.refusal, 0), 0u) << message;
       EXPECT_NE(message.find("from 72 to 14400 points"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.remedy), std::string::npos) << message;
       EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
     } else {
       EXPECT_EQ(error, 0);

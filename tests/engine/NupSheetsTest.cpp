@@ -169,6 +169,46 @@ TEST_F(NupSheetsTest, StepAndRepeatPastTheNameLimitIsRefusedBeforeRunning) {
   }
 }
 
+TEST_F(NupSheetsTest, SheetsOutsideThePageSizeRangeNameThePageTheyAreMadeFor) {
+  // Trimmed one-up sheets take their page's size and margins: the refusal
+  // names the page with its size, the sheet and what makes it fit; a sheet
+  // past what 16.16 numbers hold (a 17,000-point page with margins of 8,000)
+  // reads as beyond them, not as their limit.
+  UseEnglishMessages();
+  struct Case {
+    const char* name;
+    double width, height, margin;
+    const char* refusal;
+  } const cases[] = {
+      {"small", 30, 30, 0,
+       "Page 1 measures 30 x 30 points, so the sheet made for it would measure 30 x 30 points, outside the page size "
+       "range this application supports (each side from 72 to 14400 points). A larger margin, or a sheet of at least "
+       "72 points a side, makes it fit."},
+      {"wide", 17000, 792, 8000,
+       "Page 1 measures 17000 x 792 points, so the sheet made for it would measure more than 32767 x 792 points"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocPtr doc = OpenPdf(MakeNumberedPdf(folder_ + "/" + c.name + ".pdf", 2, c.width, c.height));
+    SNupSpacing spacing = Spacing(600, 600);
+    spacing.stepAndRepeat = 1;
+    spacing.trim = 1;
+    spacing.maxAcross = spacing.maxDown = 1;
+    spacing.leftMargin = spacing.rightMargin = Fx(c.margin);
+    CabPtr params(ZvCabNewInner());
+    std::string message;
+    try {
+      NupDoLayout(doc.get(), false, &spacing, params.get(), true);
+    } catch (const HostException& e) {
+      char text[1000] = "";
+      ASGetErrorString(e.code(), text, sizeof text);
+      message = text;
+    }
+    EXPECT_EQ(message.rfind(c.refusal, 0), 0u) << message;
+    EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
+  }
+}
+
 TEST_F(NupSheetsTest, StepAndRepeatFillsAGridColumnByColumn) {
   Open(2);
   SNupSpacing spacing = Spacing(600, 600);

@@ -3,6 +3,9 @@
 
 #include <sstream>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
+
 #include "core/messages/MessageOutput.h"
 #include "engine/ImposePrefs.h"
 #include "dialogs/status/StatusBox.h"
@@ -93,6 +96,45 @@ void AddDestinations(PDDoc doc, ASInt32 linkOn, ASInt32 linkTo, ASInt32 actionTo
   CosObj dests = CosNewDict(cos, true, 1);
   CosDictPut(dests, A("Here"), DestTo(doc, namedTo));
   CosDictPut(root, A("Dests"), dests);
+}
+
+void AddChapterLabels(PDDoc doc) {
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  CosObj nums = CosNewArray(cos, false, 4);
+  const char* styles[] = {"r", "D"};
+  for (int k = 0; k < 2; ++k) {
+    CosObj range = CosNewDict(cos, false, 1);
+    CosDictPut(range, A("S"), CosNewName(cos, false, A(styles[k])));
+    CosArrayInsert(nums, CosArrayLength(nums), CosNewInteger(cos, false, 2 * k));
+    CosArrayInsert(nums, CosArrayLength(nums), range);
+  }
+  CosObj tree = CosNewDict(cos, true, 1);
+  CosDictPut(tree, A("Nums"), nums);
+  CosDictPut(CosDocGetRoot(cos), A("PageLabels"), tree);
+}
+
+std::string PageLabelsAfterSave(PDDoc doc, const std::string& path) {
+  SavePdf(doc, path);
+  QPDF q;
+  q.processFile(path.c_str());
+  QPDFPageLabelDocumentHelper labels(q);
+  if (!labels.hasPageLabels()) return "-";
+  const auto roman = [](long long n) {
+    static const std::pair<int, const char*> digits[] = {{10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+    std::string out;
+    for (const auto& [value, text] : digits)
+      for (; n >= value; n -= value) out += text;
+    return out;
+  };
+  std::string out;
+  const auto count = static_cast<long long>(q.getAllPages().size());
+  for (long long i = 0; i < count; ++i) {
+    QPDFObjectHandle label = labels.getLabelForPage(i);
+    const long long n = label.getKey("/St").isInteger() ? label.getKey("/St").getIntValue() : 1;
+    const std::string style = label.getKey("/S").isName() ? label.getKey("/S").getName() : "";
+    out += (i == 0 ? "" : " ") + (style == "/r" ? roman(n) : style == "/D" ? std::to_string(n) : std::string());
+  }
+  return out;
 }
 
 std::vector<int> DestinationNumbers(PDDoc doc) {

@@ -31,6 +31,13 @@ void AddDestinations(PDDoc doc, ASInt32 linkOn, ASInt32 linkTo, ASInt32 actionTo
 // -1 for a destination whose page is no longer one of the document's pages.
 std::vector<int> DestinationNumbers(PDDoc doc);
 
+// Labels the document's pages i, ii, 1, 2, ... (two pages of front matter,
+// then a chapter numbered from 1).
+void AddChapterLabels(PDDoc doc);
+// Saves the document to the path and answers its pages' labels as the PDF
+// library reads them back, separated by blanks ("-" without labels).
+std::string PageLabelsAfterSave(PDDoc doc, const std::string& path);
+
 // Records every message and question while alive (the system's own alerts,
 // drawn by hooks that write nothing); questions get the answer set.
 class RecordMessages {

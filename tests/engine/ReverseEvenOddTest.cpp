@@ -75,15 +75,20 @@ TEST_P(ReverseEvenOddTest, ReversingRuns) {
 // same pages after the pages changed places (the copying execution replaces
 // every page by a copy).
 TEST_P(ReverseEvenOddTest, DestinationsFollowTheirPages) {
+  // Page labels too: each page keeps its own (i, ii, 1, 2, 3 before).
   struct Case {
     const char* name;
     bool (*reorder)(PDDoc);
-  } const cases[] = {{"reverse", ReverseEntireDocument}, {"even pages to the end", PDDocEvenPagesToEnd}};
+    const char* labels;
+  } const cases[] = {{"reverse", ReverseEntireDocument, "3 2 1 ii i"},
+                     {"even pages to the end", PDDocEvenPagesToEnd, "i 1 3 ii 2"}};
   for (const Case& c : cases) {
     DocPtr doc = Numbered(5);
     AddDestinations(doc.get(), 0, 4, 1, 2, 3);
+    AddChapterLabels(doc.get());
     ASSERT_TRUE(c.reorder(doc.get())) << c.name;
     EXPECT_EQ(DestinationNumbers(doc.get()), (std::vector<int>{5, 2, 3, 4})) << c.name;
+    EXPECT_EQ(PageLabelsAfterSave(doc.get(), folder_ + "/labels.pdf"), c.labels) << c.name;
   }
 }
 

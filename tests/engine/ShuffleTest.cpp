@@ -65,14 +65,21 @@ TEST_P(ShuffleTest, ListsReorderEveryGroup) {
 }
 
 // Destinations still name the same pages after a shuffle; a page used twice
-// is named by its first copy.
+// is named by its first copy. Pages keep their labels (i, ii, 1, 2 before);
+// a second use of a page continues the label before it.
 TEST_P(ShuffleTest, DestinationsFollowTheirPages) {
-  for (const char* list : {"4..1", "2 2 1 4 3"}) {
+  const struct {
+    const char* list;
+    const char* labels;
+  } cases[] = {{"4..1", "2 1 ii i"}, {"2 2 1 4 3", "ii iii i 2 1"}};
+  for (const auto& c : cases) {
     DocPtr doc = Numbered(4);
     AddDestinations(doc.get(), 0, 3, 1, 2, 0);
+    AddChapterLabels(doc.get());
     RecordMessages messages;
-    ASSERT_TRUE(OrderListExecuteFromCab(nullptr, doc.get(), Params(list, 4).get())) << list;
-    EXPECT_EQ(DestinationNumbers(doc.get()), (std::vector<int>{4, 2, 3, 1})) << list;
+    ASSERT_TRUE(OrderListExecuteFromCab(nullptr, doc.get(), Params(c.list, 4).get())) << c.list;
+    EXPECT_EQ(DestinationNumbers(doc.get()), (std::vector<int>{4, 2, 3, 1})) << c.list;
+    EXPECT_EQ(PageLabelsAfterSave(doc.get(), folder_ + "/labels.pdf"), c.labels) << c.list;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageTable.h"
 #include "engine/NewDocCopier.h"
+#include "host/api/HostException.h"
 #include "imposition/SplitPages.h"
 #include "imposition/SplitPagesCommand.h"
 #include "ImposeTestSupport.h"
@@ -285,6 +286,33 @@ TEST_F(SplitPages, AListErrorStopsTheRunAndKeepsWhatWasDone) {
   const auto boxes = PageBoxes(out);
   ASSERT_EQ(boxes.size(), 2u);
   ExpectBox(boxes[0].at("CropBox"), {0, 0, 400, 200}, "page 1");
+}
+
+TEST_F(SplitPages, PiecesOutsideThePageSizeRangeAreRefusedBeforeAnyPageIsSplit) {
+  // Halves of a 100-point page would be 50 points wide: refused as every
+  // command refuses such a page, naming it, before the first page is split.
+  const std::string folder = TestFolder("split-small");
+  std::vector<FixturePage> pages(2);
+  pages[0].dict = "<< /MediaBox [0 0 300 400] >>";
+  pages[1].dict = "<< /MediaBox [0 0 100 100] >>";
+  const std::string in = MakeFixturePdf(folder + "/in.pdf", pages);
+  DocPtr doc = OpenPdf(in);
+  ZvCabPtr process(ZvCabNewInner());
+  ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
+  ZvCabPutCab(process.get(), "Params", ZvCabNewInner());
+  std::string message;
+  try {
+    SplitterCallBackStart(process.get(), nullptr);
+  } catch (const HostException& e) {
+    char text[1000] = "";
+    ASGetErrorString(e.code(), text, sizeof text);
+    message = text;
+  }
+  EXPECT_EQ(message,
+            "Page 2 measures 100 x 100 points, so the pieces it is split into would measure 50 x 100 points, outside "
+            "the page size range this application supports (each side from 72 to 14400 points). Fewer pieces (or a "
+            "smaller overlap) make it fit.");
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
 }
 
 TEST_F(SplitPages, OkCheck) {

@@ -35,6 +35,7 @@
 #include "marking/DataMergeFiles.h"
 #include "marking/DataMergeSource.h"
 #include "pdf/CosCopy.h"
+#include "tests/imposition/ShuffleTestSupport.h"
 #include "tests/support/HeapPeak.h"
 
 namespace {
@@ -165,6 +166,43 @@ TEST_F(DataMergeEngine, BlankRecordsAndPagesPerRecord) {
   ZvCabPtr none = Params(blank);
   EXPECT_TRUE(Merge(2, none.get(), &message, "none.pdf").empty());
   EXPECT_EQ(message, GetSystemMessage("datamerge.err.19"));
+}
+
+// Without the page-count check, records beyond the document's last page are
+// not printed and the run says how many (a blank record among them is
+// skipped, not counted).
+TEST_F(DataMergeEngine, RecordsBeyondTheLastPageAreCounted) {
+  const std::string data = WriteData("six.csv", "Name,Town\nAda,a\nBo,b\nCy,c\n ,d\nDi,e\nEd,f\n");
+  ZvCabPtr params = Params(data);
+  ZvCabPutBool(params.get(), "CheckPageCount", false);
+  std::string message;
+  const std::string out = Merge(3, params.get(), &message);
+  ASSERT_FALSE(out.empty()) << message;
+  EXPECT_NE(PageText(out, 3).find("Cy"), std::string::npos);
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.note.unprinted", {2, 3}));
+  // Every record printed: only the blank one is reported, as skipped.
+  ASSERT_FALSE(Merge(5, params.get(), &message, "five.pdf").empty()) << message;
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.note.skipped", {1}));
+}
+
+// A field whose text runs off its page is asked about before anything
+// changes, with stick-on text's question; "no" stops the run silently.
+TEST_F(DataMergeEngine, TextRunningOffAPageIsAskedAboutBeforeTheRun) {
+  const std::string data =
+      WriteData("wide.csv", "Name\nShort\nA line of text far too wide for a page three hundred points across\n");
+  for (const int answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    ZvCabPtr params = Params(data);
+    AlertAnswers answers(answer);
+    std::string message;
+    const std::string out = Merge(2, params.get(), &message, "wide" + std::to_string(answer) + ".pdf");
+    ASSERT_EQ(answers.Texts().size(), 1u);
+    EXPECT_EQ(answers.Texts()[0], "The text runs off the edge of page 2. Stick it on anyway?");
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(out.empty(), answer == 0);
+    const std::string saved = folder_ + "/wide" + std::to_string(answer) + ".pdf";
+    EXPECT_EQ(PageContentText(saved, 1).find("VELM_mergetext") != std::string::npos, answer == 1);
+  }
 }
 
 // A record is blank only when every cell the fields print is blank: three
