@@ -119,14 +119,29 @@ int ActionNextAcrobat(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+// The folder a Browse panel starts in: that of the chosen installation's
+// program, else the system's folder of programs.
+std::string BrowseStartFolder() {
+  const AcrobatInstance* instance =
+      NumberAcrobatInstances() > 0 ? NthAcrobatInstance(Installer().installAcrobatNumber) : nullptr;
+  if (instance && !instance->folder.empty()) return instance->folder;
+  return "/usr/bin";
+}
+
 int ActionBrowseAcrobat(SMacDialogInfo* window, int, int, void*) {
-  std::string path;
+  // The panel lists programs only and starts where they are; after a refused
+  // choice it opens again in the folder of that choice.
+  std::string start = BrowseStartFolder();
   for (;;) {
     char buffer[1001] = "";
+    start.copy(buffer, std::min(start.size(), sizeof buffer - 1));
     if (!MacNSGetOpenFileName(GetSystemMessage("promptheading"), buffer, sizeof buffer,
                               kZvPanelApplications | kZvPanelFiles))
       return zvCtlCbGoOn;
     if (UserSelectedAcrobatBundlePath(buffer)) break;
+    const std::string chosen = buffer;
+    const std::size_t slash = chosen.rfind('/');
+    if (slash != std::string::npos && slash > 0) start = chosen.substr(0, slash);
     Message(GetSystemMessage("tryagain"));
   }
   Installer().installAcrobatNumber = 1;

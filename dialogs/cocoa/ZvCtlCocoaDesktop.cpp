@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <cstdio>
@@ -140,9 +141,17 @@ int RunOpenPanel(const char* title, char* buffer, std::size_t size, unsigned fla
   QString start = buffer && size && *buffer ? QString::fromUtf8(buffer) : QString();
   QString t = QString::fromUtf8(title ? title : "");
   QString path;
-  if ((flags & kZvPanelFolders) && !(flags & kZvPanelFiles))
+  if ((flags & kZvPanelFolders) && !(flags & kZvPanelFiles)) {
     path = QFileDialog::getExistingDirectory(nullptr, t, start);
-  else path = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
+  } else if (flags & kZvPanelApplications) {
+    // Programs only: folders to walk through and the files the user may run.
+    QFileDialog panel(nullptr, t, start);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty()) path = panel.selectedFiles().first();
+  } else {
+    path = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
+  }
   return PathToBuffer(path, buffer, size);
 }
 
