@@ -14,7 +14,9 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
-#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <cstdio>
@@ -137,6 +139,21 @@ int GetSaveFileName(const char* title, char* buffer, std::size_t size, unsigned 
   return RaiseOutOfMemoryOnBadAlloc([&] { return RunSavePanel(title, buffer, size, flags); });
 }
 
+// The entries of a panel that chooses a program: folders and the files the
+// user may run.
+class ProgramsOnly : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files == nullptr) return true;
+    const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+    return info.isDir() || (info.isFile() && info.isExecutable());
+  }
+};
+
 int RunOpenPanel(const char* title, char* buffer, std::size_t size, unsigned flags) {
   QString start = buffer && size && *buffer ? QString::fromUtf8(buffer) : QString();
   QString t = QString::fromUtf8(title ? title : "");
@@ -147,7 +164,7 @@ int RunOpenPanel(const char* title, char* buffer, std::size_t size, unsigned fla
     // Programs only: folders to walk through and the files the user may run.
     QFileDialog panel(nullptr, t, start);
     panel.setFileMode(QFileDialog::ExistingFile);
-    panel.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    panel.setProxyModel(new ProgramsOnly(&panel));
     if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty()) path = panel.selectedFiles().first();
   } else {
     path = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));

@@ -1000,10 +1000,11 @@ class Runner : public QObject {
     failed_ = true;
     done_ = true;
     Report(line, message);
-    CloseRunDialogs();
-    // A program's own loops end with their dialogs (and a dialog that shows
-    // later is closed at once); the application's loop ends here.
+    // The application's loops end here (first, so that a dialog a closing
+    // one opens returns at once); a program's own loops end with their
+    // dialogs, and a dialog that shows later is closed at once.
     if (!ownLoops_) QCoreApplication::exit(1);
+    CloseRunDialogs();
   }
 
   // Ends every popup and modal dialog the run has open, innermost first: a

@@ -96,7 +96,9 @@ TEST(HostFolders, AFolderForAllUsersIsOneOnlyItsOwnerCanChange) {
       folder = scratch + "/link";
       std::filesystem::remove(folder);
       ASSERT_EQ(symlink(share.c_str(), folder.c_str()), 0);
-      if (std::string(c.linkOwnedBy) == "other") ASSERT_EQ(lchown(folder.c_str(), 65534, 65534), 0);
+      if (std::string(c.linkOwnedBy) == "other") {
+        ASSERT_EQ(lchown(folder.c_str(), 65534, 65534), 0);
+      }
       folder += "/deeper";
     }
     EXPECT_EQ(HostFolderChangedOnlyBy(folder, 0), c.ok) << c.what;
