@@ -119,13 +119,26 @@ int ActionNextAcrobat(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+// The folder a Browse panel starts in: that of the chosen installation's
+// program, else the system's folder of programs.
+std::string BrowseStartFolder() {
+  const AcrobatInstance* instance =
+      NumberAcrobatInstances() > 0 ? NthAcrobatInstance(Installer().installAcrobatNumber) : nullptr;
+  if (instance && !instance->folder.empty()) return instance->folder;
+  return "/usr/bin";
+}
+
 int ActionBrowseAcrobat(SMacDialogInfo* window, int, int, void*) {
-  std::string path;
+  // The panel lists programs only and starts where they are; after a refused
+  // choice it opens again in the folder of that choice.
+  std::string start = BrowseStartFolder();
   for (;;) {
-    std::string chosen;
+    std::string chosen = start;
     if (!MacNSGetOpenFileName(GetSystemMessage("promptheading"), &chosen, kZvPanelApplications | kZvPanelFiles))
       return zvCtlCbGoOn;
     if (UserSelectedAcrobatBundlePath(chosen.c_str())) break;
+    const std::size_t slash = chosen.rfind('/');
+    if (slash != std::string::npos && slash > 0) start = chosen.substr(0, slash);
     Message(GetSystemMessage("tryagain"));
   }
   Installer().installAcrobatNumber = 1;

@@ -47,18 +47,29 @@ std::string LastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+unsigned& SystemFolderOwner() {
+  static unsigned owner = 0;
+  return owner;
+}
+
 // The two records of one program, the user's first (number 1 after both
-// were put at the head).
+// were put at the head), each named by the program's version and path so
+// that two programs are told apart. The record for all users only when its
+// folder is one the privileged helper works in: a system data folder that
+// only root can change.
 void PutAtHead(const AcrobatInstance& base) {
-  AcrobatInstance all = base;
-  all.forAllUsers = true;
-  all.pluginFolder = HostSystemPlugInFolder();
-  all.name = FormatSystemMessage("installer.target.allusers", {base.name.c_str()});
+  const std::string program = base.name + " " + FormatAcrobatVersion(base) + " (" + base.bundlePath + ")";
+  auto& list = Instances();
+  if (HostFolderChangedOnlyBy(HostSystemDataFolder(), SystemFolderOwner())) {
+    AcrobatInstance all = base;
+    all.forAllUsers = true;
+    all.pluginFolder = HostSystemPlugInFolder();
+    all.name = FormatSystemMessage("installer.target.allusers", {program.c_str()});
+    list.insert(list.begin(), all);
+  }
   AcrobatInstance user = base;
   user.pluginFolder = HostUserPlugInFolder();
-  user.name = FormatSystemMessage("installer.target.thisuser", {base.name.c_str()});
-  auto& list = Instances();
-  list.insert(list.begin(), all);
+  user.name = FormatSystemMessage("installer.target.thisuser", {program.c_str()});
   list.insert(list.begin(), user);
 }
 
@@ -95,13 +106,13 @@ bool ParsePdfhostVersion(const std::string& output, int* major, int* minor, int*
   const std::string version = line.substr(prefix.size());
   if (version.empty() || version[0] < '0' || version[0] > '9') return false;
   int numbers[3] = {0, 0, 0};
-  // "%d.%d.%d": missing numbers are 0; each number at most 99 (the major is
-  // kept in two binary-coded decimal digits).
+  // "%d.%d.%d": missing numbers are 0; the major at most 99 (it is kept in
+  // two binary-coded decimal digits), minor and patch up to 9 digits.
   std::size_t i = 0;
   for (int n = 0; n < 3; ++n) {
     std::size_t digits = 0;
     while (i < version.size() && version[i] >= '0' && version[i] <= '9') {
-      if (++digits > 2) return false;
+      if (++digits > (n == 0 ? 2u : 9u)) return false;
       numbers[n] = numbers[n] * 10 + (version[i++] - '0');
     }
     if (digits == 0) return false;
@@ -123,6 +134,8 @@ std::string GetAppBundleName() {
 void InstallerSetAppBundleName(const std::string& path) { BundleOverride() = path; }
 
 void ClearAcrobatInstances() { Instances().clear(); }
+
+void InstallerSetSystemFolderOwnerForTesting(unsigned owner) { SystemFolderOwner() = owner; }
 
 void LoadAcrobatInstances() {
   const std::string bundle = GetAppBundleName();

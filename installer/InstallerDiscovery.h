@@ -4,7 +4,9 @@
 // "pdfhost", found beside the installer's bundle and in the folders of $PATH,
 // one per real path. Each program gives two records, one whose plug-in folder
 // is the user's and one whose folder is the folder for all users (both from
-// host/folders/HostFolders.h). Each program is asked for its version: it is
+// host/folders/HostFolders.h); the second only when root alone can change
+// the system's data folder (HostFolderChangedOnlyBy), the rule the privileged
+// helper follows. Each record is named by the program's version and path. Each program is asked for its version: it is
 // run by its path with "--version" (no shell, a time limit, its output kept
 // short) and answers "pdfhost MAJOR.MINOR.PATCH".
 //
@@ -34,6 +36,9 @@ struct AcrobatInstance {
 void LoadAcrobatInstances();
 // Empties the list (tests and a fresh start).
 void ClearAcrobatInstances();
+// Tests only: the account that must own the system's data folder for the
+// record for all users to be offered (root, 0, by default).
+void InstallerSetSystemFolderOwnerForTesting(unsigned owner);
 int NumberAcrobatInstances();
 // The head for n below 2, else the n-th record (1-based); null when shorter.
 AcrobatInstance* NthAcrobatInstance(int n);
@@ -53,8 +58,9 @@ int UserSelectedAcrobatBundlePath(const char* path);
 int ClassifyAcrobat(AcrobatInstance* record, std::string* details);
 
 // Reads the first line of a pdfhost's answer to "--version": "pdfhost " and
-// up to three numbers of at most two digits separated by points (missing ones
-// are 0). False when it is not of that form.
+// up to three numbers separated by points, the first of at most two digits,
+// the others of at most nine (missing ones are 0). False when it is not of
+// that form.
 bool ParsePdfhostVersion(const std::string& output, int* major, int* minor, int* patch);
 
 // "%d.%d.%d" with the decimal major, minor and patch.

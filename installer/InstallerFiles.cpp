@@ -11,6 +11,7 @@
 
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/privileged/ZvPriv.h"
+#include "core/privileged/ZvPrivRoots.h"
 #include "host/files/SafeFiles.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerPlugins.h"
@@ -28,12 +29,12 @@ std::string LastComponent(std::string path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The device of the path, or of the nearest folder above it that exists.
-bool DeviceOf(std::string path, dev_t* device) {
+// The file system of the path, or of the nearest folder above it that exists.
+bool DeviceOf(std::string path, unsigned long* device) {
   for (;;) {
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
-      *device = st.st_dev;
+      *device = static_cast<unsigned long>(st.st_dev);
       return true;
     }
     const std::size_t slash = path.rfind('/');
@@ -42,29 +43,14 @@ bool DeviceOf(std::string path, dev_t* device) {
   }
 }
 
-// The top folder of the mount that holds path (which exists).
-std::string MountTop(const std::string& path) {
-  dev_t device{};
-  if (!DeviceOf(path, &device)) return {};
-  std::string top = path;
-  while (top != "/") {
-    const std::size_t slash = top.rfind('/');
-    const std::string parent = slash == 0 ? "/" : top.substr(0, slash);
-    struct stat st {};
-    if (stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
-    top = parent;
-  }
-  return top;
+// A trash folder of the user's own: a folder, not a link, owned by the user.
+bool OwnFolder(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
-// A trash folder the user owns, not a link, made when missing.
-bool UsableUserTrash(const std::string& trash) {
-  struct stat st {};
-  if (lstat(trash.c_str(), &st) != 0) {
-    if (errno != ENOENT || SafeFileMakeFolder(trash, false) != 0) return false;
-    return lstat(trash.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  }
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+std::string InTop(const std::string& top, const std::string& name) {
+  return top == "/" ? "/" + name : top + "/" + name;
 }
 
 // Creates the folder (mode 0700) when missing; true when it is a folder.
@@ -130,22 +116,63 @@ std::int32_t CopyPluginCollectionToPath(PluginCollection* collection, PluginGrou
   return 0;
 }
 
+STrashChoice ChooseTrashFolder(const STrashFacts& f) {
+  if (!f.itemKnown) return {};
+  if (f.homeKnown && f.home == f.item && !f.homeTrash.empty()) return {ETrashKind::kHome, f.homeTrash};
+  if (f.top.empty() || f.top[0] != '/') return {};
+  const std::string uid = std::to_string(f.uid);
+  if (f.sharedTrash) return {ETrashKind::kSharedTop, InTop(f.top, ".Trash/" + uid)};
+  return {ETrashKind::kOwnTop, InTop(f.top, ".Trash-" + uid)};
+}
+
+STrashFacts TrashFactsForPath(const std::string& path) {
+  STrashFacts f;
+  f.uid = static_cast<unsigned>(geteuid());
+  if (path.empty() || path[0] != '/') return f;
+  f.itemKnown = DeviceOf(path, &f.item);
+  f.homeTrash = JoinPathName(ZvUserDataHome(), "Trash");
+  f.homeKnown = DeviceOf(f.homeTrash, &f.home);
+  f.top = ZvPrivMountTop(path);
+  f.sharedTrash = !f.top.empty() && ZvPrivSharedTrashUsable(f.top);
+  return f;
+}
+
 std::string GetTrashPathForPath(const std::string& path) {
-  const std::string home = JoinPathName(ZvUserDataHome(), "Trash");
-  dev_t itemDevice{}, homeDevice{};
-  if (!DeviceOf(path, &itemDevice)) return {};
-  if (DeviceOf(home, &homeDevice) && homeDevice == itemDevice) return home;
-  const std::string top = MountTop(path);
-  if (top.empty()) return {};
-  const std::string trash = JoinPathName(top, ".Trash-" + std::to_string(static_cast<unsigned>(geteuid())));
-  return UsableUserTrash(trash) ? trash : std::string();
+  STrashFacts facts = TrashFactsForPath(path);
+  STrashChoice choice = ChooseTrashFolder(facts);
+  if (choice.kind == ETrashKind::kSharedTop) {
+    // The user's folder in the shared trash, made by the user; when that
+    // cannot be, the disk's trash of the user's own.
+    if (const int made = SafeFileMakeFolder(choice.folder, false); made == 0 || made == EEXIST) {
+      if (OwnFolder(choice.folder)) return choice.folder;
+    }
+    facts.sharedTrash = false;
+    choice = ChooseTrashFolder(facts);
+  }
+  if (choice.kind == ETrashKind::kOwnTop) {
+    struct stat st {};
+    if (lstat(choice.folder.c_str(), &st) == 0 && !OwnFolder(choice.folder)) return {};
+  }
+  return choice.folder;
 }
 
 std::int32_t MoveOneFileByPath(const std::string& source, const std::string& trash) {
   const std::string name = LastComponent(source);
   const std::string files = JoinPathName(trash, "files");
   const std::string info = JoinPathName(trash, "info");
-  if (!EnsureFolder(trash) || !EnsureFolder(files) || !EnsureFolder(info)) {
+  // A fresh account has no data folder yet: the home trash is made with its
+  // parents. A trash at the top of a disk of root's is made by the helper,
+  // for the user, when the user may not make it.
+  struct stat st {};
+  if (lstat(trash.c_str(), &st) != 0) {
+    ZvCreateUserFolders(trash);
+    if (lstat(trash.c_str(), &st) != 0 && (errno == EACCES || errno == ENOENT)) {
+      const std::int32_t made = MacPrivCheckedCreateDirectory(files.c_str(), "700");
+      if (made != 0) return made;
+    }
+  }
+  if (!OwnFolder(trash)) return lstat(trash.c_str(), &st) == 0 ? kInstallerNoWritePermission : ENOENT;
+  if (!EnsureFolder(files) || !EnsureFolder(info)) {
     // mkdir's "exists" means something that is not a folder stands there.
     if (errno == EEXIST) return ENOTDIR;
     return errno != 0 ? errno : EIO;

@@ -33,10 +33,38 @@ std::int32_t CopyPluginCollectionToPath(PluginCollection* collection, PluginGrou
 // the same name there is replaced only once the copy is complete.
 std::int32_t CopyOneFileByPath(const std::string& source, const std::string& folder);
 
-// The trash for path: the user's trash ($XDG_DATA_HOME/Trash) when path lies
-// on its file system, else a usable ".Trash-UID" folder at the top of path's
-// mount. Empty when there is none (the caller reports 42). Nothing is created
-// but a missing ".Trash-UID" folder, with mode 0700.
+// Where an item goes to the trash, as the freedesktop.org trash rules say:
+// the user's home trash ($XDG_DATA_HOME/Trash) when the item lies on its file
+// system (through the privileged move for root's items); else a trash at the
+// top of the item's disk: TOP/.Trash/UID when TOP/.Trash is a shared trash (a
+// folder, not a link, with its sticky bit), else TOP/.Trash-UID.
+enum class ETrashKind { kNone, kHome, kSharedTop, kOwnTop };
+struct STrashFacts {
+  bool itemKnown = false;  // the item's file system could be looked at
+  unsigned long item = 0;  // its id (st_dev)
+  bool homeKnown = false;  // the home trash's file system (or the nearest folder above it)
+  unsigned long home = 0;
+  std::string homeTrash;     // $XDG_DATA_HOME/Trash
+  std::string top;           // the top folder of the item's mount
+  bool sharedTrash = false;  // TOP/.Trash is a usable shared trash
+  unsigned uid = 0;
+};
+struct STrashChoice {
+  ETrashKind kind = ETrashKind::kNone;
+  std::string folder;  // empty for kNone
+};
+// The choice alone, from the facts.
+STrashChoice ChooseTrashFolder(const STrashFacts& facts);
+// The facts of path on this machine (the user's euid).
+STrashFacts TrashFactsForPath(const std::string& path);
+
+// The trash folder for path (ChooseTrashFolder on its facts); empty when
+// there is none (the caller reports 42). A shared trash's TOP/.Trash/UID is
+// made (mode 0700) when missing, and when it cannot be, or is not the user's
+// own folder, TOP/.Trash-UID is taken. An existing TOP/.Trash-UID that is not
+// the user's own folder gives none. Nothing else is created here: the home
+// trash with its missing parents and TOP/.Trash-UID (by the helper where only
+// root may make it) are made by the move.
 std::string GetTrashPathForPath(const std::string& path);
 
 // Moves the group's files (any category) into the trash folder, in list
@@ -44,7 +72,10 @@ std::string GetTrashPathForPath(const std::string& path);
 // Stops at the first failure and answers its code.
 std::int32_t MovePluginCollectionToPath(PluginCollection* collection, PluginGroup* group, const std::string& trash,
                                         bool skipMissing);
-// Moves one item into the trash: reserves info/NAME.trashinfo first (an
+// Moves one item into the trash: makes the trash with its files and info
+// folders (mode 0700, missing parents too; a trash at the top of a disk that
+// only root may make is made by the privileged helper and given to the user),
+// reserves info/NAME.trashinfo first (an
 // existing one, or an item files/NAME, gives 516), then renames the item to
 // files/NAME; a refusal for want of permission falls back to the privileged
 // move. On failure the reservation is taken back.

@@ -17,6 +17,10 @@
 #     raw call: every such path goes through host/files/SafeFiles.h, the one
 #     place that asks whether another user could have put a link or folder
 #     on the way.
+#   - No C++ file but host/folders/HostFolders.cpp names a system data folder
+#     ("/usr/local/share", "/usr/share"): HostSystemDataFolder is the one rule.
+#   - No C++ file closes only the modal dialog in front (activeModalWidget()
+#     ... close()): a failed script ends them all with CloseRunDialogs.
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
@@ -127,7 +131,28 @@ if [ -n "$hits" ]; then
   echo "$hits" >&2
 fi
 
-# 8. clang-tidy on the changed files, on request.
+# 8. One rule for the data folder of all users, and one way to end a failed
+#    script's dialogs. The folder pdfhost reads for all users (and the only
+#    one the installer and the privileged helper use for them) is chosen by
+#    HostSystemDataFolder in host/folders/HostFolders.cpp alone: a system data
+#    folder written out elsewhere would let them disagree. A failed script
+#    step ends every dialog the run has open, innermost first (CloseRunDialogs
+#    in host/qt/QtScript.cpp): closing only the one in front leaves the dialogs
+#    below it waiting for ever.
+cpp=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' || true)
+hits=$(echo "$cpp" | grep -vxF host/folders/HostFolders.cpp |
+       xargs -d '\n' grep -nE '"/usr/(local/)?share"' -- 2>/dev/null | grep -v 'systemPrefix + "/usr/' || true)
+if [ -n "$hits" ]; then
+  fail "these lines name a system data folder; take HostSystemDataFolder (host/folders/HostFolders.h) instead:"
+  echo "$hits" >&2
+fi
+hits=$(echo "$cpp" | xargs -d '\n' grep -nE 'activeModalWidget\(\).*close\(\)' -- 2>/dev/null || true)
+if [ -n "$hits" ]; then
+  fail "these lines close only the dialog in front; end a failed run's dialogs with CloseRunDialogs (host/qt/QtScript.cpp):"
+  echo "$hits" >&2
+fi
+
+# 9. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

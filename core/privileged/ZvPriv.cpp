@@ -25,6 +25,7 @@
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/privileged/ZvPrivProtocol.h"
 #include "core/privileged/ZvPrivRoots.h"
+#include "host/folders/HostFolders.h"
 
 extern char** environ;
 
@@ -201,7 +202,9 @@ bool StartSession() {
     s.status = kMacPrivStatusToolFailed;
     return false;
   }
-  std::vector<std::string> argv = {s.elevator, helper, "serve"};
+  // pkexec hands on no environment: the helper is told the user's data
+  // folder and the system's data folder his programs read, and checks both.
+  std::vector<std::string> argv = {s.elevator, helper, "serve", HostUserDataFolder(), HostSystemDataFolder()};
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);

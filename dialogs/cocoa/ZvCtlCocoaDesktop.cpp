@@ -14,6 +14,9 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <cstdio>
@@ -134,13 +137,36 @@ int GetSaveFileName(const char* title, std::string* path, unsigned flags) {
   return RaiseOutOfMemoryOnBadAlloc([&] { return RunSavePanel(title, path, flags); });
 }
 
+// The entries of a panel that chooses a program: folders and the files the
+// user may run.
+class ProgramsOnly : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files == nullptr) return true;
+    const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+    return info.isDir() || (info.isFile() && info.isExecutable());
+  }
+};
+
 int RunOpenPanel(const char* title, std::string* path, unsigned flags) {
   QString start = path != nullptr ? QString::fromStdString(*path) : QString();
   QString t = QString::fromUtf8(title ? title : "");
   QString chosen;
-  if ((flags & kZvPanelFolders) && !(flags & kZvPanelFiles))
+  if ((flags & kZvPanelFolders) && !(flags & kZvPanelFiles)) {
     chosen = QFileDialog::getExistingDirectory(nullptr, t, start);
-  else chosen = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
+  } else if (flags & kZvPanelApplications) {
+    // Programs only: folders to walk through and the files the user may run.
+    QFileDialog panel(nullptr, t, start);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setProxyModel(new ProgramsOnly(&panel));
+    if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty()) chosen = panel.selectedFiles().first();
+  } else {
+    chosen = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
+  }
   return PathChosen(chosen, path);
 }
 

@@ -3,6 +3,7 @@
 #include "host/folders/HostFolders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,8 +41,9 @@ std::string HostUserDataFolder() {
   return dir;
 }
 
-std::string HostSystemDataFolder() {
-  const char* dirs = std::getenv("XDG_DATA_DIRS");
+std::string HostSystemDataFolder() { return HostSystemDataFolderFrom(std::getenv("XDG_DATA_DIRS")); }
+
+std::string HostSystemDataFolderFrom(const char* dirs) {
   if (dirs != nullptr) {
     const std::string list(dirs);
     std::size_t start = 0;
@@ -55,6 +57,33 @@ std::string HostSystemDataFolder() {
     }
   }
   return "/usr/local/share";
+}
+
+bool HostFolderChangedOnlyBy(const std::string& folder, unsigned owner) {
+  if (folder.empty() || folder[0] != '/') return false;
+  // Each link of the given path must be the owner's: another account's link
+  // could be turned to a folder of its choosing.
+  for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string prefix = folder.substr(0, end);
+    struct stat st {};
+    if (prefix.size() > 1 && lstat(prefix.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != owner) return false;
+    if (end == std::string::npos) break;
+  }
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return false;
+  const std::string path(real);
+  std::free(real);
+  std::size_t end = 0;
+  for (;;) {
+    const std::string prefix = end == 0 ? "/" : path.substr(0, end);
+    struct stat st {};
+    if (lstat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != owner) return false;
+    const bool last = end == std::string::npos || prefix == path;
+    const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (othersWrite && (last || (st.st_mode & S_ISVTX) == 0)) return false;
+    if (last) return true;
+    end = path.find('/', end + 1);
+  }
 }
 
 std::string HostUserPlugInFolder() { return PlugInsBelow(HostUserDataFolder()); }

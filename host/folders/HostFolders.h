@@ -31,6 +31,21 @@ std::string HostUserDataFolder();
 // (without trailing "/"), else /usr/local/share.
 std::string HostSystemDataFolder();
 
+// The same rule on a given value of $XDG_DATA_DIRS (null or empty for unset).
+// The one rule every program follows: pdfhost loads the plug-ins of all
+// users from there, the installer installs there, and the privileged helper,
+// told the value the installer found, allows only that folder.
+std::string HostSystemDataFolderFrom(const char* xdgDataDirs);
+
+// True when only the account owner (root, 0, for the system's folders) can
+// change the folder or what leads to it: every folder from "/" down to it
+// (each symbolic link on the given path too) belongs to owner, no folder on
+// the way lets others write unless its sticky bit keeps them to their own
+// entries, and the folder itself lets no one else write at all. False for a
+// folder that does not exist. A data folder that others could change is not
+// one the installer offers for all users nor one the privileged helper works in.
+bool HostFolderChangedOnlyBy(const std::string& folder, unsigned owner);
+
 // The user's plug-in folder: pdfhost/plug_ins in the user's data folder. Not
 // created.
 std::string HostUserPlugInFolder();

@@ -1017,11 +1017,34 @@ class Runner : public QObject {
     failed_ = true;
     done_ = true;
     Report(line, message);
-    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    // A program's own loops end with their dialogs (and a dialog that shows
-    // later is closed at once); the application's loop ends here.
+    // The application's loops end here (first, so that a dialog a closing
+    // one opens returns at once); a program's own loops end with their
+    // dialogs, and a dialog that shows later is closed at once.
     if (!ownLoops_) QCoreApplication::exit(1);
+    CloseRunDialogs();
+  }
+
+  // Ends every popup and modal dialog the run has open, innermost first: a
+  // dialog opened from another (a file panel over the installer's dialog, an
+  // alert over a wizard) runs a loop nested in that one's, and each loop
+  // returns only once the dialogs above it have closed. A dialog that
+  // refuses to close is hidden, which ends its modal run too.
+  static void CloseRunDialogs() {
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+      popup->close();
+      if (QApplication::activePopupWidget() == popup) popup->hide();
+      if (QApplication::activePopupWidget() == popup) break;
+    }
+    std::vector<QPointer<QWidget>> closed;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      if (std::find(closed.begin(), closed.end(), modal) != closed.end()) {
+        modal->hide();
+        if (QApplication::activeModalWidget() == modal) break;
+        continue;
+      }
+      closed.emplace_back(modal);
+      modal->close();
+    }
   }
 
   void Report(int line, const std::string& message) const {

@@ -23,6 +23,7 @@
 #include "core/platform/ZvProcess.h"
 #include "core/privileged/ZvPriv.h"
 #include "core/privileged/ZvPrivProtocol.h"
+#include "core/privileged/ZvPrivRoots.h"
 
 namespace {
 
@@ -575,4 +576,41 @@ TEST_F(Privileged, AParentSwappedForALinkMeanwhileIsNeverFollowed) {
   close(real);
   EXPECT_EQ(Read(secret), "keep");
   std::printf("swapped parent: %d removals, %d refusals\n", removed, refused);
+}
+
+// The helper's allowed folders for all users follow the folder the user's
+// programs read (the first of $XDG_DATA_DIRS, as the library names it), when
+// only root can change it, with the user's trash at the top of its disk.
+TEST(PrivilegedRoots, TheSystemsFolderIsTheOneNamedWhenOnlyRootCanChangeIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: makes folders of root's";
+  ScratchFolder scratch;
+  const std::string desktop = scratch / "desktop/share";
+  std::filesystem::create_directories(desktop);
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+  auto has = [](const std::vector<SZvPrivRoot>& roots, const std::string& path, uid_t owner) {
+    for (const SZvPrivRoot& r : roots)
+      if (ZvPrivRootPath(r) == path && r.owner == owner) return true;
+    return false;
+  };
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool allowed;
+  };
+  for (const Case& c : {Case{"only root may change it", 0755, true}, Case{"others may write it", 0777, false}}) {
+    ASSERT_EQ(chmod(desktop.c_str(), c.mode), 0);
+    SZvPrivAccount account;
+    account.uid = 1000;
+    account.gid = 1000;
+    account.dataHome = "/home/ada/.local/share";
+    account.systemData = desktop;
+    const std::vector<SZvPrivRoot> roots = ZvPrivAllowedRoots("", account);
+    EXPECT_TRUE(has(roots, "/home/ada/.local/share/Trash", 1000)) << c.what;
+    EXPECT_EQ(has(roots, desktop + "/pdfhost/plug_ins", 0), c.allowed) << c.what;
+    EXPECT_EQ(has(roots, desktop + "/Velmar", 0), c.allowed) << c.what;
+    const std::string top = ZvPrivMountTop(desktop);
+    EXPECT_EQ(has(roots, (top == "/" ? "" : top) + "/.Trash-1000", 1000), c.allowed) << c.what;
+    EXPECT_FALSE(has(roots, "/usr/local/share/pdfhost/plug_ins", 0)) << c.what;
+    EXPECT_FALSE(has(roots, "/usr/share/pdfhost/plug_ins", 0)) << c.what;
+  }
 }

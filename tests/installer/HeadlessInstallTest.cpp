@@ -149,6 +149,13 @@ TEST_F(HeadlessInstall, ADialogWithoutAnAnswerOrAWrongStepFailsTheRun) {
         Case{"answer Continue Mode=7\n", "install.txt:1: answer: the radio buttons \"Mode\" have no value \"7\""},
         Case{"answer Continue\nanswer Install\nanswer Quit StartAcrobat=0\nanswer OK\n",
              "install.txt:4: answer: no dialog, alert or file panel came to take the answer \"OK\""},
+        // A failure inside a dialog opened from another (Browse's panel, or
+        // the alert refusing its choice, over the install dialog) ends them
+        // all, and the run.
+        Case{"answer Continue Mode=0\nanswer Browse...\nanswer Bogus\n",
+             "install.txt:3: answer: the dialog has no button \"Bogus\""},
+        Case{"answer Continue Mode=0\nanswer Open file=/bin/ls\nanswer Browse...\nanswer Bogus\n",
+             "install.txt:4: answer: the dialog has no button \"Bogus\""},
         Case{"open in.pdf\n", "install.txt:1: the installer has no step \"open\""},
         Case{"answer Continue \"Mode=0\n", "install.txt: line 1: a quoted argument is not closed"}}) {
     WriteText(dir / "install.txt", c.script);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -90,7 +91,39 @@ TEST_F(InstallFlow, ForAllUsersRunsTheHelperThroughTheElevator) {
   // One elevation for the whole install (the folder made, then every file
   // copied): the elevator started the helper's serving mode once, with an
   // argument vector.
-  EXPECT_EQ(ReadText(dir / "elevator.log"), kTestHelper + "\nserve\n");
+  // It names the user's data folder and the system's data folder, which
+  // pkexec would not hand on in the environment.
+  EXPECT_EQ(ReadText(dir / "elevator.log"),
+            kTestHelper + "\nserve\n" + (dir / "home/.local/share") + "\n" + (dir / "usr/share") + "\n");
+}
+
+// Two pdfhost programs give four installations, each named by its
+// program's version and path; the installation for all users is offered
+// only where only its owner can change the system's data folder.
+TEST_F(InstallFlow, EachInstallationNamesItsProgramAndAllUsersOnlyInAFolderOthersCannotChange) {
+  const std::string first = AddHost(kPdfhost);
+  fs::create_directories(dir / "bin2");
+  fs::copy_file(kPdfhost, dir / "bin2/pdfhost");
+  setenv("PATH", (dir.path() + "/bin:" + dir.path() + "/bin2").c_str(), 1);
+  LoadAcrobatInstances();
+  ASSERT_EQ(NumberAcrobatInstances(), 4);
+  std::vector<std::string> names;
+  for (int n = 1; n <= 4; ++n) {
+    const AcrobatInstance* record = NthAcrobatInstance(n);
+    EXPECT_NE(record->name.find("pdfhost " + FormatAcrobatVersion(*record) + " (" + record->bundlePath + ")"),
+              std::string::npos)
+        << record->name;
+    EXPECT_EQ(std::count(names.begin(), names.end(), record->name), 0) << record->name;
+    names.push_back(record->name);
+  }
+  EXPECT_EQ(NthAcrobatInstance(3)->bundlePath, first);
+  // Writable by others: not a folder for all users.
+  ClearAcrobatInstances();
+  ASSERT_EQ(chmod((dir / "usr/share").c_str(), 0777), 0);
+  LoadAcrobatInstances();
+  ASSERT_EQ(NumberAcrobatInstances(), 2);
+  EXPECT_FALSE(NthAcrobatInstance(1)->forAllUsers);
+  EXPECT_FALSE(NthAcrobatInstance(2)->forAllUsers);
 }
 
 TEST_F(InstallFlow, AHelperFailureNamesItsCause) {
@@ -477,12 +510,15 @@ TEST(PdfhostVersion, TheFirstLineNamesTheProgramAndUpToThreeNumbers) {
     bool ok;
     int major, minor, patch;
   };
-  for (const Case& c : {Case{"pdfhost 24.1.0\n", true, 24, 1, 0}, Case{"pdfhost 11.0.23", true, 11, 0, 23},
-                        Case{"pdfhost 9\nmore\n", true, 9, 0, 0}, Case{"pdfhost 24.1 (build 7)\n", true, 24, 1, 0},
-                        Case{"pdfhost 24.1.0\r\n", true, 24, 1, 0}, Case{"pdfhost 124.1.0\n", false, 0, 0, 0},
-                        Case{"pdfhost v24\n", false, 0, 0, 0}, Case{"pdfhost 24.x\n", false, 0, 0, 0},
-                        Case{"pdfhost\n", false, 0, 0, 0}, Case{"\npdfhost 24.1.0\n", false, 0, 0, 0},
-                        Case{"Pdfhost 24.1.0\n", false, 0, 0, 0}, Case{"", false, 0, 0, 0}}) {
+  for (const Case& c :
+       {Case{"pdfhost 24.1.0\n", true, 24, 1, 0}, Case{"pdfhost 11.0.23", true, 11, 0, 23},
+        Case{"pdfhost 9\nmore\n", true, 9, 0, 0}, Case{"pdfhost 24.1 (build 7)\n", true, 24, 1, 0},
+        Case{"pdfhost 24.1.0\r\n", true, 24, 1, 0}, Case{"pdfhost 124.1.0\n", false, 0, 0, 0},
+        Case{"pdfhost 24.1.100\n", true, 24, 1, 100}, Case{"pdfhost 24.123.4567\n", true, 24, 123, 4567},
+        Case{"pdfhost 24.1.1234567890\n", false, 0, 0, 0}, Case{"pdfhost v24\n", false, 0, 0, 0},
+        Case{"pdfhost 24.x\n", false, 0, 0, 0}, Case{"pdfhost\n", false, 0, 0, 0},
+        Case{"\npdfhost 24.1.0\n", false, 0, 0, 0}, Case{"Pdfhost 24.1.0\n", false, 0, 0, 0},
+        Case{"", false, 0, 0, 0}}) {
     int major = -1, minor = -1, patch = -1;
     EXPECT_EQ(ParsePdfhostVersion(c.text, &major, &minor, &patch), c.ok) << c.text;
     if (c.ok) {

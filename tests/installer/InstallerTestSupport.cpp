@@ -223,6 +223,8 @@ void InstallerWorld::SetUp() {
   ClearAcrobatInstances();
   Installer() = InstallerState();
   InstallerSetModifierFlagsForTesting(0);
+  // The scratch system data folder is the test's account's, not root's.
+  InstallerSetSystemFolderOwnerForTesting(static_cast<unsigned>(geteuid()));
 }
 
 void InstallerWorld::TearDown() {
@@ -239,6 +241,7 @@ void InstallerWorld::TearDown() {
   MacPrivReset();
   setenv("PATH", savedPath.c_str(), 1);
   unsetenv("ZV_FILEOPS_TEST_ROOT");
+  InstallerSetSystemFolderOwnerForTesting(0);
 }
 
 std::string InstallerWorld::AddHost(const std::string& program) {

@@ -10,7 +10,7 @@
 //   VelmarFolidorPlus5-fileops mkdir  FOLDER PATH [MODE]
 //   VelmarFolidorPlus5-fileops move   FOLDER SOURCE TARGETFOLDER TARGET
 //   VelmarFolidorPlus5-fileops copy   FOLDER SOURCE TARGETFOLDER TARGET
-//   VelmarFolidorPlus5-fileops serve
+//   VelmarFolidorPlus5-fileops serve [DATAHOME SYSTEMDATA]
 //
 // Every PATH must lie in one of the allowed roots (ZvPrivAllowedRoots: the
 // host's plug-ins folders and the plug-in's system settings folder, never "/"
@@ -23,7 +23,11 @@
 // refused and never followed. A symbolic link as the item itself is refused.
 // The asking user's data folder (the base of the user's roots) may be reached
 // through links, as the user set it up; run as root, the helper follows them
-// only to a folder of the asking user's own.
+// only to a folder of the asking user's own, through links of his or root's.
+// Run as root, the helper knows the user's folders only from the library:
+// "serve" is given the user's data folder and the system's data folder his
+// programs read for all users (pkexec hands on no environment), and checks
+// both (see AllowedRoots); the password database is never asked for them.
 //
 // MODE is 1 to 4 octal digits within 0755 (anything more, set-id, sticky or
 // group- and world-writable bits, is refused); folders are made 0755 when no
@@ -65,6 +69,7 @@
 
 #include "core/privileged/ZvPrivProtocol.h"
 #include "core/privileged/ZvPrivRoots.h"
+#include "host/folders/HostFolders.h"
 
 namespace {
 
@@ -160,8 +165,34 @@ bool StartsWithNames(const std::vector<std::string>& names, const std::vector<st
   return true;
 }
 
+// The folders the library named when it started the serving mode.
+struct GivenFolders {
+  bool given = false;
+  std::string dataHome;
+  std::string systemData;
+};
+
+GivenFolders& Given() {
+  static GivenFolders folders;
+  return folders;
+}
+
+// The names of a clean absolute path ("/" has none).
+std::vector<std::string> SplitNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (std::size_t start = 1; start < path.size();) {
+    const std::size_t end = path.find('/', start);
+    names.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return names;
+}
+
 // The account that asked: under pkexec the user pkexec names (root's own
-// environment is not the user's), else the one running this program.
+// environment is not the user's), else the one running this program. Its
+// folders: run directly, those of its environment (the user's own); under
+// pkexec, those the library named (checked in AllowedRoots).
 SZvPrivAccount FindCaller() {
   SZvPrivAccount account;
   account.uid = getuid();
@@ -178,11 +209,14 @@ SZvPrivAccount FindCaller() {
   const struct passwd* user = getpwuid(account.uid);
   if (user != nullptr) account.gid = user->pw_gid;
   if (elevated && account.uid != 0 && user == nullptr) Stop(kExitRefused, "the asking user is not known");
-  const char* dataHome = elevated ? nullptr : std::getenv("XDG_DATA_HOME");
-  if (dataHome != nullptr && dataHome[0] == '/') {
-    account.dataHome = dataHome;
-  } else if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') {
-    account.dataHome = std::string(user->pw_dir) + "/.local/share";
+  if (!elevated) {
+    account.dataHome = HostUserDataFolder();
+    account.systemData = HostSystemDataFolder();
+  } else if (Given().given) {
+    account.dataHome = Given().dataHome;
+    account.systemData = Given().systemData;
+  } else {
+    account.systemData = HostSystemDataFolderFrom(nullptr);
   }
   // Run as root for another user, the helper reads with that user's groups
   // (see AsCaller); what it writes as root does not depend on them.
@@ -258,7 +292,15 @@ std::string RealDataHome(const std::string& dataHome) {
   const std::string resolved(real);
   std::free(real);
   if (resolved == dataHome || geteuid() != 0 || Caller().uid == 0) return resolved;
-  // Root follows the user's links only to a folder of the user's own.
+  // Root follows the user's links only to a folder of the user's own, and
+  // only links of his or root's: another user's link could be turned.
+  std::string prefix;
+  for (const std::string& name : SplitNames(dataHome)) {
+    prefix += "/" + name;
+    struct stat link {};
+    if (lstat(prefix.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != Caller().uid && link.st_uid != 0)
+      return std::string();
+  }
   struct stat st {};
   if (lstat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != Caller().uid) return std::string();
   return resolved;
@@ -272,7 +314,11 @@ std::vector<SZvPrivRoot> AllowedRoots() {
 #ifdef ZV_FILEOPS_TESTING
   const char* prefix = std::getenv("ZV_FILEOPS_TEST_ROOT");
   if (prefix == nullptr || prefix[0] != '/') Stop(kExitRefused, "the test build needs ZV_FILEOPS_TEST_ROOT");
-  account.dataHome = std::string(prefix) + "/home/.local/share";
+  // The user's data folder named by the environment or the library when it
+  // lies inside the scratch root, else the root's own.
+  const std::string inside = std::string(prefix) + "/";
+  if (account.dataHome.compare(0, inside.size(), inside) != 0)
+    account.dataHome = std::string(prefix) + "/home/.local/share";
   const std::string systemPrefix = prefix;
 #else
   const std::string systemPrefix;
@@ -293,15 +339,15 @@ struct Place {
 // outside the caller's folder.
 Place Locate(const std::string& folder, const std::string& path, const std::vector<SZvPrivRoot>& roots) {
   const std::vector<std::string> names = NamesOf(path);
-  const std::vector<std::string> folderNames = NamesOf(folder);
+  const std::vector<std::string> folderNames = folder == "/" ? std::vector<std::string>() : NamesOf(folder);
   if (!StartsWithNames(names, folderNames) || folderNames.size() == names.size())
     Stop(kExitRefused, "the path is not inside the folder " + folder + ": " + path);
   for (const SZvPrivRoot& root : roots) {
-    if (!ZvPrivPathBelowTopLevel(root.base)) continue;
+    if (root.base != "/" && !ZvPrivPathBelowTopLevel(root.base)) continue;
     Place place;
     place.root = root;
-    place.rootNames = NamesOf(ZvPrivRootPath(root));
-    place.baseNames = NamesOf(root.base).size();
+    place.rootNames = SplitNames(ZvPrivRootPath(root));
+    place.baseNames = SplitNames(root.base).size();
     if (!StartsWithNames(names, place.rootNames)) continue;
     place.below.assign(names.begin() + static_cast<std::ptrdiff_t>(place.rootNames.size()), names.end());
     return place;
@@ -338,12 +384,13 @@ Fd OpenRoot(const Place& place, bool create, const std::string& path) {
   if (!dir.ok()) StopOnError("/");
   for (std::size_t i = 0; i < place.rootNames.size(); ++i) {
     const char* name = place.rootNames[i].c_str();
-    const bool made = create && i >= place.baseNames && mkdirat(dir.get(), name, kFolderMode) == 0;
+    const mode_t mode = place.root.privateFolder ? 0700 : kFolderMode;
+    const bool made = create && i >= place.baseNames && mkdirat(dir.get(), name, mode) == 0;
     if (!made && create && i >= place.baseNames && errno != EEXIST) StopOnError("cannot create " + path);
     Fd next = WalkFolderAt(dir.get(), name);
     if (!next.ok()) StopOnWalk(path);
     if (made && !GiveToOwner(next.get(), place.root)) StopOnError("cannot give " + path + " to its owner");
-    if (i + 1 == place.baseNames && place.root.owner != 0 && geteuid() == 0) {
+    if (i + 1 == place.baseNames && place.root.ownersBase && place.root.owner != 0 && geteuid() == 0) {
       struct stat st {};
       if (fstat(next.get(), &st) != 0 || st.st_uid != place.root.owner)
         Stop(kExitRefused, "the user's data folder does not belong to the user: " + path);
@@ -895,5 +942,9 @@ int main(int argc, char** argv) {
   umask(022);
   if (argc < 2) Stop(kExitUsage, "no operation");
   if (argc == 2 && std::strcmp(argv[1], "serve") == 0) return Serve();
+  if (argc == 4 && std::strcmp(argv[1], "serve") == 0) {
+    Given() = {true, argv[2], argv[3]};
+    return Serve();
+  }
   return RunRequest(std::vector<std::string>(argv + 1, argv + argc));
 }
