@@ -10,6 +10,9 @@
 #   - No file defines its own element builder for a dialog description (a
 #     Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
 #     dialogs/ZvCtlBuild.h, the one module that defines them.
+#   - No file outside pdf/PageTransforms and the listed ones puts a prefix in
+#     front of a page's contents: content moved in place goes through
+#     TransformPageContent, which moves the page's annotations with it.
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
@@ -62,7 +65,19 @@ if [ -n "$copies" ]; then
   echo "$copies" >&2
 fi
 
-# 4. The C++ files are as clang-format leaves them (.clang-format; the
+# 4. A page's content is moved only through TransformPageContent
+#    (pdf/PageTransforms.h), which moves the page's annotations by the same
+#    matrix. Prefixes that move nothing are allowed where listed: the page
+#    merge's save/restore balancing and the previews' scratch pages.
+prefixed='^(pdf/PageContents|pdf/PageTransforms)\.(cpp|h)$|^(engine/PageMerge|marking/DataMergeTextBlockPreview|pdf/memfile/PdfMemFile)\.cpp$'
+hits=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' | grep -vE "$prefixed" |
+       xargs -d '\n' grep -nE '\bPrefixPageContents(WithStream)?\(' -- 2>/dev/null || true)
+if [ -n "$hits" ]; then
+  fail "these lines put a prefix in front of a page's contents; put it with TransformPageContent (pdf/PageTransforms.h), which moves the page's annotations by its \"cm\" operators, or list the file in this rule when its prefix moves nothing:"
+  echo "$hits" >&2
+fi
+
+# 5. The C++ files are as clang-format leaves them (.clang-format; the
 #    formatter's output differs between its releases, so only the release the
 #    tree was formatted with checks it).
 if command -v clang-format >/dev/null 2>&1 && clang-format --version | grep -qE 'version 14\.'; then
@@ -77,7 +92,7 @@ else
   echo "lint: clang-format 14 is not installed; formatting not checked"
 fi
 
-# 5. clang-tidy on the changed files, on request.
+# 6. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)
