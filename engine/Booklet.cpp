@@ -521,7 +521,6 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
   plan.newDocument = p.newDoc.value_or(false);
   plan.addBlanks = plan.pagination == kBookletCutStacks ? p.singleSided.value_or(false) : p.addBlanks.value_or(false);
   plan.scale = p.noScale.value_or(false) ? 1.0 : 0.0;
-  plan.fields = gImpositionFieldsOption;
   plan.interactive = interactive;
   if (plan.sizing == kBookletSizeCustom) {
     plan.customSheet = CustomSheetFromCab(params, p);
@@ -531,7 +530,10 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
     }
   }
   if (ImpositionBleedModeCheck(doc, nullptr, params) == 0) return 0;
-  const PerImpositionPrefsRestorer prefs{PerImpositionPrefsStart(params)};
+  // The booklet's own settings (Advanced) apply from here on; what the run
+  // flattens is read with them in force, as n-up reads it.
+  const ImpositionPrefsScope prefs(params);
+  plan.fields = prefs.prefs().fieldsOption;
   SCropMarkDesc cropMarks{};
   if (p.cropMarks.value_or(false)) {
     FillCropMarkDescFromCab(&cropMarks, params);

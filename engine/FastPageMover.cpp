@@ -27,7 +27,13 @@ void DuplicateRun(SFastPageMover* mover, ASInt32 offset, ASInt32 first, ASInt32 
   const ASInt32 step = last < first ? -1 : 1;
   for (ASInt32 page = first;; page += step) {
     const ASInt32 end = PDDocGetNumPages(mover->work) - 1;
-    PDDocDuplicatePage(mover->work, offset + page, end, annots);
+    // The first copy of a page takes its annotations (the originals go once
+    // copied); a page copied again gets annotations of its own.
+    const bool again = !mover->duplicated.insert(offset + page).second;
+    PDDocDuplicatePage(mover->work, offset + page, end,
+                       !annots ? kPageCopyNoAnnots
+                       : again ? kPageCopyOwnAnnots
+                               : kPageCopyMovedAnnots);
     if (rotate != 0) OrderListRotatePage(mover->work, end + 1, rotate);
     if (page == last) break;
   }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "host/api/HostCalls.h"
@@ -59,6 +60,7 @@ struct SFastPageMover {
   SFastPageMoverPageRef* splitRequests = nullptr;  // not owned; their chain links are written
   ASInt32 splitRequestCount = 0;
   std::vector<SFastPageMoverSubdocInfo> pieceInfo;
+  std::set<ASInt32> duplicated;  // the working document's pages copied so far
 };
 
 void DestroyFastPageMover(SFastPageMover* mover);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/glue/HostGlue.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/SingleByte.h"
 #include "core/text/SmartUnicode.h"
@@ -45,9 +46,19 @@ CosObj Inherited(CosObj field, ASAtom key) {
   return CosNewNull();
 }
 
-CosObj AcroFormOf(CosObj widget) {
-  const CosObj root = CosDocGetRoot(CosObjGetDoc(widget));
+// The key under which a widget copied without its form keeps the defaults
+// of the form it came from.
+ASAtom SourceFormKey() { return Key("VELM_sourceForm"); }
+
+CosObj DocumentFormOf(CosObj object) {
+  const CosObj root = CosDocGetRoot(CosObjGetDoc(object));
   return CosObjGetType(root) == CosDict ? CosDictGet(root, atom.AcroForm) : CosNewNull();
+}
+
+// Every default of the form (/NeedAppearances, /DA, /DR) is read here.
+CosObj AcroFormOf(CosObj widget) {
+  const CosObj carried = CosObjGetType(widget) == CosDict ? CosDictGet(widget, SourceFormKey()) : CosNewNull();
+  return CosObjGetType(carried) == CosDict ? carried : DocumentFormOf(widget);
 }
 
 double Number(CosObj value, double otherwise) {
@@ -524,4 +535,61 @@ bool FieldDrawnWithoutAppearance(CosObj widget) {
   if (type == Key("Tx") || type == Key("Ch")) return CosObjGetType(Inherited(widget, Key("V"))) != CosNull;
   if (type == Key("Btn")) return IsOn(ButtonState(widget));
   return false;
+}
+
+void CarrySourceFormDefaults(PDDoc target, ASInt32 first, ASInt32 count, PDDoc source) {
+  InitGlobalAtomTable();
+  const CosObj root = CosDocGetRoot(PDDocGetCosDoc(source));
+  const CosObj sourceForm = CosObjGetType(root) == CosDict ? CosDictGet(root, atom.AcroForm) : CosNewNull();
+  if (CosObjGetType(sourceForm) != CosDict) return;
+  const CosDoc cos = PDDocGetCosDoc(target);
+  CosObj defaults = CosNewNull();  // made at the first widget that needs it
+  const auto makeDefaults = [&] {
+    defaults = CosNewDict(cos, true, 4);
+    const CosObj need = CosDictGet(sourceForm, Key("NeedAppearances"));
+    if (CosObjGetType(need) == CosBoolean)
+      CosDictPut(defaults, Key("NeedAppearances"), CosNewBoolean(cos, false, CosBooleanValue(need)));
+    const CosObj da = CosDictGet(sourceForm, Key("DA"));
+    if (CosObjGetType(da) == CosString) {
+      ASTArraySize n = 0;
+      const char* bytes = CosStringValue(da, &n);
+      CosDictPut(defaults, Key("DA"), CosNewString(cos, false, bytes, n));
+    }
+    const CosObj q = CosDictGet(sourceForm, Key("Q"));
+    if (CosObjGetType(q) == CosInteger) CosDictPut(defaults, Key("Q"), CosNewInteger(cos, false, CosIntegerValue(q)));
+    // Of the default resources only what the drawing reads: each font's base font.
+    const CosObj fonts = Get(CosDictGet(sourceForm, Key("DR")), atom.Font);
+    if (CosObjGetType(fonts) != CosDict) return;
+    struct Names {
+      CosDoc cos;
+      CosObj out;
+    } names{cos, CosNewDict(cos, false, 4)};
+    CosObjEnum(
+        fonts,
+        [](CosObj key, CosObj font, void* data) -> ASBool {
+          auto* n = static_cast<Names*>(data);
+          const CosObj base = Get(font, atom.BaseFont);
+          if (CosObjGetType(key) != CosName || CosObjGetType(base) != CosName) return true;
+          const CosObj entry = CosNewDict(n->cos, false, 1);
+          CosDictPut(entry, atom.BaseFont, CosNewName(n->cos, false, CosNameValue(base)));
+          CosDictPut(n->out, CosNameValue(key), entry);
+          return true;
+        },
+        &names);
+    const CosObj dr = CosNewDict(cos, false, 1);
+    CosDictPut(dr, atom.Font, names.out);
+    CosDictPut(defaults, Key("DR"), dr);
+  };
+  const ASInt32 end = std::min(first + count, PDDocGetNumPages(target));
+  for (ASInt32 p = std::max(first, 0); p < end; ++p) {
+    const PDPagePtr page(PDDocAcquirePage(target, p));
+    const CosObj annots = CosDictGet(PDPageGetCosObj(page.get()), atom.Annots);
+    if (CosObjGetType(annots) != CosArray) continue;
+    for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) {
+      const CosObj widget = CosArrayGet(annots, i);
+      if (CosObjGetType(widget) != CosDict || CosNameValue(CosDictGet(widget, atom.Subtype)) != atom.Widget) continue;
+      if (CosObjGetType(defaults) == CosNull) makeDefaults();
+      CosDictPut(widget, SourceFormKey(), defaults);
+    }
+  }
 }

@@ -2,6 +2,11 @@
 // prints, built from the field's value where the form left it to the viewer
 // (/NeedAppearances, or no appearance stream at all), as form programs that
 // let the viewer draw their fields write them.
+// The form's defaults (/NeedAppearances, /DA, the fonts of /DR) come from the
+// form of the document the widget's page came from: its own document's, or,
+// for a page copied into another document without its form (the work copies
+// of an imposition into a new document), the defaults the copy carries
+// (CarrySourceFormDefaults), so a page draws its fields alike wherever it goes.
 #pragma once
 #include "host/api/CosTypes.h"
 
@@ -23,3 +28,9 @@ CosObj FieldPrintedAppearance(CosObj widget);
 // True when the annotation is a field widget that FieldPrintedAppearance
 // draws although it has no appearance dictionary.
 bool FieldDrawnWithoutAppearance(CosObj widget);
+
+// The widgets of pages [first, first + count) of target, copied there from
+// source without source's form, carry the defaults of source's form (under a
+// key of their own, in one new dictionary of target), so that their printed
+// appearances are built as in source. Nothing when source has no form.
+void CarrySourceFormDefaults(PDDoc target, ASInt32 first, ASInt32 count, PDDoc source);

@@ -6,6 +6,7 @@
 #include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
+#include "engine/FieldAppearance.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "engine/ImposeSettings.h"
@@ -110,7 +111,12 @@ ImposeDocPtr NewImposeDocWithCopies(PDDoc source, bool removeStructure, const SI
 
 ImposeDocPtr NewImposeDocWithWorkCopies(PDDoc source, bool removeStructure, bool withAnnots,
                                         const SImposeProgress& progress) {
-  return NewDocWithCopies(source, removeStructure, withAnnots ? PDInsertWithoutForm : PDInsertWithoutAnnots, progress);
+  ImposeDocPtr copies =
+      NewDocWithCopies(source, removeStructure, withAnnots ? PDInsertWithoutForm : PDInsertWithoutAnnots, progress);
+  // The copies' widgets left their form behind: they keep its defaults, so
+  // that their fields print as they do in the source.
+  if (copies != nullptr && withAnnots) CarrySourceFormDefaults(copies.get(), 0, PDDocGetNumPages(copies.get()), source);
+  return copies;
 }
 
 AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title) {

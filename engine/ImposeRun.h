@@ -80,7 +80,8 @@ ImposeDocPtr NewImposeDocWithCopies(PDDoc source, bool removeStructure, const SI
 // As NewImposeDocWithCopies, for runs that only place the copies on sheets and
 // then delete them: the copies come without their annotations unless
 // withAnnots (the run flattens annotations onto its sheets), and their
-// widgets never join the copy's form. Both kinds of copy bring the optional
+// widgets never join the copy's form: they carry its defaults instead
+// (CarrySourceFormDefaults), so their fields print as in source. Both kinds of copy bring the optional
 // content groups their pages use.
 ImposeDocPtr NewImposeDocWithWorkCopies(PDDoc source, bool removeStructure, bool withAnnots,
                                         const SImposeProgress& progress);

@@ -260,7 +260,7 @@ bool PDDocFastReverse(PDDoc document, ASInt32 first) {
     StatusBoxOperation op("pagemg.6.status.reversingpages", count - first);
     SPageDestinationMap copies;
     for (ASInt32 page = count - 1; page >= first; --page) {
-      PDDocDuplicatePage(document, page, PDDocGetNumPages(document) - 1, true);
+      PDDocDuplicatePage(document, page, PDDocGetNumPages(document) - 1, kPageCopyMovedAnnots);
       NotePageCopy(&copies, document, page, PDDocGetNumPages(document) - 1);
       op.Set(count - page);
       if (op.Cancelled()) return false;
@@ -300,7 +300,7 @@ bool PDDocEvenPagesToEnd(PDDoc document) {
     SPageDestinationMap copies;
     for (ASInt32 parity = 0; parity < 2; ++parity)
       for (ASInt32 page = parity; page < count; page += 2) {
-        PDDocDuplicatePage(document, page, PDDocGetNumPages(document) - 1, true);
+        PDDocDuplicatePage(document, page, PDDocGetNumPages(document) - 1, kPageCopyMovedAnnots);
         NotePageCopy(&copies, document, page, PDDocGetNumPages(document) - 1);
         op.Set(++done);
         if (op.Cancelled()) return false;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct ShuffleRun {
   ASInt32 outputs = 0;  // output pages made so far
   std::vector<ASInt32> offsets;
   SPageDestinationMap copies;  // each input page's first copy, for its destinations
+  std::set<ASInt32> copied;    // the input pages copied so far
 
   void Offsets(ASInt32 g) {
     offsets.assign(static_cast<std::size_t>(groupSize) + 1, -1);
@@ -91,7 +93,10 @@ struct ShuffleRun {
       const ASInt32 last = PDDocGetNumPages(work) - 1;
       const ASInt32 source = SourceOf(e);
       if (source >= 0) {
-        PDDocDuplicatePage(work, source, last, true);
+        // The first copy of an input page takes its annotations (the page
+        // goes afterwards); a page used again gets annotations of its own.
+        const bool again = !copied.insert(source).second;
+        PDDocDuplicatePage(work, source, last, again ? kPageCopyOwnAnnots : kPageCopyMovedAnnots);
         NotePageCopy(&copies, work, source, last + 1);
       } else InsertBlankPageLike(work, last, outputs == 0 ? 0 : last, true);
       OrderListRotatePage(work, last + 1, turns[e]);
@@ -136,7 +141,7 @@ struct ShuffleRun {
         PDDocInsertPagesWithBadStructRecovery(work, at - 1, slow, source, 1, PDInsertAll, nullptr, nullptr, nullptr,
                                               nullptr);
       } else {
-        PDDocDuplicatePage(work, outputAt[source], at - 1, true);
+        PDDocDuplicatePage(work, outputAt[source], at - 1, kPageCopyOwnAnnots);  // a second use
         const PDPagePtr hold(ZvPDDocAcquirePage(work, at));
         PDPageSetRotate(hold.get(), rotateOf[source]);  // without the turn the first use got
       }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "HostDocument.h"
+#include "host/api/FieldNames.h"
 
 namespace zvhost {
 namespace {
@@ -255,19 +256,6 @@ QPDFObjectHandle RootField(QPDFObjectHandle field) {
     field = parent;
   }
   return field;
-}
-
-// A name no top-level field of the target has: "name_2", "name_3", ...
-// next remembers, per name, the number its last renaming took, so that many
-// fields of one name are renamed in one pass rather than each trying every
-// number the ones before it took.
-std::string UniqueFieldName(const std::string& name, const std::set<std::string>& taken,
-                            std::map<std::string, unsigned>* next) {
-  unsigned& n = next->try_emplace(name, 2).first->second;
-  for (;; ++n) {
-    std::string candidate = name + "_" + std::to_string(n);
-    if (taken.count(candidate) == 0) return candidate;
-  }
 }
 
 void CarryForm(QPDF& target, QPDF& source, Carrier& carrier, const std::vector<QPDFObjectHandle>& copies) {

@@ -242,7 +242,7 @@ bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bo
   if (!SplitTilesForPage(settings, trim, bleed, &tiles, errorKey)) return false;
   page.reset();
   const auto extra = static_cast<ASInt32>(tiles.size()) - 1;
-  for (ASInt32 k = 0; k < extra; ++k) PDDocDuplicatePage(doc, pageNumber, pageNumber + k, false);
+  for (ASInt32 k = 0; k < extra; ++k) PDDocDuplicatePage(doc, pageNumber, pageNumber + k, kPageCopyNoAnnots);
   *added = extra;
   for (std::size_t t = 0; t < tiles.size(); ++t) {
     const SSplitTile& tile = tiles[t];

@@ -24,6 +24,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/Alignment.h"
+#include "engine/AnnotFlatten.h"
 #include "engine/ImposeRun.h"
 #include "engine/NewDocCopier.h"
 #include "engine/PageMerge.h"
@@ -384,7 +385,7 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   // copy looks up afresh.
   std::vector<SPageCopyPlan> masterPlans;
   if (master)
-    for (ASInt32 i = 0; i < m; ++i) masterPlans.push_back(PDDocReadPageCopyPlan(run.doc, n + i, true));
+    for (ASInt32 i = 0; i < m; ++i) masterPlans.push_back(PDDocReadPageCopyPlan(run.doc, n + i, kPageCopyOwnAnnots));
   for (ASInt32 k = 0; k < fieldCount; ++k) {
     SZvCab* field = FieldAt(params, k);
     run.fieldParams.push_back(SDataMergeFieldParams::FromCab(field));
@@ -536,8 +537,14 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
     const ASInt32 drop = master && PDDocGetNumPages(run.doc) > run.startPageCount + run.inserted
                              ? run.startPageCount + run.inserted
                              : run.inserted;
-    if (drop > 0 && drop < PDDocGetNumPages(run.doc))
+    if (drop > 0 && drop < PDDocGetNumPages(run.doc)) {
+      // Their fields leave the form with them: the records' pages have fields of their own.
+      for (ASInt32 i = 0; i < drop; ++i) {
+        const PDPagePtr page(ZvPDDocAcquirePage(run.doc, i));
+        RemovedFieldsFromPage(page.get(), kFieldsOnlyForms);
+      }
       PDDocDeletePagesWithBadStructRecovery(run.doc, 0, drop - 1, nullptr, nullptr);
+    }
   };
   bool merged = false;
   {

@@ -126,14 +126,14 @@ void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, A
       ASInt32 end = last;  // the block's current end
       for (ASInt32 c = 1; c < copies && !cancelled; ++c)
         for (ASInt32 p = first; p <= last && !cancelled; ++p) {
-          PDDocDuplicatePage(doc, p, end++, true);
+          PDDocDuplicatePage(doc, p, end++, kPageCopyOwnAnnots);
           copied();
         }
     } else {
       ASInt32 page = first;
       for (ASInt64 i = 0; i < k && !cancelled; ++i) {
         for (ASInt32 c = 1; c < copies && !cancelled; ++c) {
-          PDDocDuplicatePage(doc, page, page + c - 1, true);
+          PDDocDuplicatePage(doc, page, page + c - 1, kPageCopyOwnAnnots);
           copied();
         }
         page += copies;

@@ -393,7 +393,8 @@ bool NormalisePDPage(PDPage page, const ASFixedRect* clipRect, bool keepPosition
                   Points(clip.right) - Points(clip.left), Points(clip.top) - Points(clip.bottom));
     prefix += buffer;
   }
-  PrefixPageContents(page, prefix);
+  // The move to the origin carries the page's annotations along.
+  TransformPageContent(page, prefix);
   if (gApplyTr2Fix && TestTr2InPage(page) == 1) FixTr2InPage(page, false);
   if (keepPosition || atOrigin) return true;
   for (const Box& box : boxes)

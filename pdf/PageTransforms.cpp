@@ -1,12 +1,17 @@
 // Page transforms.
 #include "pdf/PageTransforms.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "pdf/AnnotGeometry.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -23,7 +28,7 @@ std::string F(double v, int precision) { return UtilFormatFixed(v, precision); }
 // Every operation ends with this: wrap a pattern page, then put the prefix.
 void PutPrefix(PDPage page, const std::string& prefix) {
   FixedPagePositionSensitiveInfo(page);
-  PrefixPageContents(page, prefix);
+  TransformPageContent(page, prefix);
 }
 
 ASFixedRect ScaleRect(const ASFixedRect& r, double h, double v) {
@@ -232,4 +237,36 @@ void FreeRotatePage(PDPage page, double degrees, bool clip, bool notify) {
   if (clip) prefix += ClipLine(t);
   PutPrefix(page, prefix);
   if (notify) PDPageNotifyContentsDidChange(page);
+}
+
+SZvDoubleMatrix ContentPrefixMatrix(const std::string& prefix) {
+  SZvDoubleMatrix total = MakeIdentityDoubleMatrix();
+  std::vector<double> operands;
+  std::size_t at = 0;
+  while (at < prefix.size()) {
+    const std::size_t start = prefix.find_first_not_of(" \t\r\n\f", at);
+    if (start == std::string::npos) break;
+    const std::size_t end = std::min(prefix.find_first_of(" \t\r\n\f", start), prefix.size());
+    at = end;
+    double value = 0;
+    const char* first = prefix.data() + start;
+    const char* last = prefix.data() + end;
+    if (*first == '+') ++first;
+    if (const auto [ptr, ec] = std::from_chars(first, last, value); ec == std::errc() && ptr == last) {
+      operands.push_back(value);
+      continue;
+    }
+    // A later "cm" acts first on what the page draws: it goes before the ones read so far.
+    if (std::string_view(prefix.data() + start, end - start) == "cm" && operands.size() >= 6) {
+      const double* m = operands.data() + operands.size() - 6;
+      total = DoubleMatrixMultiply(DoubleMatrixFromFloat(m[0], m[1], m[2], m[3], m[4], m[5]), total);
+    }
+    operands.clear();
+  }
+  return total;
+}
+
+void TransformPageContent(PDPage page, const std::string& prefix) {
+  PrefixPageContents(page, prefix);
+  TransformPageAnnots(page, ContentPrefixMatrix(prefix));
 }

@@ -1,17 +1,33 @@
 // Page transforms: scaling, free rotation, turning "Rotate" into geometry
 // and general matrices, applied in place. Each operation puts a short content
 // prefix holding "cm" operators (and, for free rotations, an optional clip)
-// in front of the page's contents and recomputes the page boxes where the
-// page's size changes. Pages whose content uses patterns are first wrapped
-// into a form XObject, because a pattern keeps its placement relative to the
-// page and would not follow the new matrix.
+// in front of the page's contents through TransformPageContent, which moves
+// the page's annotations by the same matrix, and recomputes the page boxes
+// where the page's size changes. Pages whose content uses patterns are first
+// wrapped into a form XObject, because a pattern keeps its placement relative
+// to the page and would not follow the new matrix.
 //
 // Matrices are [a b c d h v]; angles are in degrees, counter-clockwise.
 // Host errors pass on; an operation that fails part way leaves the page
 // partly changed.
 #pragma once
 
+#include <string>
+
 #include "host/api/HostCalls.h"
+#include "pdf/Matrices.h"
+
+// The one way a page's content is moved or clipped in place: puts the prefix
+// (content text of "cm" operators and clips, without "q" or "Q") in front of
+// the page's contents and moves the page's annotations by the matrix its
+// "cm" operators make together (ContentPrefixMatrix; TransformPageAnnots,
+// AnnotGeometry.h), so that no command moves one without the other. It does
+// not wrap pattern pages (the operations below do) nor change the boxes or
+// tell the host.
+void TransformPageContent(PDPage page, const std::string& prefix);
+// The matrix the prefix's "cm" operators make together (the identity when it
+// has none): the first one written is applied last to what the page draws.
+SZvDoubleMatrix ContentPrefixMatrix(const std::string& prefix);
 
 // Removes the bleed of pages first..last (a negative first: 0; a negative
 // last: the document's last page): pages with bleeds lose it

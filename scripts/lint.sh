@@ -21,6 +21,9 @@
 #     ("/usr/local/share", "/usr/share"): HostSystemDataFolder is the one rule.
 #   - No C++ file closes only the modal dialog in front (activeModalWidget()
 #     ... close()): a failed script ends them all with CloseRunDialogs.
+#   - No file outside pdf/PageTransforms and the listed ones puts a prefix in
+#     front of a page's contents: content moved in place goes through
+#     TransformPageContent, which moves the page's annotations with it.
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
@@ -82,7 +85,19 @@ if [ -n "$sizes" ]; then
   echo "$sizes" >&2
 fi
 
-# 5. The C++ files are as clang-format leaves them (.clang-format; the
+# 5. A page's content is moved only through TransformPageContent
+#    (pdf/PageTransforms.h), which moves the page's annotations by the same
+#    matrix. Prefixes that move nothing are allowed where listed: the page
+#    merge's save/restore balancing and the previews' scratch pages.
+prefixed='^(pdf/PageContents|pdf/PageTransforms)\.(cpp|h)$|^(engine/PageMerge|marking/DataMergeTextBlockPreview|pdf/memfile/PdfMemFile)\.cpp$'
+hits=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' | grep -vE "$prefixed" |
+       xargs -d '\n' grep -nE '\bPrefixPageContents(WithStream)?\(' -- 2>/dev/null || true)
+if [ -n "$hits" ]; then
+  fail "these lines put a prefix in front of a page's contents; put it with TransformPageContent (pdf/PageTransforms.h), which moves the page's annotations by its \"cm\" operators, or list the file in this rule when its prefix moves nothing:"
+  echo "$hits" >&2
+fi
+
+# 6. The C++ files are as clang-format leaves them (.clang-format; the
 #    formatter's output differs between its releases, so only the release the
 #    tree was formatted with checks it).
 if command -v clang-format >/dev/null 2>&1 && clang-format --version | grep -qE 'version 14\.'; then
@@ -97,7 +112,7 @@ else
   echo "lint: clang-format 14 is not installed; formatting not checked"
 fi
 
-# 6. No loop or count bounded by the highest numbered key of a list outside
+# 7. No loop or count bounded by the highest numbered key of a list outside
 #    the cabinet store: a stored list may hold two items under 0 and
 #    999999999, so a walk from 0 (or the lowest key) to the highest key, or a
 #    count taken as the highest key plus one, runs a billion steps. The
@@ -113,7 +128,7 @@ if [ -n "$bounds" ]; then
   echo "$bounds" >&2
 fi
 
-# 7. Files are written, folders made, and files linked, renamed or copied
+# 8. Files are written, folders made, and files linked, renamed or copied
 #    only through the safe file module (host/files/SafeFiles.h: SafeFileBegin
 #    and the safe writer, SafeFileOpenRegular, SafeFileMakeFolder,
 #    SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename; a picture through
@@ -131,7 +146,7 @@ if [ -n "$hits" ]; then
   echo "$hits" >&2
 fi
 
-# 8. One rule for the data folder of all users, and one way to end a failed
+# 9. One rule for the data folder of all users, and one way to end a failed
 #    script's dialogs. The folder pdfhost reads for all users (and the only
 #    one the installer and the privileged helper use for them) is chosen by
 #    HostSystemDataFolder in host/folders/HostFolders.cpp alone: a system data
@@ -152,7 +167,7 @@ if [ -n "$hits" ]; then
   echo "$hits" >&2
 fi
 
-# 9. clang-tidy on the changed files, on request.
+# 10. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

@@ -104,7 +104,7 @@ bool MakeInsertedCopies(PDDoc target, ASInt32 start, ASInt32 first, const std::v
   ASInt32 made = 0;
   if (collate) {
     for (std::size_t k = first; k < order.size(); ++k) {
-      PDDocDuplicatePage(target, start + order[k], start + static_cast<ASInt32>(k) - 1, true);
+      PDDocDuplicatePage(target, start + order[k], start + static_cast<ASInt32>(k) - 1, kPageCopyOwnAnnots);
       progress.Set(++made);
       if (progress.Cancelled()) return false;
     }
@@ -114,7 +114,7 @@ bool MakeInsertedCopies(PDDoc target, ASInt32 start, ASInt32 first, const std::v
   for (std::size_t k = 0; k < order.size(); ++k) ++copiesOf[order[k]];
   for (ASInt32 i = first - 1; i >= 0; --i) {
     for (ASInt32 c = 1; c < copiesOf[i]; ++c) {
-      PDDocDuplicatePage(target, start + i, start + i, true);
+      PDDocDuplicatePage(target, start + i, start + i, kPageCopyOwnAnnots);
       progress.Set(++made);
       if (progress.Cancelled()) return false;
     }
@@ -367,7 +367,8 @@ bool InsertFilePagesWithRepeat(PDDoc target, ASInt32 after, SZvCab* params, PDDo
     for (long long k = firstBlock; k < wanted; ++k) {
       if (progress.Cancelled()) return false;
       const ASInt32 count = PDDocGetNumPages(target);
-      PDDocDuplicatePage(target, pages + static_cast<ASInt32>((k - firstBlock) % firstBlock), count - 1, true);
+      PDDocDuplicatePage(target, pages + static_cast<ASInt32>((k - firstBlock) % firstBlock), count - 1,
+                         kPageCopyOwnAnnots);
       progress.Set(static_cast<ASInt32>(k - firstBlock + 1));
     }
   }

@@ -1,11 +1,18 @@
 // Page insertion and deletion with structure recovery: see PageInsertion.h.
 #include "pdf/pageinsert/PageInsertion.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
 
 #include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
+#include "core/text/Utf16.h"
+#include "host/api/FieldNames.h"
 #include "host/api/HostException.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
@@ -185,7 +192,168 @@ void PDDocDeletePagesWithErrorChecksAndRecovery(PDDoc doc, ASInt32 first, ASInt3
 
 unsigned NewDocToDeleteFlags(bool newDoc) { return newDoc ? 0u : 1u; }
 
-SPageCopyPlan PDDocReadPageCopyPlan(PDDoc doc, ASInt32 page, bool withAnnots) {
+namespace {
+
+ASAtom Key(const char* name) { return ASAtomFromString(name); }
+
+bool IsUtf16(const std::string& raw) {
+  return raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE && static_cast<unsigned char>(raw[1]) == 0xFF;
+}
+
+// A field's partial name as compared and renamed: UTF-8 for a UTF-16 name,
+// else its bytes (PDFDocEncoding, which an ASCII suffix keeps valid).
+std::string NameOf(CosObj field) {
+  const CosObj t = CosDictGet(field, Key("T"));
+  if (CosObjGetType(t) != CosString) return {};
+  ASTArraySize n = 0;
+  const char* bytes = CosStringValue(t, &n);
+  std::string raw(bytes != nullptr ? bytes : "", bytes != nullptr ? n : 0);
+  if (!IsUtf16(raw)) return raw;
+  const auto* data = reinterpret_cast<const unsigned char*>(raw.data()) + 2;
+  const long length = static_cast<long>(raw.size()) - 2;
+  std::string text(static_cast<std::size_t>(UTF16BEToUTF8BytesNeeded(data, length)) + 1, '\0');
+  const long written = UTF16BEToUTF8(data, length, text.data(), static_cast<long>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max(0L, written)));
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+// Puts the name as the field's "T", in the encoding its old name had.
+void PutName(CosObj field, const std::string& name, bool utf16) {
+  const CosDoc cos = CosObjGetDoc(field);
+  std::string bytes = name;
+  if (utf16) {
+    bytes.assign(name.size() * 4 + 4, '\0');
+    const long n = UTF8ToUTF16BE(name.c_str(), static_cast<long>(name.size()),
+                                 reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size()), '?');
+    bytes.resize(static_cast<std::size_t>(std::max(0L, n)));
+    if (!IsUtf16(bytes)) bytes.insert(0, "\xFE\xFF");
+  }
+  CosDictPut(field, Key("T"), CosNewString(cos, false, bytes.data(), static_cast<ASTArraySize>(bytes.size())));
+}
+
+// The field a widget stands for: itself when it has a name, else its parent
+// (a field whose widgets are its kids).
+CosObj FieldOfWidget(CosObj widget) {
+  if (CosDictKnown(widget, Key("T"))) return widget;
+  const CosObj parent = CosDictGet(widget, atom.Parent);
+  return CosObjGetType(parent) == CosDict ? parent : widget;
+}
+
+// The array a field is listed in: its parent's "Kids", else the form's "Fields".
+CosObj SiblingsOf(CosObj field, CosObj form) {
+  const CosObj parent = CosDictGet(field, atom.Parent);
+  if (CosObjGetType(parent) == CosDict) return CosDictGet(parent, atom.Kids);
+  return CosObjGetType(form) == CosDict ? CosDictGet(form, Key("Fields")) : CosNewNull();
+}
+
+class AnnotCopier {
+ public:
+  AnnotCopier(CosObj fromPage, CosObj toPage) : from_(fromPage), to_(toPage), cos_(CosObjGetDoc(toPage)) {
+    const CosObj root = CosDocGetRoot(cos_);
+    form_ = CosObjGetType(root) == CosDict ? CosDictGet(root, atom.AcroForm) : CosNewNull();
+  }
+
+  void Run() {
+    const CosObj annots = CosDictGet(from_, atom.Annots);
+    if (CosObjGetType(annots) != CosArray) return;
+    const ASTArraySize n = CosArrayLength(annots);
+    const CosObj out = CosNewArray(cos_, false, n);
+    ASTArraySize put = 0;
+    for (ASTArraySize i = 0; i < n; ++i) {
+      const CosObj annot = CosArrayGet(annots, i);
+      if (CosObjGetType(annot) != CosDict) continue;
+      const CosObj copy = CopyDict(annot, false);
+      if (CosObjIsIndirect(annot)) copies_.emplace(CosObjGetID(annot), copy);
+      CosDictPut(copy, Key("P"), to_);
+      CosArrayPut(out, put++, copy);
+    }
+    // Links between the annotations follow the copies; links to annotations
+    // of other pages are dropped rather than shared.
+    for (ASTArraySize i = 0; i < put; ++i) {
+      const CosObj copy = CosArrayGet(out, i);
+      for (const char* link : {"Popup", "Parent", "IRT"}) {
+        const CosObj target = CosDictGet(copy, Key(link));
+        if (CosObjGetType(target) != CosDict || !CosObjIsIndirect(target)) continue;
+        const auto found = copies_.find(CosObjGetID(target));
+        if (found != copies_.end()) {
+          CosDictPut(copy, Key(link), found->second);
+        } else if (std::string(link) != "Parent" || CosNameValue(CosDictGet(copy, atom.Subtype)) != atom.Widget) {
+          CosDictRemove(copy, Key(link));
+        }
+      }
+      if (CosNameValue(CosDictGet(copy, atom.Subtype)) == atom.Widget) Field(copy);
+    }
+    CosDictPut(to_, atom.Annots, out);
+  }
+
+ private:
+  CosObj from_, to_;
+  CosDoc cos_;
+  CosObj form_;
+  std::unordered_map<CosID, CosObj> copies_;       // annotation -> its copy
+  std::unordered_map<CosID, CosObj> fieldCopies_;  // field -> its copy on this page
+  std::map<std::string, unsigned> nextNumber_;
+
+  // Makes the copied widget a field of its own: a named widget is its own
+  // field and takes a new name; a widget of a parent field gets a copy of
+  // that field (one per field and page), renamed, as its parent.
+  void Field(CosObj widget) {
+    const CosObj field = FieldOfWidget(widget);
+    if (!CosDictKnown(field, Key("T"))) return;  // no field: an annotation only
+    if (CosObjEqual(field, widget)) {
+      Rename(widget, widget);
+      return;
+    }
+    const CosID id = CosObjGetID(field);
+    auto found = fieldCopies_.find(id);
+    if (found == fieldCopies_.end()) {
+      const CosObj copy = CopyDictWithout(field, false, {atom.Kids});
+      CosDictPut(copy, atom.Kids, CosNewArray(cos_, false, 1));
+      Rename(field, copy);
+      found = fieldCopies_.emplace(id, copy).first;
+    }
+    const CosObj kids = CosDictGet(found->second, atom.Kids);
+    CosArrayInsert(kids, CosArrayLength(kids), widget);
+    CosDictPut(widget, atom.Parent, found->second);
+  }
+
+  // Names copy after original, unique among original's siblings, and lists
+  // it beside it.
+  void Rename(CosObj original, CosObj copy) {
+    CosObj siblings = SiblingsOf(original, form_);
+    if (CosObjGetType(siblings) != CosArray) {
+      if (CosObjGetType(CosDictGet(original, atom.Parent)) == CosDict) return;  // a parent without kids: damaged
+      if (CosObjGetType(form_) != CosDict) {
+        form_ = CosNewDict(cos_, true, 1);
+        CosDictPut(CosDocGetRoot(cos_), atom.AcroForm, form_);
+      }
+      siblings = CosNewArray(cos_, false, 1);
+      CosDictPut(form_, Key("Fields"), siblings);
+    }
+    std::set<std::string> taken;
+    for (ASTArraySize i = 0; i < CosArrayLength(siblings); ++i) {
+      const CosObj sibling = CosArrayGet(siblings, i);
+      if (CosObjGetType(sibling) == CosDict) taken.insert(NameOf(sibling));
+    }
+    const CosObj t = CosDictGet(original, Key("T"));
+    ASTArraySize n = 0;
+    const char* raw = CosObjGetType(t) == CosString ? CosStringValue(t, &n) : nullptr;
+    const bool utf16 = raw != nullptr && IsUtf16(std::string(raw, n));
+    PutName(copy, UniqueFieldName(NameOf(original), taken, &nextNumber_), utf16);
+    CosArrayInsert(siblings, CosArrayLength(siblings), copy);
+  }
+};
+
+}  // namespace
+
+void CopyPageAnnots(CosObj fromPage, CosObj toPage) {
+  InitGlobalAtomTable();
+  if (CosObjGetType(fromPage) != CosDict || CosObjGetType(toPage) != CosDict) return;
+  AnnotCopier(fromPage, toPage).Run();
+}
+
+SPageCopyPlan PDDocReadPageCopyPlan(PDDoc doc, ASInt32 page, EPageCopyAnnots annots) {
   InitGlobalAtomTable();
   SPageCopyPlan plan;
   PDPagePtr source(ZvPDDocAcquirePage(doc, page));
@@ -206,7 +374,7 @@ SPageCopyPlan PDDocReadPageCopyPlan(PDDoc doc, ASInt32 page, bool withAnnots) {
                          atom.OutputIntents,  atom.VELM_pageid, atom.VELM_imposed_1};
   for (ASAtom key : keys)
     if (CosDictKnown(dict, key)) plan.keys.push_back(key);
-  if (withAnnots && CosDictKnown(dict, atom.Annots)) plan.keys.push_back(atom.Annots);
+  plan.annots = CosDictKnown(dict, atom.Annots) ? annots : kPageCopyNoAnnots;
   return plan;
 }
 
@@ -228,8 +396,19 @@ void PDDocDuplicatePageByPlan(PDDoc doc, const SPageCopyPlan& plan, ASInt32 afte
     if (CosObjGetType(contents) == CosArray) contents = CopyObjAsDirect(contents);
     PDPageSetCosContents(copy.get(), contents);
   }
+  if (plan.annots == kPageCopyOwnAnnots) {
+    CopyPageAnnots(plan.dict, copyDict);
+  } else if (plan.annots == kPageCopyMovedAnnots) {
+    const CosObj annots = CopyObjIfDirect(CosDictGet(plan.dict, atom.Annots));
+    CosDictPut(copyDict, atom.Annots, annots);
+    if (CosObjGetType(annots) == CosArray)
+      for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) {
+        const CosObj annot = CosArrayGet(annots, i);
+        if (CosObjGetType(annot) == CosDict && CosDictKnown(annot, Key("P"))) CosDictPut(annot, Key("P"), copyDict);
+      }
+  }
 }
 
-void PDDocDuplicatePage(PDDoc doc, ASInt32 page, ASInt32 afterPage, bool withAnnots) {
-  PDDocDuplicatePageByPlan(doc, PDDocReadPageCopyPlan(doc, page, withAnnots), afterPage);
+void PDDocDuplicatePage(PDDoc doc, ASInt32 page, ASInt32 afterPage, EPageCopyAnnots annots) {
+  PDDocDuplicatePageByPlan(doc, PDDocReadPageCopyPlan(doc, page, annots), afterPage);
 }

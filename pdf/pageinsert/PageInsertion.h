@@ -33,9 +33,28 @@ void PDDocDeletePagesWithErrorChecksAndRecovery(PDDoc doc, ASInt32 first, ASInt3
                                                 void* monitorData, unsigned flags);
 // 1 when the command does not already write to a new document, else 0.
 unsigned NewDocToDeleteFlags(bool newDoc);
+// What a copy of a page does with the page's annotations. Every copy of a
+// page within its document says which, so that no copy shares another
+// page's annotation objects by accident.
+enum EPageCopyAnnots {
+  kPageCopyNoAnnots,     // the copy has none
+  kPageCopyOwnAnnots,    // the copy gets its own (CopyPageAnnots): both pages stay
+  kPageCopyMovedAnnots,  // the copy takes the page's very annotations, pointing
+                         // them at itself: the page goes once copied (page orders)
+};
+
+// Gives the page toPage (of the same document) its own copies of the
+// annotations of fromPage: each annotation copied with "P" set to toPage,
+// pop-ups and replies linked among the copies; a widget's field copied too,
+// under its parent (or in the form's "Fields"), named as the host names
+// fields inserted twice (UniqueFieldName: "name_2", "name_3", ...), so that
+// each copy is a field of its own with the value the original had. Replaces
+// toPage's "Annots". Host errors pass on.
+void CopyPageAnnots(CosObj fromPage, CosObj toPage);
+
 // Inserts a copy of the page after afterPage (boxes, rotation, the page's
-// own entries; annotations only withAnnots; contents streams shared).
-void PDDocDuplicatePage(PDDoc doc, ASInt32 page, ASInt32 afterPage, bool withAnnots);
+// own entries; annotations as annots says; contents streams shared).
+void PDDocDuplicatePage(PDDoc doc, ASInt32 page, ASInt32 afterPage, EPageCopyAnnots annots);
 
 // The duplication above in two steps, for many copies of one page: what the
 // page's copies take from it (rotation, boxes, which of its own entries it
@@ -49,6 +68,7 @@ struct SPageCopyPlan {
   ASFixedRect media{}, crop{}, bleed{}, art{}, trim{};
   bool hasCrop = false, hasBleed = false, hasArt = false, hasTrim = false;
   std::vector<ASAtom> keys;  // the entries the copies take, in the order they are put; "Resources" always first
+  EPageCopyAnnots annots = kPageCopyNoAnnots;
 };
-SPageCopyPlan PDDocReadPageCopyPlan(PDDoc doc, ASInt32 page, bool withAnnots);
+SPageCopyPlan PDDocReadPageCopyPlan(PDDoc doc, ASInt32 page, EPageCopyAnnots annots);
 void PDDocDuplicatePageByPlan(PDDoc doc, const SPageCopyPlan& plan, ASInt32 afterPage);

@@ -17,10 +17,12 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "engine/Booklet.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
+#include "engine/ImposeSettings.h"
 #include "engine/PageMerge.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
@@ -348,6 +350,73 @@ TEST_F(BookletRunTest, ProcessCallbackRunsFromParametersAndReportsCancel) {
     }
     doc_.reset();
   }
+}
+
+// The booklet's own Flatten setting (its parameters' override of the
+// preference, which says None here) decides what it draws, as n-up's does:
+// a stamp's appearance is drawn onto the sheet. And a form that leaves the
+// drawing of its fields to the viewer (/NeedAppearances, empty appearance
+// streams, as office suites write them) prints its values in the new
+// document, whose copies of the pages carry no form of their own.
+TEST_F(BookletRunTest, OwnFlattenSettingDrawsFieldsOfTheSourceForm) {
+  static const SImposeSettingsHooks hooks{
+      [](SZvCab* cab) { ZvCabPutInt(cab, "FlattenOption", gImpositionFieldsOption); },
+      [](SZvCab* cab) {
+        if (ZvCabKnown(cab, "FlattenOption")) gImpositionFieldsOption = ZvCabGetInt(cab, "FlattenOption", 3);
+        if (ZvCabKnown(cab, "Flatten"))
+          gImpositionFieldsOption =
+              ZvCabGetAtom(cab, "Flatten", ASAtomNull) == ASAtomFromString("FormsAndFields") ? 2 : 3;
+      },
+      nullptr, nullptr};
+  const SImposeSettingsHooks* before = GetImposeSettingsHooks();
+  SetImposeSettingsHooks(&hooks);
+  const auto restore = ScopeGuard([before] { SetImposeSettingsHooks(before); });
+  const ASInt32 flattenBefore = gImpositionFieldsOption;
+  const std::string empty = "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >> stream\n";
+  const std::string path =
+      MakeFixturePdf(folder_ + "/form.pdf",
+                     {{"<< /MediaBox [0 0 200 300] /Annots [@2 @3 @4] >>", {"0 g"}},
+                      {"<< /MediaBox [0 0 200 300] /Annots [@5] >>", {"0 g"}}},
+                     {empty, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >> stream\n0 0 1 rg 0 0 10 10 re f",
+                      "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 250 180 270] /FT /Tx /T (name)"
+                      " /V <FEFF005A006F00EB0020004D00FC006C006C00650072> /DA (0 0 0 rg /F1 12 Tf) /AP << /N @0 >> >>",
+                      "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 200 180 220] /FT /Tx /T (colour) /V (green)"
+                      " /DA (0 0 0 rg /F1 12 Tf) /AP << /N @0 >> >>",
+                      "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 150 180 170] /FT /Tx /T (city)"
+                      " /V <FEFF004B00720061006B00F30077> /DA (0 0 0 rg /F1 12 Tf) /AP << /N @0 >> >>",
+                      "<< /Type /Annot /Subtype /Stamp /F 4 /Rect [50 50 150 150] /AP << /N @1 >> >>"});
+  doc_ = OpenPdf(path);
+  {
+    const CosDoc cos = PDDocGetCosDoc(doc_.get());
+    PagePtr first(PDDocAcquirePage(doc_.get(), 0));
+    const CosObj annots = CosDictGet(PDPageGetCosObj(first.get()), atom.Annots);
+    const CosObj fields = CosNewArray(cos, false, 3);
+    for (ASTArraySize i = 0; i < 3; ++i) CosArrayPut(fields, i, CosArrayGet(annots, i));
+    const CosObj form = CosNewDict(cos, true, 4);
+    CosDictPut(form, ASAtomFromString("Fields"), fields);
+    CosDictPut(form, ASAtomFromString("NeedAppearances"), CosNewBoolean(cos, false, true));
+    CosDictPut(CosDocGetRoot(cos), atom.AcroForm, form);
+  }
+  CabPtr params(ZvCabNewInner());
+  ZvCabPutBool(params.get(), "NewDoc", true);
+  ZvCabPutAtom(params.get(), "Flatten", ASAtomFromString("FormsAndFields"));
+  EXPECT_EQ(SimpleBookletFromCab(doc_.get(), params.get(), false), 1);
+  EXPECT_EQ(gImpositionFieldsOption, flattenBefore) << "the preference is the user's again";
+  AVDoc view = AVAppGetActiveDoc();
+  ASSERT_NE(view, nullptr);
+  const std::string out = Save(AVDocGetPDDoc(view), "flattened.pdf");
+  std::string words;
+  for (const WordsPage& page : PdfWords(out))
+    for (const PlacedWord& w : page.words) words += w.text + " ";
+  EXPECT_EQ(words, "Zoë Müller green Kraków ");
+  int blue = 0;
+  for (int sheet = 1; sheet <= PDDocGetNumPages(AVDocGetPDDoc(view)); ++sheet) {
+    int w = 0, h = 0;
+    const std::string rgb = RenderPixels(out, sheet, 36, &w, &h);
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+      if (static_cast<unsigned char>(rgb[i]) < 60 && static_cast<unsigned char>(rgb[i + 2]) > 200) ++blue;
+  }
+  EXPECT_GT(blue, 100) << "the stamp is drawn";
 }
 
 }  // namespace

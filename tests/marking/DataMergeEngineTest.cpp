@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,71 @@ TEST_F(DataMergeEngine, MasterCopiesPerRecord) {
   EXPECT_FALSE(DataMergeCheckDocumentPageCount(nullptr, params.get(), nullptr, 0, false, text, sizeof text));
   EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.14", {0}));
   EXPECT_TRUE(DataMergeCheckDocumentPageCount(nullptr, params.get(), nullptr, 2, false, text, sizeof text));
+}
+
+// A master page with a form: every record's page has widgets and a note of
+// its own pointing at it, its fields are fields of their own (typing on one
+// record changes no other), and the form lists those of the records only,
+// the master's going with the master page.
+TEST_F(DataMergeEngine, MasterCopiesHaveFieldsOfTheirOwn) {
+  const std::string data = WriteData("three.csv", "Name\nAda\nGrace\nEdsger\n");
+  ZvCabPtr params = Params(data, "Master");
+  const std::string in = MakeFixturePdf(
+      folder_ + "/form.pdf", {{"<< /MediaBox [0 0 300 400] /Annots [@0 @1 @2] >>", {"0 g"}}},
+      {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (x) /DA (/Helv 10 Tf 0 g) /Rect [10 10 90 30] /F 4 >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Btn /T (paid) /V /Off /AS /Off /Rect [10 40 30 60] /F 4 >>",
+       "<< /Type /Annot /Subtype /Text /Rect [100 100 120 120] >>"});
+  DocPtr doc = OpenPdf(in);
+  {
+    const CosDoc cos = PDDocGetCosDoc(doc.get());
+    PagePtr page(PDDocAcquirePage(doc.get(), 0));
+    const CosObj annots = CosDictGet(PDPageGetCosObj(page.get()), ASAtomFromString("Annots"));
+    const CosObj fields = CosNewArray(cos, false, 2);
+    for (ASTArraySize i = 0; i < 2; ++i) CosArrayPut(fields, i, CosArrayGet(annots, i));
+    const CosObj form = CosNewDict(cos, true, 1);
+    CosDictPut(form, ASAtomFromString("Fields"), fields);
+    CosDictPut(CosDocGetRoot(cos), ASAtomFromString("AcroForm"), form);
+  }
+  SPageMergeInfo* merge = NewPageMergeInfo();
+  char text[1000] = "";
+  const bool done = PerformDataMergeOnPDDoc(doc.get(), params.get(), false, merge, text, sizeof text);
+  DestroyPageMergeInfo(merge);
+  ASSERT_TRUE(done) << text;
+  ASSERT_EQ(PDDocGetNumPages(doc.get()), 3);
+  std::set<CosID> annotations;
+  std::set<std::string> pageFields;
+  for (ASInt32 p = 0; p < 3; ++p) {
+    PagePtr page(PDDocAcquirePage(doc.get(), p));
+    const CosObj dict = PDPageGetCosObj(page.get());
+    const CosObj annots = CosDictGet(dict, ASAtomFromString("Annots"));
+    ASSERT_EQ(CosArrayLength(annots), 3u) << p;
+    for (ASTArraySize i = 0; i < 3; ++i) {
+      const CosObj annot = CosArrayGet(annots, i);
+      annotations.insert(CosObjGetID(annot));
+      EXPECT_TRUE(CosObjEqual(CosDictGet(annot, ASAtomFromString("P")), dict)) << p << " " << i;
+      const CosObj t = CosDictGet(annot, ASAtomFromString("T"));
+      if (CosObjGetType(t) == CosString) {
+        ASTArraySize n = 0;
+        const char* bytes = CosStringValue(t, &n);
+        pageFields.insert(std::string(bytes, n));
+      }
+    }
+  }
+  EXPECT_EQ(annotations.size(), 9u) << "three records, three annotations each";
+  EXPECT_EQ(pageFields.size(), 6u) << "two fields of each record's own";
+  const CosObj form = CosDictGet(CosDocGetRoot(PDDocGetCosDoc(doc.get())), ASAtomFromString("AcroForm"));
+  const CosObj listed = CosDictGet(form, ASAtomFromString("Fields"));
+  std::set<std::string> formFields;
+  for (ASTArraySize i = 0; i < CosArrayLength(listed); ++i) {
+    ASTArraySize n = 0;
+    const char* bytes = CosStringValue(CosDictGet(CosArrayGet(listed, i), ASAtomFromString("T")), &n);
+    formFields.insert(std::string(bytes, n));
+  }
+  EXPECT_EQ(formFields, pageFields);
+  const std::string out = folder_ + "/form-merged.pdf";
+  SavePdf(doc.get(), out);
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_NE(PageText(out, 3).find("Edsger"), std::string::npos);
 }
 
 TEST_F(DataMergeEngine, MasterCopiesGetOneStreamPerRecordAndShareResources) {

@@ -163,8 +163,8 @@ TEST_F(PageInsertionTest, DuplicatedPageKeepsOwnEntriesOnly) {
     CosDictPut(dict, atom.Rotate, CosNewInteger(cos, false, 90));
     PDPageSetBox(page.get(), atom.TrimBox, ASFixedRect{10 * fixedOne, 190 * fixedOne, 190 * fixedOne, 10 * fixedOne});
   }
-  PDDocDuplicatePage(source_.get(), 2, 7, false);
-  PDDocDuplicatePage(source_.get(), 2, 8, true);
+  PDDocDuplicatePage(source_.get(), 2, 7, kPageCopyNoAnnots);
+  PDDocDuplicatePage(source_.get(), 2, 8, kPageCopyOwnAnnots);
   ASSERT_EQ(PDDocGetNumPages(source_.get()), 10);
   EXPECT_EQ(Marks(source_.get())[8], "% s2");
   PagePtr copy(PDDocAcquirePage(source_.get(), 8));
@@ -193,7 +193,7 @@ TEST_F(PageInsertionTest, CopiesFromOneReadingTakeThePagesResourcesAfresh) {
     PDPageSetBox(page.get(), atom.CropBox, ASFixedRect{5 * fixedOne, 195 * fixedOne, 195 * fixedOne, 5 * fixedOne});
     CosDictRemove(dict, atom.Resources);
   }
-  const SPageCopyPlan plan = PDDocReadPageCopyPlan(source_.get(), 2, true);
+  const SPageCopyPlan plan = PDDocReadPageCopyPlan(source_.get(), 2, kPageCopyOwnAnnots);
   PDDocDuplicatePageByPlan(source_.get(), plan, 7);
   const CosObj resources = CosNewDict(cos, true, 1);
   CosDictPut(dict, atom.Resources, resources);
@@ -214,3 +214,106 @@ TEST_F(PageInsertionTest, CopiesFromOneReadingTakeThePagesResourcesAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// "T" of a field as text.
+std::string FieldT(CosObj field) {
+  ASTArraySize n = 0;
+  const CosObj t = CosDictGet(field, ASAtomFromString("T"));
+  const char* bytes = CosObjGetType(t) == CosString ? CosStringValue(t, &n) : nullptr;
+  return bytes != nullptr ? std::string(bytes, n) : std::string();
+}
+
+// The names of the form's top-level fields, and of the kids of the one named
+// "person", as "a b | kid kid".
+std::string FormNames(PDDoc doc) {
+  const CosObj form = CosDictGet(CosDocGetRoot(PDDocGetCosDoc(doc)), atom.AcroForm);
+  const CosObj fields = CosDictGet(form, ASAtomFromString("Fields"));
+  std::string top, kids;
+  for (ASTArraySize i = 0; i < CosArrayLength(fields); ++i) {
+    const CosObj field = CosArrayGet(fields, i);
+    top += (top.empty() ? "" : " ") + FieldT(field);
+    if (FieldT(field) != "person") continue;
+    const CosObj k = CosDictGet(field, atom.Kids);
+    for (ASTArraySize j = 0; j < CosArrayLength(k); ++j) kids += (kids.empty() ? "" : " ") + FieldT(CosArrayGet(k, j));
+  }
+  return top + " | " + kids;
+}
+
+}  // namespace
+
+// A page copied twice with its annotations: each copy has annotation objects
+// of its own pointing at it (a note's pop-up stays its own note's), its
+// fields are fields of their own named as a second insertion names them,
+// listed where the originals are and holding the originals' values; a
+// widget of a parent field gets a copy of that field. A copy that takes over
+// the page's annotations (for page orders, which delete the original) points
+// them at itself.
+TEST_F(PageInsertionTest, CopiedPagesGetAnnotationsAndFieldsOfTheirOwn) {
+  const std::string path = MakeFixturePdf(
+      folder_ + "/form.pdf", {{"<< /MediaBox [0 0 200 200] /Annots [@2 @3 @4 @5] >>", {"% f0"}}},
+      {"<< /T (person) /Kids [] >>", "<< /FT /Tx /T (city) /V (Paris) >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /Rect [10 10 90 30] /F 4 >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (age) /V (36) /Parent @0 /Rect [10 40 90 60] /F 4 >>",
+       "<< /Type /Annot /Subtype /Widget /Parent @1 /Rect [10 70 90 90] /F 4 >>",
+       "<< /Type /Annot /Subtype /Text /Rect [100 100 120 120] >>"});
+  DocPtr doc = OpenPdf(path);
+  const CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj page0{};
+  {
+    PagePtr page(PDDocAcquirePage(doc.get(), 0));
+    page0 = PDPageGetCosObj(page.get());
+  }
+  const CosObj annots = CosDictGet(page0, atom.Annots);
+  // Links fixture objects cannot make: the form, the kid, the pop-up and /P.
+  const CosObj person = CosDictGet(CosArrayGet(annots, 1), atom.Parent);
+  CosArrayInsert(CosDictGet(person, atom.Kids), 0, CosArrayGet(annots, 1));
+  const CosObj popup = CosNewDict(cos, true, 3);
+  CosDictPut(popup, atom.Subtype, CosNewName(cos, false, ASAtomFromString("Popup")));
+  CosDictPut(popup, atom.Parent, CosArrayGet(annots, 3));
+  CosDictPut(CosArrayGet(annots, 3), ASAtomFromString("Popup"), popup);
+  CosArrayInsert(annots, 4, popup);
+  for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i)
+    CosDictPut(CosArrayGet(annots, i), ASAtomFromString("P"), page0);
+  const CosObj fields = CosNewArray(cos, false, 3);
+  CosArrayInsert(fields, 0, CosArrayGet(annots, 0));
+  CosArrayInsert(fields, 1, person);
+  CosArrayInsert(fields, 2, CosDictGet(CosArrayGet(annots, 2), atom.Parent));
+  const CosObj form = CosNewDict(cos, true, 1);
+  CosDictPut(form, ASAtomFromString("Fields"), fields);
+  CosDictPut(CosDocGetRoot(cos), atom.AcroForm, form);
+
+  PDDocDuplicatePage(doc.get(), 0, 0, kPageCopyOwnAnnots);
+  PDDocDuplicatePage(doc.get(), 0, 1, kPageCopyOwnAnnots);
+  ASSERT_EQ(PDDocGetNumPages(doc.get()), 3);
+  EXPECT_EQ(FormNames(doc.get()), "name person city name_2 city_2 name_3 city_3 | age age_2 age_3");
+  std::vector<CosObj> seen;
+  for (ASInt32 p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    PagePtr page(PDDocAcquirePage(doc.get(), p));
+    const CosObj dict = PDPageGetCosObj(page.get());
+    const CosObj list = CosDictGet(dict, atom.Annots);
+    ASSERT_EQ(CosArrayLength(list), 5u);
+    for (ASTArraySize i = 0; i < 5; ++i) {
+      const CosObj annot = CosArrayGet(list, i);
+      for (const CosObj other : seen) EXPECT_FALSE(CosObjEqual(annot, other)) << i;
+      seen.push_back(annot);
+      EXPECT_TRUE(CosObjEqual(CosDictGet(annot, ASAtomFromString("P")), dict)) << i;
+    }
+    EXPECT_TRUE(CosObjEqual(CosDictGet(CosArrayGet(list, 3), ASAtomFromString("Popup")), CosArrayGet(list, 4)));
+    EXPECT_TRUE(CosObjEqual(CosDictGet(CosArrayGet(list, 4), atom.Parent), CosArrayGet(list, 3)));
+    // The value of the copied field of the kid widget is the original's.
+    const CosObj city = CosDictGet(CosArrayGet(list, 2), atom.Parent);
+    ASTArraySize n = 0;
+    EXPECT_EQ(std::string(CosStringValue(CosDictGet(city, ASAtomFromString("V")), &n), 5), "Paris");
+  }
+
+  PDDocDuplicatePage(doc.get(), 2, 2, kPageCopyMovedAnnots);
+  PagePtr moved(PDDocAcquirePage(doc.get(), 3)), original(PDDocAcquirePage(doc.get(), 2));
+  const CosObj taken = CosDictGet(PDPageGetCosObj(moved.get()), atom.Annots);
+  EXPECT_TRUE(
+      CosObjEqual(CosArrayGet(taken, 0), CosArrayGet(CosDictGet(PDPageGetCosObj(original.get()), atom.Annots), 0)));
+  EXPECT_TRUE(CosObjEqual(CosDictGet(CosArrayGet(taken, 0), ASAtomFromString("P")), PDPageGetCosObj(moved.get())));
+  EXPECT_EQ(FormNames(doc.get()), "name person city name_2 city_2 name_3 city_3 | age age_2 age_3");
+}

@@ -328,7 +328,7 @@ TEST_F(ImpositionInfo, AClickSelectsThePlacedPageDrawsItInvertedAndListsTheSheet
 // view is drawn again, as on the first visible one.
 TEST_F(ImpositionInfo, ASelectionOnTheSecondVisibleSheetStaysInvertedOnRedraw) {
   AVDoc doc = OpenSheet();
-  PDDocDuplicatePage(AVDocGetPDDoc(doc), 0, 0, true);
+  PDDocDuplicatePage(AVDocGetPDDoc(doc), 0, 0, kPageCopyOwnAnnots);
   AVPageView view = AVDocGetPageView(doc);
   AVPageViewSetLayoutMode(view, kPDLayoutTwoPageLeft);
   QApplication::processEvents();
