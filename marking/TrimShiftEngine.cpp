@@ -394,7 +394,7 @@ bool NormalisePDPage(PDPage page, const ASFixedRect* clipRect, bool keepPosition
     prefix += buffer;
   }
   PrefixPageContents(page, prefix);
-  if (gApplyTr2Fix && TestTr2InPage(page) == 1) FixTr2InPage(page, false);
+  if (gApplyTr2Fix && TestTr2InPage(page) == 1) RepairTr2InPage(page, false);
   if (keepPosition || atOrigin) return true;
   for (const Box& box : boxes)
     if (box.present) CosDictRemove(PDPageGetCosObj(page), ASAtomFromString(box.name));
