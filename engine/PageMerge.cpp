@@ -699,7 +699,7 @@ void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixed
     ForceIgnoreInheritedPageObjects(page.get());
     ApplyCommonGroup(info, pageDict);
     CosDictPut(pageDict, atom.VELM_imposed_1, info->impositionDict);
-    if (info->tr2Seen && info->tr2FixMode) FixTr2InPage(page.get(), true);
+    if (info->tr2Seen && info->tr2FixMode) RepairTr2InPage(page.get(), true);
     PDPageNotifyContentsDidChange(page.get());
   }
   FinishCommon(info);
@@ -839,7 +839,7 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   }
   CosDictPut(pageDict, atom.VELM_imposed_1, info->impositionDict);
   const bool fixTr2 = info->tr2Seen && info->tr2FixMode;
-  if (fixTr2) FixTr2InPage(page, true);
+  if (fixTr2) RepairTr2InPage(page, true);
   // (A transfer-function fix may rewrite the contents: they are read again then.)
   if (derive && !fixTr2) StoreEndState(EndStateKey(page), end);
   PDPageNotifyContentsDidChange(page);

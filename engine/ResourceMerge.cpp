@@ -351,8 +351,9 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
     if (category == atom.XObject && CosObjGetType(value) == CosDict) {
       if (gApplyOPIFix) {
         if (merger->opiTable == nullptr) merger->opiTable = NewElementSeenTableWithExtra(2);
-        if (XObjectResourcesIncludesOPIWithFonts(merger->opiTable, value)) {
-          value = CloneXObjectResourcesForOPIBug(merger->opiTable, value);
+        const CosObj repaired = RepairOPIXObjects(merger->opiTable, value);
+        if (!CosObjEqual(repaired, value)) {
+          value = repaired;
           merger->cloned = true;
         }
       }

@@ -9,6 +9,7 @@
 #include "core/messages/MessageResources.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvPlatformFiles.h"
+#include "core/platform/ZvProcess.h"
 #include "core/privileged/ZvPriv.h"
 #include "core/privileged/ZvPrivProtocol.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -85,7 +86,8 @@ bool ReportRightsProblem(std::int32_t code) {
 
 void OfferToStart(const char* key, bool ticked) {
   AcrobatInstance* instance = NthAcrobatInstance(Installer().installAcrobatNumber);
-  bool start = ticked;
+  // A run that may start no program (headless) offers the start unticked.
+  bool start = ticked && !ZvProgramStartsRefused();
   if (SuccessDialog(GetSystemMessage(key), &start) && instance && LaunchAcrobatInstance(*instance) != 0)
     Message(GetSystemMessage("couldnotlaunch"));
 }

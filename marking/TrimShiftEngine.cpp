@@ -395,7 +395,7 @@ bool NormalisePDPage(PDPage page, const ASFixedRect* clipRect, bool keepPosition
   }
   // The move to the origin carries the page's annotations along.
   TransformPageContent(page, prefix);
-  if (gApplyTr2Fix && TestTr2InPage(page) == 1) FixTr2InPage(page, false);
+  if (gApplyTr2Fix && TestTr2InPage(page) == 1) RepairTr2InPage(page, false);
   if (keepPosition || atOrigin) return true;
   for (const Box& box : boxes)
     if (box.present) CosDictRemove(PDPageGetCosObj(page), ASAtomFromString(box.name));

@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <memory>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "host/api/HostErrorCodes.h"
 #include "pdf/ContentTokens.h"
 #include "pdf/CosCopy.h"
+#include "pdf/FormWalk.h"
 #include "pdf/Matrices.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/ResourceAccess.h"
@@ -150,125 +154,129 @@ ASBool FixCallback(void* data, PDPage, char* buffer, ASInt32* length, ASInt32 ca
 
 constexpr int kOPIDepth = 6;
 
-bool IsForm(CosObj o) {
-  return CosObjGetType(o) == CosStream && CosObjGetType(CosDictGet(CosStreamDict(o), atom.Subtype)) == CosName &&
-         CosNameValue(CosDictGet(CosStreamDict(o), atom.Subtype)) == atom.Form;
+// The questions this module asks the form walk.
+enum : int { kAskHoldsFonts = 1, kAskQualifies = 2 };
+
+// Whether the form's resources hold fonts: a "Font" dictionary, or through
+// the "XObject" dictionary a form whose resources hold fonts, within depth.
+bool FormHoldsFonts(SFormWalk* walk, CosObj form, int depth) {
+  if (depth < 0) return false;
+  return FormWalkAnswer(walk, kAskHoldsFonts, form, depth, [&] {
+    const CosObj resources = OwnResources(form);
+    if (CosObjGetType(ResourceCategory(resources, atom.Font)) == CosDict) return true;
+    return FormWalkAnyXObject(ResourceCategory(resources, atom.XObject),
+                              [&](CosObj v) { return FormWalkIsForm(v) && FormHoldsFonts(walk, v, depth - 1); });
+  });
 }
 
-bool FormQualifies(SElementSeenTable* table, CosObj form, int depth);
-
-// Enumerates a dictionary's values until visit answers true; answers whether it did.
-bool AnyValue(CosObj dict, const std::function<bool(CosObj)>& visit) {
-  if (CosObjGetType(dict) != CosDict) return false;
-  struct Ctx {
-    const std::function<bool(CosObj)>* visit;
-    bool found;
-  } ctx{&visit, false};
-  CosObjEnum(
-      dict,
-      [](CosObj, CosObj value, void* data) -> ASBool {
-        auto* c = static_cast<Ctx*>(data);
-        if ((*c->visit)(value)) {
-          c->found = true;
-          return false;
-        }
-        return true;
-      },
-      &ctx);
-  return ctx.found;
-}
-
-bool ResourcesHoldFonts(CosObj resources, int depth) {
-  if (CosObjGetType(resources) != CosDict || depth < 0) return false;
-  if (CosObjGetType(ResourceCategory(resources, atom.Font)) == CosDict) return true;
-  return AnyValue(ResourceCategory(resources, atom.XObject),
-                  [&](CosObj v) { return IsForm(v) && ResourcesHoldFonts(OwnResources(v), depth - 1); });
-}
-
-bool FormQualifies(SElementSeenTable* table, CosObj form, int depth) {
-  if (depth < 0 || !IsForm(form)) return false;
+bool ReadRemembered(SElementSeenTable* table, CosObj object, bool* answer) {
   void* extra = nullptr;
-  if (IsElementSeenExtra(table, form, &extra)) {
-    ASUns16 remembered = 0;
-    std::memcpy(&remembered, extra, sizeof remembered);
-    return remembered != 0;
-  }
-  bool qualifies;
-  if (CosDictKnown(CosStreamDict(form), atom.OPI)) {
-    qualifies = ResourcesHoldFonts(OwnResources(form), depth);
-  } else {
-    qualifies = AnyValue(ResourceCategory(OwnResources(form), atom.XObject),
-                         [&](CosObj v) { return FormQualifies(table, v, depth - 1); });
-  }
-  AddSeenElementExtra(table, form, &extra);
-  if (extra != nullptr) {
-    const ASUns16 value = qualifies ? 1 : 0;
-    std::memcpy(extra, &value, sizeof value);
-  }
+  if (table == nullptr || !IsElementSeenExtra(table, object, &extra)) return false;
+  ASUns16 remembered = 0;
+  std::memcpy(&remembered, extra, sizeof remembered);
+  *answer = remembered != 0;
+  return true;
+}
+
+void Remember(SElementSeenTable* table, CosObj object, bool answer) {
+  if (table == nullptr) return;
+  void* extra = nullptr;
+  AddSeenElementExtra(table, object, &extra);
+  if (extra == nullptr) return;
+  const ASUns16 value = answer ? 1 : 0;
+  std::memcpy(extra, &value, sizeof value);
+}
+
+// Whether a form holds OPI with fonts within depth. The walk answers each
+// form and depth once; the caller's table keeps the answers at the starting
+// depth (the forms a resource dictionary names) from one call to the next.
+bool FormQualifies(SFormWalk* walk, SElementSeenTable* table, CosObj form, int depth) {
+  if (depth < 0 || !FormWalkIsForm(form)) return false;
+  bool remembered = false;
+  if (depth == kOPIDepth && ReadRemembered(table, form, &remembered)) return remembered;
+  const bool qualifies = FormWalkAnswer(walk, kAskQualifies, form, depth, [&] {
+    if (CosDictKnown(CosStreamDict(form), atom.OPI)) return FormHoldsFonts(walk, form, depth);
+    return FormWalkAnyXObject(ResourceCategory(OwnResources(form), atom.XObject),
+                              [&](CosObj v) { return FormQualifies(walk, table, v, depth - 1); });
+  });
+  if (depth == kOPIDepth) Remember(table, form, qualifies);
   return qualifies;
 }
 
-bool DictQualifies(SElementSeenTable* table, CosObj xobjects, int depth) {
-  return AnyValue(xobjects, [&](CosObj v) { return FormQualifies(table, v, depth); });
+bool DictQualifies(SFormWalk* walk, SElementSeenTable* table, CosObj xobjects, int depth) {
+  return FormWalkAnyXObject(xobjects, [&](CosObj v) { return FormQualifies(walk, table, v, depth); });
 }
 
-CosObj CloneForOPI(SElementSeenTable* table, CosObj xobjects, int depth) {
-  if (depth < 1 || !DictQualifies(table, xobjects, depth)) return CopyObjIfDirect(xobjects);
-  const CosDoc doc = CosObjGetDoc(xobjects);
-  const CosObj out = CosNewDict(doc, false, 10);
-  struct Ctx {
-    SElementSeenTable* table;
-    CosObj out;
-    CosDoc doc;
-    int depth;
-  } ctx{table, out, doc, depth};
+// The entries of a dictionary, taken before objects are made beside them;
+// none for anything else.
+std::vector<std::pair<ASAtom, CosObj>> Entries(CosObj dict) {
+  std::vector<std::pair<ASAtom, CosObj>> entries;
+  if (CosObjGetType(dict) != CosDict) return entries;
   CosObjEnum(
-      xobjects,
-      [](CosObj key, CosObj value, void* data) -> ASBool {
-        auto* c = static_cast<Ctx*>(data);
-        const ASAtom name = CosNameValue(key);
-        if (!FormQualifies(c->table, value, c->depth)) {
-          CosDictPut(c->out, name, CopyObjIfDirect(value));
-          return true;
-        }
-        const CosObj copy = CopyStream(value);
-        const CosObj oldResources = OwnResources(value);
-        const CosObj resources = CosNewDict(c->doc, false, 10);
-        struct Inner {
-          Ctx* c;
-          CosObj resources;
-        } inner{c, resources};
-        if (CosObjGetType(oldResources) == CosDict) {
-          CosObjEnum(
-              oldResources,
-              [](CosObj k, CosObj v, void* d) -> ASBool {
-                auto* in = static_cast<Inner*>(d);
-                const ASAtom n = CosNameValue(k);
-                if (n == atom.Font && CosObjGetType(v) == CosDict) {
-                  const CosObj fonts = CosNewDict(in->c->doc, false, 10);
-                  CosObjEnum(
-                      v,
-                      [](CosObj fk, CosObj fv, void* fd) -> ASBool {
-                        CosDictPut(*static_cast<CosObj*>(fd), CosNameValue(fk), CopyObj(fv));
-                        return true;
-                      },
-                      const_cast<CosObj*>(&fonts));
-                  CosDictPut(in->resources, n, fonts);
-                } else if (n == atom.XObject && in->c->depth > 1) {
-                  CosDictPut(in->resources, n, CloneForOPI(in->c->table, v, in->c->depth - 1));
-                } else {
-                  CosDictPut(in->resources, n, CopyObjIfDirect(v));
-                }
-                return true;
-              },
-              &inner);
-        }
-        CosDictPut(CosStreamDict(copy), atom.Resources, resources);
-        CosDictPut(c->out, name, copy);
+      dict,
+      [](CosObj k, CosObj v, void* d) -> ASBool {
+        static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(d)->emplace_back(CosNameValue(k), v);
         return true;
       },
-      &ctx);
+      &entries);
+  return entries;
+}
+
+// A form copy whose resources are still to be made, at its nesting depth.
+struct PendingCopy {
+  CosObj original;
+  CosObj copy;
+  int depth;
+};
+
+// A new direct XObject dictionary in which each qualifying form is replaced
+// by its one copy: made at the first reach (and queued for its resources),
+// the same copy at every later one. Without room in the copy budget a form
+// stays as it is.
+CosObj CloneXObjects(SFormWalk* walk, SElementSeenTable* table, CosObj xobjects, int depth,
+                     std::deque<PendingCopy>* pending) {
+  const CosObj out = CosNewDict(CosObjGetDoc(xobjects), false, 10);
+  for (const auto& [name, value] : Entries(xobjects)) {
+    CosObj copy = FormWalkCopyOf(walk, value);
+    if (CosObjGetType(copy) == CosNull && FormQualifies(walk, table, value, depth)) {
+      // The stream, its resources and a copy of each font.
+      const int fonts = DictCountElements(ResourceCategory(OwnResources(value), atom.Font));
+      if (FormWalkTakeCopyBudget(walk, 2 + static_cast<std::size_t>(std::max(0, fonts)))) {
+        copy = CopyStream(value);
+        FormWalkRecordCopy(walk, value, copy);
+        pending->push_back({value, copy, depth});
+      }
+    }
+    CosDictPut(out, name, CosObjGetType(copy) == CosNull ? CopyObjIfDirect(value) : copy);
+  }
   return out;
+}
+
+// Gives a queued form copy its new resources: every entry copied when
+// direct, except "Font", which becomes a new dictionary with a copy of each
+// font, and "XObject", cloned one level deeper while the depth allows.
+void MakeCopyResources(SFormWalk* walk, SElementSeenTable* table, const PendingCopy& p,
+                       std::deque<PendingCopy>* pending) {
+  const CosDoc doc = CosObjGetDoc(p.copy);
+  const CosObj resources = CosNewDict(doc, false, 10);
+  for (const auto& [name, value] : Entries(OwnResources(p.original))) {
+    if (name == atom.Font && CosObjGetType(value) == CosDict) {
+      const CosObj fonts = CosNewDict(doc, false, 10);
+      CosObjEnum(
+          value,
+          [](CosObj fk, CosObj fv, void* fd) -> ASBool {
+            CosDictPut(*static_cast<CosObj*>(fd), CosNameValue(fk), CopyObj(fv));
+            return true;
+          },
+          const_cast<CosObj*>(&fonts));
+      CosDictPut(resources, name, fonts);
+    } else if (name == atom.XObject && p.depth > 1 && DictQualifies(walk, table, value, p.depth - 1)) {
+      CosDictPut(resources, name, CloneXObjects(walk, table, value, p.depth - 1, pending));
+    } else {
+      CosDictPut(resources, name, CopyObjIfDirect(value));
+    }
+  }
+  CosDictPut(CosStreamDict(p.copy), atom.Resources, resources);
 }
 
 }  // namespace
@@ -293,22 +301,50 @@ bool FixTr2InPage(PDPage page, bool testFirst) {
 
 bool XObjectResourcesIncludesOPIWithFonts(SElementSeenTable* table, CosObj xobjects) {
   InitGlobalAtomTable();
-  void* extra = nullptr;
-  if (IsElementSeenExtra(table, xobjects, &extra)) {
-    ASUns16 remembered = 0;
-    std::memcpy(&remembered, extra, sizeof remembered);
-    return remembered != 0;
-  }
-  const bool answer = DictQualifies(table, xobjects, kOPIDepth);
-  AddSeenElementExtra(table, xobjects, &extra);
-  if (extra != nullptr) {
-    const ASUns16 value = answer ? 1 : 0;
-    std::memcpy(extra, &value, sizeof value);
-  }
+  bool answer = false;
+  if (ReadRemembered(table, xobjects, &answer)) return answer;
+  FormWalkPtr walk(NewFormWalk());
+  answer = DictQualifies(walk.get(), table, xobjects, kOPIDepth);
+  Remember(table, xobjects, answer);
   return answer;
 }
 
 CosObj CloneXObjectResourcesForOPIBug(SElementSeenTable* table, CosObj xobjects) {
   InitGlobalAtomTable();
-  return CloneForOPI(table, xobjects, kOPIDepth);
+  FormWalkPtr walk(NewFormWalk());
+  if (!DictQualifies(walk.get(), table, xobjects, kOPIDepth)) return CopyObjIfDirect(xobjects);
+  // Breadth first, so that each form is copied where it is reached at the
+  // least depth, with the most of its nesting still to copy.
+  std::deque<PendingCopy> pending;
+  const CosObj out = CloneXObjects(walk.get(), table, xobjects, kOPIDepth, &pending);
+  while (!pending.empty()) {
+    const PendingCopy p = pending.front();
+    pending.pop_front();
+    MakeCopyResources(walk.get(), table, p, &pending);
+  }
+  return out;
+}
+
+bool ApplyOptionalRepair(const std::function<void()>& repair) {
+  try {
+    repair();
+    return true;
+  } catch (const HostException& e) {
+    const ASInt32 code = ErrGetCode(e.code());
+    if (e.system() == ErrSysNone && code == genErrNoMemory) throw;
+    if (e.system() == ErrSysPDDoc && code == pdErrCancelled) throw;
+    return false;
+  }
+}
+
+void RepairTr2InPage(PDPage page, bool testFirst) {
+  ApplyOptionalRepair([&] { FixTr2InPage(page, testFirst); });
+}
+
+CosObj RepairOPIXObjects(SElementSeenTable* table, CosObj xobjects) {
+  CosObj result = xobjects;
+  ApplyOptionalRepair([&] {
+    if (XObjectResourcesIncludesOPIWithFonts(table, xobjects)) result = CloneXObjectResourcesForOPIBug(table, xobjects);
+  });
+  return result;
 }

@@ -9,7 +9,14 @@
 // 2. Form XObjects with an "OPI" dictionary that use fonts: each gets a
 //    private copy of itself, its resources and its fonts, so that no font
 //    object is shared with other forms.
+//
+// Both are optional: the page prints without them. The engine runs them only
+// through RepairTr2InPage and RepairOPIXObjects, which follow the one rule of
+// an optional repair (ApplyOptionalRepair): a repair that cannot read what it
+// repairs leaves it as it is, and the work goes on.
 #pragma once
+
+#include <functional>
 
 #include "host/api/HostCalls.h"
 #include "pdf/PageAccess.h"
@@ -46,3 +53,19 @@ bool XObjectResourcesIncludesOPIWithFonts(SElementSeenTable* table, CosObj xobje
 // which each such form is replaced by a private copy with its own resources
 // and font copies (nesting up to 6 levels).
 CosObj CloneXObjectResourcesForOPIBug(SElementSeenTable* table, CosObj xobjects);
+
+// The one rule of every optional repair: runs it and answers true; when it
+// raises a host error (damaged content it cannot parse, a damaged object)
+// answers false, and whatever it repairs is left as it was (each repair
+// changes its object in one step at its end). Running out of memory and a
+// cancelled operation still pass on: they stop the work, not just the repair.
+bool ApplyOptionalRepair(const std::function<void()>& repair);
+
+// The render-mode-2 repair of an imposed page under the optional-repair rule:
+// with testFirst as FixTr2InPage; a page it cannot parse stays as it is.
+void RepairTr2InPage(PDPage page, bool testFirst);
+
+// The OPI repair of an XObject resource dictionary under the optional-repair
+// rule: the dictionary to use, the given one when it holds no such form or
+// the copies cannot be made.
+CosObj RepairOPIXObjects(SElementSeenTable* table, CosObj xobjects);

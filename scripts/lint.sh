@@ -26,6 +26,12 @@
 #     TransformPageContent, which moves the page's annotations with it.
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
+#   - No program is started outside core/platform/ZvProcess (whose
+#     ZvStartProgramDetached keeps the gate that refuses starts in headless
+#     runs) and the privileged helper's runner.
+#   - The optional content repairs run only through their gated entries
+#     (RepairTr2InPage, RepairOPIXObjects), which leave a page they cannot read
+#     as it is.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
 # against the merge base with main, using build-asan's compile commands; that
 # takes several seconds a file, so it is not part of the test command.
@@ -167,7 +173,28 @@ if [ -n "$hits" ]; then
   echo "$hits" >&2
 fi
 
-# 10. clang-tidy on the changed files, on request.
+# 10. Programs are started only by core/platform/ZvProcess (its gate refuses
+#    starts in headless runs) and core/privileged/ (the helper an install asks
+#    a password for, and the helper itself); tools and tests may start their
+#    own.
+starts='\b(fork|vfork|posix_spawnp?|execve|execvp?|execlp?|popen)\(|(std::|::|^\s*|[=(,!]\s*)system\(|QProcess|QDesktopServices'
+hits=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/platform/ZvProcess\.cpp|core/privileged/|tests/|[a-z]+/tools/)' |
+       xargs -d '\n' grep -nE "$starts" -- 2>/dev/null | grep -vE ':[0-9]+:\s*//' || true)
+if [ -n "$hits" ]; then
+  fail "these lines start a program themselves; use ZvStartProgramDetached or ZvOpenWithSystem (core/platform), which refuse in headless runs:"
+  echo "$hits" >&2
+fi
+
+# 11. The optional content repairs run through their gated entries, which
+#    leave what they cannot read as it is, never directly.
+hits=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(pdf/ContentWorkarounds\.(cpp|h)|tests/)' |
+       xargs -d '\n' grep -nE '\b(FixTr2InPage|CloneXObjectResourcesForOPIBug)\(' -- 2>/dev/null || true)
+if [ -n "$hits" ]; then
+  fail "these lines run an optional repair directly; call RepairTr2InPage or RepairOPIXObjects (pdf/ContentWorkarounds.h) instead:"
+  echo "$hits" >&2
+fi
+
+# 12. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

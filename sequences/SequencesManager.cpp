@@ -16,6 +16,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/persist/ZvCabPersist.h"
 #include "core/platform/ZvLaunch.h"
+#include "core/platform/ZvProcess.h"
 #include "core/text/Utf8.h"
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/DialogTrace.h"
@@ -143,7 +144,9 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void* button) {
     // A report that stops part way replaces nothing (the holder discards it).
     if (!SequencesWriteReport(file.get(), mode)) return WriteRefused(window, button, name->path);
   }
-  const bool open = ConfirmMessageUTF8(GetSystemMessage("uivf.seq.prompt.open.report"), 1) == 1;
+  // Opening the report starts another program: not offered where none may start.
+  const bool open =
+      !ZvProgramStartsRefused() && ConfirmMessageUTF8(GetSystemMessage("uivf.seq.prompt.open.report"), 1) == 1;
   std::string why;
   if (!CloseAndDestroyZvFile(file.release(), &why)) {
     ErrMessageUTF8(FormatSystemMessage("common.err.notwritten", {name->path, why}).c_str());

@@ -148,7 +148,19 @@ bool ZvRunProgramForOutput(const std::vector<std::string>& argv, std::size_t max
   return true;
 }
 
+namespace {
+bool gProgramStartsRefused = false;
+}  // namespace
+
+void ZvRefuseProgramStarts(bool refuse) { gProgramStartsRefused = refuse; }
+
+bool ZvProgramStartsRefused() { return gProgramStartsRefused; }
+
 bool ZvStartProgramDetached(const std::vector<std::string>& argv) {
+  if (gProgramStartsRefused) {
+    errno = EPERM;
+    return false;
+  }
   if (argv.empty() || argv[0].empty() || argv[0][0] != '/') return false;
   // Everything the children need is prepared before fork: after it only
   // fork, setsid, execve and _exit run, which are safe in a threaded process.

@@ -28,5 +28,18 @@ bool ZvRunProgramForOutput(const std::vector<std::string>& argv, std::size_t max
                            std::string* output, int* exitStatus);
 
 // Starts the program detached from this process (it is not waited for and
-// leaves no zombie). True when it was started.
+// leaves no zombie). True when it was started. Every program started for the
+// user (a file, folder or address opened with the desktop, another program
+// started) goes through here, and here alone the gate below is kept: while
+// program starts are refused it starts nothing and answers false (errno
+// EPERM).
 bool ZvStartProgramDetached(const std::vector<std::string>& argv);
+
+// The gate of programs started for the user. A headless run refuses them: no
+// one would see what they show, and a scripted run must not leave programs
+// behind or wait on them. The dialog framework's platform layer closes the
+// gate when it starts without windows; open at load. A question whose yes
+// would start a program is not asked while the gate is closed (it answers
+// no).
+void ZvRefuseProgramStarts(bool refuse);
+bool ZvProgramStartsRefused();

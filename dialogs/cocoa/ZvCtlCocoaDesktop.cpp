@@ -30,6 +30,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MFUtil.h"
 #include "core/platform/ZvPlatformUI.h"
+#include "core/platform/ZvProcess.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -338,6 +339,8 @@ void ZvCtlCocoaInstallDesktopHooks() {
     SetMessageNoUserToAsk(true);
     gNoUserInstalled = true;
   }
+  // Nor does anyone see a program started for him: a headless run starts none.
+  ZvRefuseProgramStarts(!windows);
   // Long work: Escape cancels in a window; a headless run reports its
   // progress on the standard error instead.
   if (windows) StatusBoxSetKeySource(&PollEscape, nullptr);
@@ -357,4 +360,5 @@ void ZvCtlCocoaRemoveDesktopHooks() {
   gAlertsInstalled = false;
   if (gNoUserInstalled) SetMessageNoUserToAsk(false);
   gNoUserInstalled = false;
+  ZvRefuseProgramStarts(false);
 }

@@ -5,7 +5,9 @@
 #include "EnglishMessages.h"
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
@@ -19,6 +21,7 @@
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "core/platform/ZvPlatformVersion.h"
+#include "core/platform/ZvProcess.h"
 #include "core/platform/ZvSandbox.h"
 #include "core/platform/ZvSystemInfo.h"
 #include "core/platform/ZvUuid.h"
@@ -352,6 +355,24 @@ TEST(Folders, OpenWithDefaultApplication) {
   EXPECT_EQ(MacNSOpenFileWithDefaultApp((dir / "missing.pdf").c_str()), 0);
   ASSERT_EQ(gOpened.size(), 1u);
   EXPECT_EQ(gOpened[0], file);
+}
+
+// The one gate of program starts: closed (a headless run), neither a
+// program nor the desktop's opener starts, whichever way it is asked; open,
+// the same start runs.
+TEST(Processes, ClosedGateStartsNoProgram) {
+  ScratchFolder dir;
+  const std::string mark = dir / "started";
+  const std::vector<std::string> touch = {"/bin/sh", "-c", "touch '" + mark + "'"};
+  ZvRefuseProgramStarts(true);
+  errno = 0;
+  EXPECT_FALSE(ZvStartProgramDetached(touch));
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_EQ(ZvOpenWithSystem(mark.c_str()), 0) << "the desktop's opener is a program started too";
+  EXPECT_TRUE(ZvProgramStartsRefused());
+  ZvRefuseProgramStarts(false);
+  EXPECT_FALSE(std::filesystem::exists(mark));
+  EXPECT_TRUE(ZvStartProgramDetached(touch)) << "the gate open, the same start runs";
 }
 
 TEST(SystemInfo, NamesAndLanguages) {

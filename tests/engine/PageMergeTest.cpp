@@ -106,6 +106,24 @@ TEST_F(PageMergeTest, FormPlacementTextIsExact) {
   EXPECT_EQ(CosObjGetType(CosDictGet(CosDictGet(formDict, atom.Resources), atom.Font)), CosDict);
 }
 
+// The render-mode-2 repair is optional: a placed page with "2 Tr" and a
+// damaged "0 0 cm" (which readers skip) that it cannot parse is placed as it
+// is instead of failing the sheet.
+TEST_F(PageMergeTest, AnOptionalRepairThatCannotParseThePageLeavesItAsItIs) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {"q 1 0 0 1 20 30 cm 0 0 cm BT 2 Tr /F1 12 Tf (Hi) Tj ET Q"}}});
+  {
+    PageMergeInfoPtr info(NewPageMergeInfo());
+    PageMergeSet2TrFixMode(info.get(), true);
+    PrepareForMergeToNewPage(info.get(), doc_.get());
+    MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+    EXPECT_NO_THROW(FinishMergeToNewPage(info.get(), 0, {0, Fx(100), Fx(200), 0}));
+  }
+  ASSERT_EQ(PDDocGetNumPages(doc_.get()), 2);
+  const std::string contents = PageContents(doc_.get(), 1);
+  EXPECT_NE(contents.find("(Hi) Tj"), std::string::npos) << contents;
+  EXPECT_EQ(contents.find("VELM_TrBugFix"), std::string::npos) << contents;
+}
+
 TEST_F(PageMergeTest, WrongStateRaisesOutOfOrder) {
   Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
   PageMergeInfoPtr info(NewPageMergeInfo());

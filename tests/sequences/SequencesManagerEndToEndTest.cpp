@@ -5,6 +5,7 @@
 // once the manager has closed and the idle procedure ran.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -130,6 +131,33 @@ TEST(SequencesManagerEndToEnd, AReportOrBackupThatCannotBeWrittenFailsTheScript)
     EXPECT_NE(out.find(c.cause), std::string::npos) << c.what << ": " << out;
     EXPECT_FALSE(std::filesystem::exists(folder + "/" + c.file.substr(0, c.file.find('/')))) << c.what;
   }
+}
+
+// A headless run starts no other program: Write report... writes the report
+// and does not ask whether to open it (its default, yes, started the
+// desktop's opener). An opener on the PATH that would leave a mark stays
+// unstarted.
+TEST(SequencesManagerEndToEnd, AHeadlessReportStartsNoProgram) {
+  const std::string folder = TestFolder("seq-manager-no-opener");
+  MakeNumberedTextPdf(folder + "/in.pdf", 1, 612, 792);
+  std::filesystem::create_directories(folder + "/bin");
+  const std::string opener = folder + "/bin/xdg-open";
+  std::ofstream(opener) << "#!/bin/sh\ntouch '" << folder << "/opened-by-xdg-open'\n";
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string oldPath = path != nullptr ? path : "";
+  setenv("PATH", (folder + "/bin:" + oldPath).c_str(), 1);
+  std::string out;
+  const int status = RunPdfhostScriptIn(folder,
+                                        "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Manage...\n"
+                                        "answer Report\nanswer \"Write report...\" Report:Mode=1\n"
+                                        "answer Save file=report.txt\nanswer Close\n",
+                                        &out);
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/report.txt"));
+  EXPECT_EQ(out.find("Open it now?"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/opened-by-xdg-open"));
 }
 
 }  // namespace
