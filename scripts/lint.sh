@@ -10,6 +10,8 @@
 #   - No file defines its own element builder for a dialog description (a
 #     Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
 #     dialogs/ZvCtlBuild.h, the one module that defines them.
+#   - No text is cut to a fixed byte length by a raw substr or resize (it can
+#     end inside a UTF-8 character): use UTF8Cut from core/text/Utf8Cut.h.
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
@@ -75,6 +77,20 @@ if command -v clang-format >/dev/null 2>&1 && clang-format --version | grep -qE 
   fi
 else
   echo "lint: clang-format 14 is not installed; formatting not checked"
+fi
+
+# 6. Texts are cut to a byte length through UTF8Cut only: a substr from 0 to a
+#    fixed length, a resize to a minimum or a resize guarded by a size check
+#    can end inside a UTF-8 character, which shows as an error instead of the
+#    text. A cut of bytes that are not text says so on its line
+#    ("// bytes, not text"); the privileged helper links no text library and
+#    cuts by hand.
+rawcut='\.substr\(0, *(k[A-Z][A-Za-z0-9]*|[0-9]+)\)|\.resize\(std::min\(|if \(([a-z][A-Za-z0-9_]*)\.size\(\) > [^)]+\) \2\.resize\('
+cuts=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' |
+       xargs -d '\n' grep -nE "$rawcut" -- 2>/dev/null | grep -v '// bytes, not text' || true)
+if [ -n "$cuts" ]; then
+  fail "these lines cut a text to a byte length by hand; use UTF8Cut (core/text/Utf8Cut.h), which keeps whole characters:"
+  echo "$cuts" >&2
 fi
 
 # 5. clang-tidy on the changed files, on request.

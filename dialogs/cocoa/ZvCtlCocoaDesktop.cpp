@@ -36,6 +36,17 @@
 #include "host/api/HostCalls.h"
 #include "host/api/HostException.h"
 
+// A typed panel offers its types only: a file of another type would be
+// refused after it was chosen.
+QString ZvCtlCocoaPanelFilter(unsigned flags) {
+  QStringList filters;
+  if (flags & kZvPanelTypePDF) filters << "PDF files (*.pdf *.PDF)";
+  if (flags & kZvPanelTypeXML) filters << "XML files (*.xml)";
+  if ((flags & kZvPanelTypeCSVText) == kZvPanelTypeCSVText) filters << "Text files (*.txt *.csv)";
+  else if (flags & kZvPanelTypeText) filters << "Text files (*.txt)";
+  return filters.join(";;");
+}
+
 namespace {
 
 // The alert's suggested size and the resource number of its icon.
@@ -105,17 +116,6 @@ int CopyToClipboard(const char* text) {
   return 1;
 }
 
-// Name filters for the panel flags; empty for any file.
-QString FilterFor(unsigned flags) {
-  QStringList filters;
-  if (flags & kZvPanelTypePDF) filters << "PDF files (*.pdf *.PDF)";
-  if (flags & kZvPanelTypeXML) filters << "XML files (*.xml)";
-  if ((flags & kZvPanelTypeCSVText) == kZvPanelTypeCSVText) filters << "Text files (*.txt *.csv)";
-  else if (flags & kZvPanelTypeText) filters << "Text files (*.txt)";
-  if (!filters.isEmpty()) filters << "All files (*)";
-  return filters.join(";;");
-}
-
 // Copies a path into the caller's buffer, always terminated; false when it does not fit.
 int PathToBuffer(const QString& path, char* buffer, std::size_t size) {
   if (path.isEmpty() || !buffer || size == 0) return 0;
@@ -142,14 +142,14 @@ int RunOpenPanel(const char* title, char* buffer, std::size_t size, unsigned fla
   QString path;
   if ((flags & kZvPanelFolders) && !(flags & kZvPanelFiles))
     path = QFileDialog::getExistingDirectory(nullptr, t, start);
-  else path = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
+  else path = QFileDialog::getOpenFileName(nullptr, t, start, ZvCtlCocoaPanelFilter(flags));
   return PathToBuffer(path, buffer, size);
 }
 
 int RunSavePanel(const char* title, char* buffer, std::size_t size, unsigned flags) {
   QString proposed = buffer && size ? QString::fromUtf8(buffer) : QString();
-  QString path =
-      QFileDialog::getSaveFileName(nullptr, QString::fromUtf8(title ? title : ""), proposed, FilterFor(flags));
+  QString path = QFileDialog::getSaveFileName(nullptr, QString::fromUtf8(title ? title : ""), proposed,
+                                              ZvCtlCocoaPanelFilter(flags));
   return PathToBuffer(path, buffer, size);
 }
 
