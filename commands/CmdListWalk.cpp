@@ -14,6 +14,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
+#include "core/text/Utf8Cut.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ bool FeaturesListChecker(SZvCab* collection, const char* list) {
     const char* nameStart = p;
     while (*p && !IsSpace(*p) && *p != ';' && *p != '[') ++p;
     std::string name(nameStart, p);
-    name.resize(std::min(name.size(), kMaxFeatureName));
+    name = UTF8Cut(std::move(name), kMaxFeatureName);
     while (IsSpace(*p)) ++p;
     std::string display;
     if (*p == '[') {

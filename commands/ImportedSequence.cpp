@@ -17,6 +17,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "core/xml/ZvCabXML.h"
+#include "core/text/Utf8Cut.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -42,9 +43,7 @@ constexpr short kMakeEditableId = 11;
 
 ImportedSequenceShowListProc gShowList = nullptr;
 
-std::string Cut(const std::string& text, std::size_t bytes) {
-  return text.substr(0, UTF8CutLength(text.c_str(), text.size(), bytes - 1));
-}
+std::string Cut(const std::string& text, std::size_t bytes) { return UTF8Cut(text, bytes - 1); }
 
 std::string StringOf(SZvCab* params, const char* key) {
   const char* text = params != nullptr ? ZvCabGetString(params, key) : nullptr;

@@ -16,6 +16,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/persist/ZvCabPersist.h"
 #include "core/text/Utf8.h"
+#include "core/text/Utf8Cut.h"
 #include "host/api/HostCalls.h"
 #include "pdf/DateStamps.h"
 
@@ -159,7 +160,7 @@ void AddCategoryItems(SZvCab* list, SZvCab* library, bool oem, SItemListForCateg
       return true;
     }
     std::string itemKey = oem ? std::string("*") + key : std::string(key);
-    if (itemKey.size() > kLongestOemKey) itemKey.resize(UTF8CutLength(itemKey.c_str(), itemKey.size(), kLongestOemKey));
+    itemKey = UTF8Cut(std::move(itemKey), kLongestOemKey);
     AddCategoryItem(list, name, itemKey);
     if (filter) ++filter->matched;
     return true;

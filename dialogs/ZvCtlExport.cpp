@@ -19,6 +19,7 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8Cut.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlLayout.h"
@@ -34,7 +35,7 @@ const char* KeyOf(SZvCtlElem* e) { return e->exportInfo ? e->exportInfo->key : n
 
 std::string TextOf(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* e, std::size_t maxBytes) {
   std::string text = MacCocoaDialogGetItemTextString(window, IdOf(data, e));
-  if (text.size() > maxBytes) text.resize(UTF8CutLength(text.c_str(), text.size(), maxBytes));
+  text = UTF8Cut(std::move(text), maxBytes);
   return text;
 }
 
@@ -470,8 +471,8 @@ static bool VerifyTree(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* fir
           } else if (hiddenByParent) {
             DebugBeep();
           }
-          const std::string range = ZvCtlElemRangeText(e);
-          ZvCtlElemRefused(window, data, e, range.empty() ? nullptr : range.c_str());
+          const std::string why = ZvCtlElemRefusalText(e);
+          ZvCtlElemRefused(window, data, e, why.empty() ? nullptr : why.c_str());
           return false;
         }
       }
@@ -508,6 +509,16 @@ std::string ZvCtlElemRangeText(const SZvCtlElem* elem) {
     FormatDouble4p(ex->doubleSecond, high, sizeof high);
     return FormatSystemMessage("common.field.range.real", {low, high});
   }
+  return {};
+}
+
+std::string ZvCtlElemRefusalText(const SZvCtlElem* elem) {
+  std::string range = ZvCtlElemRangeText(elem);
+  if (!range.empty()) return range;
+  const SZvCtlElemExportInfo* ex = elem ? elem->exportInfo : nullptr;
+  if (ex && elem->type == zvCtlEditText && (ex->kind == zvCtlExportAtom || ex->kind == zvCtlExportEditString) &&
+      ex->intSecond > 0)
+    return FormatSystemMessage("common.field.range.bytes", {ex->intSecond});
   return {};
 }
 

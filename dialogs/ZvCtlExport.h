@@ -45,6 +45,10 @@ void ZvCtlElemRefused(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem
 // The range a number field takes ("A whole number from 1 to 999."), empty for
 // other elements and for number fields without a range.
 std::string ZvCtlElemRangeText(const SZvCtlElem* elem);
+// Why a refused field's text was refused: its range, else the byte length a
+// text field takes; empty when the element says nothing more (a custom
+// verification that reports its own reason).
+std::string ZvCtlElemRefusalText(const SZvCtlElem* elem);
 
 // ---- Item lists ----
 void ZvCtlFillPulldownFromZvCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* list,

@@ -22,7 +22,12 @@ SZvCtlElem* AddPageScope(SZvCtlDialog* dialog, std::uint32_t groupFlags, SZvCtlE
   SZvCtlElem* group = ZvCtlStock_PageScope1(dialog, groupFlags, parent, total, current, current, scopeFlags,
                                             "Source:Range:RangeType", "Source:Range:From", "Source:Range:To",
                                             "Source:Range:EvenOdd", triangleKey, &ofPages, callback, userData);
-  if (!doc && ofPages) ZvCtlSetActionCallback(ofPages, zvCtlTrigInit, ZvCtlStock_PageScope2_OfPagesInitialise, nullptr);
+  // Built without a document (a palette), the page total follows the front
+  // document: at the open and whenever another document comes to the front.
+  if (!doc && ofPages) {
+    ZvCtlSetActionCallback(ofPages, zvCtlTrigInit, ZvCtlStock_PageScope2_OfPagesInitialise, nullptr);
+    ZvCtlSetActionCallback(ofPages, zvCtlTrigFrontDocChanged, ZvCtlStock_PageScope2_OfPagesInitialise, nullptr);
+  }
   return group;
 }
 

@@ -9,6 +9,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "core/text/Utf8Cut.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlLayout.h"
@@ -50,7 +51,7 @@ int SetInitialInfoText(SMacDialogInfo* window, int, int, void* userData) {
 void AppendCut(std::string& out, const char* separator, const char* piece) {
   if (!out.empty()) out += separator;
   out += piece;
-  if (out.size() > kJoinedLimit) out.resize(UTF8CutLength(out.c_str(), out.size(), kJoinedLimit));
+  out = UTF8Cut(std::move(out), kJoinedLimit);
 }
 
 }  // namespace

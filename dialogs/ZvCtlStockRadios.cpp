@@ -10,6 +10,7 @@
 #include "core/files/ZvFilePrompts.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MFUtil.h"
+#include "core/text/Utf8Cut.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
@@ -298,7 +299,7 @@ int ZvCtlStock_Directory_ButtonActions(SMacDialogInfo* window, int, int trigger,
   if (trigger == zvCtlTrigClick) {
     const int number = ZvCtlPlatformGetElemControlId(data, path);
     std::string start = MacCocoaDialogGetItemTextString(window, number);
-    if (start.size() > 1000) start.resize(1000);
+    start = UTF8Cut(std::move(start), 1000);
     std::string chosen(4096, '\0');
     const char* browsePrompt = ZvCabGetString(chooser, "E2");
     if (BrowseToDirectory(window, chosen.data(), chosen.size(), browsePrompt, start.c_str(), 0)) {

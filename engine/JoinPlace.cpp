@@ -11,6 +11,7 @@
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8Cut.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
@@ -180,7 +181,7 @@ void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetD
       if (id != ASAtomNull && time != nullptr && std::string(time).size() >= 3)
         tag = std::string("/ID /") + ASAtomGetString(id) + " /TS (" + time + ")";
       if (extra != nullptr && *extra != '\0') tag += (tag.empty() ? "" : " ") + std::string(extra);
-      if (tag.size() > 999) tag.resize(999);
+      tag = UTF8Cut(std::move(tag), 999);
       const ASFixedMatrix inverse = MatrixFromFloat(inverseDefault.a, inverseDefault.b, inverseDefault.c,
                                                     inverseDefault.d, inverseDefault.h, inverseDefault.v);
       AddCropMarksWithMatrix(merge.get(), FloatToFixed(x), FloatToFixed(y), FloatToFixed(x + placedW),

@@ -10,6 +10,7 @@
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8Cut.h"
 #include "engine/ShuffleParams.h"
 #include "pdf/PageAccess.h"
 
@@ -23,11 +24,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // bytes (never cutting a UTF-8 character) and "..." when it is longer.
 std::string QuotedRest(const char* from) {
   std::string rest(from);
-  if (rest.size() > 9) {
-    std::size_t cut = 9;
-    while (cut > 0 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
-    rest = rest.substr(0, cut) + "...";
-  }
+  if (rest.size() > 9) rest = UTF8Cut(std::move(rest), 9) + "...";
   return " \"" + rest + "\"";
 }
 

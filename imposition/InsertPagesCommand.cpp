@@ -27,6 +27,7 @@
 #include "dialogs/ZvCtlStockTabs.h"
 #include "host/api/HostCalls.h"
 #include "core/cabinet/ZvCabParams.h"
+#include "core/text/Utf8Cut.h"
 #include "imposition/DialogValues.h"
 #include "imposition/InsertPagesParams.h"
 #include "pdf/Units.h"
@@ -217,7 +218,7 @@ int InsertBlanksV4RangeChanged(SMacDialogInfo* window, int, int, void*) {
                               InsertKey::kNeverStored);
   const char* phrase = ZvCabGetStringR(described.get(), "0");
   std::string text = phrase ? phrase : "";
-  if (text.size() > 899) text.resize(899);
+  text = UTF8Cut(std::move(text), 899);
   DialogSetText(window, kWholeFileId, FormatSystemMessage("insert.desc.range.11", {text}));
   DialogSetText(window, kRestartFileId, GetSystemMessage("insert.desc.range.12"));
   DialogSetText(window, kStopFileId, GetSystemMessage("insert.desc.range.13"));

@@ -19,6 +19,7 @@
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8Cut.h"
 #include "engine/CropMarks.h"
 #include "host/api/HostException.h"
 #include "engine/ImposeSettings.h"
@@ -642,7 +643,7 @@ SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab*, SZvCab* params) {
   char text[1000] = "";
   ExportedPageSizeFormat(params, ManualKey::kSize, true, text, sizeof text);
   size += text;
-  if (size.size() > 999) size.resize(999);
+  size = UTF8Cut(std::move(size), 999);
   PutLine(lines, size);
   return lines;
 }

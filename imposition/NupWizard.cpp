@@ -15,6 +15,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/mfutil/MFUtil.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8Cut.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -408,7 +409,7 @@ std::string NupAlignFormatFeedbackForAlignDialog(SZvCab* values) {
   const std::string text = FormatSystemMessage(
       "dlg.nupalign.75",
       {PageAlignDescription(NupGetFrontAlignment(values)), PageAlignDescription(NupGetVisualBackAlignment(values))});
-  return text.substr(0, 999);
+  return UTF8Cut(text, 999);
 }
 
 constexpr short kAlignFeedbackId = 300;
@@ -583,9 +584,9 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
   }
   const bool fitMode = local.scaling == kNupToFit;
   if (local.useScale && fitMode) layout += FormatSystemMessage("uiimp.3.layoutscale", {100.0 * chosen.scale});
-  count.layoutText = layout.substr(0, 270);
+  count.layoutText = UTF8Cut(layout, 270);
   if (failure == kNupLayoutTooManySheets) {
-    count.sheetsText = (count.sheetsText + GetSystemMessage("uiimp.3.layouttoomany")).substr(0, 300);
+    count.sheetsText = UTF8Cut(count.sheetsText + GetSystemMessage("uiimp.3.layouttoomany"), 300);
     return count;
   }
   count.ok = true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8Cut.h"
 #include "host/api/HostCalls.h"
 #include "installer/InstallerDiscovery.h"
 #include "installer/InstallerPlugins.h"
@@ -64,9 +65,9 @@ int PassedPluginLanguageTest(PluginCollection* collection, PluginGroup* group, c
   const ASAtom current = gSystemMessageTable ? GetMessageTableCurrentLang(gSystemMessageTable) : ASAtomNull;
   if (current == ASAtomNull || f->languages.empty()) return 1;
   std::string list = " " + f->languages + " ";
-  if (list.size() > 298) list.resize(298);
+  list = UTF8Cut(std::move(list), 298);
   std::string language = std::string(" ") + ASAtomGetString(current) + " ";
-  if (language.size() > 98) language.resize(98);
+  language = UTF8Cut(std::move(language), 98);
   if (list.find(language) != std::string::npos) return 1;
   return Confirm(GetSystemMessage("confirm.nolang"));
 }

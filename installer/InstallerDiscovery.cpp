@@ -14,6 +14,7 @@
 #include "core/messages/MessageTable.h"
 #include "host/folders/HostFolders.h"
 #include "core/platform/ZvProcess.h"
+#include "core/text/Utf8Cut.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerUi.h"
 
@@ -191,7 +192,7 @@ int ClassifyAcrobat(AcrobatInstance* record, std::string* details) {
   if (!ParsePdfhostVersion(output, &major, &minor, &patch) || major == 0) {
     if (details) {
       std::string shown = output.substr(0, output.find('\n'));
-      if (shown.size() > 100) shown.resize(100);
+      shown = UTF8Cut(std::move(shown), 100);
       *details = "Parse version (" + shown + ") fail";
     }
     return 0;

@@ -11,6 +11,7 @@
 
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerDiscovery.h"
+#include "core/text/Utf8Cut.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
-std::string Cut(std::string text, std::size_t bytes) {
-  if (text.size() > bytes) text.resize(bytes);
-  return text;
-}
+std::string Cut(std::string text, std::size_t bytes) { return UTF8Cut(std::move(text), bytes); }
 
 PluginGroup* NewGroup(PluginCollection* c, const std::string& name) {
   auto group = std::make_unique<PluginGroup>();

@@ -8,6 +8,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8Cut.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -250,7 +251,7 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
 
 // "title" followed by the text of the item the atom names.
 std::string ChoiceLine(const char* titleKey, const char* itemKey) {
-  return (std::string(GetSystemMessage(titleKey)) + GetSystemMessage(itemKey)).substr(0, 999);
+  return UTF8Cut(std::string(GetSystemMessage(titleKey)) + GetSystemMessage(itemKey), 999);
 }
 
 }  // namespace
@@ -354,7 +355,7 @@ SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* cab) {
       break;
     default:
       ExportedPageSizeFormat(cab, kFixPageSizesFixedSizeKey, true, text, sizeof text);
-      Line(lines, (std::string(GetSystemMessage("fixpagesize.size.title")) + text).substr(0, 999));
+      Line(lines, UTF8Cut(std::string(GetSystemMessage("fixpagesize.size.title")) + text, 999));
       break;
   }
   static const char* const kActions[] = {"fixpagesize.action.allsame", "fixpagesize.action.enlarge",

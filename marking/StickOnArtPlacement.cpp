@@ -12,6 +12,7 @@
 #include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
+#include "core/text/Utf8Cut.h"
 #include "engine/Alignment.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeSettings.h"
@@ -59,11 +60,7 @@ ASFixedPoint ArtSize(PDDoc artDoc, ASInt32 artIndex, SZvCab* params) {
 }
 
 void Line(SZvCab* description, std::string text) {
-  if (text.size() > kLineLimit) {
-    std::size_t cut = kLineLimit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
-    text.resize(cut);
-  }
+  text = UTF8Cut(std::move(text), kLineLimit);
   ZvCabPutStringCopy(description, "", text.c_str());
 }
 

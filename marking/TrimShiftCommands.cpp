@@ -10,6 +10,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8Cut.h"
 #include "marking/PageToolsDialogParts.h"
 #include "marking/TrimShiftEngine.h"
 #include "marking/TrimShiftParams.h"
@@ -107,7 +108,7 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* cab) {
     } else if (trim == kTrimUniform) {
       char size[1000];
       ExportedPageSizeFormat(cab, kTrimShiftFixedSizeKey, true, size, sizeof size);
-      Line(lines, (std::string(GetSystemMessage("uiimp.5.5")) + size).substr(0, 999));
+      Line(lines, UTF8Cut(std::string(GetSystemMessage("uiimp.5.5")) + size, 999));
     } else {
       Line(lines, GetSystemMessage("uiimp.5.2"));
     }

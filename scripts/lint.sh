@@ -24,6 +24,8 @@
 #   - No file outside pdf/PageTransforms and the listed ones puts a prefix in
 #     front of a page's contents: content moved in place goes through
 #     TransformPageContent, which moves the page's annotations with it.
+#   - No text is cut to a fixed byte length by a raw substr or resize (it can
+#     end inside a UTF-8 character): use UTF8Cut from core/text/Utf8Cut.h.
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
 #   - No program is started outside core/platform/ZvProcess (whose
@@ -194,7 +196,21 @@ if [ -n "$hits" ]; then
   echo "$hits" >&2
 fi
 
-# 12. clang-tidy on the changed files, on request.
+# 12. Texts are cut to a byte length through UTF8Cut only: a substr from 0 to a
+#    fixed length, a resize to a minimum or a resize guarded by a size check
+#    can end inside a UTF-8 character, which shows as an error instead of the
+#    text. A cut of bytes that are not text says so on its line
+#    ("// bytes, not text"); the privileged helper links no text library and
+#    cuts by hand.
+rawcut='\.substr\(0, *(k[A-Z][A-Za-z0-9]*|[0-9]+)\)|\.resize\(std::min\(|if \(([a-z][A-Za-z0-9_]*)\.size\(\) > [^)]+\) \2\.resize\('
+cuts=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' |
+       xargs -d '\n' grep -nE "$rawcut" -- 2>/dev/null | grep -v '// bytes, not text' || true)
+if [ -n "$cuts" ]; then
+  fail "these lines cut a text to a byte length by hand; use UTF8Cut (core/text/Utf8Cut.h), which keeps whole characters:"
+  echo "$cuts" >&2
+fi
+
+# 13. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

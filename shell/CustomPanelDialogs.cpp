@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kNameLength = 199;
+constexpr int kNameLength = static_cast<int>(kPanelNameMaxBytes);
 
 // The saved panel names as shown, sorted.
 SZvCab* SavedPanelCaptionList() {

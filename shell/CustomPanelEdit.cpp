@@ -87,7 +87,7 @@ int PanelNameOkClick(SMacDialogInfo* window, int, int, void* current) {
 
 // Asks for a usable new panel name; empty after Cancel.
 std::string AskNewPanelName(const char* promptKey, const char* initial, const char* current) {
-  char buffer[kLabelBytes] = "";
+  char buffer[kPanelNameMaxBytes + 1] = "";
   if (!ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, initial, GetSystemMessage(promptKey),
                                   GetSystemMessage("uivfctl2a.28"), &PanelNameOkClick, const_cast<char*>(current)))
     return {};
@@ -290,7 +290,7 @@ void FlexibuttonGlobalMenuItems(SMacDialogInfo*, SFlexibuttonInfo* info, SFlexib
       break;
     }
     case kFlexMenuAddPanelButton: {
-      char name[100] = "";
+      char name[kPanelNameMaxBytes + 1] = "";
       bool replace = false;
       if (RunSelectPanelDialog(name, sizeof name, &replace)) {
         std::string action = replace ? "ReplacePanel::" : "OpenPanel::";

@@ -3,6 +3,7 @@
 
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "core/text/Utf8Cut.h"
 #include "shell/CustomPanelInsert.h"
 #include "shell/PanelRequests.h"
 
@@ -363,7 +364,7 @@ void CreateFlexibuttonsFromFlexiQuads(SFlexibuttonInfo* info, const SFlexiQuad* 
   for (const SFlexiQuad* row = table; row->code; ++row) {
     SFlexiQuadFields q;
     const char* parts[4] = {row->code, row->label, row->arg1, row->arg2};
-    for (int i = 0; i < 4; ++i) q.f[i] = std::string(parts[i] ? parts[i] : "").substr(0, kFlexQuadFieldMax);
+    for (int i = 0; i < 4; ++i) q.f[i] = UTF8Cut(parts[i] ? parts[i] : "", kFlexQuadFieldMax);
     if (SFlexibuttonElem* made = CreateFlexElemFromSplitQuadLine(q, info, nullptr)) {
       SFlexibuttonElem* tail = made;
       while (tail->next) tail = tail->next;

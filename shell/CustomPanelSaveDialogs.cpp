@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kNameLength = 199;
+constexpr int kNameLength = static_cast<int>(kPanelNameMaxBytes);
 
 int RunModal(SZvCtlDialog* d, SZvCab* values, const char* positions) {
   ZvCtlDataPtr data(ZvCtlCreateData(d));

@@ -7,7 +7,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "core/persist/ZvCabPersist.h"
-#include "core/text/Utf8.h"
+#include "core/text/Utf8Cut.h"
 #include "shell/CustomPanelModel.h"
 #include "shell/ImpMenus.h"
 
@@ -40,11 +40,6 @@ bool WritePanels(F&& edit) {
 
 ZvCabPtr ReadPanels() {
   return ZvCabPtr(ZvCabPersistGetCabRead(ZvCabPersistUpdateIfOutOfDate(VFPanelsPersist()), kPanelsKey));
-}
-
-std::string CutUtf8(const char* text, size_t limit) {
-  const size_t length = std::strlen(text);
-  return std::string(text, UTF8CutLength(text, length, limit));
 }
 
 }  // namespace
@@ -129,9 +124,9 @@ std::string GetUniquePanelNameNotAlreadySaved(const char* base) {
   auto used = [&](const std::string& name) {
     return std::find(captions.begin(), captions.end(), name) != captions.end();
   };
-  std::string name = CutUtf8(base ? base : "", 199);
+  std::string name = UTF8Cut(base ? base : "", kPanelNameMaxBytes);
   if (!used(name)) return name;
-  const std::string stem = CutUtf8(base ? base : "", 169);
+  const std::string stem = UTF8Cut(base ? base : "", kPanelNameMaxBytes - 30);
   for (int n = 2;; ++n) {
     name = stem + " " + std::to_string(n);
     if (!used(name)) return name;

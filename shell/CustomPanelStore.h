@@ -3,6 +3,7 @@
 // and the look-ups that dialogs and menus use.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,13 @@ std::vector<std::string> SavedPanelNames();
 // The saved names as shown (the custom control panel by its caption), sorted
 // in byte order.
 std::vector<std::string> SavedPanelDisplayNamesSorted();
-// The base cut to 199 bytes when no saved panel shows that caption, else the
-// base cut to 169 bytes, a blank and the first free number from 2.
+// The longest panel name stored, in bytes: every field and buffer that holds
+// a panel name (the name prompts, the panel choosers, a button that opens a
+// panel) takes this many bytes, so a name that was saved can be named again.
+inline constexpr std::size_t kPanelNameMaxBytes = 199;
+
+// The base cut to kPanelNameMaxBytes when no saved panel shows that caption,
+// else the base cut 30 bytes shorter, a blank and the first free number from 2.
 std::string GetUniquePanelNameNotAlreadySaved(const char* base);
 bool CustomControlPanelExists();
 void DeleteCustomControlPanelDefinition();

@@ -14,6 +14,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "core/text/Utf8Cut.h"
 #include "pdf/pagesizes/PageSizeCab.h"
 
 namespace {
@@ -51,7 +52,7 @@ void CopyField(char (&field)[N], const char* text, std::size_t limit) {
 
 std::string ExportedPageSizeOrientationKey(const char* key) {
   std::string base = key ? key : "";
-  if (base.size() > kOrientationKeyLimit) base.resize(kOrientationKeyLimit);
+  base = UTF8Cut(std::move(base), kOrientationKeyLimit);
   return base + "Orientation";
 }
 

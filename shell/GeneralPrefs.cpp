@@ -13,6 +13,7 @@
 #include "core/fonts/PlatFont.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MfContentsStreamer.h"
+#include "core/text/Utf8Cut.h"
 #include "dialogs/ZvCtlActions.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ResourceMerge.h"
@@ -110,7 +111,7 @@ bool AnyPerImpositionOverrides(SZvCab* cab) {
 
 void PerImpositionOverridesDescriber(SZvCab* description, SZvCab* params) {
   auto line = [&](std::string text) {
-    if (text.size() > 1000) text.resize(1000);
+    text = UTF8Cut(std::move(text), 1000);
     ZvCabPutStringCopy(description, "", text.c_str());
   };
   const char* bad = "common.unknownorbad";

@@ -21,6 +21,7 @@
 #include "dialogs/status/StatusBox.h"
 #include "commands/CommandSeams.h"
 #include "core/glue/Holders.h"
+#include "core/text/Utf8Cut.h"
 #include "engine/ImposeSettings.h"
 #include "engine/ImposedRead.h"
 #include "pdf/CosCopy.h"
@@ -130,7 +131,7 @@ CosObj EntryAt(CosObj list, ASInt32 index) {
 }
 
 std::string CutOnCharacter(std::string text, std::size_t limit) {
-  if (text.size() > limit) text.resize(UTF8CutLength(text.c_str(), text.size(), limit));
+  text = UTF8Cut(std::move(text), limit);
   return text;
 }
 

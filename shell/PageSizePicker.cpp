@@ -273,7 +273,9 @@ SZvCtlElem* OkButton(SZvCtlDialog* d, bool nameRequired, std::uint32_t flags) {
   return ok;
 }
 
-bool DoAddBlankPageSizeDialog(SZvCab* cab, bool nameRequired) {
+// kOkId once a size was added, kBackId for the previous dialog, kCancelId to
+// leave the page sizes altogether.
+int DoAddBlankPageSizeDialog(SZvCab* cab, bool nameRequired) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.newcustomsize.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.1"), nullptr);
@@ -283,14 +285,17 @@ bool DoAddBlankPageSizeDialog(SZvCab* cab, bool nameRequired) {
   ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.6"), nullptr);
   OkButton(d, nameRequired, zvCtlFlag_SameRow);
-  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd,
-                   kBackId);
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId),
+                   zvCtlTrigClick, zvCtlActEnd, kBackId);
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", 0, kCancelId), zvCtlTrigClick,
+                   zvCtlActEnd, kCancelId);
   // A refused size keeps the user in this dialog to mend it.
   for (;;) {
-    if (RunModal(d, cab) != kOkId) return false;
+    const int result = RunModal(d, cab);
+    if (result != kOkId) return result == kBackId ? kBackId : kCancelId;
     if (AddBlankPageSize(cab, ZvCabGetString(cab, "Name"), ZvCabGetDouble(cab, "Width", 0),
                          ZvCabGetDouble(cab, "Height", 0)))
-      return true;
+      return kOkId;
   }
 }
 
@@ -761,7 +766,8 @@ bool DoMoreSizesDialog(SZvCab* cab, bool backgroundsAllowed, bool nameRequired) 
     } else if (what == ASAtomFromString("Review")) {
       if (DoReviewPageSizeDialog(cab)) return true;
     } else {
-      if (DoAddBlankPageSizeDialog(cab, nameRequired)) return true;
+      const int result = DoAddBlankPageSizeDialog(cab, nameRequired);
+      if (result != kBackId) return result == kOkId;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include "core/glue/ViewGlue.h"
 
 #include "core/glue/TextGlue.h"
+#include "core/text/Utf8.h"
 #include "host/api/HostException.h"
 
 #include <algorithm>
@@ -32,9 +33,9 @@ void AVWindowGetTitleUTF8(AVWindow window, char* dst, std::size_t dstLen) {
   AVWindowGetTitle(window, text.get());
   std::unique_ptr<ASUTF16Val, HostFree> utf8(ASTextGetUnicodeCopy(text.get(), kUTF8));
   const char* bytes = utf8 ? reinterpret_cast<const char*>(utf8.get()) : "?";
-  const std::size_t n = std::min(std::strlen(bytes), dstLen - 1);
-  std::memcpy(dst, bytes, n);
-  dst[n] = '\0';
+  // Cut on a whole character: a title cut inside one is not UTF-8 and shows
+  // as an error in place of the title.
+  UTF8CopyTerm(dst, dstLen, bytes);
 }
 
 void ZvGlueAVToolButtonSetLabelText(AVToolButton button, ASText label, AVToolButtonLabelPriority priority) {

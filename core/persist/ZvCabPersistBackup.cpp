@@ -25,6 +25,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvPlatformFiles.h"
+#include "core/text/Utf8Cut.h"
 #include "host/api/HostCalls.h"
 #include "host/files/SafeFiles.h"
 
@@ -243,7 +244,7 @@ SZvCab* ZvCabPersistBackupFileListForYear(const char* yearFolder) {
       local.tm_sec = second;
       local.tm_isdst = -1;
       const std::time_t when = std::mktime(&local);
-      if (caption.size() > 99) caption.resize(99);
+      caption = UTF8Cut(std::move(caption), 99);
       caption += " (" + LocalTimeText("%c", when) + ")";
     }
     ZvCtlAddListItemToCab(list.get(), caption.c_str(), ASAtomFromString(path.c_str()));

@@ -10,6 +10,7 @@
 #include "core/platform/ZvBufferText.h"
 #include "core/platform/ZvLaunch.h"
 #include "core/text/Utf8.h"
+#include "core/text/Utf8Cut.h"
 
 namespace {
 
@@ -87,11 +88,11 @@ std::string ZvPercentEncode(const std::string& value, std::size_t limit) {
 
 std::string ZvSubstituteUrl(const std::string& urlTemplate,
                             const std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::string url = urlTemplate.substr(0, kTemplateLimit);
+  std::string url = UTF8Cut(urlTemplate, kTemplateLimit);
   for (const auto& [pattern, value] : pairs) {
     if (pattern.empty()) continue;
     const std::string inserted =
-        url.rfind(pattern, 0) == 0 ? value.substr(0, kValueLimit) : ZvPercentEncode(value, kValueLimit);
+        url.rfind(pattern, 0) == 0 ? UTF8Cut(value, kValueLimit) : ZvPercentEncode(value, kValueLimit);
     std::string next;
     std::size_t from = 0;
     for (std::size_t at = url.find(pattern); at != std::string::npos; at = url.find(pattern, from)) {
@@ -101,7 +102,7 @@ std::string ZvSubstituteUrl(const std::string& urlTemplate,
     }
     next.append(url, from, std::string::npos);
     url = std::move(next);
-    if (url.size() > kUrlLimit) url.resize(kUrlLimit);
+    url = UTF8Cut(std::move(url), kUrlLimit);
   }
   return url;
 }

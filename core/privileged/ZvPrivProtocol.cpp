@@ -72,9 +72,19 @@ std::string ZvPrivEncodeRequest(const std::vector<std::string>& args) {
   return frame;
 }
 
+// The length of the reason's first bytes within the limit, ending on a whole
+// UTF-8 character (the reason may hold a path). The helper program links no
+// text library, so the cut is made here.
+static std::size_t ReasonLength(const std::string& reason) {
+  if (reason.size() <= kZvPrivMaxReasonBytes) return reason.size();
+  std::size_t cut = kZvPrivMaxReasonBytes;
+  while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
 std::string ZvPrivEncodeReply(int status, const std::string& reason) {
   std::string frame = std::to_string(status < 0 ? 0 : status) + "\n";
-  AppendField(&frame, reason.size() > kZvPrivMaxReasonBytes ? reason.substr(0, kZvPrivMaxReasonBytes) : reason);
+  AppendField(&frame, reason.substr(0, ReasonLength(reason)));
   return frame;
 }
 

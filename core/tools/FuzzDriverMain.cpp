@@ -44,7 +44,7 @@ std::string Mutate(std::string s, std::mt19937_64& rng) {
         break;
     }
   }
-  if (s.size() > 4096) s.resize(4096);
+  if (s.size() > 4096) s.resize(4096);  // bytes, not text
   return s;
 }
 

@@ -5,6 +5,8 @@
 // "alert-caution.svg", "alert-stop.svg").
 #pragma once
 
+#include <QString>
+
 #include "core/messages/MessageOutput.h"
 
 struct SZvCab;
@@ -19,6 +21,9 @@ int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* butt
 // cabinet is lent; null keeps no place).
 int ZvCtlCocoaAlertWithPositions(const char* title, const char* text, const char* const* buttons, int count,
                                  SZvCab* positions, EAutoMessageType kind = kAutoMessageNote);
+// The name filters of a file panel for its type flags (kZvPanelType... of
+// core/platform): the types named, no "All files"; empty for any file.
+QString ZvCtlCocoaPanelFilter(unsigned flags);
 // The bundle picture an alert of that kind shows in its icon element (empty:
 // the element's own resource).
 const char* ZvCtlCocoaAlertPicture(EAutoMessageType kind);

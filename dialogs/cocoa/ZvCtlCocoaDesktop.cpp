@@ -40,6 +40,17 @@
 #include "host/api/HostCalls.h"
 #include "host/api/HostException.h"
 
+// A typed panel offers its types only: a file of another type would be
+// refused after it was chosen.
+QString ZvCtlCocoaPanelFilter(unsigned flags) {
+  QStringList filters;
+  if (flags & kZvPanelTypePDF) filters << "PDF files (*.pdf *.PDF)";
+  if (flags & kZvPanelTypeXML) filters << "XML files (*.xml)";
+  if ((flags & kZvPanelTypeCSVText) == kZvPanelTypeCSVText) filters << "Text files (*.txt *.csv)";
+  else if (flags & kZvPanelTypeText) filters << "Text files (*.txt)";
+  return filters.join(";;");
+}
+
 namespace {
 
 // The alert's suggested size and the resource number of its icon.
@@ -109,17 +120,6 @@ int CopyToClipboard(const char* text) {
   return 1;
 }
 
-// Name filters for the panel flags; empty for any file.
-QString FilterFor(unsigned flags) {
-  QStringList filters;
-  if (flags & kZvPanelTypePDF) filters << "PDF files (*.pdf *.PDF)";
-  if (flags & kZvPanelTypeXML) filters << "XML files (*.xml)";
-  if ((flags & kZvPanelTypeCSVText) == kZvPanelTypeCSVText) filters << "Text files (*.txt *.csv)";
-  else if (flags & kZvPanelTypeText) filters << "Text files (*.txt)";
-  if (!filters.isEmpty()) filters << "All files (*)";
-  return filters.join(";;");
-}
-
 // The chosen path, whole (a cut path would name another file); false when none was chosen.
 int PathChosen(const QString& chosen, std::string* path) {
   if (chosen.isEmpty() || path == nullptr) return 0;
@@ -166,15 +166,15 @@ int RunOpenPanel(const char* title, std::string* path, unsigned flags) {
     panel.setProxyModel(new ProgramsOnly(&panel));
     if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty()) chosen = panel.selectedFiles().first();
   } else {
-    chosen = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
+    chosen = QFileDialog::getOpenFileName(nullptr, t, start, ZvCtlCocoaPanelFilter(flags));
   }
   return PathChosen(chosen, path);
 }
 
 int RunSavePanel(const char* title, std::string* path, unsigned flags) {
   QString proposed = path != nullptr ? QString::fromStdString(*path) : QString();
-  QString chosen =
-      QFileDialog::getSaveFileName(nullptr, QString::fromUtf8(title ? title : ""), proposed, FilterFor(flags));
+  QString chosen = QFileDialog::getSaveFileName(nullptr, QString::fromUtf8(title ? title : ""), proposed,
+                                                ZvCtlCocoaPanelFilter(flags));
   return PathChosen(chosen, path);
 }
 

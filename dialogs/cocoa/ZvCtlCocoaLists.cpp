@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -250,7 +251,15 @@ int ZvCtlCocoaControlNSTableView::AddItemUtf8(const char* text) {
   return static_cast<int>(stringarray_.size()) - 1;
 }
 
-int ZvCtlCocoaControlNSTableView::CurrentSelectedItem() { return list_ ? list_->currentRow() : -1; }
+// The selected row, not the current one: a row the user deselected (Ctrl+click
+// or Ctrl+Space) stays current but is no longer selected.
+int ZvCtlCocoaControlNSTableView::CurrentSelectedItem() {
+  if (!list_) return -1;
+  int first = -1;
+  for (const QModelIndex& index : list_->selectionModel()->selectedRows())
+    if (first < 0 || index.row() < first) first = index.row();
+  return first;
+}
 
 void ZvCtlCocoaControlNSTableView::SetSelectedItem(int index) {
   if (!list_) return;
@@ -384,8 +393,14 @@ std::vector<int> ZvCtlCocoaControlNSOutlineView::RowItems() const {
 
 int ZvCtlCocoaControlNSOutlineView::CurrentSelectedItem() {
   if (!tree_) return -1;
-  QList<QTreeWidgetItem*> selected = tree_->selectedItems();
-  return selected.isEmpty() ? -1 : selected.first()->data(0, Qt::UserRole).toInt();
+  // The first selected item in the tree's order (item numbers follow it), not
+  // the first the user happened to select.
+  int first = -1;
+  for (QTreeWidgetItem* w : tree_->selectedItems()) {
+    int item = w->data(0, Qt::UserRole).toInt();
+    if (first < 0 || item < first) first = item;
+  }
+  return first;
 }
 
 void ZvCtlCocoaControlNSOutlineView::SetSelectedItem(int index) {

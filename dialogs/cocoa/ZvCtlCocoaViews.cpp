@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QStyle>
+#include <QShortcut>
 #include <QTabBar>
 
 #include "dialogs/DialogTrace.h"
@@ -100,6 +101,15 @@ void ZvCtlCocoaControlNSTextField::GetElemDesignSizeCurrentText(int* width, int*
     return;
   }
   ZvCtlCocoaControlNSControl::GetElemDesignSizeCurrentText(width, height, constrainWidth, info);
+  // An edit text is as wide as its text (the sizing sample while the layout
+  // measures) with the field's frame and margins: Qt's own hint is a fixed
+  // 17 "x" wide whatever the text. An empty field keeps Qt's hint.
+  auto* e = qobject_cast<QLineEdit*>(nscontrol_);
+  if (e && width && !e->text().isEmpty()) {
+    const int chrome = e->sizeHint().width() - 17 * QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('x'));
+    const int cursor = 2;  // room for the insertion point after the last character
+    *width = std::max(0, chrome) + ZvCtlCocoaTextSize(e->font(), e->text(), 0).width() + cursor;
+  }
   int h = height ? *height : 0;
   if (info) ZvCtlCocoaFillSizeInfo(info, {5, 5, 3, h, 6, 6, 0, 8, 8, 0});
 }
@@ -296,8 +306,44 @@ QWidget* ZvCtlCocoaControlNSSegmentedControlParent::MakeNSControl() {
   auto* bar = new QTabBar;
   bar->setExpanding(false);
   nscontrol_ = bar;
-  QObject::connect(bar, &QTabBar::tabBarClicked, bar,
+  // Every way the user moves to another tab (a click, the arrow keys, the
+  // wheel, Ctrl+Tab) changes the page: the bar's own change of its current
+  // tab is the radio's click. A click on the tab already current changes
+  // nothing in the bar and is passed on as a click all the same.
+  QObject::connect(bar, &QTabBar::currentChanged, bar,
                    [this, bar](int index) { ZvCtlCocoaFromQt(bar, [this, index] { ActionSegmentPressed(index); }); });
+  QObject::connect(bar, &QTabBar::tabBarClicked, bar, [this, bar](int index) {
+    if (index == bar->currentIndex()) ZvCtlCocoaFromQt(bar, [this, index] { ActionSegmentPressed(index); });
+  });
+  // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs of the row that holds
+  // the focus, else of the window's first row in sight.
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)}) {
+    auto* shortcut = new QShortcut(keys, bar, nullptr, nullptr, Qt::WindowShortcut);
+    const bool forward = keys == QKeySequence(Qt::CTRL | Qt::Key_Tab);
+    // Whichever row's shortcut Qt picks when a window has several, the step
+    // goes to the row chosen here.
+    auto step = [bar, forward] {
+      QWidget* window = bar->window();
+      QTabBar* chosen = nullptr;
+      for (QTabBar* b : window->findChildren<QTabBar*>()) {
+        if (!b->isVisibleTo(window) || !b->isEnabled() || b->count() < 2) continue;
+        if (!chosen || b->hasFocus()) chosen = b;
+      }
+      if (!chosen) return;
+      const int n = chosen->count();
+      for (int k = 1; k < n; ++k) {
+        const int i = ((chosen->currentIndex() + (forward ? k : -k)) % n + n) % n;
+        if (chosen->isTabEnabled(i) && chosen->isTabVisible(i)) {
+          chosen->setCurrentIndex(i);
+          return;
+        }
+      }
+    };
+    QObject::connect(shortcut, &QShortcut::activated, bar, step);
+    QObject::connect(shortcut, &QShortcut::activatedAmbiguously, bar, step);
+  }
   // The children find this wrapper in the group's record and add their segments.
   if (SZvCtlElemInfo* info = Info()) info->control = this;
   for (SZvCtlElem* child = elem_ ? elem_->firstChild : nullptr; child; child = child->nextSibling)

@@ -12,14 +12,20 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QMoveEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/Holders.h"
@@ -27,6 +33,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlButtonRoles.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
@@ -115,6 +122,12 @@ QScreen* OwnerScreen(QWidget* owner) {
   return screen ? screen : QGuiApplication::primaryScreen();
 }
 
+// Places a window's frame: a dialog window's through PlaceFrameAt.
+void PlaceFrame(QWidget* w, QPoint topLeft) {
+  if (auto* dialog = dynamic_cast<ZvCtlCocoaWindow*>(w)) dialog->PlaceFrameAt(topLeft);
+  else w->move(topLeft);
+}
+
 // Centres the window over its owner, else on the owner's screen, in sight.
 void CentreOverOwner(QWidget* w, QWidget* owner) {
   QScreen* screen = OwnerScreen(owner);
@@ -123,7 +136,7 @@ void CentreOverOwner(QWidget* w, QWidget* owner) {
                                                  : QRect();
   QRect r(QPoint(0, 0), w->frameGeometry().size());
   r.moveCenter(area.center());
-  w->move(PlaceOnScreen(screen, r).topLeft());
+  PlaceFrame(w, PlaceOnScreen(screen, r).topLeft());
 }
 
 std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList() {
@@ -386,25 +399,55 @@ void ZvCtlCocoaWindow::closeEvent(QCloseEvent* event) {
   ZvCtlCocoaFromQt(this, [window = data_->window] { ZvCtlCloseDialogWindow(window); });
 }
 
-// The button of the dialog carrying a property (default or cancel), enabled and visible.
-static QAbstractButton* FindButton(QWidget* window, const char* property) {
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-    if (b->property(property).toBool() && b->isEnabled() && b->isVisibleTo(window)) return b;
+// The push button of the dialog that plays the role (ZvCtlButtonWithRole),
+// among those enabled and in sight; null when none does. A modal dialog with
+// one button (an alert's OK) is left by Escape through that button.
+static QAbstractButton* ZvCtlCocoaButtonWithRole(SZvCtlData* data, QWidget* window, EZvCtlButtonRole role) {
+  if (!data) return nullptr;
+  std::vector<SZvCtlElem*> elems;
+  std::vector<QAbstractButton*> widgets;
+  for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next) {
+    if (!info->elem || info->elem->type != zvCtlPushButton || !info->control) continue;
+    auto* b = qobject_cast<QAbstractButton*>(static_cast<ZvCtlCocoaControlBase*>(info->control)->GetNSView());
+    if (!b || !b->isEnabled() || !b->isVisibleTo(window)) continue;
+    elems.push_back(info->elem);
+    widgets.push_back(b);
+  }
+  const int at = ZvCtlButtonWithRole(elems.data(), static_cast<int>(elems.size()), role);
+  if (at >= 0) return widgets[static_cast<std::size_t>(at)];
+  if (role == EZvCtlButtonRole::Cancel && widgets.size() == 1 && window->isModal()) return widgets.front();
   return nullptr;
 }
 
+void ZvCtlCocoaWindow::PlaceFrameAt(QPoint topLeft) {
+  move(topLeft);
+  // Framed already (its frame is larger than its interior): the move placed the frame.
+  frameWanted_ = !(isVisible() && frameGeometry() != geometry());
+  wantedFrame_ = topLeft;
+}
+
+void ZvCtlCocoaWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // The first move after the window manager framed the window tells the
+  // frame: the interior was placed where the frame should be.
+  if (!frameWanted_ || !isVisible() || frameGeometry() == geometry()) return;
+  frameWanted_ = false;
+  if (frameGeometry().topLeft() != wantedFrame_) move(wantedFrame_);
+}
+
 void ZvCtlCocoaWindow::keyPressEvent(QKeyEvent* event) {
-  const char* property = nullptr;
+  QPointer<QAbstractButton> button;
   if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-    if (event->key() == Qt::Key_Escape) property = "zvCancelButton";
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) property = "zvDefaultButton";
+    EZvCtlButtonRole role = EZvCtlButtonRole::Default;
+    const bool escape = event->key() == Qt::Key_Escape;
+    if (escape) role = EZvCtlButtonRole::Cancel;
+    if (escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+      ZvCtlCocoaFromQt(this, [&] { button = ZvCtlCocoaButtonWithRole(data_, this, role); });
   }
-  if (property) {
-    if (QAbstractButton* b = FindButton(this, property)) {
-      b->click();
-      event->accept();
-      return;
-    }
+  if (button) {
+    button->click();
+    event->accept();
+    return;
   }
   QWidget::keyPressEvent(event);
 }
@@ -581,19 +624,12 @@ class QtDialogPlatform : public ZvCtlPlatform {
       // button at the right. The default is the button that verifies, stores and closes, else the one
       // numbered 1; Cancel the one that closes with its id, else the one numbered 2; Back goes by its
       // title. Dialogs that end their runs by actions rather than by these flags keep the same order.
-      const auto find = [&](std::uint32_t flag, short id, int limit) {
-        for (int i = 0; i < limit; ++i)
-          if (buttons[i]->flags & flag) return i;
-        for (int i = 0; i < limit; ++i)
-          if (buttons[i]->controlId == id) return i;
-        return -1;
-      };
       const auto toEnd = [&](int at, int limit) {
         if (at >= 0) std::rotate(buttons + at, buttons + at + 1, buttons + limit);
         return at >= 0 ? limit - 1 : limit;
       };
-      int limit = toEnd(find(zvCtlFlag_VerifyStoreClose, 1, count), count);
-      limit = toEnd(find(zvCtlFlag_CloseWithId, 2, limit), limit);
+      int limit = toEnd(ZvCtlButtonWithRole(buttons, count, EZvCtlButtonRole::Default), count);
+      limit = toEnd(ZvCtlButtonWithRole(buttons, limit, EZvCtlButtonRole::Cancel), limit);
       const std::string back = GetSystemMessage("common.button.back");
       for (int i = 0; i < limit; ++i) {
         if (buttons[i]->text && back == buttons[i]->text) {
@@ -674,6 +710,13 @@ class QtDialogPlatform : public ZvCtlPlatform {
       // Controls are numbered at open: the names scripts use exist from now on.
       for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
         if (ZvCtlCocoaControlBase* c = WrapperOf(info)) c->ApplyObjectNames();
+      // The default button is drawn as such, whichever way the rule found it
+      // (a look only: without the memory to find it, it is drawn plain).
+      try {
+        if (auto* b = qobject_cast<QPushButton*>(ZvCtlCocoaButtonWithRole(data, w, EZvCtlButtonRole::Default)))
+          b->setDefault(true);
+      } catch (const std::bad_alloc&) {
+      }
       w->show();
       BringToFront(w, w->isModal());
     });
@@ -755,7 +798,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
       // A remembered place on a screen no longer there comes back on the owner's screen.
       QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
       if (!screen) screen = OwnerScreen(HostMainWindow());
-      w->move(PlaceOnScreen(screen, QRect(QPoint(x, y), w->frameGeometry().size())).topLeft());
+      w->PlaceFrameAt(PlaceOnScreen(screen, QRect(QPoint(x, y), w->frameGeometry().size())).topLeft());
     });
   }
 
@@ -800,7 +843,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
       QScreen* screen = OwnerScreen(main);
       QRect r(QPoint(0, 0), w->frameGeometry().size());
       if (screen) r.moveCenter(screen->availableGeometry().center());
-      w->move(PlaceOnScreen(screen, r).topLeft());
+      w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
     });
   }
 
@@ -845,8 +888,15 @@ class QtDialogPlatform : public ZvCtlPlatform {
   void SetText(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text) override {
     Guard([&] { C(info)->SetTextUTF8(text); });
   }
+  // Focus with selection: the whole text of the field is selected, so what the
+  // user types next replaces it (a field focused by its radio or refused).
   void SelectEdit(SMacDialogInfo*, SZvCtlElemInfo* info) override {
-    Guard([&] { C(info)->SetAsFocus(); });
+    Guard([&] {
+      C(info)->SetAsFocus();
+      QWidget* view = C(info)->GetNSView();
+      if (auto* line = qobject_cast<QLineEdit*>(view)) line->selectAll();
+      else if (auto* text = qobject_cast<QPlainTextEdit*>(view)) text->selectAll();
+    });
   }
   void SendTextToEdit(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text) override {
     Guard([&] {
@@ -930,7 +980,11 @@ class QtDialogPlatform : public ZvCtlPlatform {
       // An edit text shows its tooltip as its placeholder.
       const auto* edit = qobject_cast<QLineEdit*>(v);
       const QString tip = edit && v->toolTip().isEmpty() ? edit->placeholderText() : v->toolTip();
-      w->setProperty("zvRefusedReason", reason ? QString::fromUtf8(reason) : tip);
+      const QString why = reason ? QString::fromUtf8(reason) : tip;
+      w->setProperty("zvRefusedReason", why);
+      // The user is told too, beside the field that took the focus: a refusal
+      // that only beeps leaves the user guessing what the field takes.
+      if (!why.isEmpty()) QToolTip::showText(v->mapToGlobal(QPoint(0, v->height())), why, v);
     });
   }
   // Item values are kept in the order of the items (property "zvItemValues"),

@@ -48,6 +48,12 @@ class ZvCtlCocoaWindow : public QWidget {
   bool applyingSize = false;  // the program resizes: no refit
   // The window's right click at a point of the element container.
   void RightClickAt(QPoint containerPoint);
+  // Places the window's frame (title bar included) with its top left at the
+  // point. Before the window manager has framed it, X takes a move as the
+  // place of the interior, so the frame would land a title bar higher (and a
+  // window reopened at its stored place would climb by that much each time):
+  // the place is kept and made good once the frame is known.
+  void PlaceFrameAt(QPoint topLeft);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -56,6 +62,7 @@ class ZvCtlCocoaWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   SZvCtlData* data_;
@@ -63,6 +70,9 @@ class ZvCtlCocoaWindow : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* footer_ = nullptr;
   int documentHeight_ = 0;
+  // The frame's place asked for before the frame was known.
+  QPoint wantedFrame_;
+  bool frameWanted_ = false;
   // Moves the flagged elements below the scroll area (or back into the container) and
   // shares the window's height between the two.
   void ArrangeFooter();

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QShortcut>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -26,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 
@@ -92,12 +94,15 @@ class MainWindow : public QMainWindow {
 
 // The application's style with one button order in every Qt dialog (alerts,
 // file dialogs, Go to Page): Cancel, then the default button at the right, as
-// in the plug-in's dialogs.
+// in the plug-in's dialogs. Alt pressed and released alone moves the focus
+// to the menu bar, whatever the desktop style says, so the menus are in reach
+// of the keyboard.
 class ButtonOrderStyle : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == QStyle::SH_DialogButtonLayout) return QDialogButtonBox::MacLayout;
+    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
@@ -172,6 +177,9 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
       }
     }
   });
+  // F10 opens the first menu, as Alt and the menus' own letters (Alt+F) do.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), window_);
+  QObject::connect(f10, &QShortcut::activated, window_, [this] { OpenFirstMenu(); });
   HostSetViewUi(this);
   HostSetModifiersFromUi(!headless);
   QtRenderInit([this](PDDoc doc) { DocumentChanged(doc); });
@@ -249,7 +257,7 @@ void QtHostUi::DocumentClosing(AVDoc doc) {
   switchingTabs_ = false;
   page->Area()->deleteLater();
   if (pages_.empty()) window_->setWindowTitle("pdfhost");
-  UpdatePageBox();
+  UpdatePageBox(doc);
 }
 
 void QtHostUi::DocumentToFront(AVDoc doc) {
@@ -319,14 +327,18 @@ QWidget* QtHostUi::MakePageBox() {
   return box;
 }
 
-void QtHostUi::UpdatePageBox() {
+void QtHostUi::UpdatePageBox(AVDoc closing) {
   if (pageBox_ == nullptr) return;
+  // A closing document is still the active one while it closes: its pages
+  // are not shown once its window has gone.
   AVDoc front = AVAppGetActiveDoc();
+  if (front == closing) front = nullptr;
   const ASInt32 count = front ? PDDocGetNumPages(AVDocGetPDDoc(front)) : 0;
   pageBox_->setEnabled(count > 0);
   if (count <= 0) {
+    // No document, no page: the box shows no number and no count.
     pageNumber_->clear();
-    pageCount_->setText("of 0");
+    pageCount_->clear();
     return;
   }
   const ASInt32 shown = AVPageViewGetFirstVisiblePageNum(AVDocGetPageView(front)) + 1;
@@ -388,6 +400,37 @@ bool QtHostUi::PageViewAnnotAt(AVPageView view, double x, double y) {
 }
 
 // Menus and toolbars ----------------------------------------------------------------------
+
+std::vector<std::string> QtMnemonicTitles(const std::vector<std::string>& titles) {
+  std::vector<std::string> out;
+  std::string taken;
+  for (const std::string& title : titles) {
+    std::string marked;
+    bool done = false;
+    for (char c : title) {
+      const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!done && std::isalnum(static_cast<unsigned char>(c)) && taken.find(lower) == std::string::npos) {
+        marked += '&';
+        taken += lower;
+        done = true;
+      }
+      marked += c;
+      if (c == '&') marked += '&';  // a literal ampersand, not a mark
+    }
+    out.push_back(marked);
+  }
+  return out;
+}
+
+void QtHostUi::OpenFirstMenu() {
+  QMenuBar* bar = window_->menuBar();
+  for (QAction* a : bar->actions()) {
+    if (a->isVisible() && a->isEnabled() && a->menu()) {
+      bar->setActiveAction(a);
+      return;
+    }
+  }
+}
 
 void QtHostUi::MenusChanged() { ScheduleRebuild(); }
 void QtHostUi::ToolBarsChanged() { ScheduleRebuild(); }
@@ -483,8 +526,12 @@ void QtHostUi::RebuildMenusAndToolBars() {
   }
   QMenuBar* bar = window_->menuBar();
   bar->clear();
+  std::vector<std::string> titles;
+  for (AVMenu menu : AVAppGetMenubar()->menus) titles.push_back(menu->title);
+  const std::vector<std::string> marked = QtMnemonicTitles(titles);
+  std::size_t at = 0;
   for (AVMenu menu : AVAppGetMenubar()->menus) {
-    QMenu* qmenu = bar->addMenu(Q(menu->title));
+    QMenu* qmenu = bar->addMenu(Q(marked[at++]));
     // Enable and mark procedures run when the menu opens.
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [this, qmenu, menu] { FillMenu(qmenu, menu); });
     FillMenu(qmenu, menu);

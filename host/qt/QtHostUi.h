@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/HostViewUi.h"
 
@@ -21,6 +22,11 @@ class QMenu;
 namespace zvhost {
 
 class QtPageWidget;
+
+// The titles with a keyboard mark ("&") before the first letter or digit not
+// marked in an earlier title (case aside), so Alt and that letter open the
+// menu; a literal "&" is doubled. A title without a free letter gets none.
+std::vector<std::string> QtMnemonicTitles(const std::vector<std::string>& titles);
 
 class QtHostUi : public HostViewUi {
  public:
@@ -37,6 +43,8 @@ class QtHostUi : public HostViewUi {
   QtPageWidget* PageWidget(AVDoc doc) const;
   // Rebuilds the menubar and the toolbars now.
   void RebuildMenusAndToolBars();
+  // Opens the menubar's first menu for the keyboard (F10).
+  void OpenFirstMenu();
   // Counts the stop alerts shown so far while no modal dialog was open (one
   // shown in a dialog refuses a value, and the dialog stays for another) and
   // keeps the text of the last one: the script runner fails a step during
@@ -86,7 +94,9 @@ class QtHostUi : public HostViewUi {
   // toolbars after the host's Next button; typing a number there goes to
   // that page.
   QWidget* MakePageBox();
-  void UpdatePageBox();
+  // The front document's page and count; none while no document other than
+  // the closing one is open.
+  void UpdatePageBox(AVDoc closing = nullptr);
 
   bool headless_;
   QMainWindow* window_ = nullptr;

@@ -409,6 +409,18 @@ bool OutOfSight(QWidget* w, QWidget* window) {
   return !window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
 }
 
+// The text of a list's or tree's first selected item in row order; empty
+// when nothing is selected (the current item may be one the user deselected).
+QString FirstSelectedText(QListWidget* list) {
+  for (int row = 0; row < list->count(); ++row)
+    if (list->item(row)->isSelected()) return list->item(row)->text();
+  return {};
+}
+QString FirstSelectedText(QTreeWidget* tree) {
+  for (QTreeWidgetItemIterator it(tree, QTreeWidgetItemIterator::Selected); *it; ++it) return (*it)->text(0);
+  return {};
+}
+
 // One line about a widget for `windows`: its kind, name, text, states and
 // tooltip.
 // clang-format off
@@ -427,13 +439,13 @@ std::string ElementLine(QWidget* w, QWidget* window) {
   QString text;
   if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text().isEmpty() ? b->accessibleName() : b->text().remove('&');
   else if (auto* c = qobject_cast<QComboBox*>(w)) text = c->currentText();
-  else if (auto* lw = qobject_cast<QListWidget*>(w); lw && lw->currentItem()) text = lw->currentItem()->text();
+  else if (auto* lw = qobject_cast<QListWidget*>(w)) text = FirstSelectedText(lw);
   else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
   else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
   else if (auto* sp = qobject_cast<QAbstractSpinBox*>(w)) text = sp->text();
   else if (auto* pt = qobject_cast<QPlainTextEdit*>(w)) text = pt->toPlainText();
   else if (auto* te = qobject_cast<QTextEdit*>(w)) text = te->toPlainText();
-  else if (auto* t = qobject_cast<QTreeWidget*>(w); t && t->currentItem()) text = t->currentItem()->text(0);
+  else if (auto* t = qobject_cast<QTreeWidget*>(w)) text = FirstSelectedText(t);
   else if (auto* bar = qobject_cast<QTabBar*>(w); bar && bar->currentIndex() >= 0)
     text = bar->tabText(bar->currentIndex()).remove('&');
   text.replace('\n', "\\n");
@@ -475,6 +487,8 @@ std::string DescribeWindows(QWidget* mainWindow) {
     // under X the server's own stacking, under the offscreen platform only
     // Qt's list of its windows.
     if (QApplication::topLevelAt(w->mapToGlobal(w->rect().center())) == w) out += " on-top";
+    const QPoint at = w->frameGeometry().topLeft();
+    out += " at=" + std::to_string(at.x()) + "," + std::to_string(at.y());
     out += "\n";
     const QList<QWidget*> children = w->findChildren<QWidget*>();
     const bool framework = std::any_of(children.cbegin(), children.cend(),

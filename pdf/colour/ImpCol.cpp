@@ -10,6 +10,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "core/text/Utf8Cut.h"
 #include "host/api/HostCalls.h"
 #include "pdf/ContentTokens.h"
 #include "pdf/UtilText.h"
@@ -279,6 +280,6 @@ void ImpColConvertParamsFromDisplay(SZvCab* cab, const char* key) {
 std::string ImpColPreviewStream(const char* colour, const char* fallback, ASInt32 width, ASInt32 height) {
   std::string operators;
   if (!ImpColStringToOperators(colour, fallback, true, nullptr, &operators)) return " ";
-  if (operators.size() > 499) operators.resize(499);
+  operators = UTF8Cut(std::move(operators), 499);
   return operators + "0 0 " + UtilFormatInt(width) + " " + UtilFormatInt(height) + " re f";
 }

@@ -14,6 +14,7 @@
 #include "core/messages/MessageResources.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "core/text/Utf8Cut.h"
 #include "host/api/HostCalls.h"
 #include "pdf/fonts/BaseFonts.h"
 #include "pdf/fonts/FontChooser.h"
@@ -186,7 +187,7 @@ SZvCab* DebugGetSysFonts() {
       "spare3",   "spare4",     "spare5",    "tag2"};
   ZvCabPtr lines(ZvCabNewInner());
   auto put = [&lines](std::string line) {
-    if (line.size() > 999) line.resize(UTF8CutLength(line.c_str(), line.size(), 999));
+    line = UTF8Cut(std::move(line), 999);
     ZvCabPutStringCopyNumKey(lines.get(), ZvCabArrayAppendIndex(lines.get()), line.c_str());
   };
   std::string header;

@@ -8,6 +8,7 @@
 #include "core/text/SmartUnicode.h"
 #include "core/text/Utf16.h"
 #include "core/text/Utf8.h"
+#include "core/text/Utf8Cut.h"
 
 namespace {
 
@@ -129,6 +130,25 @@ TEST(Utf8Repair, TrimsNeverCutACharacter) {
   char small[4];
   EXPECT_EQ(UTF8CopyTerm(small, sizeof small, "ab\xC3\xA9"), 2u);  // é would need bytes 3 and 4
   EXPECT_STREQ(small, "ab");
+}
+
+// The one cut of a text to a byte length: a character that would pass the
+// limit is left out whole, so the result is always valid UTF-8.
+TEST(Utf8Repair, CutToALengthLeavesOutACharacterThatWouldPassIt) {
+  const std::string letters(99, 'a');
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string expected;
+  };
+  for (const Case& c : {Case{letters + "\xC3\xA9", 100, letters},  // a 99-letter name and "é"
+                        Case{letters + "\xC3\xA9", 101, letters + "\xC3\xA9"}, Case{"x\xF0\x9F\x98\x80y", 4, "x"},
+                        Case{"x\xF0\x9F\x98\x80y", 5, "x\xF0\x9F\x98\x80"}, Case{"abc", 3, "abc"}, Case{"abc", 0, ""},
+                        Case{"", 5, ""}}) {
+    const std::string cut = UTF8Cut(c.text, c.limit);
+    EXPECT_EQ(cut, c.expected) << c.text.size() << " to " << c.limit;
+    EXPECT_NE(ValidUTF8String(cut.c_str(), static_cast<long>(cut.size()), 0), 0);
+  }
 }
 
 TEST(Utf8Sets, AllCharsInSet) {

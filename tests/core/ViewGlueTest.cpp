@@ -29,6 +29,10 @@ TEST(ViewGlue, MenuItemsTakeUtf8TitlesAndWindowTitlesComeBackTruncatedAndTermina
   char small[4];
   AVWindowGetTitleUTF8(AVDocGetAVWindow(doc), small, sizeof small);
   EXPECT_STREQ(small, "She");
+  // A buffer that ends inside the "é" leaves the character out whole.
+  char cut[8];
+  AVWindowGetTitleUTF8(AVDocGetAVWindow(doc), cut, sizeof cut);
+  EXPECT_STREQ(cut, "Sheet ");
   char untouched[2] = {'x', 'y'};
   AVWindowGetTitleUTF8(AVDocGetAVWindow(doc), untouched, 0);
   EXPECT_EQ(untouched[0], 'x');

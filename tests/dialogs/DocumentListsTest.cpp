@@ -396,6 +396,25 @@ TEST_F(PageScopeGroup, WithoutADocumentTheTotalFollowsTheFrontDocumentOnceOpen) 
   EXPECT_EQ(ZvCabGetAtom(stored.get(), "Source:Range:EvenOdd", ASAtomNull), ASAtomFromString("Even"));
 }
 
+// An open palette's total follows the documents as they come to the front
+// and shows none once the last one has closed (it kept the first document's
+// count).
+TEST_F(PageScopeGroup, WithoutADocumentTheTotalFollowsEachFrontDocument) {
+  FakeDoc* ten = host.Open("Ten pages", 10);
+  ZvCtlStock_PageScope2(dialog.get(), 0, nullptr, nullptr, 0x2, nullptr, nullptr);
+  Show();
+  EXPECT_TRUE(Shows("of 10"));
+  FakeDoc* four = host.Open("Four pages", 4);
+  EXPECT_TRUE(Shows("of 4"));
+  EXPECT_FALSE(Shows("of 10"));
+  host.ToFront(ten);
+  EXPECT_TRUE(Shows("of 10"));
+  host.Close(ten);
+  EXPECT_TRUE(Shows("of 4"));
+  host.Close(four);
+  EXPECT_FALSE(Shows("of 4"));
+}
+
 TEST_F(PageScopeGroup, WithADocumentTheTotalIsItsPageCount) {
   FakeDoc* doc = host.Open("Twelve pages", 12);
   ZvCtlStock_PageScope2Triangle(dialog.get(), 0, nullptr, AsAVDoc(doc), 0x1, nullptr, nullptr, nullptr);

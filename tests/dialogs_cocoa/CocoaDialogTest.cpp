@@ -329,6 +329,54 @@ TEST_F(CocoaDialog, EscapePressesCancelAndReturnPressesOk) {
   EXPECT_EQ(RunWith(m.dialog.get(), press(Qt::Key_Return)), 1);
 }
 
+// Return and Escape find their buttons by one rule, also in dialogs that end
+// their runs by actions rather than by flags: the default is the button that
+// verifies and closes, else the one numbered 1; Cancel the one numbered 2,
+// else one titled Cancel or Close, else the only button closing with its
+// number; a modal dialog with a single button (an alert's OK) is left by
+// Escape through it. Several buttons closing with their numbers (About's
+// Help and More) are choices: Escape never presses one of them.
+TEST_F(CocoaDialog, ReturnAndEscapeFindTheirButtonsByOneRule) {
+  struct Button {
+    const char* title;
+    std::uint32_t flags;
+    short id;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Button> buttons;
+    int afterEscape, afterReturn;  // the run's result; 0: the key did nothing
+  };
+  const std::string cancel = GetSystemMessage("common.button.cancel");
+  const std::string close = GetSystemMessage("common.button.close");
+  const Case cases[] = {
+      {"About", {{"Help", 0x2, 46}, {"More", 0x2, 44}, {cancel.c_str(), 0x2, 2}, {"OK", 0x1, 1}}, 2, 1},
+      {"actions only", {{"Back", 0, 3}, {cancel.c_str(), 0, 9}, {"Next", 0, 1}}, 9, 1},
+      {"a Close button", {{"Play", 0, 5}, {close.c_str(), 0, 6}}, 6, 0},
+      {"an alert's OK", {{"OK", 0x1, 101}}, 101, 101},
+      {"two choices", {{"Left", 0x2, 11}, {"Right", 0x2, 12}, {"Ahead", 0x1, 13}}, 0, 13},
+  };
+  auto key = [](int k) {
+    return [k](ZvCtlCocoaWindow* w) {
+      QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+      QApplication::sendEvent(w, &event);
+      // A key that pressed nothing leaves the run waiting: the close box ends it.
+      if (w->isVisible()) w->close();
+    };
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZvCtlDialogPtr d(ZvCtlNewDialog(c.what, 0));
+    for (const Button& b : c.buttons) {
+      SZvCtlElem* e = ZvCtlAddNewElement(d.get(), zvCtlPushButton, b.flags | zvCtlFlag_SameRow, b.id, b.title, nullptr);
+      if (!(b.flags & 0x3)) ZvCtlSetActionId(e, zvCtlTrigClick, zvCtlActEnd, b.id);
+    }
+    // The close box ends a run with 2.
+    EXPECT_EQ(RunWith(d.get(), key(Qt::Key_Escape)), c.afterEscape ? c.afterEscape : 2);
+    EXPECT_EQ(RunWith(d.get(), key(Qt::Key_Return)), c.afterReturn ? c.afterReturn : 2);
+  }
+}
+
 // Counts the control hits (event 2) per control number.
 std::map<int, int> gHits;
 ASInt8 CountHits(SMacDialogInfo*, int event, int, SMacControlHitInfo* hit) {

@@ -18,11 +18,15 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <functional>
 
 #include "CocoaTestSupport.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "host/api/HostCalls.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlExport.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "dialogs/cocoa/ZvCtlCocoaAlert.h"
@@ -154,6 +158,39 @@ TEST_F(CocoaElements, ListSelectionByTheFrameworkRaisesNothingAndAClickRaisesSel
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+// The selection calls answer the selection, not the current row: a row the
+// user deselects with Ctrl+click stays current in Qt but is no longer
+// selected, so the list and the tree answer -1 (a feature then disables the
+// buttons that act on the selected row).
+TEST_F(CocoaElements, ARowDeselectedByCtrlClickIsNotReportedSelected) {
+  for (int type : {zvCtlList, zvCtlTree}) {
+    SCOPED_TRACE(type);
+    TriggerLog log;
+    ZvCtlDialogPtr d(ZvCtlNewDialog("Rows", 0));
+    SZvCtlElem* list = ZvCtlAddNewElement(d.get(), type, 0, 36, "", nullptr);
+    ZvCtlForceElementSize(150, 80, list);
+    ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, TriggerLog::Record, &log);
+    ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+    SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+    ASSERT_NE(w, nullptr);
+    for (const char* item : {"One", "Two", "Three"}) MacCocoaMenuEtcAddItemUTF8WithLevel(w, 36, item, 0);
+    WrapperOf(data.get(), list)->EndUpdateItems();
+    auto* view = FindWidget<QAbstractItemView>(data.get(), 36);
+    ASSERT_NE(view, nullptr);
+    QRect row = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(MacCocoaMenuEtcGetCurSel(w, 36), 1);
+    const std::size_t before = log.entries.size();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+    EXPECT_GT(log.entries.size(), before);     // the deselection is reported
+    EXPECT_EQ(view->currentIndex().row(), 1);  // Qt keeps the row current
+    EXPECT_EQ(MacCocoaMenuEtcGetCurSel(w, 36), -1);
+    MacCocoaMenuEtcSetCurSel(w, 36, 2);
+    EXPECT_EQ(MacCocoaMenuEtcGetCurSel(w, 36), 2);
+    ZvCtlTerminateDialog(w, data.get(), 0);
+  }
+}
+
 // A field refused when OK is pressed leaves the refusal on the window, where
 // a script reads it (the field's name, row label, text and range), and the
 // dialog stays open; a pull-down's items carry the values they export.
@@ -187,6 +224,90 @@ TEST_F(CocoaElements, ARefusedFieldIsKeptOnTheWindowAndItemsCarryTheirValues) {
   EXPECT_EQ(window->property("zvRefusedLabel").toString(), "Copies");
   EXPECT_EQ(window->property("zvRefusedText").toString(), "0");
   EXPECT_EQ(window->property("zvRefusedReason").toString(), edit->placeholderText());
+  // The refused field takes the focus with its text selected: typing replaces it.
+  EXPECT_EQ(edit->selectedText(), "0");
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// A refused text always says why, on the window for scripts and beside the
+// field for the user: a number field its range, a text field the bytes it
+// takes (a label of 49 bytes at most refused a longer one without a word).
+TEST_F(CocoaElements, ARefusedTextSaysWhyBesideTheField) {
+  struct Case {
+    bool number;
+    const char* typed;
+    std::string reason;
+  };
+  for (const Case& c : {Case{false, "A label far too long", FormatSystemMessage("common.field.range.bytes", {5})},
+                        Case{true, "0", FormatSystemMessage("common.field.range.int", {1, 99})}}) {
+    SCOPED_TRACE(c.typed);
+    ZvCtlDialogPtr d(ZvCtlNewDialog("Why", 0));
+    SZvCtlElem* field = ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 20, "", nullptr);
+    if (c.number) ZvCtlSetExportKeyEditInt("Field", 1, 99, field);
+    else ZvCtlSetExportKeyEditString("Field", 5, field);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_VerifyStoreClose, 1, "OK", nullptr);
+    ZvCabPtr values(ZvCabNewInner());
+    ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+    ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+    SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+    ASSERT_NE(w, nullptr);
+    FindWidget<QLineEdit>(data.get(), std::string("Field"))->setText(c.typed);
+    ZvCtlCocoaWindow* window = ZvCtlCocoaWindowOf(data.get());
+    window->findChild<QAbstractButton*>("1")->click();
+    EXPECT_EQ(window->property("zvRefusedReason").toString().toStdString(), c.reason);
+    EXPECT_EQ(QToolTip::text().toStdString(), c.reason);
+    QToolTip::hideText();
+    ZvCtlTerminateDialog(w, data.get(), 0);
+  }
+}
+
+// An edit field is laid out as wide as its sizing sample with its frame: a
+// six-digit field is narrower than a 70-character one, and each shows its
+// whole sample.
+TEST_F(CocoaElements, EditFieldsTakeTheirWidthFromTheirSample) {
+  const std::string longSample(70, 'W');
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Widths", 0));
+  ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 20, "000000", nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 21, longSample.c_str(), nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(w, nullptr);
+  auto* narrow = FindWidget<QLineEdit>(data.get(), 20);
+  auto* wide = FindWidget<QLineEdit>(data.get(), 21);
+  ASSERT_NE(narrow, nullptr);
+  ASSERT_NE(wide, nullptr);
+  const QFontMetrics fm(narrow->font());
+  for (auto [field, sample] :
+       {std::pair{narrow, QString("000000")}, std::pair{wide, QString::fromStdString(longSample)}}) {
+    EXPECT_GT(field->width(), fm.horizontalAdvance(sample)) << sample.size();
+    EXPECT_LT(field->width(), fm.horizontalAdvance(sample) + 40) << sample.size();
+  }
+  EXPECT_LT(narrow->width(), wide->width() / 4);
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// Focus with selection, by number and by a radio's focus action (the page
+// range's field): the whole text is selected, so typing replaces the value.
+TEST_F(CocoaElements, AFieldGivenTheFocusHasItsWholeTextSelected) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Focus", 0));
+  SZvCtlElem* radio = ZvCtlAddNewElement(d.get(), zvCtlRadioButton, 0, 30, "Pages:", nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 20, "", nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 21, "", nullptr);
+  ZvCtlSetActionId(radio, zvCtlTrigChecked, zvCtlActFocus, 21);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(w, nullptr);
+  auto* first = FindWidget<QLineEdit>(data.get(), 20);
+  auto* second = FindWidget<QLineEdit>(data.get(), 21);
+  MacCocoaDialogSetItemText(w, 20, "12");
+  MacCocoaDialogSetItemText(w, 21, "3-5");
+  MacCocoaDialogSelectEditItem(w, 20);
+  EXPECT_EQ(first->selectedText(), "12");
+  QTest::keyClicks(first, "7");
+  EXPECT_EQ(first->text(), "7");
+  FindWidget<QAbstractButton>(data.get(), 30)->click();
+  EXPECT_EQ(second->window()->focusWidget(), second);
+  EXPECT_EQ(second->selectedText(), "3-5");
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
@@ -355,6 +476,56 @@ TEST_F(CocoaElements, TabRowClicksTheNthRadioAndCheckingByCodeRaisesNothing) {
   MacCocoaDialogItemCheckIf(w, 43, true);
   EXPECT_EQ(bar->currentIndex(), 2);
   EXPECT_TRUE(log.entries.empty());
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// A tab row changes its page however the user moves to another tab: a click,
+// the arrow keys, the wheel, Ctrl+Tab and Ctrl+Shift+Tab (the arrows and the
+// wheel moved the highlight only). Each move checks the tab's radio once.
+TEST_F(CocoaElements, TabRowSwitchesPagesByKeysAndWheel) {
+  TriggerLog log;
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Tabs", 0));
+  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, 0, 40, "", nullptr);
+  group->controlClass = ZvCtlCocoaClass(zvCocoaClassSegmentedParent);
+  for (int i = 0; i < 3; ++i) {
+    SZvCtlElem* tab = ZvCtlAddNewElement(d.get(), zvCtlRadioButton, i == 0 ? zvCtlFlag_Initially : 0,
+                                         static_cast<short>(41 + i), ("Tab " + std::to_string(i)).c_str(), group);
+    tab->controlClass = ZvCtlCocoaClass(zvCocoaClassSegmentedChild);
+    ZvCtlRadioButtonSetGroup(4, tab);
+    ZvCtlSetActionCallback(tab, zvCtlTrigChecked, TriggerLog::Record, &log);
+  }
+  ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 50, "", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  auto* bar = FindWidget<QTabBar>(data.get(), 40);
+  ASSERT_NE(bar, nullptr);
+  QApplication::setActiveWindow(bar->window());  // shortcuts answer in the active window
+  struct Step {
+    const char* how;
+    std::function<void()> act;
+    int checked;  // the control number checked after it
+  };
+  const Step steps[] = {
+      {"Right", [&] { QTest::keyClick(bar, Qt::Key_Right); }, 42},
+      {"Ctrl+Tab", [&] { QTest::keyClick(FindWidget<QLineEdit>(data.get(), 50), Qt::Key_Tab, Qt::ControlModifier); },
+       43},
+      {"Ctrl+Tab past the end", [&] { QTest::keyClick(bar, Qt::Key_Tab, Qt::ControlModifier); }, 41},
+      {"Ctrl+Shift+Tab", [&] { QTest::keyClick(bar, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier); }, 43},
+      {"Left", [&] { QTest::keyClick(bar, Qt::Key_Left); }, 42},
+      {"wheel",
+       [&] {
+         QWheelEvent wheel(QPointF(5, 5), bar->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(bar, &wheel);
+       },
+       43},
+  };
+  for (const Step& s : steps) {
+    log.entries.clear();
+    s.act();
+    EXPECT_EQ(log.entries, (std::vector<std::string>{std::to_string(s.checked) + ":2"})) << s.how;
+    EXPECT_EQ(MacCocoaDialogItemIsChecked(w, s.checked), 1) << s.how;
+  }
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
@@ -557,6 +728,20 @@ TEST_F(CocoaElements, AlertAnswersTheButtonNumberOrSevenWhenClosed) {
   EXPECT_EQ(ZvCtlCocoaAlert(nullptr, "Closed", buttons, 1), 7);
   FlushDeletes();
   EXPECT_TRUE(OpenWindows().empty());
+}
+
+// A typed file panel offers the types it names and no "All files": a file of
+// another type would only be refused once chosen. An untyped panel takes any.
+TEST_F(CocoaElements, TypedFilePanelsOfferOnlyTheirTypes) {
+  struct Case {
+    unsigned flags;
+    QString filter;
+  };
+  for (const Case& c :
+       {Case{kZvPanelTypePDF, "PDF files (*.pdf *.PDF)"}, Case{kZvPanelTypeXML, "XML files (*.xml)"},
+        Case{kZvPanelTypeCSVText, "Text files (*.txt *.csv)"}, Case{kZvPanelTypeText, "Text files (*.txt)"},
+        Case{kZvPanelTypePDF | kZvPanelTypeXML, "PDF files (*.pdf *.PDF);;XML files (*.xml)"}, Case{0, ""}})
+    EXPECT_EQ(ZvCtlCocoaPanelFilter(c.flags), c.filter) << c.flags;
 }
 
 TEST_F(CocoaElements, ClipboardHookCopiesTheText) {

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QRubberBand>
 #include <QTimer>
 #include <QWindow>
@@ -649,6 +650,59 @@ TEST_F(QtFace, ThePageBoxKeysAndTheViewMenuFindTheirWayThroughADocument) {
   EXPECT_EQ(zvhost::RunScript(ui, "goto.txt", steps), 0);
   EXPECT_EQ(AVPageViewGetFirstVisiblePageNum(view), 4);
   ui.Window()->grab().save(QString::fromStdString(dir + "/window.png"));
+}
+
+// The page box follows the front document, and shows no page once the last
+// document has closed (it showed the closed document's "1 of 12").
+TEST_F(QtFace, ThePageBoxShowsNoPageWithoutADocument) {
+  zvhost::QtHostUi ui(false);
+  const std::string dir = pdftest::ScratchDir("pagebox-none");
+  std::string error;
+  AVDoc three = zvhost::HostOpenFile(pdftest::MakePdf(dir + "/three.pdf", 3), &error);
+  ASSERT_NE(three, nullptr) << error;
+  AVDoc twelve = zvhost::HostOpenFile(pdftest::MakePdf(dir + "/twelve.pdf", 12), &error);
+  ASSERT_NE(twelve, nullptr) << error;
+  ui.RebuildMenusAndToolBars();  // the toolbars made before are gone
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* number = ui.Window()->findChild<QLineEdit*>("PageNumber");
+  auto* count = ui.Window()->findChild<QLabel*>("PageCount");
+  ASSERT_NE(number, nullptr);
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), "of 12");
+  AVDocClose(twelve, true);
+  QApplication::processEvents();
+  EXPECT_EQ(count->text(), "of 3");
+  AVDocClose(three, true);
+  QApplication::processEvents();
+  EXPECT_EQ(number->text(), "");
+  EXPECT_EQ(count->text(), "");
+  EXPECT_FALSE(number->parentWidget()->isEnabled());
+}
+
+// The menus are in reach of the keyboard: each menubar title has its own
+// letter (Alt and the letter), a literal "&" stays one, and F10 opens the
+// first menu.
+TEST_F(QtFace, TheMenusOpenFromTheKeyboard) {
+  struct Case {
+    std::vector<std::string> titles, marked;
+  };
+  for (const Case& c : {Case{{"File", "Edit", "View", "Folidor"}, {"&File", "&Edit", "&View", "F&olidor"}},
+                        Case{{"Fit & Trim", "Format", "ff"}, {"&Fit && Trim", "F&ormat", "ff"}},
+                        Case{{"1-up", "Über"}, {"&1-up", "Ü&ber"}}})
+    EXPECT_EQ(zvhost::QtMnemonicTitles(c.titles), c.marked) << c.titles[0];
+  zvhost::QtHostUi ui(false);
+  ui.RebuildMenusAndToolBars();
+  QMenuBar* bar = ui.Window()->menuBar();
+  ASSERT_FALSE(bar->actions().isEmpty());
+  for (QAction* a : bar->actions()) EXPECT_TRUE(a->text().contains('&')) << a->text().toStdString();
+  QApplication::setActiveWindow(ui.Window());  // shortcuts answer in the active window
+  QTest::keyClick(ui.Window(), Qt::Key_F10);
+  EXPECT_EQ(bar->activeAction(), bar->actions().first());
+  QMenu* first = bar->actions().first()->menu();
+  EXPECT_TRUE(first->isVisible());
+  first->close();
+  EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation), 1);
 }
 
 // Qt's own dialogs of the windowed face (alerts, file dialogs, Go to Page)
