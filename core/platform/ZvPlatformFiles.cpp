@@ -30,10 +30,22 @@ std::string AbsoluteEnv(const char* name) {
 }  // namespace
 
 // Creates each missing folder of the path with mode 0700, through the safe
-// folder maker: nothing is made inside a folder another user made or behind
-// a link another user could have put there. Existing folders keep their
-// mode: they may be shared with other programs.
-void ZvCreateUserFolders(const std::string& path) { SafeFileMakeFolder(path, true); }
+// folder maker: nothing is made behind a link another user could have put
+// there, and, as these are the user's own folders, nothing inside a folder
+// that belongs to another user. Existing folders keep their mode: they may
+// be shared with other programs.
+void ZvCreateUserFolders(const std::string& path) {
+  std::string existing = path;
+  struct stat st {};
+  while (!existing.empty() && ::stat(existing.c_str(), &st) != 0) {
+    const std::size_t slash = existing.find_last_of('/');
+    existing = slash == std::string::npos || slash == 0 ? std::string("/") : existing.substr(0, slash);
+    if (existing == "/" && ::stat("/", &st) != 0) return;
+    if (existing == "/") break;
+  }
+  if (existing == path || !SafeFileOwnerTrusted(st.st_uid)) return;
+  SafeFileMakeFolder(path, true);
+}
 
 std::string ZvUserDataHome() { return HostUserDataFolder(); }
 

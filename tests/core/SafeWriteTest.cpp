@@ -486,6 +486,21 @@ TEST(SafeWrite, ALinkAtALocksNameIsNamedAsALink) {
   EXPECT_TRUE(fs::is_symlink(lock));
 }
 
+// The user's own folders (settings and data homes) are never made inside a
+// folder of another user's, even one outside any shared folder; the user's
+// own folder takes them.
+TEST(SafeWrite, TheUsersFoldersAreNotMadeInsideAnotherUsersFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  ScratchFolder dir;
+  for (const uid_t owner : {uid_t{65534}, uid_t{0}}) {
+    const std::string theirs = dir / ("of" + std::to_string(owner));
+    fs::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), owner, owner), 0);
+    ZvCreateUserFolders(theirs + "/config/Velmar");
+    EXPECT_EQ(fs::exists(theirs + "/config"), owner == 0) << owner;
+  }
+}
+
 namespace {
 
 // In a child process with a mount namespace of its own, a small tmpfs at

@@ -323,9 +323,9 @@ TEST_F(SequencesManagerTest, CollectCopiesWhatLinksNameAndWritesOnlyInsideTheCho
                                List({Record("StickOnPages", WithPath(Params(), "Path", folder_ + "/src/linked.pdf"))}),
                                nullptr));
   // Parent folders whose paths end near 1,000 bytes and far past the limit.
-  auto deep = [&](std::size_t bytes) {
+  auto deep = [&](std::size_t bytes, char letter) {
     std::string path = folder_;
-    while (path.size() + 101 < bytes) path += "/" + std::string(100, 'd');
+    while (path.size() + 101 < bytes) path += "/" + std::string(100, letter);
     if (path.size() + 1 < bytes) path += "/" + std::string(bytes - path.size() - 1, 'e');
     return path;
   };
@@ -335,8 +335,8 @@ TEST_F(SequencesManagerTest, CollectCopiesWhatLinksNameAndWritesOnlyInsideTheCho
     bool collected;
   } const cases[] = {
       {"a short path", folder_, true},
-      {"a path of about 1,000 bytes", deep(1000 - 5), true},
-      {"a path of 4,400 bytes", deep(4400 - 5), false},
+      {"a path of about 1,000 bytes", deep(1000 - 5, 'd'), true},
+      {"a path of 4,400 bytes", deep(4400 - 5, 'f'), false},
   };
   for (const Case& c : cases) {
     if (c.collected) std::filesystem::create_directories(c.parent);
@@ -348,7 +348,7 @@ TEST_F(SequencesManagerTest, CollectCopiesWhatLinksNameAndWritesOnlyInsideTheCho
       texts = messages.Texts();
     }
     if (!c.collected) {
-      EXPECT_FALSE(std::filesystem::exists(folder_ + "/" + std::string(100, 'd'))) << c.what << ": nothing made";
+      EXPECT_FALSE(std::filesystem::exists(folder_ + "/" + std::string(100, 'f'))) << c.what << ": nothing made";
       ASSERT_FALSE(texts.empty()) << c.what;
       EXPECT_NE(texts.back().find("too long"), std::string::npos) << texts.back();
       continue;
