@@ -421,8 +421,11 @@ static QAbstractButton* ZvCtlCocoaButtonWithRole(SZvCtlData* data, QWidget* wind
 
 void ZvCtlCocoaWindow::PlaceFrameAt(QPoint topLeft) {
   move(topLeft);
-  // Framed already (its frame is larger than its interior): the move placed the frame.
-  frameWanted_ = !(isVisible() && frameGeometry() != geometry());
+  // Framed already (its frame is larger than its interior): the move placed
+  // the frame. Only X frames a window after it was placed; other platforms
+  // (the offscreen one of headless runs) place the frame as asked.
+  frameWanted_ =
+      QGuiApplication::platformName() == QLatin1String("xcb") && !(isVisible() && frameGeometry() != geometry());
   wantedFrame_ = topLeft;
 }
 

@@ -417,9 +417,9 @@ TEST(ShellWindows, PalettesAndWindowsOpenedFromDialogsStayAboveTheirOwners) {
 }
 
 // A palette closed and opened again comes back where it was, under a window
-// manager too: its frame's place is stored, and a place given before the
-// manager framed the window is made good once the frame is known (it landed
-// a title bar higher, so the palette climbed by that much at each opening).
+// manager too: the place stored is its frame's, and the place it is given
+// again is its frame's, not its interior's (which would move it by a title
+// bar at each opening).
 TEST(ShellWindows, APaletteReopensWhereItWasWithoutClimbing) {
   const std::string dir = ShellTestFolder("reopen");
   MakeNumberedTextPdf(dir + "/in.pdf", 3, 595, 842);
