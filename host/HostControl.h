@@ -48,12 +48,23 @@ struct LoadedPlugIn {
 std::vector<LoadedPlugIn> HostLoadPlugIns(const std::string& folder, std::vector<std::string>* report);
 // Loads the bundles of each folder in turn; a bundle whose name was met in an
 // earlier folder is skipped and reported. With optional set, a folder that
-// does not exist is passed over silently.
+// does not exist is passed over silently. *shortOfMemory (when given) is set
+// when a bundle could not be loaded for want of memory or address space.
 std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::string>& folders,
-                                                     std::vector<std::string>* report, bool optional);
+                                                     std::vector<std::string>* report, bool optional,
+                                                     bool* shortOfMemory = nullptr);
 
-// Loads one bundle; answers false with a reason when it is not loaded.
-bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::string* reason);
+// Loads one bundle; answers false with a reason when it is not loaded. A
+// library that cannot be mapped into memory (the loader fails for want of
+// memory or address space, as under an address-space limit) is reported as
+// short memory, with *shortOfMemory set when given.
+bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::string* reason,
+                    bool* shortOfMemory = nullptr);
+
+// The text of the host's out-of-memory error ("Out of memory"): both faces
+// report running out of memory with it, whatever ran out (an allocation, a
+// thread, the mapping of a plug-in).
+const char* HostOutOfMemoryText();
 
 // Calls each plug-in's unload procedure, in reverse order of loading.
 void HostUnloadPlugIns(std::vector<LoadedPlugIn>& plugins);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HostControl.h"
 #include "HostDocument.h"
 #include "HostImpl.h"
 #include "host/files/SafeFiles.h"
@@ -175,5 +176,7 @@ const char* ASGetErrorString(ASErrorCode errorCode, char* buffer, ASSize_t lenBu
   buffer[n] = '\0';
   return buffer;
 }
+
+const char* HostOutOfMemoryText() { return BuiltInText(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory)); }
 
 }  // namespace zvhost

@@ -95,6 +95,28 @@ void LoadStructure(QPDF& q) {
     RaiseHost(ErrSysPDDoc, pdErrBadPageTree);
 }
 
+// An encrypted file is always saved with the encryption it was read with, so
+// one whose encryption cannot be written back is refused as it opens, naming
+// the damaged entry, rather than after every command ran. Versions 2 and 3 of
+// the standard handler take the key length from the dictionary's /Length,
+// in bits: the writer needs a whole number of bytes of at least 40 bits (it
+// reads more than 128 as 128). Versions 4 and 5 have their length set before
+// each save (KeepEncryptionAsRead); version 1 always has 40 bits.
+void RefuseEncryptionThatCannotBeWritten(QPDF& q) {
+  if (!q.isEncrypted()) return;
+  QPDFObjectHandle encrypt = q.getTrailer().getKey("/Encrypt");
+  if (!encrypt.isDictionary()) return;
+  QPDFObjectHandle version = encrypt.getKey("/V");
+  if (!version.isInteger() || (version.getIntValue() != 2 && version.getIntValue() != 3)) return;
+  QPDFObjectHandle length = encrypt.getKey("/Length");
+  const bool keyLength = length.isInteger() && length.getIntValue() >= 40 && length.getIntValue() % 8 == 0;
+  if (keyLength) return;
+  const std::string entry = length.isNull() ? std::string("no /Length") : "/Length " + length.unparse();
+  ASRaise(HostCannotOpenError("its encryption dictionary is damaged: it has " + entry +
+                              ", where the key length in bits (a multiple of 8 from 40 to 128) belongs, so the "
+                              "document could not be saved with its encryption"));
+}
+
 // Why a page object could not be read, from what qpdf warned about it.
 ASInt32 PageDamage(QPDF& q, QPDFObjGen og, const std::vector<QPDFExc>& warnings) {
   if (q.getXRefTable().count(og) == 0) return pdErrPageMissing;
@@ -312,6 +334,7 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
       q->processInputSource(std::make_shared<BufferInputSource>("document", buffer, true));
     }
     LoadStructure(*q);
+    RefuseEncryptionThatCannotBeWritten(*q);
   } catch (const HostException&) {
     throw;
   } catch (const QPDFExc& e) {

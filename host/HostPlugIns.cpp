@@ -7,9 +7,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 #include "HostControl.h"
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace zvhost {
 
-bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::string* reason) {
+bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::string* reason, bool* shortOfMemory) {
   const fs::path bundle(bundlePath);
   const fs::path library = bundle / (bundle.filename().string() + ".so");
   std::error_code ec;
@@ -35,10 +37,24 @@ bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::strin
       return false;
     }
   }
+  errno = 0;
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    const char* err = dlerror();
-    *reason = std::string("cannot open ") + library.string() + ": " + (err ? err : "unknown error");
+    const int cause = errno;
+    const char* text = dlerror();
+    const std::string err = text != nullptr ? text : "";
+    // The loader maps each segment of the library; under an address-space
+    // limit that fails with ENOMEM ("failed to map segment").
+    const char* const kShort[] = {"failed to map segment", "Cannot allocate memory", "cannot allocate memory"};
+    const bool shortMemory = cause == ENOMEM || std::any_of(std::begin(kShort), std::end(kShort), [&](const char* t) {
+                               return err.find(t) != std::string::npos;
+                             });
+    if (shortMemory) {
+      if (shortOfMemory != nullptr) *shortOfMemory = true;
+      *reason = std::string(HostOutOfMemoryText()) + ": " + library.string() + " could not be mapped (" + err + ")";
+    } else {
+      *reason = "cannot open " + library.string() + ": " + (err.empty() ? "unknown error" : err);
+    }
     return false;
   }
   auto closeOnFailure = [&](const std::string& why) {
@@ -92,7 +108,8 @@ std::vector<LoadedPlugIn> HostLoadPlugIns(const std::string& folder, std::vector
 }
 
 std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::string>& folders,
-                                                     std::vector<std::string>* report, bool optional) {
+                                                     std::vector<std::string>* report, bool optional,
+                                                     bool* shortOfMemory) {
   std::vector<LoadedPlugIn> loaded;
   // Bundle names met in an earlier folder; the first folder that holds a
   // name wins, so a user's copy never loads beside the one next to pdfhost.
@@ -118,7 +135,7 @@ std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::stri
       }
       LoadedPlugIn plugin;
       std::string reason;
-      if (HostLoadPlugIn(bundle.string(), &plugin, &reason)) {
+      if (HostLoadPlugIn(bundle.string(), &plugin, &reason, shortOfMemory)) {
         loaded.push_back(std::move(plugin));
       } else if (report) {
         report->push_back(name + ": " + reason);

@@ -10,19 +10,26 @@
 // headless face uses Qt's offscreen platform; without a script it loads the
 // plug-ins, reports them and ends.
 #include <QApplication>
+#include <QLatin1String>
 #include <QString>
+#include <QtGlobal>
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/folders/HostFolders.h"
@@ -45,6 +52,36 @@ std::string ProgramFolder(const char* argv0) {
   return exe.parent_path().string();
 }
 
+// Bytes of the first number after the label in /proc/self/status ("VmSize:",
+// "VmData:"); 0 when it cannot be read.
+std::size_t ProcessStatusBytes(const char* label) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(label, 0) != 0) continue;
+    return static_cast<std::size_t>(std::strtoull(line.c_str() + std::strlen(label), nullptr, 10)) << 10;
+  }
+  return 0;
+}
+
+// The heap step that the address-space and data limits allow: each limit
+// must keep kLimitRoom free beside the step for what the run maps later (Qt's
+// platform and fonts, the plug-ins, thread stacks, documents). 0 when no step
+// of at least 32 MB fits.
+std::size_t HeapStepWithinLimits(std::size_t step) {
+  constexpr std::size_t kLimitRoom = std::size_t{1} << 30;
+  constexpr std::size_t kSmallestStep = std::size_t{32} << 20;
+  const std::pair<int, const char*> limits[] = {{RLIMIT_AS, "VmSize:"}, {RLIMIT_DATA, "VmData:"}};
+  for (const auto& [resource, used] : limits) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+    const std::size_t cap = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t taken = ProcessStatusBytes(used) + kLimitRoom;
+    step = cap > taken ? std::min(step, (cap - taken) & ~(kSmallestStep - 1)) : 0;
+  }
+  return step >= kSmallestStep ? step : 0;
+}
+
 // The heap in huge pages, for headless runs. Reading a document makes hundreds
 // of thousands of small objects, and on a virtual machine the first touch of
 // each new 4 KB page of the heap is the largest single cost of opening and
@@ -57,7 +94,9 @@ std::string ProgramFolder(const char* argv0) {
 // less than the step and 64 MB lie free at its top. What grows beyond the step
 // is made of ordinary pages, as before. Nothing is done where the kernel gives
 // huge pages to everything or to nothing, where it counts every reserved byte
-// against a hard limit, or on a machine with less than 2 GB of memory. The
+// against a hard limit, or on a machine with less than 2 GB of memory; under
+// an address-space or data limit (ulimit -v, -d) the step is made smaller so
+// that the limit keeps room for everything else (HeapStepWithinLimits). The
 // price is the part of the topmost huge page not yet used: up to 2 MB of
 // resident memory. The windowed program keeps the allocator's defaults: a
 // session lives long and gives freed memory back.
@@ -70,20 +109,22 @@ void UseHugePagesForHeap() {
   int policy = 0;
   if (!(overcommit >> policy) || policy == 2) return;
   constexpr std::size_t kHuge = std::size_t{2} << 20;
-  constexpr std::size_t kStep = std::size_t{256} << 20;
+  const std::size_t step = HeapStepWithinLimits(std::size_t{256} << 20);
+  if (step == 0) return;
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0 || static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize) < 8 * kStep)
+  if (pages <= 0 || pageSize <= 0 ||
+      static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize) < (std::size_t{2} << 30))
     return;
   // A fixed pad or trim threshold stops the allocator's sliding threshold
   // for mapping large blocks of their own, so it is set where the sliding
   // would come to: blocks up to 32 MB come from the heap rather than each
   // being mapped (and touched) anew.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kStep + (std::size_t{64} << 20)));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(step + (std::size_t{64} << 20)));
   // A block larger than the free space at the top makes the heap grow by the
   // block and the pad.
-  mallopt(M_TOP_PAD, static_cast<int>(kStep));
+  mallopt(M_TOP_PAD, static_cast<int>(step));
   char* const before = static_cast<char*>(sbrk(0));
   void* block = std::malloc(mallinfo2().keepcost + (std::size_t{1} << 20));
   char* after = before;
@@ -98,6 +139,45 @@ void UseHugePagesForHeap() {
   const auto from = (reinterpret_cast<std::uintptr_t>(before) + kHuge - 1) & ~(kHuge - 1);
   const auto to = reinterpret_cast<std::uintptr_t>(after) & ~(kHuge - 1);
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// Running out of memory ends a run of either face the same way: one line
+// "pdfhost: Out of memory: WHAT" on the standard error and exit status 1, at
+// once (nothing more can be counted on: the windowed host would otherwise
+// wait for ever for a thread that never started).
+[[noreturn]] void EndOutOfMemory(const char* what) {
+  std::fprintf(stderr, "pdfhost: %s: %s\n", zvhost::HostOutOfMemoryText(), what);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+QtMessageHandler gPreviousQtHandler = nullptr;
+
+// Qt reports a thread it could not start (under an address-space limit its
+// stack cannot be mapped) and goes on without it; the windowed face then
+// never hears from the window system. Such a run ends here.
+void QtMessagesOfBothFaces(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("QThread::start: Thread creation error")))
+    EndOutOfMemory("a thread could not be started");
+  if (gPreviousQtHandler != nullptr) gPreviousQtHandler(type, context, message);
+  else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+std::terminate_handler gPreviousTerminate = nullptr;
+
+// An allocation failure that nothing caught (Qt's event handlers let it
+// through) is reported as running out of memory, not as "std::bad_alloc".
+void TerminateOfBothFaces() {
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      EndOutOfMemory("an allocation failed");
+    } catch (...) {
+    }
+  }
+  if (gPreviousTerminate != nullptr) gPreviousTerminate();
+  std::abort();
 }
 
 int Usage() {
@@ -144,6 +224,8 @@ int main(int argc, char** argv) {
     }
   }
   if (headless) UseHugePagesForHeap();
+  gPreviousTerminate = std::set_terminate(&TerminateOfBothFaces);
+  gPreviousQtHandler = qInstallMessageHandler(&QtMessagesOfBothFaces);
 
   // A bad script stops the run before anything is loaded.
   std::vector<zvhost::ScriptStep> steps;
@@ -176,8 +258,10 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> report;
   // The folders found by default need not exist; one given must.
-  auto loaded = zvhost::HostLoadPlugInsFromFolders(plugins, &report, !pluginsGiven);
+  bool shortOfMemory = false;
+  auto loaded = zvhost::HostLoadPlugInsFromFolders(plugins, &report, !pluginsGiven, &shortOfMemory);
   for (const auto& line : report) std::fprintf(stderr, "pdfhost: plug-in not loaded: %s\n", line.c_str());
+  if (shortOfMemory) EndOutOfMemory("a plug-in could not be loaded");
   for (const auto& p : loaded)
     std::printf("pdfhost: loaded plug-in %s from %s\n", p.extensionName.c_str(), p.bundlePath.c_str());
   if (loaded.empty()) std::printf("pdfhost: no plug-in loaded from %s\n", plugins.front().c_str());

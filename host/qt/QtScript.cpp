@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -984,6 +985,9 @@ class Runner : public QObject {
       }
     } catch (const HostException& e) {
       error = ErrorText(e);
+    } catch (const std::bad_alloc&) {
+      // Reported as the host's own out-of-memory error, in both faces.
+      error = ErrorText(HostException(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory)));
     } catch (const std::exception& e) {
       error = e.what();
     }

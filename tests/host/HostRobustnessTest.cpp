@@ -458,6 +458,54 @@ TEST(HostRobustness, EncryptionWithABadLengthIsSavedAsItWasRead) {
   }
 }
 
+// Encryption of versions 2 and 3 takes its key length from /Length, which
+// the writer needs as a whole number of bytes: a file whose /Length is not
+// one (negative, not a multiple of 8, not a number, missing) opened and ran
+// every command, then could not be saved ("integer out of range"). It is
+// refused as it opens, naming the entry; a good length still saves.
+TEST(HostRobustness, EncryptionThatCannotBeWrittenBackIsRefusedAtOpen) {
+  const std::string dir = ScratchDir("encrypt-rc4-length");
+  MakePdf(dir + "/plain.pdf", 1);
+  ASSERT_EQ(RunCommand("qpdf --allow-weak-crypto --object-streams=disable --encrypt '' owner 128 --use-aes=n -- '" +
+                       dir + "/plain.pdf' '" + dir + "/rc4.pdf'"),
+            0);
+  std::ifstream in(dir + "/rc4.pdf", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = bytes.find("/Length 128");
+  ASSERT_NE(at, std::string::npos);
+  const struct {
+    const char* length;  // in place of "/Length 128", as long
+    const char* named;   // what the refusal names; null: opens and saves
+  } cases[] = {
+      {"/Length 128", nullptr},       {"/Length -96", "/Length -96"}, {"/Length 100", "/Length 100"},
+      {"/Length /No", "/Length /No"}, {"/Lengthy 12", "no /Length"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string broken = bytes;
+    broken.replace(at, 11, c.length);
+    const std::string path = WriteFile(dir + "/in.pdf", broken);
+    if (c.named == nullptr) {
+      DocPtr doc(OpenDoc(path));
+      SaveDoc(doc.get(), dir + "/saved.pdf", PDSaveFull | PDSaveCopy);
+      EXPECT_TRUE(QpdfCheck(dir + "/saved.pdf"));
+      EXPECT_EQ(RunCommand("qpdf --is-encrypted '" + dir + "/saved.pdf'"), 0);
+      continue;
+    }
+    try {
+      OpenDoc(path);
+      FAIL() << "opened";
+    } catch (const HostException& e) {
+      EXPECT_EQ(ErrGetSystem(e.code()), ErrSysPDDoc);
+      char text[400] = {};
+      ASGetErrorString(e.code(), text, sizeof text);
+      EXPECT_NE(std::string(text).find(std::string("encryption dictionary is damaged: it has ") + c.named),
+                std::string::npos)
+          << text;
+    }
+  }
+}
+
 // A file qpdf cannot recover is refused with qpdf's cause in the message,
 // still as an error of the documents' system.
 TEST(HostRobustness, FilesThatCannotBeOpenedNameTheCause) {
