@@ -10,6 +10,9 @@
 #   - No file defines its own element builder for a dialog description (a
 #     Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
 #     dialogs/ZvCtlBuild.h, the one module that defines them.
+#   - No code outside core/xml, core/persist and the tests names the limits
+#     of a stored form: it measures and refuses through
+#     core/xml/ZvCabFormLimits.h, the one limit the reader enforces.
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
@@ -84,6 +87,19 @@ if [ "${1:-}" = "--tidy" ]; then
   for file in $changed; do
     clang-tidy -p build-asan --quiet "$file" 2>/dev/null | grep -E 'warning:|error:' && failed=1
   done
+fi
+
+# 6. The limits of a stored form (the most names, bytes and nesting a settings
+#    or sequences file may hold) live in core/xml/ZvCabFormLimits.h, which
+#    measures forms and words the refusal; only the reader and the writer of
+#    stored forms (core/xml, core/persist) and the tests name them. Any other
+#    check calls ZvCabFormOverLimits or ZvCabFormNamesOverLimit, so a writer
+#    can never keep a limit of its own that the next start's reader does not.
+limits=$(echo "$files" | grep -E '\.(cpp|h|inc)$' | grep -vE '^(core/xml|core/persist|tests)/' |
+         xargs -d '\n' grep -nE 'kZvCab(XMLMaxNewNames|XMLMaxNesting|PersistMaxFileBytes|FormLimits)\b' -- 2>/dev/null || true)
+if [ -n "$limits" ]; then
+  fail "these lines name a stored form's limit outside core/xml and core/persist; measure with ZvCabFormLimits.h and refuse with ZvCabFormOverLimits or ZvCabFormNamesOverLimit instead:"
+  echo "$limits" >&2
 fi
 
 if [ "$failed" != 0 ]; then
