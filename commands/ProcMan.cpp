@@ -211,6 +211,10 @@ void RunStages(SZvCab* process, RunState& state) {
 }  // namespace
 
 void ProcManRunProcess(SZvCab* process) {
+  // Every command's work runs here, also what palettes, dialogs and
+  // sequences start without the dispatch: the host holds closes and saves
+  // until it ends.
+  const ZvGlueCommandScope busy;
   RunState state;
   RunStages(process, state);
 }

@@ -104,19 +104,7 @@ ASAtom PutCategoryByName(SZvCab* library, SZvCab* category) {
 
 // Adds the sequence (adopted) to the category of the library (a write cabinet).
 bool AddItemIn(SZvCab* library, ASAtom key, const char* name, SZvCab* list) {
-  ZvCabPtr owned(list);
-  SZvCab* category = CategoryOf(library, key);
-  if (category == nullptr || list == nullptr || name == nullptr) return false;
-  if (ZvCabGetType(category, "Item") != zvCabTypeCab) ZvCabPutCab(category, "Item", ZvCabNewInner());
-  SZvCab* collection = ZvCabGetCab(category, "Item");
-  if (!ZvCabKnown(list, "Stats:Created")) ZvCabPutStringCopy(list, "Stats:Created", VFMemoryTimeStamp().c_str());
-  std::string itemKey;
-  if (SequenceEntry(collection, name, &itemKey) == nullptr) itemKey = LowestFreeKey(collection);
-  SZvCab* entry = ZvCabNewInner();
-  ZvCabPutStringCopy(entry, "Name", name);
-  ZvCabPutCab(entry, "Item", owned.release());
-  ZvCabPutCab(collection, itemKey.c_str(), entry);
-  return true;
+  return VFMemoryItemAdder(library, key).Add(name, list);
 }
 
 void RemoveItemIn(SZvCab* library, ASAtom key, const char* name) {
@@ -575,7 +563,52 @@ SZvCab* NewSingleMemberCategoryCollection(SZvCab* collection, const char* name) 
   return library;
 }
 
-VFMemoryWrite::VFMemoryWrite() : store_(VFMemPersist()), cab_(ZvCabPersistStartCabWrite(store_, kMemoryKey)) {}
+VFMemoryItemAdder::VFMemoryItemAdder(SZvCab* writeCab, ASAtom key) {
+  SZvCab* category = CategoryOf(writeCab, key);
+  if (category == nullptr) return;
+  if (ZvCabGetType(category, "Item") != zvCabTypeCab) ZvCabPutCab(category, "Item", ZvCabNewInner());
+  collection_ = ZvCabGetCab(category, "Item");
+  for (SZvCabEntry* entry = collection_->first; entry; entry = entry->next) {
+    if (entry->numericKey >= 0) numbers_.insert(entry->numericKey);
+    // The first sequence of a name is the one a later add of that name replaces.
+    if (entry->valueType == zvCabTypeCab && IsSequence(entry->value.cab))
+      keys_.emplace(ZvCabGetString(entry->value.cab, "Name"), ASAtomGetString(entry->key));
+  }
+}
+
+bool VFMemoryItemAdder::Add(const char* name, SZvCab* list) {
+  ZvCabPtr owned(list);
+  if (collection_ == nullptr || list == nullptr || name == nullptr) return false;
+  if (!ZvCabKnown(list, "Stats:Created")) ZvCabPutStringCopy(list, "Stats:Created", VFMemoryTimeStamp().c_str());
+  auto [place, fresh] = keys_.try_emplace(name);
+  if (fresh) {
+    while (numbers_.count(lowestFree_) != 0) ++lowestFree_;
+    place->second = std::to_string(lowestFree_);
+    numbers_.insert(lowestFree_);
+  }
+  SZvCab* entry = ZvCabNewInner();
+  ZvCabPutStringCopy(entry, "Name", name);
+  ZvCabPutCab(entry, "Item", owned.release());
+  ZvCabPutCab(collection_, place->second.c_str(), entry);
+  return true;
+}
+
+namespace {
+
+VFMemoryBeforeChangeProc gBeforeChange = nullptr;
+
+// Runs the before-change procedure, first of all, and answers the library's store.
+SZvCabPersist* StoreAfterBeforeChange() {
+  if (gBeforeChange) gBeforeChange();
+  return VFMemPersist();
+}
+
+}  // namespace
+
+void VFMemorySetBeforeChangeProc(VFMemoryBeforeChangeProc proc) { gBeforeChange = proc; }
+
+VFMemoryWrite::VFMemoryWrite()
+    : store_(StoreAfterBeforeChange()), cab_(ZvCabPersistStartCabWrite(store_, kMemoryKey)) {}
 
 VFMemoryWrite::~VFMemoryWrite() {
   if (cab_) ZvCabPersistEndDiscardCabWrite(store_, kMemoryKey, cab_);

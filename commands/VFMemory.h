@@ -23,6 +23,8 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/cabinet/ZvCab.h"
 
@@ -90,6 +92,13 @@ struct SZvCabPersist;
 // (for example VFMemoryAddItem2 with it) are stored, and the file written, by
 // Store (false, the failure shown, when the file could not be written);
 // leaving the scope without Store discards them (an error passing).
+// The procedure run before every change of the library begins (each
+// VFMemoryWrite, so every change goes through it): the sequences install the
+// day's automatic backup here, so that no change of any kind is made before
+// the library as it was is kept. Null: none.
+using VFMemoryBeforeChangeProc = void (*)();
+void VFMemorySetBeforeChangeProc(VFMemoryBeforeChangeProc proc);
+
 class VFMemoryWrite {
  public:
   VFMemoryWrite();
@@ -102,6 +111,25 @@ class VFMemoryWrite {
  private:
   SZvCabPersist* store_;
   SZvCab* cab_;
+};
+
+// Stores many sequences into one category of an open write of "Memory" in
+// time linear in their number: the category's sequence names and numbered
+// keys are indexed once, so each Add costs the same however full the
+// category is. Add behaves as VFMemoryAddItem2 with a write cabinet (a
+// sequence of exactly that name is replaced under its key; otherwise the
+// lowest free key; the list is adopted). Valid while the write cabinet is.
+class VFMemoryItemAdder {
+ public:
+  VFMemoryItemAdder(SZvCab* writeCab, ASAtom key);
+  // False (the list destroyed) when the category is missing.
+  bool Add(const char* name, SZvCab* list);
+
+ private:
+  SZvCab* collection_ = nullptr;
+  std::unordered_map<std::string, std::string> keys_;  // sequence name -> its key
+  std::unordered_set<ASInt32> numbers_;                // numbered keys in use
+  ASInt32 lowestFree_ = 0;                             // no number below it is free
 };
 
 // ---- Changing (one write each, ending with the file written)

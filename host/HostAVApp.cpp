@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <vector>
 
 #include "HostControl.h"
 #include "HostDocument.h"
@@ -45,7 +47,8 @@ struct AppState {
   std::deque<PopupChoice> choiceFaults;
   ASInt32 cursor = kAVCursorArrow;
   bool cancelRequested = false;
-  int commandDepth = 0;  // execute procedures of menu items and buttons running
+  int commandDepth = 0;                                   // commands running (HostCommandRunning)
+  std::vector<std::function<void()>> waitingForCommands;  // closes and saves held until none runs
 };
 
 AppState& App() {
@@ -262,8 +265,32 @@ void* AVAppGetPreference(ASInt32 preference) {
 // Commands ----------------------------------------------------------------------------
 
 bool HostCommandRunning() { return App().commandDepth > 0; }
-HostCommandScope::HostCommandScope() { ++App().commandDepth; }
-HostCommandScope::~HostCommandScope() { --App().commandDepth; }
+
+void AVAppBeginCommand() { ++App().commandDepth; }
+
+void AVAppEndCommand() {
+  auto& app = App();
+  if (app.commandDepth <= 0) return;  // an end without its begin changes nothing
+  if (--app.commandDepth > 0 || app.waitingForCommands.empty()) return;
+  // Run from the event loop, not inside the stack of the command that ended.
+  HostUi().RunLater([waiting = std::move(app.waitingForCommands)]() mutable {
+    for (auto& request : waiting) HostWhenNoCommandRuns(std::move(request));
+  });
+  app.waitingForCommands.clear();
+}
+
+HostCommandScope::HostCommandScope(bool counts) : counts_(counts) {
+  if (counts_) AVAppBeginCommand();
+}
+HostCommandScope::~HostCommandScope() {
+  if (counts_) AVAppEndCommand();
+}
+
+void HostWhenNoCommandRuns(std::function<void()> request) {
+  if (!request) return;
+  if (!HostCommandRunning()) request();
+  else App().waitingForCommands.push_back(std::move(request));
+}
 
 // Idle procedures ---------------------------------------------------------------------
 

@@ -3,6 +3,8 @@
 // the host's progress monitor. Plug-ins find the host's menus by name
 // ("File", "Edit", "Prefs", "View", "Extensions", "Help", "AboutExtensions",
 // "UsingExtensions") and add their items to them.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "HostDocument.h"
@@ -35,25 +37,45 @@ void DoOpen(void*) {
   if (HostOpenFile(path, &error) == nullptr) AVAlert(kAVAlertStop, error.c_str(), "OK", nullptr, nullptr, true);
 }
 
+// True when the document is still open (a request held while a command ran
+// may find it closed).
+bool StillOpen(AVDoc doc) {
+  for (AVDoc open : HostDocs())
+    if (open == doc) return true;
+  return false;
+}
+
+// Saves, closes and quitting wait until no command runs (HostWhenNoCommandRuns).
 void DoSave(void*) {
-  if (AVDoc doc = AVAppGetActiveDoc()) HostSaveDoc(doc, false);
+  if (AVDoc doc = AVAppGetActiveDoc())
+    HostWhenNoCommandRuns([doc] {
+      if (StillOpen(doc)) HostSaveDoc(doc, false);
+    });
 }
 
 void DoSaveAs(void*) {
-  if (AVDoc doc = AVAppGetActiveDoc()) HostSaveDoc(doc, true);
+  if (AVDoc doc = AVAppGetActiveDoc())
+    HostWhenNoCommandRuns([doc] {
+      if (StillOpen(doc)) HostSaveDoc(doc, true);
+    });
 }
 
 void DoClose(void*) {
-  if (AVDoc doc = AVAppGetActiveDoc()) AVDocClose(doc, false);
+  if (AVDoc doc = AVAppGetActiveDoc())
+    HostWhenNoCommandRuns([doc] {
+      if (StillOpen(doc)) AVDocClose(doc, false);
+    });
 }
 
 // Quitting asks about each changed document first; a cancel keeps the host
 // running.
 void DoQuit(void*) {
-  while (AVDoc doc = AVAppGetActiveDoc()) {
-    if (!AVDocClose(doc, false)) return;
-  }
-  HostQuit();
+  HostWhenNoCommandRuns([] {
+    while (AVDoc doc = AVAppGetActiveDoc()) {
+      if (!AVDocClose(doc, false)) return;
+    }
+    HostQuit();
+  });
 }
 
 void Zoom(double factor) {
@@ -143,6 +165,7 @@ AVMenuItem AddItem(AVMenu menu, const char* title, const char* name, AVExecutePr
                    char shortcut = 0, void* data = nullptr) {
   AVMenuItem item = AVMenuItemNew(title, name, nullptr, false, shortcut, 0, nullptr, kHostOwner);
   AVMenuItemSetExecuteProc(item, proc, data);
+  item->procs.hostOwn = true;
   if (needsDoc) AVMenuItemSetComputeEnabledProc(item, &HasFrontDoc, nullptr);
   AVMenuAddMenuItem(menu, item, 9999);
   AVMenuItemRelease(item);
@@ -163,6 +186,7 @@ void AddButton(AVToolBar bar, const char* name, const char* label, const char* h
                bool needsDoc) {
   AVToolButton b = AVToolButtonNew(ASAtomFromString(name), nullptr, false, false);
   AVToolButtonSetExecuteProc(b, proc, nullptr);
+  b->procs.hostOwn = true;
   if (needsDoc) AVToolButtonSetComputeEnabledProc(b, &HasFrontDoc, nullptr);
   AVToolButtonSetHelpText(b, help);
   ASText text = NewTextUtf8(label);
@@ -303,7 +327,36 @@ ASBool AVAppOpenDialog(AVOpenSaveDialogParams params, ASFileSys* outFileSys, ASP
 
 // Opening and saving ---------------------------------------------------------------------
 
+namespace {
+
+// The open document whose file is the file at the path (the same file by
+// its device and inode, whatever path or link named it), or null.
+AVDoc OpenDocOfFile(const std::string& path) {
+  struct stat wanted {};
+  if (::stat(path.c_str(), &wanted) != 0) return nullptr;
+  for (AVDoc doc : HostDocs()) {
+    ASFile file = PDDocGetFile(AVDocGetPDDoc(doc));
+    if (file == nullptr || ASFileGetFileSys(file) != ASGetDefaultFileSys()) continue;
+    ASPathName name = ASFileAcquirePathName(file);
+    const std::string own = DefaultPathText(name);
+    if (name) ASFileSysReleasePath(ASGetDefaultFileSys(), name);
+    struct stat info {};
+    if (!own.empty() && ::stat(own.c_str(), &info) == 0 && info.st_dev == wanted.st_dev && info.st_ino == wanted.st_ino)
+      return doc;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 AVDoc HostOpenFile(const std::string& path, std::string* error) {
+  // A file open already is not opened a second time: two independent copies
+  // of one file would each overwrite the other's changes when saved. Its
+  // window comes to the front instead, as desktop programs do.
+  if (AVDoc open = OpenDocOfFile(AbsolutePosixPath(path))) {
+    AVDocBringToFront(open);
+    return open;
+  }
   ASFileSys fs = ASGetDefaultFileSys();
   ASPathName pathName = nullptr;
   PDDoc pdDoc = nullptr;
@@ -353,6 +406,13 @@ bool HostSaveDocAs(AVDoc doc, const std::string& path, std::string* error) {
 bool HostSaveDoc(AVDoc doc, bool askForName) {
   PDDoc pdDoc = AVDocGetPDDoc(doc);
   std::string error;
+  // A command still changing the document: what is there now is a mix.
+  if (HostCommandRunning()) {
+    error = "The document \"" + doc->window->title +
+            "\" was not saved: a command is still changing it. Save it once the command has ended.";
+    AVAlert(kAVAlertStop, error.c_str(), "OK", nullptr, nullptr, true);
+    return false;
+  }
   if (!askForName && PDDocGetFile(pdDoc) != nullptr) {
     try {
       void* data = nullptr;

@@ -318,7 +318,7 @@ void AVMenuItemSetTitle(AVMenuItem item, const char* title) {
 void AVMenuItemExecute(AVMenuItem item) {
   if (item == nullptr || item->procs.execute == nullptr) return;
   if (!ComputeEnabled(item)) return;
-  const HostCommandScope running;
+  const HostCommandScope running(!item->procs.hostOwn);
   item->procs.execute(item->procs.executeData);
 }
 
@@ -382,7 +382,7 @@ bool HostRunMenuItem(AVMenuItem item, std::string* reason) {
     return false;
   }
   if (item->procs.execute) {
-    const HostCommandScope running;
+    const HostCommandScope running(!item->procs.hostOwn);
     item->procs.execute(item->procs.executeData);
   }
   return true;

@@ -199,7 +199,7 @@ ASAtom AVToolButtonGetName(AVToolButton button) { return button ? button->name :
 
 void AVToolButtonExecute(AVToolButton button) {
   if (button == nullptr || button->procs.execute == nullptr || !AVToolButtonIsEnabled(button)) return;
-  const HostCommandScope running;
+  const HostCommandScope running(!button->procs.hostOwn);
   button->procs.execute(button->procs.executeData);
 }
 
@@ -223,7 +223,7 @@ bool HostRunToolButton(AVToolButton button, std::string* reason) {
     *reason = HostDisabledItemReason();
     return false;
   }
-  const HostCommandScope running;
+  const HostCommandScope running(!button->procs.hostOwn);
   button->procs.execute(button->procs.executeData);
   return true;
 }

@@ -22,6 +22,9 @@
 // each with its client data; null procedures mean "nothing", "enabled" and
 // "not marked".
 struct AVItemProcs {
+  // The host's own items (File and View): running one is no command on a
+  // document, so it does not mark a command running.
+  bool hostOwn = false;
   AVExecuteProc execute = nullptr;
   void* executeData = nullptr;
   AVComputeEnabledProc enabled = nullptr;
@@ -205,19 +208,31 @@ void HostQuit();
 
 // Commands --------------------------------------------------------------------
 
-// True while the execute procedure of a menu item or toolbar button runs. Its
-// long work polls the keyboard for Escape, which lets the window system
-// deliver other events meanwhile: the windowed face holds close requests and
-// idle procedures until no command runs.
+// The one busy mark: true while a command runs, from any source. The host
+// marks the execute procedures of the plug-ins' menu items and toolbar
+// buttons; a plug-in marks every command it dispatches or runs by itself
+// (its control panel, custom panels, palettes, sequences) through
+// AVAppBeginCommand and AVAppEndCommand. A command's long work polls the
+// keyboard for Escape, which lets the window system deliver other events
+// meanwhile: closes and saves wait (HostWhenNoCommandRuns), and the windowed
+// face holds idle procedures, until no command runs.
 bool HostCommandRunning();
-// Marks a command running for its lifetime; scopes nest.
+// Marks a command running for its lifetime (unless counts is false); scopes nest.
 class HostCommandScope {
  public:
-  HostCommandScope();
+  explicit HostCommandScope(bool counts = true);
   ~HostCommandScope();
   HostCommandScope(const HostCommandScope&) = delete;
   HostCommandScope& operator=(const HostCommandScope&) = delete;
+
+ private:
+  bool counts_;
 };
+// Every close of a document window, a tab or the program and every save the
+// user asks for goes through here: the request runs now when no command
+// runs, else from the event loop once the last command has ended, so that no
+// question is asked, nothing saved and nothing closed under a command.
+void HostWhenNoCommandRuns(std::function<void()> request);
 
 // Idle procedures -------------------------------------------------------------
 

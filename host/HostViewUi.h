@@ -8,6 +8,7 @@
 // text to standard error.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,10 @@ class HostViewUi {
 
   // The user asked the application to quit (after AVAppWillQuit went out).
   virtual void Quit() {}
+
+  // Runs the work from the event loop soon (closes held while a command ran);
+  // without an event loop, now.
+  virtual void RunLater(std::function<void()> work) { work(); }
 };
 
 // The page of a document as a one-page PDF, with everything it reaches but

@@ -26,6 +26,9 @@
 #     TransformPageContent, which moves the page's annotations with it.
 #   - No text is cut to a fixed byte length by a raw substr or resize (it can
 #     end inside a UTF-8 character): use UTF8Cut from core/text/Utf8Cut.h.
+#   - No code outside core/xml, core/persist and the tests names the limits
+#     of a stored form: it measures and refuses through
+#     core/xml/ZvCabFormLimits.h, the one limit the reader enforces.
 #   - The C++ files are as clang-format (.clang-format) leaves them, when
 #     the clang-format release the tree is formatted with is installed.
 #   - No program is started outside core/platform/ZvProcess (whose
@@ -210,7 +213,20 @@ if [ -n "$cuts" ]; then
   echo "$cuts" >&2
 fi
 
-# 13. clang-tidy on the changed files, on request.
+# 13. The limits of a stored form (the most names, bytes and nesting a settings
+#    or sequences file may hold) live in core/xml/ZvCabFormLimits.h, which
+#    measures forms and words the refusal; only the reader and the writer of
+#    stored forms (core/xml, core/persist) and the tests name them. Any other
+#    check calls ZvCabFormOverLimits or ZvCabFormNamesOverLimit, so a writer
+#    can never keep a limit of its own that the next start's reader does not.
+limits=$(echo "$files" | grep -E '\.(cpp|h|inc)$' | grep -vE '^(core/xml|core/persist|tests)/' |
+         xargs -d '\n' grep -nE 'kZvCab(XMLMaxNewNames|XMLMaxNesting|PersistMaxFileBytes|FormLimits)\b' -- 2>/dev/null || true)
+if [ -n "$limits" ]; then
+  fail "these lines name a stored form's limit outside core/xml and core/persist; measure with ZvCabFormLimits.h and refuse with ZvCabFormOverLimits or ZvCabFormNamesOverLimit instead:"
+  echo "$limits" >&2
+fi
+
+# 14. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

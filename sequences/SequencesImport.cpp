@@ -18,6 +18,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/persist/ZvCabPersist.h"
 #include "core/text/Utf8.h"
+#include "core/xml/ZvCabFormLimits.h"
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
@@ -187,7 +188,7 @@ std::size_t LibraryNamesAfter(SZvCab* file, int sequences, bool replacing) {
     return true;
   });
   const long long end = static_cast<long long>(largest) + std::max(sequences, 0);
-  for (long long key = 0; key < end && names.size() <= kZvCabXMLMaxNewNames; ++key) names.insert(std::to_string(key));
+  for (long long key = 0; key < end; ++key) names.insert(std::to_string(key));
   return names.size();
 }
 
@@ -204,6 +205,8 @@ bool ImportCategorySequences(SZvCab* items, ASAtom target, SZvCab* exportCab, in
   });
   FontBusyCursor busy;
   VFMemoryWrite write;
+  // Every sequence goes in at the same cost, however many the category holds.
+  VFMemoryItemAdder adder(write.cab(), target);
   bool cancelled = false;
   ForEachSubCab(items, [&](const char*, SZvCab* entry) {
     const char* own = ZvCabGetString(entry, "Name");
@@ -218,7 +221,7 @@ bool ImportCategorySequences(SZvCab* items, ASAtom target, SZvCab* exportCab, in
         return false;
       }
     }
-    if (VFMemoryAddItem2(target, name.c_str(), ZvCabDup(list), write.cab())) ++*count;
+    if (adder.Add(name.c_str(), ZvCabDup(list))) ++*count;
     return true;
   });
   write.Store();
@@ -406,10 +409,18 @@ bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName
 
 bool SequencesRefuseTooManyNames(SZvCab* library, bool replacing) {
   const int sequences = CatCollNumItems(library);
-  if (LibraryNamesAfter(library, sequences, replacing) <= kZvCabXMLMaxNewNames) return false;
-  ErrMessageUTF8(
-      FormatSystemMessage("uivf.seq.import.toomanykeys", {sequences, static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
-          .c_str());
+  const std::string over = ZvCabFormNamesOverLimit(LibraryNamesAfter(library, sequences, replacing));
+  if (over.empty()) return false;
+  // When the file alone would fit, what is full is the library: importing
+  // fewer at a time would not help.
+  const bool libraryFull = !replacing && ZvCabFormNamesOverLimit(LibraryNamesAfter(library, sequences, true)).empty();
+  if (libraryFull) {
+    ZvCabPtr stored(VFMemoryGetCategoryCollectionCopy());
+    ErrMessageUTF8(
+        FormatSystemMessage("uivf.seq.import.libraryfull", {sequences, CatCollNumItems(stored.get()), over}).c_str());
+  } else {
+    ErrMessageUTF8(FormatSystemMessage("uivf.seq.import.toomanykeys", {sequences, over}).c_str());
+  }
   return true;
 }
 

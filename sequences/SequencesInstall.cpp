@@ -2,6 +2,8 @@
 #include "sequences/SequencesInstall.h"
 
 #include "commands/ImportedSequence.h"
+#include "commands/VFMemory.h"
+#include "sequences/SequencesBackup.h"
 #include "sequences/CmdListDisplay.h"
 #include "sequences/PlayRemember.h"
 #include "sequences/SequencesDialog.h"
@@ -38,6 +40,8 @@ constexpr SInfoCommandListDisplay kInfoCommandList = {&AddInfoCommandList, &Chan
 
 void InstallSequencesProcs() {
   SetImportedSequenceShowListProc(ShowImportedCommands);
+  // The day's automatic backup comes before the first change of the library.
+  VFMemorySetBeforeChangeProc([] { SequencesPerformAutobackupOncePerRun(); });
   // Keep what other subsystems installed in the same record.
   SImpCommandProcs procs = GetImpCommandProcs();
   procs.sequences = &StartSequencesDialog;

@@ -16,6 +16,7 @@
 #include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
@@ -227,6 +228,9 @@ struct SSuspendStamping {
 }  // namespace
 
 ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller, ASInt16 skipDialog) {
+  // Every source of a command (menu, toolbar, control panel, custom panel,
+  // peel-off) comes through here: the host holds closes and saves until it ends.
+  const ZvGlueCommandScope busy;
   SSuspendStamping restore;
   InitCommandTable();
   ReadGeneralPrefs();

@@ -133,3 +133,16 @@ bool ZvGlueAVToolBarSetIcon(AVToolBar toolBar, AVIcon icon, AVIcon icon2) {
   reinterpret_cast<void (*)(AVToolBar, AVIcon, AVIcon)>(proc)(toolBar, icon, icon2);
   return true;
 }
+
+ZvGlueCommandScope::ZvGlueCommandScope() {
+  void* begin = ViewProc(kAVVersionDec2015, kAVSelAppBeginCommand, &gViewTableDec2015);
+  if (begin == nullptr || ViewProc(kAVVersionDec2015, kAVSelAppEndCommand, &gViewTableDec2015) == nullptr) return;
+  reinterpret_cast<void (*)()>(begin)();
+  began_ = true;
+}
+
+ZvGlueCommandScope::~ZvGlueCommandScope() {
+  if (!began_) return;
+  if (void* end = ViewProc(kAVVersionDec2015, kAVSelAppEndCommand, &gViewTableDec2015))
+    reinterpret_cast<void (*)()>(end)();
+}

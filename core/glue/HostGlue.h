@@ -16,6 +16,8 @@
 //                the caller owns the icon; its presence is also what
 //                ZvGlue_AVMethodsDec2015_Available tests
 //   598  void   AVToolBarSetIcon(AVToolBar toolBar, AVIcon icon, AVIcon icon2)
+//   599  void   AVAppBeginCommand()                        a command of the plug-in runs (pairs nest)
+//   600  void   AVAppEndCommand()                          it ended
 //
 // The host text helpers (ASTextNewFromUTF8, the XAP metadata glue, menu items
 // and window titles in UTF-8, path names from UTF-8) are declared in their own
@@ -31,6 +33,8 @@ enum : ASUns32 {
   kAVSelDocBringToFront = 595,
   kAVSelIconCreateFromPDF = 597,
   kAVSelToolBarSetIcon = 598,
+  kAVSelAppBeginCommand = 599,
+  kAVSelAppEndCommand = 600,
 };
 inline constexpr ASVersion kAVVersionDec2015 = 0x000C0003;
 inline constexpr ASVersion kAVVersionGetVersionEx = 0x000C0000;
@@ -84,3 +88,22 @@ bool ZvGlueAVDocBringToFront(AVDoc avDoc);
 AVIcon ZvGlueAVIconCreateFromPDF(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height);
 // Sets a tool bar's icons; false when not offered.
 bool ZvGlueAVToolBarSetIcon(AVToolBar toolBar, AVIcon icon, AVIcon icon2);
+
+// ---- The busy mark
+
+// Marks a command of the plug-in running for the scope's lifetime, with the
+// host's one busy mark (AVAppBeginCommand and AVAppEndCommand, when the host
+// offers them): the host then holds closes of the window, a tab or the
+// program, and saves, until the command has ended. Every command the
+// plug-in dispatches or runs, from any source (menu, toolbar, control panel,
+// custom panel, palette, sequence), runs inside one.
+class ZvGlueCommandScope {
+ public:
+  ZvGlueCommandScope();
+  ~ZvGlueCommandScope();
+  ZvGlueCommandScope(const ZvGlueCommandScope&) = delete;
+  ZvGlueCommandScope& operator=(const ZvGlueCommandScope&) = delete;
+
+ private:
+  bool began_ = false;
+};

@@ -39,6 +39,8 @@
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvPlatformFiles.h"
+#include "core/files/ZvWholeFile.h"
+#include "core/xml/ZvCabFormLimits.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/files/SafeFiles.h"
 
@@ -470,6 +472,60 @@ void MergeChangesOfOthers(SZvCabPersist* persist) {
   persist->root = fresh.release();
 }
 
+// The form of a file as the next start would measure it; not parsed when
+// the file is missing or cannot be read.
+SZvCabFormMeasure MeasureFile(const std::string& path) {
+  SZvCabFormMeasure measure;
+  measure.parsed = false;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kZvCabPersistMaxFileBytes)
+    return measure;
+  std::size_t length = 0;
+  std::unique_ptr<char, decltype(&FreeFileBuffer)> bytes(GetFileAsBuffer(path.c_str(), &length, kZvfopenDefault),
+                                                         FreeFileBuffer);
+  if (!bytes) return measure;
+  return ZvCabFormMeasureText(std::string_view(bytes.get(), length));
+}
+
+// Why the form may not be written (empty when it may): it passes one of the
+// reader's limits (core/xml/ZvCabFormLimits.h). The names are counted as if
+// none existed, so the count is above what a start's reading counts; a form
+// with more names than the limit is still written when the main file holds
+// at least as many (readable, since it was read): a change that adds no
+// names, such as a deletion, never makes the file worse, and a library at its
+// limit can always be made smaller. *overNames is set for such a form.
+std::string FormRefusal(const SZvCabPersist* persist, const SZvCabFormMeasure& measure, bool* overNames) {
+  *overNames = false;
+  std::string over = ZvCabFormOverLimits(measure);
+  if (over.empty()) return over;
+  SZvCabFormMeasure withoutNames = measure;
+  withoutNames.names = 0;
+  if (!ZvCabFormOverLimits(withoutNames).empty()) return over;  // the size or the nesting: never written
+  SZvCabFormMeasure now = MeasureFile(persist->mainFile);
+  const std::size_t namesNow = now.names;
+  now.names = 0;
+  if (namesNow < measure.names || !ZvCabFormOverLimits(now).empty()) return over;
+  *overNames = true;
+  return {};
+}
+
+// After a refused commit the root goes back to the main file's content (an
+// empty one when there is no file), so that what was refused never passes
+// for stored; a file that cannot be read leaves the root as it is.
+void TakeBackRefusedChange(SZvCabPersist* persist) {
+  ZvCabPtr content;
+  switch (ReadForm(persist->mainFile, &content)) {
+    case FileState::Good: break;
+    case FileState::Missing: content.reset(ZvCabNewInner()); break;
+    case FileState::Damaged: return;
+  }
+  ZvCabDestroy(persist->root);
+  persist->root = content.release();
+  persist->changedKeys.clear();
+  persist->rootReplaced = false;
+  persist->unlockedChange = false;
+}
+
 // True when the main file holds the form already: this persist wrote that
 // form and nobody has replaced or changed the file since.
 bool MainFileHolds(const SZvCabPersist* persist, const std::string& form) {
@@ -506,9 +562,15 @@ bool WriteRoot(SZvCabPersist* persist, const std::string& form) {
   // The file just replaced need not be read again when it is the very file
   // (a link to it) this persist wrote last, unchanged since: a complete form.
   const bool keptOwnForm = persist->committedStamp.exists && StampOf(kept) == persist->committedStamp;
-  if (!kept.empty() && !keptOwnForm && ReadForm(kept, nullptr) != FileState::Good) {
+  // Nor is a form over the reader's limits (one this persist was allowed to
+  // keep because the change made it no larger, or one another program
+  // wrote): the day's backup is what the next start falls back on.
+  const bool keptOverLimits =
+      !kept.empty() && (keptOwnForm ? persist->committedOverNames : !ZvCabFormOverLimits(MeasureFile(kept)).empty());
+  if (!kept.empty() && (keptOverLimits || (!keptOwnForm && ReadForm(kept, nullptr) != FileState::Good))) {
     // The file just replaced was damaged (changed by someone else since it
-    // was loaded): it is set aside, never made the day's backup.
+    // was loaded) or over the limits: it is set aside, never made the day's
+    // backup.
     SetAsideDamaged(persist, kept);
     ::unlink(kept.c_str());
     kept.clear();
@@ -584,6 +646,8 @@ bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
     // A persist whose reload failed never overwrites the file until it is
     // loaded or restored again.
     persist->loadFailed = false;
+    persist->lastError =
+        GetSystemMessage(persist->damagedInRun ? "zvcab.persist.refused.damaged" : "zvcab.persist.refused.notloaded");
     return false;
   }
   if (!ZvCabPersistLock(persist)) return false;
@@ -597,11 +661,26 @@ bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
     return false;
   }
   MergeChangesOfOthers(persist);
-  std::string form = ZvCabToXMLString(persist->root);
+  SZvCabFormMeasure measure;
+  std::string form = ZvCabToXMLString(persist->root, &measure);
   // A form the main file holds already is not written again: the file, its
   // backup and the disk stay as they are (a commit after every small step
-  // of a dialog often stores what is stored).
-  const bool ok = MainFileHolds(persist, form) || WriteRoot(persist, form);
+  // of a dialog often stores what is stored). Any other form is measured
+  // against the reader's limits first: one the next start could not read
+  // is refused, naming the limit, and the root goes back to the file's.
+  bool ok = MainFileHolds(persist, form);
+  if (!ok) {
+    bool overNames = false;
+    if (std::string over = FormRefusal(persist, measure, &overNames); !over.empty()) {
+      persist->lastError = std::move(over);
+      TakeBackRefusedChange(persist);
+      RecordStamp(persist);
+      ZvCabPersistUnlock(persist);
+      return false;
+    }
+    ok = WriteRoot(persist, form);
+    if (ok) persist->committedOverNames = overNames;
+  }
   if (ok) {
     persist->changedKeys.clear();
     persist->rootReplaced = false;
@@ -624,7 +703,35 @@ bool ZvCabPersistOutOfDate(SZvCabPersist* persist) {
 
 SZvCabPersist* ZvCabPersistUpdateIfOutOfDate(SZvCabPersist* persist) {
   if (persist && persist->syncMode && !persist->mainFile.empty() && ZvCabPersistOutOfDate(persist)) {
-    ZvCabPersistLoadFrom(persist, persist->mainFile.c_str());
+    SHeldStamp before = TakeStamp(persist->mainFile);
+    ZvCabPtr content;
+    switch (ReadForm(persist->mainFile, &content)) {
+      case FileState::Good: persist->damagedInRun = false; break;
+      case FileState::Missing:
+        // Another program removed the file: the store starts from empty and
+        // stays writable (the next commit makes the file again).
+        content.reset(ZvCabNewInner());
+        persist->damagedInRun = false;
+        break;
+      case FileState::Damaged:
+        // Another program damaged it: said once, and every change is refused
+        // with the reason until the file can be read again (or is restored).
+        if (!persist->damagedInRun)
+          WarnMessageUTF8(FormatSystemMessage("zvcab.persist.damagedinrun", {persist->mainFile}).c_str());
+        persist->damagedInRun = true;
+        persist->loaded = false;
+        persist->loadFailed = true;
+        KeepStamp(persist, std::move(before));
+        WithdrawOpenWrites(persist);
+        return persist;
+    }
+    ZvCabDestroy(persist->root);
+    persist->root = content.release();
+    persist->loaded = true;
+    persist->changedKeys.clear();
+    persist->rootReplaced = false;
+    persist->unlockedChange = false;
+    KeepStamp(persist, std::move(before));
     WithdrawOpenWrites(persist);
   }
   return persist;

@@ -31,12 +31,13 @@
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/xml/ZvCabFormLimits.h"
 
-// The largest settings or sequences file that is read (32 MiB, far above
+// The largest settings or sequences file that is read is
+// kZvCabPersistMaxFileBytes (core/xml/ZvCabFormLimits.h, 32 MiB, far above
 // any real one). A larger file, or one that is not a regular file, counts as
 // damaged: it is set aside unread and the newest good backup is used, so
 // that one huge value never costs minutes and gigabytes at every start.
-inline constexpr off_t kZvCabPersistMaxFileBytes = off_t{32} << 20;
 
 enum EZvCabPersist_DirectoryClass {
   kZvCabPersistOldNameInFolder = 0,     // the old name lies in the persist's folder
@@ -94,6 +95,12 @@ struct SZvCabPersist {
   // commit of the same form writes nothing.
   std::string committedForm;
   SZvCabPersistFileStamp committedStamp;
+  // The form last committed holds more names than the limit (allowed only
+  // for a change that added none): it never becomes the day's backup.
+  bool committedOverNames = false;
+  // Another program damaged the main file while it was in use (sync mode):
+  // said once; changes are refused until the file reads again.
+  bool damagedInRun = false;
 };
 
 // How long a commit waits for another process to release the lock.
@@ -148,7 +155,12 @@ void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on);
 // not loaded, load-failed set) when the file cannot be read as the form.
 bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path);
 // Writes the root to the main file safely (see the top of this file), with
-// the changes another process wrote since merged in by key. True when
+// the changes another process wrote since merged in by key. A form over the
+// reader's limits (core/xml/ZvCabFormLimits.h) is refused with the limit
+// named in lastError, and the root goes back to the file's content; a form
+// over the names limit alone is written when the file holds as many names
+// already (a deletion from a full library). A replaced form over a limit
+// never becomes the day's backup: it is set aside as a damaged one is. True when
 // nothing was to be done (only-when-automatic and automatic mode off) or the
 // file was replaced and the day's backup updated. False without a folder,
 // when the persist is not loaded, or when any step failed (the reason in
@@ -215,7 +227,9 @@ bool ZvCabPersistSaveACopy(SZvCabPersist* persist, SZvCab* cab, const char* path
 // ---- Automatic dated backups
 
 // Writes cab (the root when null) to backup folder/name/YYYY/mm-dd-HHMMSS.xml
-// and records today as the once-per-run date; true when written.
+// and, once it is written, records today as the once-per-run date (a folder
+// that could not be made or a failed write leave the day to do); true when
+// written.
 bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool report);
 void ZvCabPersistSetOncePerRunDateToday(SZvCabPersist* persist);
 bool ZvCabPersistOncePerRunDateIsToday(const SZvCabPersist* persist);

@@ -157,8 +157,8 @@ bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool repor
     ok = ok && EnsureFolder(folder);
   }
   if (!ok) {
+    // Not marked done: the next change tries again.
     if (report) ErrMessageUTF8(GetSystemMessage("zvcab.bkup.nodir"));
-    ZvCabPersistSetOncePerRunDateToday(persist);
     return false;
   }
   const std::string path = ReserveBackupName(folder + "/" + LocalTimeText("%m-%d-%H%M%S", now));
@@ -170,7 +170,8 @@ bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool repor
     written = ZvCabPersistSaveACopy(persist, cab, path.c_str(), report);
     if (!written) ::unlink(path.c_str());  // the empty placeholder
   }
-  ZvCabPersistSetOncePerRunDateToday(persist);
+  // The day counts as done only once its backup is written.
+  if (written) ZvCabPersistSetOncePerRunDateToday(persist);
   return written;
 }
 

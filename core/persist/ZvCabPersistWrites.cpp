@@ -167,6 +167,7 @@ bool ZvCabPersistRestoreFromCab(SZvCabPersist* persist, SZvCab* cab) {
   ZvCabDestroy(persist->root);
   persist->root = copy;
   persist->loaded = true;
+  persist->damagedInRun = false;
   // The whole content is the user's choice: nothing of the file is merged in.
   persist->rootReplaced = true;
   return ZvCabPersistCommitOrReport(persist, false);
@@ -174,7 +175,9 @@ bool ZvCabPersistRestoreFromCab(SZvCabPersist* persist, SZvCab* cab) {
 
 bool ZvCabPersistCommitOrReport(SZvCabPersist* persist, bool onlyWhenAutomatic) {
   if (ZvCabPersistCommit(persist, onlyWhenAutomatic)) return true;
-  if (persist != nullptr && !persist->mainFile.empty() && persist->loaded) {
+  // Every refused commit is shown, a store that could not be loaded again
+  // too: its callers (the Remember dialog, panels, page sizes) rely on it.
+  if (persist != nullptr && !persist->mainFile.empty()) {
     const std::string why = persist->lastError.empty() ? SafeFileErrorText(EIO) : persist->lastError;
     ErrMessageUTF8(FormatSystemMessage("zvcab.persist.notsaved", {persist->mainFile, why}).c_str());
   }

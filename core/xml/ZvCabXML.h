@@ -15,6 +15,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/files/ZvFiles.h"
+#include "core/xml/ZvCabFormLimits.h"
 
 struct SXMLDoc;
 struct SXMLElement;
@@ -22,16 +23,13 @@ struct SXMLElement;
 // The system's fixed namespace URI of the form (written and required on read).
 inline constexpr char kZvCabXMLNamespace[] = "https://velmar.invalid/xmlns/rizovurez/";
 
-// Deepest nesting of DICT elements the reader follows; deeper ones count as
-// damaged (the form comes from files and PDF documents of others).
-inline constexpr int kZvCabXMLMaxNesting = 100;
-
-// Most key names and atom values a form may add to the host's atom table,
-// which holds fewer than 65,535 names for the whole process: a larger form is
+// The reader's limits (core/xml/ZvCabFormLimits.h): DICT elements nested
+// deeper than kZvCabXMLMaxNesting count as damaged (the form comes from files
+// and PDF documents of others); a form that would add more than
+// kZvCabXMLMaxNewNames key names and atom values to the host's atom table is
 // refused (reported) rather than leaving the host and the plug-in without
 // atoms. Names that exist already cost nothing, so a large form whose
 // sub-cabinets share their keys reads in full.
-inline constexpr std::size_t kZvCabXMLMaxNewNames = 20000;
 
 // The parse limits of a text of that length in the cabinet form: no more
 // items than the writer's densest form makes in that length, and no deeper
@@ -45,6 +43,10 @@ SXMLParseLimits ZvCabXMLParseLimits(std::size_t length);
 
 // The whole form of the cabinet as a text.
 std::string ZvCabToXMLString(SZvCab* cab);
+// The same, measuring it as it is written (core/xml/ZvCabFormLimits.h): its
+// bytes, its deepest DICT nesting and every distinct name written (keys and
+// atom values), as the next start's reading would count them all new.
+std::string ZvCabToXMLString(SZvCab* cab, SZvCabFormMeasure* measure);
 
 // Writes the form into buffer (null: only counts). *count (when not null)
 // receives the length of the whole form without terminator. A buffer too

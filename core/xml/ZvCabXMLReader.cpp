@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_set>
 #include <vector>
 
 #include "core/cabinet/ZvCabHelpers.h"
@@ -151,61 +150,6 @@ SZvCab* ReadItems(SXMLElement* items, ReadContext& context) {
   return cab.release();
 }
 
-bool IsEntryElement(std::string_view name) {
-  static const char* const kNames[] = {"I", "U", "F", "U64", "I64", "B", "S", "A", "NULL", "BIN", "DICT"};
-  for (const char* n : kNames)
-    if (name == n) return true;
-  return false;
-}
-
-// The names (keys and atom values) the form would add to the atom table:
-// those of the entry elements directly inside an ITEMS element, which are the
-// only ones the reader reads. Counted in one pass over the document, before
-// anything is made, so that an absurd form costs no atoms at all; paired
-// elements are properly nested, so their parents are kept on a stack.
-std::size_t NewNamesInForm(SXMLDoc* doc) {
-  std::unordered_set<std::string> names;
-  std::size_t fresh = 0;
-  auto count = [&](const char* text) {
-    if (text && names.insert(text).second && !ASAtomExistsForString(text)) ++fresh;
-  };
-  // An entry without a name (N="") takes the next free number of its
-  // cabinet as its key: an ITEMS of k such entries among n entries makes
-  // names among "0" to "n-1" (with k up to n). The widest such ITEMS is
-  // counted after the walk.
-  struct Open {
-    const SXMLElement* element;
-    std::size_t entries = 0;
-    bool anonymous = false;
-  };
-  std::vector<Open> open;
-  std::size_t anonymousSpan = 0;
-  for (SXMLElement* item = doc->first; item; item = item->next) {
-    if (!open.empty() && item == open.back().element->partner) {
-      if (open.back().anonymous) anonymousSpan = std::max(anonymousSpan, open.back().entries);
-      open.pop_back();
-      continue;
-    }
-    const bool inItems = !open.empty() && open.back().element->name == "ITEMS";
-    if (inItems && (item->kind == kXMLStartTag || item->kind == kXMLEmptyTag) && IsEntryElement(item->name)) {
-      const char* key = XMLElementSubkeyValue(item, "N");
-      ++open.back().entries;
-      if (key != nullptr && *key == '\0') open.back().anonymous = true;
-      else count(key);
-      // The text of an atom element becomes a name too; an unpaired one
-      // (whose text runs to the end) is counted unseen.
-      if (item->name == "A") {
-        if (item->partner || item->kind == kXMLEmptyTag) count(XMLElementGetText(item));
-        else ++fresh;
-      }
-      XMLElementFreeMade(item);
-    }
-    if (item->kind == kXMLStartTag && item->partner) open.push_back(Open{item});
-  }
-  for (std::size_t n = 0; n < anonymousSpan && fresh <= kZvCabXMLMaxNewNames; ++n) count(std::to_string(n).c_str());
-  return fresh;
-}
-
 }  // namespace
 
 SZvCab* ZvCabFromXMLElement(SXMLElement* items, bool* damaged, std::string* firstBad) {
@@ -227,7 +171,7 @@ SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged, std::string* firstBad) {
   if (XMLItemFindSubkey(root, "xmlns", uri, sizeof uri) && std::strcmp(uri, kZvCabXMLNamespace) != 0) return nullptr;
   SXMLElement* items = XMLElementFindChildElement(root, "ITEMS", nullptr);
   if (items == nullptr) return nullptr;
-  const std::size_t fresh = NewNamesInForm(doc);
+  const std::size_t fresh = ZvCabFormMeasureDoc(doc, false).names;
   if (fresh > kZvCabXMLMaxNewNames) {
     ErrMessageUTF8(FormatSystemMessage("zvcab.xml.toomanynames", {static_cast<unsigned long>(fresh),
                                                                   static_cast<unsigned long>(kZvCabXMLMaxNewNames)})

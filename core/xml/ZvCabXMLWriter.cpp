@@ -7,11 +7,14 @@
 // user and no locale is switched while writing.
 #include "core/xml/ZvCabXML.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 #include <vector>
 #include <unistd.h>
 
@@ -39,6 +42,11 @@ struct SZvCabXMLExportDesc {
   std::size_t count = 0;  // bytes of the whole form so far
   int indent = 0;
   bool error = false;
+  // When measuring: the names the form's reading makes (every written key
+  // and atom value) and the DICTs open now.
+  SZvCabFormMeasure* measure = nullptr;
+  std::unordered_set<std::string> names;
+  int dicts = 0;
 };
 
 void WriteRaw(SZvCabXMLExportDesc& desc, const char* piece, std::size_t length) {
@@ -158,11 +166,21 @@ void WriteEntry(SZvCabXMLExportDesc& desc, SZvCabEntry* entry, const char* key) 
   // form: only their indentation and line feed are written.
   const bool isPrivate = entry->valueType == zvCabTypeCab && ZvCabGetBool(entry->value.cab, "VELMNoExport", 0);
   if (form && !isPrivate) {
+    const bool dict = entry->valueType == zvCabTypeCab;
+    if (desc.measure) {
+      desc.names.insert(key);
+      if (entry->valueType == zvCabTypeAtom) {
+        const char* atom = entry->value.atomValue != ASAtomNull ? ASAtomGetString(entry->value.atomValue) : nullptr;
+        desc.names.insert(atom ? atom : "");
+      }
+      if (dict) desc.measure->nesting = std::max(desc.measure->nesting, ++desc.dicts);
+    }
     WriteRaw(desc, form->opening);
     WriteEscString(desc, key);
     WriteRaw(desc, "'>");
     WriteValue(desc, entry);
     WriteRaw(desc, form->closing);
+    if (desc.measure && dict) --desc.dicts;
   }
   WriteRaw(desc, "\n");
 }
@@ -192,11 +210,19 @@ void WriteMasterCab(SZvCabXMLExportDesc& desc, SZvCab* cab) {
 
 }  // namespace
 
-std::string ZvCabToXMLString(SZvCab* cab) {
+std::string ZvCabToXMLString(SZvCab* cab) { return ZvCabToXMLString(cab, nullptr); }
+
+std::string ZvCabToXMLString(SZvCab* cab, SZvCabFormMeasure* measure) {
   std::string text;
   SZvCabXMLExportDesc desc;
   desc.text = &text;
+  if (measure) *measure = SZvCabFormMeasure{};
+  desc.measure = measure;
   WriteMasterCab(desc, cab);
+  if (measure) {
+    measure->bytes = desc.count;
+    measure->names = desc.names.size();
+  }
   return text;
 }
 

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -42,28 +43,12 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// Runs a close request now, or, while a command runs, once no command runs.
-// A command's long work polls the keyboard for Escape and so lets the window
-// system deliver a close meanwhile; carried out then, it would close the
-// document the command works on, and its question would stand inside the
-// poll. The wait is a timer of the context that looks twice a second.
-void RunWhenNoCommandRuns(QObject* context, std::function<void()> request) {
-  if (!HostCommandRunning()) {
-    request();
-    return;
-  }
-  auto* timer = new QTimer(context);
-  QObject::connect(timer, &QTimer::timeout, context, [timer, request = std::move(request)] {
-    if (HostCommandRunning()) return;
-    timer->stop();
-    timer->deleteLater();
-    request();
-  });
-  timer->start(500);
-}
-
 // The main window: closing it quits, after each document window agreed.
-// A close asked for while a command runs waits until the command ends.
+// A close asked for while a command runs (from any source: a command's long
+// work polls the keyboard for Escape and so lets the window system deliver a
+// close meanwhile) waits until the command ends (HostWhenNoCommandRuns), then
+// asks; carried out at once, it would close the document the command works
+// on, and its question would stand inside the poll.
 class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override {
@@ -71,9 +56,11 @@ class MainWindow : public QMainWindow {
       event->ignore();
       if (!closeWaits_) {
         closeWaits_ = true;
-        RunWhenNoCommandRuns(this, [this] {
-          closeWaits_ = false;
-          close();
+        QPointer<MainWindow> self(this);
+        HostWhenNoCommandRuns([self] {
+          if (self == nullptr) return;
+          self->closeWaits_ = false;
+          self->close();
         });
       }
       return;
@@ -167,10 +154,13 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
     for (auto& [doc, page] : pages_) {
       if (tabs_->widget(index) == page->Area()) {
         AVDoc target = doc;
-        QTimer::singleShot(0, tabs_, [this, target] {
-          RunWhenNoCommandRuns(tabs_, [target] {
+        QTimer::singleShot(0, tabs_, [target] {
+          HostWhenNoCommandRuns([target] {
             for (AVDoc d : HostDocs())
-              if (d == target) AVDocClose(d, false);
+              if (d == target) {
+                AVDocClose(d, false);
+                return;
+              }
           });
         });
         return;
@@ -743,5 +733,7 @@ void QtHostUi::Progress(const std::string& text, ASInt32 value, ASInt32 duration
 }
 
 void QtHostUi::Quit() { QCoreApplication::exit(0); }
+
+void QtHostUi::RunLater(std::function<void()> work) { QTimer::singleShot(0, window_, std::move(work)); }
 
 }  // namespace zvhost

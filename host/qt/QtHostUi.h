@@ -83,6 +83,7 @@ class QtHostUi : public HostViewUi {
                      std::vector<unsigned char>* png) override;
   void Progress(const std::string& text, ASInt32 value, ASInt32 duration, bool active) override;
   void Quit() override;
+  void RunLater(std::function<void()> work) override;
 
  private:
   void ScheduleRebuild();

@@ -15,9 +15,11 @@
 #include "commands/ProcMan.h"
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
+#include "host/HostView.h"
 #include "host/api/HostCalls.h"
 
 std::vector<std::string> gCalls;
+int gStagesNotBusy = 0;
 
 namespace {
 
@@ -28,6 +30,7 @@ bool StageIs(SZvCab* process, const char* key, const char* stage) {
 
 void Record(SZvCab* process, const char* stage, ASInt32 page = -1) {
   gCalls.push_back(page < 0 ? std::string(stage) : std::string(stage) + ":" + std::to_string(page));
+  if (!zvhost::HostCommandRunning()) ++gStagesNotBusy;
   if (StageIs(process, "Params:Test:CancelIn", stage)) ProcManMarkCancelProcess(process, "test cancel");
   if (StageIs(process, "Params:Test:RaiseIn", stage) &&
       (page < 0 || page == ZvCabGetInt(process, "Params:Test:RaiseAtPage", page)))

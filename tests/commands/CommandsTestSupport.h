@@ -12,6 +12,8 @@
 // Every stage call of the recording commands, in order ("Start",
 // "PerPage:3", ...).
 extern std::vector<std::string> gCalls;
+// Stages of the recording command that ran without the host's busy mark.
+extern int gStagesNotBusy;
 
 // The recording command "TestRecorder": every stage is recorded. Parameters
 // steer it: "Test:CancelIn" (stage name) cancels the run there, "Test:RaiseIn"

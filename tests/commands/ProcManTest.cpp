@@ -197,6 +197,29 @@ TEST_F(ProcManTest, ProgressIsShownAndTheUserCanCancel) {
   EXPECT_EQ(gCalls.back(), "Terminate");
 }
 
+// Every stage of a command's work runs with the host's busy mark, whoever
+// started it (a palette or a sequence runs the process without the dispatch),
+// so that closes and saves wait; the mark ends with the run, also when an
+// error leaves it part way.
+TEST_F(ProcManTest, EveryStageRunsWithTheHostBusyAndTheMarkEndsWithTheRun) {
+  gStagesNotBusy = 0;
+  ASSERT_FALSE(zvhost::HostCommandRunning());
+  SZvCab* result = nullptr;
+  EXPECT_TRUE(Run(ParamsForDoc(doc_.get()), &result));
+  ZvCabPtr owned(result);
+  EXPECT_GT(gCalls.size(), 10u);
+  EXPECT_EQ(gStagesNotBusy, 0);
+  EXPECT_FALSE(zvhost::HostCommandRunning());
+  SZvCab* params = ParamsForDoc(doc_.get());
+  ZvCabPutStringCopy(params, "Test:RaiseIn", "PerPage");
+  ZvCabPutInt(params, "Test:RaiseAtPage", 1);
+  const ASInt32 tokenBefore = ZvCabGetInt(DefaultCommandListController(), "CommandToken", -1);
+  EXPECT_THROW(Run(params), HostException);
+  EXPECT_EQ(gStagesNotBusy, 0);
+  EXPECT_FALSE(zvhost::HostCommandRunning());
+  EndPendingRun(tokenBefore + 1);
+}
+
 TEST_F(ProcManTest, AnErrorInPerPageReleasesThePageAndLeavesTheRun) {
   BoxInstalled box;
   AVDoc view = AVDocOpenFromPDDoc(doc_.get(), nullptr);

@@ -106,6 +106,47 @@ TEST_F(SequencesStoreTest, KeysAreTheLowestFreeNumberAfterDeletes) {
   EXPECT_STREQ(name, "");
 }
 
+// One adder stores many sequences in one write as single adds do: the gaps
+// of the numbered keys first, in order, and a name added twice (or present
+// already) replaced under its key.
+TEST_F(SequencesStoreTest, AnAdderFillsTheGapsAndReplacesByNameAsSingleAddsDo) {
+  const ASAtom cat = VFMemoryAddCategory(kVFNoCategory, "A", false);
+  for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(VFMemoryAddItem2(cat, name, List(name), nullptr));
+  VFMemoryDeleteItem(cat, "b");
+  VFMemoryWrite write;
+  VFMemoryItemAdder adder(write.cab(), cat);
+  for (const char* name : {"x", "c", "y", "x"}) EXPECT_TRUE(adder.Add(name, List((std::string(name) + "2").c_str())));
+  EXPECT_FALSE(VFMemoryItemAdder(write.cab(), A("99")).Add("z", List("z"))) << "no such category";
+  ASSERT_TRUE(write.Store());
+  EXPECT_EQ(VFMemoryGetItemInternalKey(cat, "x"), A("1"));
+  EXPECT_EQ(VFMemoryGetItemInternalKey(cat, "c"), A("2"));
+  EXPECT_EQ(VFMemoryGetItemInternalKey(cat, "y"), A("3"));
+  EXPECT_EQ(Marker(cat, "x"), "x2");
+  EXPECT_EQ(Marker(cat, "c"), "c2");
+  EXPECT_EQ(ItemCollNumItems(ZvCabPtr(VFMemoryGetItemCollectionCopy(cat)).get()), 4);
+}
+
+// Every change of the library runs the before-change procedure first (the
+// sequences' day's backup), while the library is still as it was.
+TEST_F(SequencesStoreTest, EveryChangeRunsTheBeforeChangeProcedureFirst) {
+  static int calls;
+  static std::vector<int> seen;
+  calls = 0;
+  seen.clear();
+  VFMemorySetBeforeChangeProc([] {
+    ++calls;
+    seen.push_back(CatCollNumItems(VFMemoryGetCategoryCollectionCopy().get()));
+  });
+  const ASAtom cat = VFMemoryAddCategory(kVFNoCategory, "A", false);
+  ASSERT_TRUE(VFMemoryAddItem2(cat, "one", List("1"), nullptr));
+  VFMemoryRenameItem(cat, "one", "uno");
+  ASSERT_TRUE(VFMemoryCopyToCategory(cat, "uno", cat, "dos"));
+  VFMemoryDeleteItem(cat, "uno");
+  VFMemorySetBeforeChangeProc(nullptr);
+  EXPECT_EQ(calls, 5);
+  EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 1, 2})) << "each saw the library before its change";
+}
+
 TEST_F(SequencesStoreTest, AddingByNameReplacesCaseSensitively) {
   const ASAtom cat = VFMemoryAddCategory(kVFNoCategory, "A", false);
   ASSERT_TRUE(VFMemoryAddItem2(cat, "Fold", List("first"), nullptr));

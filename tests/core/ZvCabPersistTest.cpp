@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 #include <string>
@@ -866,4 +867,219 @@ TEST_F(PersistTest, ACommitRemovesTheCopiesThatKilledCommitsLeft) {
   EXPECT_FALSE(fs::exists(stale));
   for (const std::string& path : kept) EXPECT_EQ(ReadWholeFile(path), "the user's") << path;
   EXPECT_EQ(NamesWith(settings_, "plugintemp").size(), kept.size());
+}
+
+namespace {
+
+// Stores count entries under the numbered keys from..from+count-1 of the
+// cabinet, as the library keeps its sequences (each key a name).
+void PutNumberedEntries(SZvCab* cab, int from, int count) {
+  for (int i = from; i < from + count; ++i) ZvCabPutInt(cab, std::to_string(i).c_str(), i);
+}
+
+}  // namespace
+
+// Every form a commit writes is one the next start reads: a change that would
+// take the file past one of the reader's limits is refused through the open
+// write that made it, naming the limit; the file and the day's backup stay as
+// they were, the root goes back to the file's content, and the next start
+// reads everything without a word.
+TEST_F(PersistTest, AChangeTheNextStartCouldNotReadIsRefusedNamingTheLimit) {
+  LoadEnglishMessagesForTest();
+  struct Case {
+    const char* what;
+    std::function<void(SZvCab*)> grow;
+    std::string named;
+  } cases[] = {
+      {"more names than one file may hold",
+       [](SZvCab* write) { PutNumberedEntries(write, 0, static_cast<int>(kZvCabFormLimits.names)); },
+       "more than the 20000 that a settings or sequences file may hold"},
+      {"a value past the size the next start reads",
+       [](SZvCab* write) { ZvCabPutStringCopy(write, "huge", std::string(kZvCabFormLimits.bytes, 'x').c_str()); },
+       "bytes that the next start reads"},
+      {"cabinets nested deeper than the reader follows",
+       [](SZvCab* write) {
+         SZvCab* inner = ZvCabNewInner();
+         for (int level = 0; level < kZvCabFormLimits.nesting; ++level) {
+           SZvCab* outer = ZvCabNewInner();
+           ZvCabPutCab(outer, "d", inner);
+           inner = outer;
+         }
+         ZvCabPutCab(write, "deep", inner);
+       },
+       "deeper than the 100 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(settings_);
+    const std::string main = settings_ + "Prefs.xml";
+    const std::string backup = Backup(settings_, "Prefs");
+    std::string file, dayBackup;
+    {
+      ZvCabPersistPtr persist = Open("Prefs");
+      ZvCabPersistSetAutoCommitMode(persist.get(), true);
+      for (int v : {1, 2}) {
+        SZvCab* write = ZvCabPersistStartCabWrite(persist.get(), "Memory");
+        ZvCabPutInt(write, "v", v);
+        ASSERT_TRUE(ZvCabPersistEndStoreCabWrite(persist.get(), "Memory", write));
+      }
+      file = ReadWholeFile(main);
+      dayBackup = ReadWholeFile(backup);
+      StderrMessages messages;
+      SZvCab* write = ZvCabPersistStartCabWrite(persist.get(), "Memory");
+      c.grow(write);
+      ZvCabPutInt(write, "v", 3);
+      EXPECT_FALSE(ZvCabPersistEndStoreCabWrite(persist.get(), "Memory", write));
+      const std::string text = messages.Take();
+      EXPECT_NE(text.find("could not be saved"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.named), std::string::npos) << text;
+      EXPECT_EQ(ReadWholeFile(main), file);
+      EXPECT_EQ(ReadWholeFile(backup), dayBackup);
+      // What was refused does not pass for stored.
+      ZvCabPtr now(ZvCabPersistGetCabRead(persist.get(), "Memory"));
+      ASSERT_NE(now, nullptr);
+      EXPECT_EQ(ZvCabGetInt(now.get(), "v", 0), 2);
+      EXPECT_EQ(ZvCabNumEntries(now.get()), 1);
+    }
+    ReportCollector messages;
+    ZvCabPersistPtr next = Open("Prefs");
+    EXPECT_TRUE(messages.reports.empty());
+    EXPECT_EQ(ZvCabGetInt(ZvCabGetCab(ZvCabPersistGetRoot(next.get()), "Memory"), "v", 0), 2);
+  }
+}
+
+// A library near its limit takes sequences one change at a time until the
+// next change would pass it; those past it are refused and the next start
+// reads every sequence kept. A file over the limit that was read (its names
+// made already) may still be made smaller, and its form never becomes the
+// day's backup.
+TEST_F(PersistTest, ChangesUpToTheNamesLimitAreKeptAndTheNextStartReadsThemAll) {
+  LoadEnglishMessagesForTest();
+  constexpr int kStart = static_cast<int>(kZvCabFormLimits.names) - 40;
+  constexpr int kAdds = 45;
+  int kept = kStart;
+  {
+    ZvCabPersistPtr persist = Open("Library");
+    ZvCabPersistSetAutoCommitMode(persist.get(), true);
+    SZvCab* write = ZvCabPersistStartCabWrite(persist.get(), "Memory");
+    PutNumberedEntries(write, 0, kStart);
+    ASSERT_TRUE(ZvCabPersistEndStoreCabWrite(persist.get(), "Memory", write));
+    int refused = 0;
+    for (int i = kStart; i < kStart + kAdds; ++i) {
+      StderrMessages messages;
+      write = ZvCabPersistStartCabWrite(persist.get(), "Memory");
+      PutNumberedEntries(write, i, 1);
+      if (ZvCabPersistEndStoreCabWrite(persist.get(), "Memory", write)) {
+        EXPECT_EQ(refused, 0) << "once full, the library stays full";
+        ++kept;
+      } else {
+        ++refused;
+        EXPECT_NE(messages.Take().find("20000"), std::string::npos);
+      }
+    }
+    EXPECT_GT(kept, kStart);
+    EXPECT_GT(refused, 0);
+  }
+  {
+    ReportCollector messages;
+    ZvCabPersistPtr next = Open("Library");
+    EXPECT_TRUE(messages.reports.empty());
+    EXPECT_EQ(ZvCabNumEntries(ZvCabGetCab(ZvCabPersistGetRoot(next.get()), "Memory")), kept);
+  }
+
+  // A library over the limit written by another program: this process has
+  // made its names, so it reads it; a deletion is written, and the form it
+  // replaces is set aside, never made the day's backup.
+  const std::string main = settings_ + "Library.xml";
+  const std::string backup = Backup(settings_, "Library");
+  const std::string dayBackup = ReadWholeFile(backup);
+  ZvCabPtr over(ZvCabNewInner());
+  ZvCabPtr entries(ZvCabNewInner());
+  PutNumberedEntries(entries.get(), 0, kStart + kAdds);
+  ZvCabPutCab(over.get(), "Memory", ZvCabDup(entries.get()));
+  const std::string overForm = ZvCabToXMLString(over.get());
+  WriteWholeFile(main, overForm);
+  ZvCabPersistPtr persist = Open("Library");
+  ZvCabPersistSetAutoCommitMode(persist.get(), true);
+  SZvCab* write = ZvCabPersistStartCabWrite(persist.get(), "Memory");
+  ASSERT_EQ(ZvCabNumEntries(write), kStart + kAdds + 1) << "the entries and the write's bookkeeping";
+  ZvCabRemove(write, std::to_string(kStart + kAdds - 1).c_str());
+  EXPECT_TRUE(ZvCabPersistEndStoreCabWrite(persist.get(), "Memory", write));
+  EXPECT_EQ(ReadWholeFile(backup), dayBackup);
+  const std::vector<std::string> aside = NamesWith(settings_, "damaged");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(settings_ + aside[0]), overForm);
+  // Adding to it is refused.
+  StderrMessages messages;
+  write = ZvCabPersistStartCabWrite(persist.get(), "Memory");
+  PutNumberedEntries(write, kStart + kAdds + 5, 1);
+  EXPECT_FALSE(ZvCabPersistEndStoreCabWrite(persist.get(), "Memory", write));
+  EXPECT_NE(messages.Take().find("20000"), std::string::npos);
+}
+
+// A store kept in step with its file (sync mode) after another program
+// removed or damaged the file while it was in use: a removed file starts the
+// store from empty and the next change makes the file again; a damaged one is
+// said once, and every change after it is refused with the reason (never
+// without a word), the damaged file left as it is, until it is restored.
+TEST_F(PersistTest, AStoreWhoseFileAnotherProgramRemovedOrDamagedSaysSoAndEitherWritesOrRefuses) {
+  LoadEnglishMessagesForTest();
+  const std::string main = settings_ + "Panels.xml";
+  ZvCabPersistPtr persist = Open("Panels");
+  ZvCabPersistSetAutoCommitMode(persist.get(), true);
+  ZvCabPersistSetSyncMode(persist.get(), true);
+  auto change = [&](int v) {
+    SZvCab* write = ZvCabPersistStartCabWrite(persist.get(), "Panels");
+    ZvCabPutInt(write, "v", v);
+    return ZvCabPersistEndStoreCabWrite(persist.get(), "Panels", write);
+  };
+  ASSERT_TRUE(change(1));
+
+  fs::remove(main);
+  {
+    StderrMessages messages;
+    EXPECT_TRUE(change(2));
+    EXPECT_EQ(messages.Take(), "");
+  }
+  const std::string made = ReadWholeFile(main);
+  ZvCabPtr stored(ZvCabReadFromBuffer(made.data(), made.size(), nullptr));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(ZvCabGetInt(stored.get(), "Panels:v", 0), 2);
+
+  const std::string damaged = "<RIZOVUREZ><ITEMS><I N='v'>";
+  WriteWholeFile(main, damaged);
+  for (int round = 0; round < 3; ++round) {
+    StderrMessages messages;
+    EXPECT_FALSE(change(3 + round)) << round;
+    const std::string text = messages.Take();
+    EXPECT_EQ(text.find("damaged the settings file") != std::string::npos, round == 0) << round << ": " << text;
+    EXPECT_NE(text.find("could not be saved (another program damaged the file"), std::string::npos)
+        << round << ": " << text;
+    EXPECT_EQ(ReadWholeFile(main), damaged);
+  }
+  // Restored: changes are written again.
+  ZvCabPtr restored(ZvCabNewInner());
+  ZvCabPutInt(restored.get(), "Panels:v", 9);
+  EXPECT_TRUE(ZvCabPersistRestoreFromCab(persist.get(), restored.get()));
+  EXPECT_TRUE(change(10));
+}
+
+// The day's automatic backup counts as done only once it is written: a
+// backup folder that cannot be made leaves the day to do, so the next change
+// tries again.
+TEST_F(PersistTest, ABackupFolderThatCannotBeMadeLeavesTheDayToDo) {
+  LoadEnglishMessagesForTest();
+  ZvCabPersistPtr persist = Open("Prefs");
+  ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 1);
+  fs::create_directories(scratch_ / "data/Velmar");
+  WriteWholeFile(scratch_ / "data/Velmar/Backup", "a file where the folder goes");
+  {
+    StderrMessages messages;
+    EXPECT_FALSE(ZvCabPersistWriteAutoBackup(persist.get(), nullptr, true));
+    EXPECT_NE(messages.Take(), "");
+  }
+  EXPECT_FALSE(ZvCabPersistOncePerRunDateIsToday(persist.get()));
+  fs::remove(scratch_ / "data/Velmar/Backup");
+  EXPECT_TRUE(ZvCabPersistWriteAutoBackup(persist.get(), nullptr, true));
+  EXPECT_TRUE(ZvCabPersistOncePerRunDateIsToday(persist.get()));
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <fcntl.h>
@@ -530,5 +531,75 @@ TEST(CabinetXMLLarge, AFormThatWouldFillTheAtomTableIsRefused) {
     if (c.refused && !lastWasAName) {
       EXPECT_FALSE(ASAtomExistsForString(last.c_str())) << c.what << ": names made";
     }
+  }
+}
+
+// The writer measures the form as it writes it, and the measure is the one
+// the reader's walk takes of the written text: the names (keys and atom
+// values, each once, private and working entries left out) and the deepest
+// nesting. A commit refuses by the first; a start reads by the second.
+TEST(CabinetXMLLimits, TheWritersMeasureIsTheReadersOfTheSameText) {
+  struct Case {
+    const char* what;
+    std::function<void(SZvCab*)> fill;
+    std::size_t names;
+    int nesting;
+  } cases[] = {
+      {"empty", [](SZvCab*) {}, 0, 0},
+      {"keys and an atom value",
+       [](SZvCab* c) {
+         ZvCabPutInt(c, "a", 1);
+         ZvCabPutAtom(c, "b", ASAtomFromString("value"));
+         ZvCabPutStringCopy(c, "s", "a string is no name");
+       },
+       4, 0},
+      {"a null atom writes an empty text", [](SZvCab* c) { ZvCabPutAtom(c, "n", ASAtomNull); }, 2, 0},
+      {"keys shared by sub-cabinets count once",
+       [](SZvCab* c) {
+         for (const char* key : {"0", "1", "2"}) {
+           SZvCab* sub = ZvCabNewInner();
+           ZvCabPutStringCopy(sub, "Name", key);
+           ZvCabPutCab(c, key, sub);
+         }
+       },
+       4, 1},
+      {"working values and private cabinets are not written",
+       [](SZvCab* c) {
+         ZvCabPutInt(c, ".working", 1);
+         SZvCab* hidden = ZvCabNewInner();
+         ZvCabPutBool(hidden, "VELMNoExport", true);
+         ZvCabPutInt(hidden, "secret", 1);
+         ZvCabPutCab(c, "hidden", hidden);
+         ZvCabPutInt(c, "shown", 1);
+       },
+       1, 0},
+      {"nesting",
+       [](SZvCab* c) {
+         SZvCab* inner = ZvCabNewInner();
+         ZvCabPutInt(inner, "leaf", 1);
+         for (int level = 0; level < 4; ++level) {
+           SZvCab* outer = ZvCabNewInner();
+           ZvCabPutCab(outer, "d", inner);
+           inner = outer;
+         }
+         ZvCabPutCab(c, "top", inner);
+       },
+       3, 5},
+  };
+  for (const Case& c : cases) {
+    ZvCabPtr cab(ZvCabNewInner());
+    c.fill(cab.get());
+    SZvCabFormMeasure written;
+    const std::string form = ZvCabToXMLString(cab.get(), &written);
+    EXPECT_EQ(form, ZvCabToXMLString(cab.get())) << c.what;
+    const SZvCabFormMeasure read = ZvCabFormMeasureText(form);
+    EXPECT_TRUE(read.parsed) << c.what;
+    EXPECT_EQ(written.names, c.names) << c.what;
+    EXPECT_EQ(read.names, c.names) << c.what;
+    EXPECT_EQ(written.nesting, c.nesting) << c.what;
+    EXPECT_EQ(read.nesting, c.nesting) << c.what;
+    EXPECT_EQ(written.bytes, form.size()) << c.what;
+    EXPECT_EQ(read.bytes, form.size()) << c.what;
+    EXPECT_TRUE(ZvCabFormOverLimits(written).empty()) << c.what;
   }
 }

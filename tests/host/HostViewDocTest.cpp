@@ -4,6 +4,8 @@
 // servers; enumeration.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -204,6 +206,28 @@ TEST(DocWindows, QuittingAsksAboutChangedDocumentsAndCancelKeepsTheHostRunning) 
   zvhost::HostQueuePromptAnswer({"Don't Save", {}});
   EXPECT_TRUE(zvhost::HostRunMenuItem(zvhost::HostFindMenuItem("Quit"), &reason)) << reason;
   EXPECT_EQ(AVAppGetNumDocs(), 0);
+}
+
+// Opening a file that is open already brings its window to the front
+// instead of making a second, independent copy (whose save would overwrite
+// the other's changes): by the same path, another path or a link to it.
+TEST(DocWindows, OpeningAnOpenFileAgainBringsItsWindowToTheFront) {
+  const std::string folder = pdftest::ScratchDir("open-twice");
+  const std::string file = pdftest::MakePdf(folder + "/one.pdf", 2);
+  const std::string other = pdftest::MakePdf(folder + "/other.pdf", 1);
+  std::filesystem::create_symlink(file, folder + "/link.pdf");
+  std::string error;
+  AVDoc doc = zvhost::HostOpenFile(file, &error);
+  ASSERT_NE(doc, nullptr) << error;
+  for (const std::string& again : {file, folder + "/./one.pdf", folder + "/link.pdf"}) {
+    AVDoc second = zvhost::HostOpenFile(other, &error);
+    ASSERT_NE(second, nullptr) << error;
+    EXPECT_EQ(AVAppGetActiveDoc(), second);
+    EXPECT_EQ(zvhost::HostOpenFile(again, &error), doc) << again;
+    EXPECT_EQ(AVAppGetActiveDoc(), doc) << again;
+    EXPECT_EQ(AVAppGetNumDocs(), 2) << again;
+  }
+  viewtest::CloseAll();
 }
 
 TEST(DocWindows, SaveAsWritesAFileQpdfAcceptsAndRetitlesTheWindow) {

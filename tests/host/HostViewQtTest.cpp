@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QRubberBand>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -27,6 +28,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "PdfFixtures.h"
 #include "ViewTestSupport.h"
@@ -546,6 +548,103 @@ TEST_F(QtFace, AMainWindowCloseDuringACommandWaitsAndItsSaveQuestionClosesAsCanc
   AVMenuItemRemove(item);
   AVMenuItemRelease(item);
   AVMenuRelease(prefs);
+}
+
+// The pages of a PDF file as qpdf reads it.
+int PagesInFile(const std::string& path) {
+  std::string out;
+  if (pdftest::RunCommand("qpdf --show-npages '" + path + "'", &out) != 0) return -1;
+  return std::atoi(out.c_str());
+}
+
+// Every close and save path waits for a command that no menu item or button
+// of the host started (a plug-in's control panel, custom panel, palette or
+// sequence marks it through AVAppBeginCommand): during the command nothing is
+// asked, closed or written; once it has ended the request goes on, asks about
+// the changed document (the close box of the question cancels) or saves the
+// complete document.
+TEST_F(QtFace, EveryCloseAndSaveWaitsForACommandFromAnySource) {
+  zvhost::QtHostUi ui(false);
+  QMainWindow* main = ui.Window();
+  ASSERT_NE(main, nullptr);
+  main->show();
+  ASSERT_NE(main->windowHandle(), nullptr);
+  struct Path {
+    const char* what;
+    std::function<void()> request;
+    bool asks;   // a question about the changed document follows the command
+    bool saves;  // the file holds the complete change afterwards
+  };
+  auto menu = [](const char* name) {
+    return [name] {
+      AVMenuItem item = AVMenubarAcquireMenuItemByName(AVAppGetMenubar(), name);
+      ASSERT_NE(item, nullptr) << name;
+      AVMenuItemExecute(item);
+      AVMenuItemRelease(item);
+    };
+  };
+  const Path paths[] = {
+      {"the main window's close box", [main] { QCoreApplication::postEvent(main->windowHandle(), new QCloseEvent); },
+       true, false},
+      {"the tab's close button",
+       [main] {
+         QTabWidget* tabs = main->findChild<QTabWidget*>();
+         ASSERT_NE(tabs, nullptr);
+         emit tabs->tabCloseRequested(0);
+       },
+       true, false},
+      {"File > Close", menu("Close"), true, false},
+      {"File > Quit", menu("Quit"), true, false},
+      {"File > Save", menu("Save"), false, true},
+  };
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.what);
+    const std::string file = pdftest::MakePdf(pdftest::ScratchDir("waits-for-command") + "/fixture.pdf", 3);
+    std::string error;
+    AVDoc doc = zvhost::HostOpenFile(file, &error);
+    ASSERT_NE(doc, nullptr) << error;
+    QApplication::processEvents();
+    bool asked = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+      if (QWidget* question = QApplication::activeModalWidget()) {
+        asked = true;
+        QCoreApplication::postEvent(question->windowHandle(), new QCloseEvent);
+      }
+    });
+    answer.start(20);
+    // The command, started from the event loop as a panel's button starts
+    // one: it removes a page, then a second one after the request came.
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      AVAppBeginCommand();
+      PDDocDeletePages(AVDocGetPDDoc(doc), 0, 0, nullptr, nullptr);
+      path.request();
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers, 20);
+      EXPECT_FALSE(asked) << "nothing was asked inside the command";
+      EXPECT_EQ(zvhost::HostDocs().size(), 1u) << "the document stays open under its command";
+      EXPECT_EQ(PagesInFile(file), 3) << "nothing was written inside the command";
+      PDDocDeletePages(AVDocGetPDDoc(doc), 0, 0, nullptr, nullptr);
+      AVAppEndCommand();
+      ran = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!ran && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(ran);
+    while ((path.asks ? !asked : PagesInFile(file) != 1) && clock.elapsed() < 10000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    answer.stop();
+    EXPECT_EQ(asked, path.asks);
+    ASSERT_EQ(zvhost::HostDocs().size(), 1u) << "Cancel keeps the document";
+    EXPECT_EQ(PDDocGetNumPages(AVDocGetPDDoc(doc)), 1);
+    EXPECT_EQ(PagesInFile(file), path.saves ? 1 : 3);
+    EXPECT_TRUE(main->isVisible());
+    viewtest::CloseAll();
+  }
 }
 
 // A menu item that changes documents and so is disabled for a protected one.

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,7 @@
 
 #include "CocoaTestSupport.h"
 #include "PdfTestSupport.h"
+#include "tests/support/CpuTime.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
@@ -606,3 +609,54 @@ TEST_F(SequenceImportTest, ReportsListCategoriesWithTheirSequencesSortedAndTheir
 }
 
 }  // namespace
+
+// An import costs the same for each sequence however many the category
+// holds already (names taken are kept in a set, numbered keys handed out in
+// order), measured in processor time: four times the sequences cost about
+// four times as much, never sixteen. When the file alone would fit but the
+// library is nearly full, the refusal says so instead of advising smaller
+// imports.
+TEST_F(SequenceImportTest, ImportsTakeLinearTimeAndAFullLibraryIsNamedAsTheCause) {
+  auto importInto = [&](int sequences, int* count) {
+    ZvCabPtr library = NumberedLibrary(1, sequences);
+    WhenModal([](ZvCtlCocoaWindow* w) { ClickButton(w, "OK"); });  // into the category of that name
+    ZvCabPtr values(ZvCabNewInner());
+    *count = 0;
+    const double start = ThreadCpuSeconds();
+    EXPECT_TRUE(SequenceImportAddCatColl(nullptr, library.get(), values.get(), nullptr, count)) << sequences;
+    const double spent = ThreadCpuSeconds() - start;
+    FlushDeletes();
+    return spent;
+  };
+  auto emptyCategory = [&] {
+    VFMemoryDeleteCategory(work_);
+    work_ = VFMemoryGetOrAddCategoryByName("Import tests", false);
+  };
+  constexpr int kSmall = 1500;
+  int count = 0;
+  const double small = importInto(kSmall, &count);
+  EXPECT_EQ(count, kSmall);
+  emptyCategory();
+  const double large = importInto(4 * kSmall, &count);
+  EXPECT_EQ(count, 4 * kSmall);
+  EXPECT_EQ(ItemCollNumItems(ZvCabPtr(VFMemoryGetItemCollectionCopy(work_)).get()), 4 * kSmall);
+  std::printf("[ cpu       ] import of %d sequences: %.2f s, of %d: %.2f s\n", kSmall, small, 4 * kSmall, large);
+  EXPECT_LT(large, 8 * std::max(small, 0.05)) << "the cost grows faster than the number of sequences";
+
+  // 19,000 fill the library nearly to its limit; then a file that alone
+  // would fit is refused, naming the library as full.
+  emptyCategory();
+  const double full = importInto(19000, &count);
+  EXPECT_EQ(count, 19000);
+  std::printf("[ cpu       ] import of 19000 sequences: %.2f s\n", full);
+  CollectShellMessages messages;
+  int asked = 0;
+  ZvCabPtr more = NumberedLibrary(1, kSmall);
+  EXPECT_FALSE(ImportCancellingQuestions(more.get(), &asked, &count));
+  EXPECT_EQ(asked, 0);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  const std::string& text = messages.Texts()[0];
+  EXPECT_NE(text.find("the library 19000 already"), std::string::npos) << text;
+  EXPECT_NE(text.find("the library is nearly full"), std::string::npos) << text;
+  EXPECT_EQ(text.find("import fewer"), std::string::npos) << text;
+}

@@ -13,6 +13,7 @@
 #include "commands/CmdColl.h"
 #include "commands/VFCommandList.h"
 #include "pdf/stamps/PageStamps.h"
+#include "host/HostView.h"
 #include "shell/ImpCommands.h"
 
 namespace {
@@ -121,6 +122,7 @@ TEST(CommandEnable, RecordedProceduresAnswerAndReplace) {
 // Start procedures that record what the dispatch set around them.
 struct SProcLog {
   std::vector<ASInt16> suspension;
+  std::vector<bool> busy;  // the host's busy mark as each procedure saw it
   ASBool answer = true;
   bool nest = false;
   ASInt16 nestedResult = -1;
@@ -130,6 +132,7 @@ SProcLog gLog;
 
 ASBool RecordingStart(ASInt16 skip) {
   gLog.suspension.push_back(suspendAutoStamping);
+  gLog.busy.push_back(zvhost::HostCommandRunning());
   if (gLog.nest) {
     gLog.nest = false;
     gLog.nestedResult = ExecuteImpositionCommand(kImpPlayback, "Velm:DirectUI", skip);
@@ -168,6 +171,25 @@ TEST_F(Dispatch, AProcedureRowRunsWithStampingSuspendedAndRestored) {
   EXPECT_EQ(ExecuteImpositionCommand(kImpRemember, "Velm:DirectUI", 0), 0);
   EXPECT_EQ(HasCommandCompleted(kImpRemember), 0);
   EXPECT_EQ(LatestImpositionCommand(), kImpPlayback);
+}
+
+// Whatever started it (the control panel, a custom panel, a palette or the
+// sequences call the dispatch directly, not through a host menu item), a
+// command marks the host busy while it runs, so that closes and saves wait;
+// the mark ends with it, also after a nested command or a refusal.
+TEST_F(Dispatch, EveryDispatchedCommandMarksTheHostBusyWhileItRuns) {
+  ASSERT_FALSE(zvhost::HostCommandRunning());
+  for (EImpositionCommand command : {kImpPlayback, kImpControlPanel, kImpRemember}) {
+    ExecuteImpositionCommand(command, "Velm:DirectUI", 0);
+    EXPECT_FALSE(zvhost::HostCommandRunning()) << command;
+  }
+  gLog.answer = false;
+  ExecuteImpositionCommand(kImpRemember, "Velm:DirectUI", 0);
+  gLog.answer = true;
+  gLog.nest = true;
+  ExecuteImpositionCommand(kImpControlPanel, "Velm:DirectUI", 0);
+  EXPECT_EQ(gLog.busy, std::vector<bool>(6, true));
+  EXPECT_FALSE(zvhost::HostCommandRunning());
 }
 
 TEST_F(Dispatch, ANestedDispatchLeavesTheOuterSuspensionInPlace) {
