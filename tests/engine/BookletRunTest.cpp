@@ -355,8 +355,8 @@ TEST_F(BookletRunTest, ProcessCallbackRunsFromParametersAndReportsCancel) {
 // The booklet's own Flatten setting (its parameters' override of the
 // preference, which says None here) decides what it draws, as n-up's does:
 // a stamp's appearance is drawn onto the sheet. And a form that leaves the
-// drawing of its fields to the viewer (/NeedAppearances, empty appearance
-// streams, as office suites write them) prints its values in the new
+// drawing of its fields to the viewer (/NeedAppearances, appearance streams
+// that draw nothing, as office suites write them) prints its values in the new
 // document, whose copies of the pages carry no form of their own.
 TEST_F(BookletRunTest, OwnFlattenSettingDrawsFieldsOfTheSourceForm) {
   static const SImposeSettingsHooks hooks{
@@ -372,12 +372,13 @@ TEST_F(BookletRunTest, OwnFlattenSettingDrawsFieldsOfTheSourceForm) {
   SetImposeSettingsHooks(&hooks);
   const auto restore = ScopeGuard([before] { SetImposeSettingsHooks(before); });
   const ASInt32 flattenBefore = gImpositionFieldsOption;
-  const std::string empty = "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >> stream\n";
+  // The appearance office suites write for a field they leave to the viewer: it draws nothing.
+  const std::string blank = "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >> stream\n/Tx BMC EMC";
   const std::string path =
       MakeFixturePdf(folder_ + "/form.pdf",
                      {{"<< /MediaBox [0 0 200 300] /Annots [@2 @3 @4] >>", {"0 g"}},
                       {"<< /MediaBox [0 0 200 300] /Annots [@5] >>", {"0 g"}}},
-                     {empty, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >> stream\n0 0 1 rg 0 0 10 10 re f",
+                     {blank, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >> stream\n0 0 1 rg 0 0 10 10 re f",
                       "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 250 180 270] /FT /Tx /T (name)"
                       " /V <FEFF005A006F00EB0020004D00FC006C006C00650072> /DA (0 0 0 rg /F1 12 Tf) /AP << /N @0 >> >>",
                       "<< /Type /Annot /Subtype /Widget /F 4 /Rect [20 200 180 220] /FT /Tx /T (colour) /V (green)"
