@@ -655,7 +655,7 @@ TEST_F(SequenceImportTest, ImportsTakeLinearTimeAndAFullLibraryIsNamedAsTheCause
   EXPECT_FALSE(ImportCancellingQuestions(more.get(), &asked, &count));
   EXPECT_EQ(asked, 0);
   ASSERT_EQ(messages.Texts().size(), 1u);
-  const std::string& text = messages.Texts()[0];
+  const std::string text = messages.Texts()[0];
   EXPECT_NE(text.find("the library 19000 already"), std::string::npos) << text;
   EXPECT_NE(text.find("the library is nearly full"), std::string::npos) << text;
   EXPECT_EQ(text.find("import fewer"), std::string::npos) << text;
