@@ -748,8 +748,8 @@ TEST_F(CocoaElements, ClipboardHookCopiesTheText) {
   EXPECT_EQ(MacNSCopyUtf8ToClipboard("Grüße"), 1);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "Grüße");
   // Headless: no panels.
-  char buffer[64] = "";
-  EXPECT_EQ(MacNSGetOpenFileName("Open", buffer, sizeof buffer, kZvPanelFiles), 0);
+  std::string path;
+  EXPECT_EQ(MacNSGetOpenFileName("Open", &path, kZvPanelFiles), 0);
 }
 
 }  // namespace
