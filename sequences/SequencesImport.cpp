@@ -192,6 +192,16 @@ std::size_t LibraryNamesAfter(SZvCab* file, int sequences, bool replacing) {
   return names.size();
 }
 
+// The names the file's sequences would make in an empty library: the file's
+// own names and a numbered key for each sequence stored in one category.
+std::size_t FileNamesAlone(SZvCab* file, int sequences) {
+  std::unordered_set<std::string> names;
+  names.insert("Memory");
+  CollectFormNames(file, &names);
+  for (int key = 0; key < sequences; ++key) names.insert(std::to_string(key));
+  return names.size();
+}
+
 // The sequences of one category of the file into the target, in one write;
 // false when the user cancelled the whole import.
 bool ImportCategorySequences(SZvCab* items, ASAtom target, SZvCab* exportCab, int* count) {
@@ -413,7 +423,7 @@ bool SequencesRefuseTooManyNames(SZvCab* library, bool replacing) {
   if (over.empty()) return false;
   // When the file alone would fit, what is full is the library: importing
   // fewer at a time would not help.
-  const bool libraryFull = !replacing && ZvCabFormNamesOverLimit(LibraryNamesAfter(library, sequences, true)).empty();
+  const bool libraryFull = !replacing && ZvCabFormNamesOverLimit(FileNamesAlone(library, sequences)).empty();
   if (libraryFull) {
     ZvCabPtr stored(VFMemoryGetCategoryCollectionCopy());
     ErrMessageUTF8(

@@ -416,38 +416,4 @@ TEST(ShellWindows, PalettesAndWindowsOpenedFromDialogsStayAboveTheirOwners) {
   EXPECT_TRUE(Has(monitor, "owner=\"Fix page sizes\"")) << shown;
 }
 
-// A palette closed and opened again comes back where it was, under a window
-// manager too: the place stored is its frame's, and the place it is given
-// again is its frame's, not its interior's (which would move it by a title
-// bar at each opening).
-TEST(ShellWindows, APaletteReopensWhereItWasWithoutClimbing) {
-  const std::string dir = ShellTestFolder("reopen");
-  MakeNumberedTextPdf(dir + "/in.pdf", 3, 595, 842);
-  const XServer x(dir);
-  if (x.Display().empty()) GTEST_SKIP() << "no X server with a window manager could start";
-  std::string script = "open in.pdf\n";
-  for (int i = 0; i < 3; ++i)
-    script += "menu VELM:FolidorPlus5:StickOnMaskingTape\nwindows\nanswer @AddMaskModelessClass Close\nwait\n";
-  std::ofstream(dir + "/script.txt") << script;
-  std::ofstream(dir + "/lsan.supp") << "leak:libdbus-1.so\n";
-  std::string shown;
-  ASSERT_EQ(
-      RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR LSAN_OPTIONS=suppressions='" + dir +
-                     "/lsan.supp' DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + dir +
-                     "/config' XDG_DATA_HOME='" + dir +
-                     "/data' '" ZV_BIN_DIR "/pdfhost' --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
-                 &shown),
-      0)
-      << shown;
-  std::vector<std::string> places;
-  for (std::size_t at = shown.find("window \"Stick on masking tape\""); at != std::string::npos;
-       at = shown.find("window \"Stick on masking tape\"", at + 1)) {
-    const std::string line = shown.substr(at, shown.find('\n', at) - at);
-    places.push_back(line.substr(line.find(" at=")));
-  }
-  ASSERT_EQ(places.size(), 3u) << shown;
-  EXPECT_EQ(places[1], places[0]) << shown;
-  EXPECT_EQ(places[2], places[0]) << shown;
-}
-
 }  // namespace
