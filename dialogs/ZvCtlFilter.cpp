@@ -94,7 +94,7 @@ void ControlHit(SMacDialogInfo* window, SZvCtlData* data, SMacControlHitInfo* hi
     bool needsHit = type <= zvCtlList || type == zvCtlIcon || type == zvCtlImage;
     if (!needsHit) continue;
     if (!hit) {
-      ZvCtlGetHost().NoteAlert(kLParamNull);
+      ZvCtlGetHost().ErrorAlert(kLParamNull);
       continue;
     }
     int id = IdOf(data, e);
@@ -140,7 +140,7 @@ void ControlHit(SMacDialogInfo* window, SZvCtlData* data, SMacControlHitInfo* hi
 
 void TreeEvent(SMacDialogInfo* window, SZvCtlData* data, int item, SMacControlHitInfo* hit) {
   if (!hit) {
-    ZvCtlGetHost().NoteAlert(kLParamNull);
+    ZvCtlGetHost().ErrorAlert(kLParamNull);
     return;
   }
   for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated) {

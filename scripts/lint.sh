@@ -226,7 +226,20 @@ if [ -n "$limits" ]; then
   echo "$limits" >&2
 fi
 
-# 14. clang-tidy on the changed files, on request.
+# 14. An alert's icon follows its kind through MessageAlertIcon
+#    (core/messages): outside the host itself, a call of the host's alert
+#    names its icon by MessageAlertIcon(kind), never by a number or an icon
+#    constant, and no framework host replaces the framework's note and error
+#    alerts (they go through the message output, whose alerts show the kind's
+#    icon).
+icons=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(host|tests)/' |
+        xargs -d '\n' grep -nE 'AVAlert\([^M)]|(NoteAlert|ErrorAlert)\(const char\* [a-z]+\) override' -- 2>/dev/null || true)
+if [ -n "$icons" ]; then
+  fail "these lines choose an alert's icon by hand; pass MessageAlertIcon(kind) (core/messages/MessageAlertIcon.h) to AVAlert, and leave the framework's NoteAlert and ErrorAlert to the message output:"
+  echo "$icons" >&2
+fi
+
+# 15. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

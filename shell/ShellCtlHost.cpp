@@ -46,8 +46,8 @@ void DidSave(PDDoc doc, ASErrorCode error, void* clientData) {
 class ShellCtlHost : public ZvCtlHost {
  public:
   void Beep() override { AVSysBeep(0); }
-  void NoteAlert(const char* text) override { AVAlert(2, text ? text : "", "OK", nullptr, nullptr, false); }
-  void ErrorAlert(const char* text) override { AVAlert(0, text ? text : "", "OK", nullptr, nullptr, true); }
+  // The framework's notes and errors keep ZvCtlHost's way, the message
+  // output, whose alerts show the icon of their kind.
   AVDoc ActiveDoc() override { return AVAppGetActiveDoc(); }
   std::vector<AVDoc> Documents() override {
     std::vector<AVDoc> docs;

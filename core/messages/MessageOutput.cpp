@@ -3,6 +3,8 @@
 // that raised. Collecting into a cabinet is in MessageCollect.cpp.
 #include "core/messages/MessageOutput.h"
 
+#include "core/messages/MessageAlertIcon.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,7 +97,7 @@ std::string NativeText(const char* text) {
 bool ErrorToHost(const char* text) {
   const std::string native = NativeText(text);
   try {
-    AVAlert(kAVAlertStop, native.c_str(), "OK", nullptr, nullptr, false);
+    AVAlert(MessageAlertIcon(kAutoMessageError), native.c_str(), "OK", nullptr, nullptr, false);
     return true;
   } catch (const HostException&) {
     return false;
@@ -175,8 +177,9 @@ int AskHostWithDefault(const char* text, int defaultAnswer) {
     const bool yesFirst = defaultAnswer == 1;
     const std::string native = NativeText(text);
     try {
-      const ASInt32 button = AVAlert(kAVAlertQuestion, native.c_str(), yesFirst ? ok.c_str() : cancel.c_str(),
-                                     yesFirst ? cancel.c_str() : ok.c_str(), nullptr, false);
+      const ASInt32 button =
+          AVAlert(MessageAlertIcon(kAutoMessageConfirm), native.c_str(), yesFirst ? ok.c_str() : cancel.c_str(),
+                  yesFirst ? cancel.c_str() : ok.c_str(), nullptr, false);
       return (button == 1) == yesFirst ? 1 : 0;
     } catch (const HostException&) {
       // No alert in this host: the stream below.
@@ -300,6 +303,16 @@ void SetMessageAlertHooks(const SMessageAlertHooks* hooks) {
 }
 
 EAutoMessageType MessageAlertKind() { return gAlertKind; }
+
+ASInt32 MessageAlertIcon(EAutoMessageType kind) {
+  switch (kind) {
+    case kAutoMessageNote: return kAVAlertNote;
+    case kAutoMessageWarning: return kAVAlertCaution;
+    case kAutoMessageError: return kAVAlertStop;
+    case kAutoMessageConfirm: return kAVAlertQuestion;
+  }
+  return kAVAlertNote;
+}
 
 void SetMessageNoUserToAsk(bool on) { gNoUserToAsk = on; }
 bool MessageNoUserToAsk() { return gNoUserToAsk; }

@@ -26,6 +26,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageAlertIcon.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MFUtil.h"
@@ -262,7 +263,8 @@ int ConfirmHook(const char* question, const char* informative, const char* okTex
 int HeadlessAlertHook(const char*, const char* text, const char* const* buttons, int count) {
   if (count >= 2) {
     try {
-      return AVAlert(kAVAlertQuestion, text, buttons[0], buttons[1], count > 2 ? buttons[2] : nullptr, false);
+      return AVAlert(MessageAlertIcon(kAutoMessageConfirm), text, buttons[0], buttons[1],
+                     count > 2 ? buttons[2] : nullptr, false);
     } catch (const HostException&) {
       // No alert in this host: the stream below.
     }
@@ -280,14 +282,15 @@ int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* butt
   return ZvCtlCocoaAlertWithPositions(title, text, buttons, count, nullptr, kind);
 }
 
+// The picture of the icon the kind has (MessageAlertIcon), so that the
+// alert windows and the host's alerts never disagree on a kind's icon.
 const char* ZvCtlCocoaAlertPicture(EAutoMessageType kind) {
-  switch (kind) {
-    case kAutoMessageNote: return "alert-note.svg";
-    case kAutoMessageWarning: return "alert-caution.svg";
-    case kAutoMessageError: return "alert-stop.svg";
-    case kAutoMessageConfirm: break;
+  switch (MessageAlertIcon(kind)) {
+    case kAVAlertNote: return "alert-note.svg";
+    case kAVAlertCaution: return "alert-caution.svg";
+    case kAVAlertStop: return "alert-stop.svg";
+    default: return "";
   }
-  return "";
 }
 
 int ZvCtlCocoaAlertWithPositions(const char* title, const char* text, const char* const* buttons, int count,

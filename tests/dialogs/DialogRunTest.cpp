@@ -202,7 +202,9 @@ TEST_F(DialogRun, MissingDetailRecordIsReportedAndIgnored) {
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
   SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
   ZvCtlCocoaCallDialogProc(w, zvCtlEventControlHit, 0, nullptr);
-  EXPECT_EQ(host.alerts, (std::vector<std::string>{"Internal error, please report: lParam NULL"}));
+  // An internal error, shown as an error rather than as a note.
+  EXPECT_EQ(host.errors, (std::vector<std::string>{"Internal error, please report: lParam NULL"}));
+  EXPECT_TRUE(host.alerts.empty());
   EXPECT_EQ(data->open, 1);
   ZvCtlTerminateDialog(w, data.get(), 0);
 }

@@ -300,7 +300,8 @@ class FakePlatform : public ZvCtlPlatform {
 class FakeHost : public ZvCtlHost {
  public:
   int beeps = 0;
-  std::vector<std::string> alerts;
+  std::vector<std::string> alerts;  // notes
+  std::vector<std::string> errors;
   std::map<void*, std::pair<DocProc, void*>> frontDoc;
   int nextHandle = 1;
 
@@ -308,6 +309,7 @@ class FakeHost : public ZvCtlHost {
   ~FakeHost() override { ZvCtlSetHost(previous_); }
   void Beep() override { ++beeps; }
   void NoteAlert(const char* text) override { alerts.push_back(text); }
+  void ErrorAlert(const char* text) override { errors.push_back(text); }
   void* RegisterFrontDocChanged(DocProc proc, void* clientData) override {
     void* handle = reinterpret_cast<void*>(static_cast<std::intptr_t>(nextHandle++));
     frontDoc[handle] = {proc, clientData};

@@ -49,7 +49,8 @@ TEST_F(FilterEvents, TreeEventsAndSliders) {
   ZvCtlCocoaCallDialogProc(window, zvCtlEventSlider, 0, nullptr);
   EXPECT_EQ(log.entries, (std::vector<std::string>{"1:7", "1:6", "2:8", "3:8"}));
   ZvCtlCocoaCallDialogProc(window, zvCtlEventTree, 1, nullptr);
-  EXPECT_EQ(host.alerts.size(), 1u);
+  EXPECT_EQ(host.errors.size(), 1u);
+  EXPECT_TRUE(host.alerts.empty());
 }
 
 SScrollableDrawEvent* gSeen = nullptr;
