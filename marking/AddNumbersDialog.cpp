@@ -10,6 +10,7 @@
 #include "commands/CmdListReplay.h"
 #include "commands/CmdTypes.h"
 #include "commands/ExecuteCommand.h"
+#include "commands/PalettePlace.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/fonts/PlatFont.h"
@@ -448,6 +449,7 @@ int AfterLoad(SMacDialogInfo* window, int controlId, int trigger, void* userData
 
 int Closing(SMacDialogInfo* window, int, int, void*) {
   if (gCurrentDialog == window) {
+    VFCommandPaletteKeepPlace(ASAtomFromString("AddNumbers"), window);
     gCurrentDialog = nullptr;
     gCurrentFontList = nullptr;
   }
@@ -761,7 +763,8 @@ SZvCtlData* AddNumbersPrepareDialogData(SZvCab* params, bool modal) {
   values.advancedUI = advanced;
   values.ToCab(params);
   if (!ClassicV2Design()) ZvCabRemove(params, "Source:Range:For");
-  ZvCtlDataSetExportCab(data, params, nullptr);
+  if (modal) ZvCtlDataSetExportCab(data, params, nullptr);
+  else VFCommandPaletteSetExportCab(data, params);
   return data;
 }
 

@@ -10,6 +10,7 @@
 #include "commands/CmdTypes.h"
 #include "commands/CommandSeams.h"
 #include "commands/ExecuteCommand.h"
+#include "commands/PalettePlace.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/Holders.h"
@@ -85,6 +86,7 @@ int InitialiseModeless(SMacDialogInfo* window, int controlId, int trigger, void*
 }
 
 int DestroyModeless(SMacDialogInfo* window, int, int, void*) {
+  VFCommandPaletteKeepPlace(ASAtomFromString("DefineBleed"), window);
   if (gOpenDialog == window) gOpenDialog = nullptr;
   BleedEverywhere(true);
   return 0;
@@ -247,7 +249,7 @@ void OpenDefineBleedDialogBox(SZvCab* params) {
   SZvCab* values = params != nullptr ? ZvCabDup(params) : ZvCabNewInner();
   ZvCabRemove(values, ".PlayControl");
   ZvCabPutBool(data->runCab, "Interactive", true);
-  ZvCtlDataSetExportCab(data, values, nullptr);
+  VFCommandPaletteSetExportCab(data, values);
   ZvCtlPlatformTestModeless(data, nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/ExecuteCommand.h"
+#include "commands/PalettePlace.h"
 #include "commands/CmdListReplay.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
@@ -152,6 +153,7 @@ int MaskDialogInitialise(SMacDialogInfo* window, int, int, void*) {
 }
 
 int MaskDialogDestroy(SMacDialogInfo* window, int, int, void*) {
+  VFCommandPaletteKeepPlace(CommandKey(), window);
   CancelPendingMask(true);
   NotifyMaskDialogBoxClosed();
   if (State().dialog == window) State().dialog = nullptr;
@@ -334,7 +336,7 @@ void StartAddMaskModelessDialog(SZvCab* params, bool reload) {
   loaded.reload = reload;
   loaded.ToCab(values);
   ZvCabPutBool(data->runCab, "Interactive", true);
-  ZvCtlDataSetExportCab(data, values, nullptr);
+  VFCommandPaletteSetExportCab(data, values);
   ZvCtlCloseModelessDialogByClass(kStickOnArtModelessClass);
   ZvCtlCloseModelessDialogByClass(kStickOnTextModelessClass);
   s.opening = true;

@@ -10,6 +10,7 @@
 #include "commands/CmdListReplay.h"
 #include "commands/CmdTypes.h"
 #include "commands/ExecuteCommand.h"
+#include "commands/PalettePlace.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/files/ZvPathConv.h"
@@ -154,7 +155,8 @@ int Initialise(SMacDialogInfo* window, int controlId, int trigger, void* userDat
   return InputChanged(window, controlId, trigger, userData);
 }
 
-int Terminate(SMacDialogInfo*, int, int, void*) {
+int Terminate(SMacDialogInfo* window, int, int, void*) {
+  VFCommandPaletteKeepPlace(ASAtomFromString(kCommandKey), window);
   StickOnArtFlushPreviewCache(true);
   return zvCtlCbGoOn;
 }
@@ -253,7 +255,7 @@ void OpenModeless(SZvCab* params) {
   PathFromDIPath(values);
   SZvCtlData* data = ZvCtlCreateData(StickOnArtDialog(false));
   ZvCabPutBool(data->runCab, "Interactive", true);
-  ZvCtlDataSetExportCab(data, values, nullptr);
+  VFCommandPaletteSetExportCab(data, values);
   ZvCtlPlatformTestModeless(data, nullptr);
 }
 

@@ -37,6 +37,8 @@
 #   - The optional content repairs run only through their gated entries
 #     (RepairTr2InPage, RepairOPIXObjects), which leave a page they cannot read
 #     as it is.
+#   - A window's owner is set only by SetOwner (dialogs/cocoa), which makes
+#     the window system take a new owner of a window on screen.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
 # against the merge base with main, using build-asan's compile commands; that
 # takes several seconds a file, so it is not part of the test command.
@@ -239,7 +241,19 @@ if [ -n "$icons" ]; then
   echo "$icons" >&2
 fi
 
-# 15. clang-tidy on the changed files, on request.
+# 15. A window's owner (its transient parent) is set only by SetOwner in
+#    dialogs/cocoa/ZvCtlCocoaWindow.cpp: X learns a new owner only when the
+#    window is shown again, which SetOwner does for a window on screen, so a
+#    window re-owned by hand stays above an owner that is gone.
+owners=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' |
+         xargs -d '\n' grep -nE 'setTransientParent\(' -- 2>/dev/null |
+         grep -vE '^dialogs/cocoa/ZvCtlCocoaWindow\.cpp:[0-9]+:  handle->setTransientParent\(ownerHandle\);$' || true)
+if [ -n "$owners" ]; then
+  fail "these lines set a window's owner by hand; call SetOwner (dialogs/cocoa/ZvCtlCocoaWindow.cpp), which makes the window system take it:"
+  echo "$owners" >&2
+fi
+
+# 16. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

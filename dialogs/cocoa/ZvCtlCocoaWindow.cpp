@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
-#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -73,15 +72,57 @@ QWidget* OwnerOfNewWindow(QWidget* w) {
   return HostMainWindow();
 }
 
-// Makes the window a transient of its owner: the window manager keeps it above
-// its owner (never above other programs), and a window owned by a modal dialog
-// takes input while that dialog runs.
+// Makes the window a transient of its owner (null: of none): the window
+// manager keeps it above its owner (never above other programs), and a window
+// owned by a modal dialog takes input while that dialog runs. X learns a
+// window's owner only as the window is shown: a window on screen that changes
+// owner is shown again (at its place, without the focus), or the window
+// manager would keep it above an owner that is gone and let it fall behind the
+// document window. The one place that sets an owner.
 void SetOwner(QWidget* w, QWidget* owner) {
-  if (!owner || owner == w) return;
+  if (owner == w) return;
   w->winId();
-  owner->winId();
-  if (QWindow* handle = w->windowHandle()) handle->setTransientParent(owner->windowHandle());
+  QWindow* ownerHandle = owner ? (owner->winId(), owner->windowHandle()) : nullptr;
+  QWindow* handle = w->windowHandle();
+  if (!handle || handle->transientParent() == ownerHandle) return;
+  handle->setTransientParent(ownerHandle);
+  if (w->isVisible() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->hide();
+    w->show();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+  }
 }
+
+std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList();
+
+// Keeps the windows a dialog owns above it. Some window managers lift a modal
+// dialog above its own transients when it is clicked or activated, and the
+// window opened from it (the page-size monitor over Fix page sizes) drops
+// behind it: after every press in an owning window and every activation of
+// it, the windows it owns are raised again, without taking the focus.
+class OwnedWindowsAbove : public QObject {
+ public:
+  static void Install() {
+    static OwnedWindowsAbove* keeper = nullptr;
+    if (keeper || !HasStackingOrder() || !qApp) return;
+    keeper = new OwnedWindowsAbove();
+    qApp->installEventFilter(keeper);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::WindowActivate) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    QWindow* owner = widget ? widget->window()->windowHandle() : nullptr;
+    if (!owner) return false;
+    for (const QPointer<ZvCtlCocoaWindow>& w : WindowList())
+      if (w && w->isVisible() && w->windowHandle() && w->windowHandle()->transientParent() == owner) w->raise();
+    return false;
+  }
+};
 
 // The band of the host's main window that holds its menus and toolbars, in
 // screen coordinates: dialogs open below it.
@@ -122,21 +163,15 @@ QScreen* OwnerScreen(QWidget* owner) {
   return screen ? screen : QGuiApplication::primaryScreen();
 }
 
-// Places a window's frame: a dialog window's through PlaceFrameAt.
-void PlaceFrame(QWidget* w, QPoint topLeft) {
-  if (auto* dialog = dynamic_cast<ZvCtlCocoaWindow*>(w)) dialog->PlaceFrameAt(topLeft);
-  else w->move(topLeft);
-}
-
 // Centres the window over its owner, else on the owner's screen, in sight.
-void CentreOverOwner(QWidget* w, QWidget* owner) {
+void CentreOverOwner(ZvCtlCocoaWindow* w, QWidget* owner) {
   QScreen* screen = OwnerScreen(owner);
   const QRect area = owner && owner->isVisible() ? owner->frameGeometry()
                      : screen                    ? screen->availableGeometry()
                                                  : QRect();
   QRect r(QPoint(0, 0), w->frameGeometry().size());
   r.moveCenter(area.center());
-  PlaceFrame(w, PlaceOnScreen(screen, r).topLeft());
+  w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
 }
 
 std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList() {
@@ -421,21 +456,30 @@ static QAbstractButton* ZvCtlCocoaButtonWithRole(SZvCtlData* data, QWidget* wind
 
 void ZvCtlCocoaWindow::PlaceFrameAt(QPoint topLeft) {
   move(topLeft);
-  // Framed already (its frame is larger than its interior): the move placed
-  // the frame. Only X frames a window after it was placed; other platforms
-  // (the offscreen one of headless runs) place the frame as asked.
-  frameWanted_ =
-      QGuiApplication::platformName() == QLatin1String("xcb") && !(isVisible() && frameGeometry() != geometry());
-  wantedFrame_ = topLeft;
+  // Shown and framed: Qt knows the frame's margins and the move placed the
+  // frame. Otherwise X would take the point as the interior's, and the frame
+  // would land a title bar higher (a window reopened at its remembered place
+  // would climb by that much each time): the window system is told at the
+  // show that the point is the frame's. Other platforms (the offscreen one of
+  // headless runs) place the frame as asked.
+  if (isVisible() || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  frameAtShow_ = topLeft;
 }
 
-void ZvCtlCocoaWindow::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  // The first move after the window manager framed the window tells the
-  // frame: the interior was placed where the frame should be.
-  if (!frameWanted_ || !isVisible() || frameGeometry() == geometry()) return;
-  frameWanted_ = false;
-  if (frameGeometry().topLeft() != wantedFrame_) move(wantedFrame_);
+void ZvCtlCocoaWindow::setVisible(bool visible) {
+  if (visible && !isVisible() && frameAtShow_) {
+    // The native window takes the widget's size first: Qt places a window
+    // whose size differs from its widget's anew at the show, as an interior.
+    // Then its position counts the frame, which X's window managers honour
+    // through the north-west gravity that Qt sets for such a window.
+    winId();
+    if (QWindow* handle = windowHandle()) {
+      handle->resize(size());
+      handle->setFramePosition(*frameAtShow_);
+    }
+  }
+  if (visible) frameAtShow_.reset();
+  QWidget::setVisible(visible);
 }
 
 void ZvCtlCocoaWindow::keyPressEvent(QKeyEvent* event) {
@@ -678,6 +722,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
       if (!modal) w->setAttribute(Qt::WA_ShowWithoutActivating);
       QWidget* owner = OwnerOfNewWindow(w);
       SetOwner(w, owner);
+      OwnedWindowsAbove::Install();
       // Scripts name a single-instance modeless dialog by its class name too.
       if (!modal && dialog->modelessClassName)
         w->setProperty("zvModelessClass", QString::fromUtf8(dialog->modelessClassName));
@@ -759,7 +804,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
         QWidget* main = HostMainWindow();
         for (const QPointer<ZvCtlCocoaWindow>& other : WindowList())
           if (other && other != w && other->windowHandle() && other->windowHandle()->transientParent() == handle)
-            other->windowHandle()->setTransientParent(main && main->windowHandle() ? main->windowHandle() : nullptr);
+            SetOwner(other, main);
       }
       for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
         ReleaseZvCtlCocoaControlNSControl(info, data);

@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 #include "dialogs/ZvCtlPlatform.h"
 
@@ -49,11 +50,9 @@ class ZvCtlCocoaWindow : public QWidget {
   // The window's right click at a point of the element container.
   void RightClickAt(QPoint containerPoint);
   // Places the window's frame (title bar included) with its top left at the
-  // point. Before the window manager has framed it, X takes a move as the
-  // place of the interior, so the frame would land a title bar higher (and a
-  // window reopened at its stored place would climb by that much each time):
-  // the place is kept and made good once the frame is known.
+  // point, also before the window manager has framed it.
   void PlaceFrameAt(QPoint topLeft);
+  void setVisible(bool visible) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -62,17 +61,16 @@ class ZvCtlCocoaWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
 
  private:
   SZvCtlData* data_;
+  // Where the frame goes when the window is shown (see PlaceFrameAt).
+  std::optional<QPoint> frameAtShow_;
   QWidget* container_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* footer_ = nullptr;
   int documentHeight_ = 0;
   // The frame's place asked for before the frame was known.
-  QPoint wantedFrame_;
-  bool frameWanted_ = false;
   // Moves the flagged elements below the scroll area (or back into the container) and
   // shares the window's height between the two.
   void ArrangeFooter();

@@ -34,6 +34,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +77,7 @@ const std::map<std::string, StepSpec>& Specs() {
       {"open", {1, 1}},   {"menu", {1, 1}},    {"click", {2, 3}},   {"modifiers", {0, 4}}, {"answer", {1, 64}},
       {"idle", {1, 1}},   {"save", {0, 0}},    {"saveas", {1, 1}},  {"close", {0, 0}},     {"dump", {0, 0}},
       {"wait", {0, 0}},   {"shot", {1, 2}},    {"press", {1, 64}},  {"layout", {0, 1}},    {"rightclick", {1, 2}},
-      {"choose", {1, 1}}, {"windows", {0, 0}}, {"buttons", {0, 0}}, {"drag", {4, 4}},
+      {"choose", {1, 1}}, {"windows", {0, 0}}, {"buttons", {0, 0}}, {"drag", {4, 4}},      {"move", {3, 3}},
   };
   return specs;
 }
@@ -1157,6 +1158,23 @@ class Runner : public QObject {
       RightClick(found[0], found[0]->rect().center(), program_.HeldModifiers());
       return true;
     }
+    if (s.verb == "move") {
+      // Moves the window's frame, title bar included, to the screen point, as
+      // a user's drag of its title bar does.
+      QWidget* window = WindowNamed(a[0]);
+      if (window == nullptr) {
+        *error = "no open window is titled or of the class \"" + a[0] + "\"";
+        return false;
+      }
+      double x = 0, y = 0;
+      constexpr double kFar = 100000;  // beyond every screen, well inside an int
+      if (!ParseNumber(a[1], &x) || !ParseNumber(a[2], &y) || !(std::fabs(x) <= kFar) || !(std::fabs(y) <= kFar)) {
+        *error = "expected a screen point X Y in pixels, each from -100000 to 100000";
+        return false;
+      }
+      window->move(QPoint(static_cast<int>(x), static_cast<int>(y)));
+      return true;
+    }
     if (s.verb == "choose") {
       // In the popup menu open now, else in the next one to open.
       if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) return ChooseInPopup(menu, a[0], error);
@@ -1353,7 +1371,7 @@ bool ParseScriptNumber(const std::string& text, double* out) { return ParseNumbe
 
 bool IsSharedScriptStep(const std::string& verb) {
   static const std::set<std::string> shared = {"answer",  "press", "choose", "rightclick", "windows",
-                                               "buttons", "shot",  "layout", "wait"};
+                                               "buttons", "shot",  "layout", "wait",       "move"};
   return shared.count(verb) > 0;
 }
 

@@ -384,7 +384,8 @@ TEST(ShellWindows, PalettesAndWindowsOpenedFromDialogsStayAboveTheirOwners) {
   const std::string script =
       "open in.pdf\nmenu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 100 80\nwindows\n"
       "answer @AddMaskModelessClass Close\nanswer OK\nwait\n"
-      "menu VELM:FolidorPlus5:FixPageSize\nanswer \"Page sizes...\"\nwindows\nanswer Cancel\nwait\n";
+      "menu VELM:FolidorPlus5:FixPageSize\nanswer \"Page sizes...\"\nwindows\nanswer Cancel\nwait\n"
+      "click 100 100\nwindows\n";
   std::string out;
   ASSERT_EQ(RunPdfhostScriptIn(dir, script, &out), 0) << out;
   EXPECT_TRUE(Has(LineOf(out, "window \"Stick on masking tape\""), "modeless active owner=main")) << out;
@@ -414,6 +415,76 @@ TEST(ShellWindows, PalettesAndWindowsOpenedFromDialogsStayAboveTheirOwners) {
   // window manager restacks (it was not, now and then, on a busy machine), so
   // only the owner is checked here.
   EXPECT_TRUE(Has(monitor, "owner=\"Fix page sizes\"")) << shown;
+  // When the dialog has closed, the monitor belongs to the main window, as
+  // the window system sees it too: a click on the page leaves it in front.
+  const std::size_t last = shown.rfind("window \"in.pdf\" class=PageSizeMonitorModelessClass");
+  ASSERT_NE(last, std::string::npos) << shown;
+  const std::string monitorAfter = shown.substr(last, shown.find('\n', last) - last);
+  EXPECT_TRUE(Has(monitorAfter, "owner=main")) << shown;
+  EXPECT_TRUE(Has(monitorAfter, " on-top")) << shown;
+}
+
+// A window that opens where it was last (the tabbed dialogs share one place)
+// opens there with its frame, title bar included, under a window manager
+// too: switching back and forth neither climbs by a title bar nor drifts.
+TEST(ShellWindows, WindowsReopenWhereTheyWereWithoutClimbing) {
+  const std::string dir = ShellTestFolder("reopen-place");
+  MakeNumberedTextPdf(dir + "/in.pdf", 3, 595, 842);
+  std::ofstream(dir + "/script.txt") << "open in.pdf\nmenu VELM:FolidorPlus5:ControlPanel\nwindows\n"
+                                        "answer @\"Control panel\" Sequences\nwait\nwindows\n"
+                                        "answer @Sequences \"Control panel\"\nwait\nwindows\n"
+                                        "answer @\"Control panel\" Sequences\nwait\nwindows\n";
+  const XServer x(dir);
+  if (x.Display().empty()) GTEST_SKIP() << "no X server with a window manager could start";
+  std::ofstream(dir + "/lsan.supp") << "leak:libdbus-1.so\n";
+  std::string shown;
+  ASSERT_EQ(
+      RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR LSAN_OPTIONS=suppressions='" + dir +
+                     "/lsan.supp' DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + dir +
+                     "/config' XDG_DATA_HOME='" + dir +
+                     "/data' '" ZV_BIN_DIR "/pdfhost' --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
+                 &shown),
+      0)
+      << shown;
+  std::vector<std::string> places;
+  for (std::size_t at = shown.find("\nwindow \""); at != std::string::npos; at = shown.find("\nwindow \"", at + 1)) {
+    const std::string line = shown.substr(at + 1, shown.find('\n', at + 1) - at - 1);
+    places.push_back(line.substr(line.rfind(" at=") + 4));
+  }
+  ASSERT_EQ(places.size(), 4u) << shown;
+  for (const std::string& place : places) EXPECT_EQ(place, places.front()) << shown;
+}
+
+// The palettes of commands open where the user left them: in the same run
+// after they were closed, and in the next run.
+TEST(ShellWindows, CommandPalettesOpenWhereTheUserLeftThem) {
+  const struct {
+    const char* menu;
+    const char* window;
+  } palettes[] = {
+      {"StickOnMaskingTape", "AddMaskModelessClass"},
+      {"StickOnArt", "StickOnArtModelessClass"},
+      {"StickOnPageNumbers", "StickOnTextModelessClass"},
+      {"DefineBleeds", "DefineBleedModelessClass"},
+  };
+  for (const auto& palette : palettes) {
+    SCOPED_TRACE(palette.window);
+    const std::string dir = ShellTestFolder(std::string("palette-place-") + palette.menu);
+    MakeNumberedTextPdf(dir + "/in.pdf", 2, 595, 842);
+    const std::string open = std::string("open in.pdf\nmenu VELM:FolidorPlus5:") + palette.menu + "\n";
+    const std::string close = std::string("answer @") + palette.window + " <Escape>\nwait\n";
+    std::string out;
+    ASSERT_EQ(RunPdfhostScriptIn(dir,
+                                 open + "move " + palette.window + " 100 150\n" + close +
+                                     "menu VELM:FolidorPlus5:" + palette.menu + "\nwindows\n" + close,
+                                 &out),
+              0)
+        << out;
+    EXPECT_TRUE(Has(LineOf(out, "window \""), " at=100,150")) << out;
+    out.clear();
+    ASSERT_EQ(RunPdfhostScriptIn(dir, open + "windows\n", &out), 0) << out;
+    EXPECT_TRUE(Has(LineOf(out, "window \""), " at=100,150")) << out;
+  }
 }
 
 }  // namespace
