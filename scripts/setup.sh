@@ -17,6 +17,9 @@ packages=(
   # in the test build's fontconfig file.
   fonts-dejavu-core fonts-urw-base35 fonts-wqy-microhei fonts-droid-fallback
   libxml2-utils locales
+  # A virtual X server and a window manager: the window tests check stacking
+  # and placement as a desktop shows them (they are skipped without these).
+  xvfb openbox x11-utils
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(texlive-latex-base-doc texlive-latex-recommended-doc fonts-liberation2); fi
 
