@@ -79,6 +79,18 @@ class XServer {
   std::string display_;
 };
 
+// Runs the folder's script.txt in the windowed pdfhost on the X server, with
+// the folder's own settings; the exit status, and the output in *out.
+int RunScriptUnderX(const std::string& dir, const XServer& x, std::string* out) {
+  // The desktop's message bus library keeps a buffer to the end under X; nothing of ours.
+  std::ofstream(dir + "/lsan.supp") << "leak:libdbus-1.so\n";
+  return RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR LSAN_OPTIONS=suppressions='" + dir +
+                        "/lsan.supp' DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + dir +
+                        "/config' XDG_DATA_HOME='" + dir +
+                        "/data' '" ZV_BIN_DIR "/pdfhost' --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
+                    out);
+}
+
 // Wizard answers of an n-up of 2 x 2 on US Letter.
 constexpr const char* kNupAnswers = "answer Next UseScale=1\nanswer Next\nanswer Finish Page=\"US Letter\"\n";
 
@@ -394,17 +406,8 @@ TEST(ShellWindows, PalettesAndWindowsOpenedFromDialogsStayAboveTheirOwners) {
 
   const XServer x(dir);
   if (x.Display().empty()) GTEST_SKIP() << "no X server with a window manager could start";
-  // The desktop's message bus library keeps a buffer to the end under X; nothing of ours.
-  std::ofstream(dir + "/lsan.supp") << "leak:libdbus-1.so\n";
   std::string shown;
-  ASSERT_EQ(
-      RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR LSAN_OPTIONS=suppressions='" + dir +
-                     "/lsan.supp' DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + dir +
-                     "/config' XDG_DATA_HOME='" + dir +
-                     "/data' '" ZV_BIN_DIR "/pdfhost' --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
-                 &shown),
-      0)
-      << shown;
+  ASSERT_EQ(RunScriptUnderX(dir, x, &shown), 0) << shown;
   const std::string palette = LineOf(shown, "window \"Stick on masking tape\"");
   EXPECT_TRUE(Has(palette, "modeless owner=main")) << shown;
   EXPECT_FALSE(Has(palette, "active")) << shown;
@@ -436,16 +439,8 @@ TEST(ShellWindows, WindowsReopenWhereTheyWereWithoutClimbing) {
                                         "answer @\"Control panel\" Sequences\nwait\nwindows\n";
   const XServer x(dir);
   if (x.Display().empty()) GTEST_SKIP() << "no X server with a window manager could start";
-  std::ofstream(dir + "/lsan.supp") << "leak:libdbus-1.so\n";
   std::string shown;
-  ASSERT_EQ(
-      RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR LSAN_OPTIONS=suppressions='" + dir +
-                     "/lsan.supp' DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + dir +
-                     "/config' XDG_DATA_HOME='" + dir +
-                     "/data' '" ZV_BIN_DIR "/pdfhost' --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
-                 &shown),
-      0)
-      << shown;
+  ASSERT_EQ(RunScriptUnderX(dir, x, &shown), 0) << shown;
   std::vector<std::string> places;
   for (std::size_t at = shown.find("\nwindow \""); at != std::string::npos; at = shown.find("\nwindow \"", at + 1)) {
     const std::string line = shown.substr(at + 1, shown.find('\n', at + 1) - at - 1);
