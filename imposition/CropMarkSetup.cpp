@@ -247,8 +247,9 @@ bool CropMarkSetup(SZvCab* params) {
   ZvCtlSetActionCallback(defaults, zvCtlTrigClick, CropMarkDefaultCallback, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.crop.12"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.crop.13"), nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
-                                      GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose,
+                         kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
   SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId,
                                           GetSystemMessage("common.button.cancel"), nullptr);
