@@ -239,7 +239,22 @@ if [ -n "$icons" ]; then
   echo "$icons" >&2
 fi
 
-# 15. clang-tidy on the changed files, on request.
+# 15. The button that verifies, stores and closes a dialog (flag 0x1) is in
+#    the row that ends it, bottom-anchored (0x8000), so that the row ends the
+#    window when a group or a suggested height makes the dialog taller than
+#    its elements. Exceptions say so on the line: a lone button (0x200), one
+#    that acts without closing (0x4: Apply, a palette's choosers), or one that
+#    ends a column beside other elements ("// in its column"). The framework's
+#    own code (dialogs/) keeps its rules.
+closing=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(dialogs|tests)/' |
+          xargs -d '\n' grep -nE 'zvCtlFlag_VerifyStoreClose' -- 2>/dev/null |
+          grep -vE 'zvCtlFlag_(BottomAnchor|LoneButton|NoAutoClose)|// in its column|:[0-9]+:\s*//|flags & zvCtlFlag_VerifyStoreClose' || true)
+if [ -n "$closing" ]; then
+  fail "these lines make a dialog's closing button without anchoring it to the bottom; add zvCtlFlag_BottomAnchor (or say why not: zvCtlFlag_LoneButton, zvCtlFlag_NoAutoClose, \"// in its column\"):"
+  echo "$closing" >&2
+fi
+
+# 16. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)
