@@ -54,8 +54,9 @@ SZvCtlDialog* NewPage(const char* titleKey) {
 
 // Next (or Finish), Back and Cancel.
 SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNextId,
-                                      GetSystemMessage(nextKey), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose,
+                         kNextId, GetSystemMessage(nextKey), nullptr);
   if (next) ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   else ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNextId);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),

@@ -167,7 +167,7 @@ SZvCtlDialog* CreateTestDialog() {
   SZvCtlElem* picker = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation, kPickerId, "Page", nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kOkId,
                                       GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, CreateTestOk, nullptr);
   SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId,

@@ -119,8 +119,9 @@ bool RunStylePicker(SZvCab* values) {
   SZvCtlElem* next = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.cropmarkstyle.7"), right);
   ZvCtlSetActionCallback(next, zvCtlTrigClick, CropMarkNextStyleCallback, nullptr);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", right);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
-                                      GetSystemMessage("common.button.ok"), right);
+  // OK and Cancel end the column beside the preview, not the dialog.
+  constexpr std::uint32_t kOkFlags = zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose;  // in its column
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, kOkFlags, kOkId, GetSystemMessage("common.button.ok"), right);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
   SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId,
                                           GetSystemMessage("common.button.cancel"), right);
@@ -247,8 +248,9 @@ bool CropMarkSetup(SZvCab* params) {
   ZvCtlSetActionCallback(defaults, zvCtlTrigClick, CropMarkDefaultCallback, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.crop.12"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.crop.13"), nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
-                                      GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose,
+                         kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
   SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId,
                                           GetSystemMessage("common.button.cancel"), nullptr);

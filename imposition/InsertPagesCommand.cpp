@@ -374,7 +374,7 @@ void Buttons(SZvCtlDialog* d) {
   ZvCtlSetExportKey(InsertKey::kAdvanced, advanced);
   ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, InsertAdvancedSwitched, nullptr);
   ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, InsertAdvancedSwitched, nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kOkId,
                                       GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, InsertBlanksV4Ok, nullptr);
   SZvCtlElem* cancel = ZvCtlStock_CancelButton(d);
@@ -456,7 +456,7 @@ SZvCtlDialog* BuildClassicDialog() {
   SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, size, kPickerBlank | kPickerOrientation, kPickerId,
                                                        InsertKey::kPage, nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kOkId,
                                       GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, InsertBlanksV4Ok, nullptr);
   ZvCtlStock_CancelButton(d);

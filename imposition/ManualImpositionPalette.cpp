@@ -192,6 +192,8 @@ void ManualImpositionUpdateMainScreenV4() {
   AVDoc target = ManualImpositionGetTargetAVDoc();
   Show(t->sourceIcon, source == nullptr);
   Show(t->targetIcon, target == nullptr);
+  Show(t->targetSizeText, target != nullptr);
+  for (SZvCtlElem* e : {t->ofText, t->sourceSizeText}) Show(e, source != nullptr);
   Enable(t->fromPagePrompt, source != nullptr);
   Enable(t->compactFromPagePrompt, source != nullptr);
   double w = 0, h = 0, sheetW = 0, sheetH = 0;
@@ -204,8 +206,9 @@ void ManualImpositionUpdateMainScreenV4() {
                                                 FormattedSize(sheetW, sheetH, AVDocGetPDDoc(target), state)
                                           : "");
   } else {
-    for (SZvCtlElem* e : {t->targetTitleText, t->targetSizeText})
-      SetText(e, GetSystemMessage("uiimp.6.mustselecttarget"));
+    // The hint once, where the target's title goes; the texts about the
+    // target wait for one.
+    SetText(t->targetTitleText, GetSystemMessage("uiimp.6.mustselecttarget"));
   }
   if (source != nullptr) {
     SetText(t->sourceTitleText, WindowTitle(source, 500));
@@ -214,8 +217,7 @@ void ManualImpositionUpdateMainScreenV4() {
             sourceKnown ? GetSystemMessage("uiimp.6.newpagesize") + FormattedSize(w, h, AVDocGetPDDoc(source), state)
                         : std::string(GetSystemMessage("uiimp.6.nosourcepage")));
   } else {
-    for (SZvCtlElem* e : {t->sourceTitleText, t->ofText, t->sourceSizeText})
-      SetText(e, GetSystemMessage("uiimp.6.mustselectsource"));
+    SetText(t->sourceTitleText, GetSystemMessage("uiimp.6.mustselectsource"));
   }
   if (source != nullptr && target != nullptr) {
     SetFeedback(t->rotationFeedback, ManualRotationScaleSummary(state));
@@ -623,6 +625,11 @@ int GroupClosed(SMacDialogInfo*, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+// The button that takes a chooser's choice plays the default button's part:
+// Return presses it, and it stands at the right of its row, after Cancel.
+// The palette stays open: the click's action changes the screen.
+constexpr std::uint32_t kChooserDefault = zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose;
+
 // A push button whose click runs a palette action (through Click).
 SZvCtlElem* PaletteButton(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags, void (*action)(),
                           const char* tip = nullptr) {
@@ -662,11 +669,27 @@ int Closing(SMacDialogInfo* window, int, int, void*) {
 
 // ---- Building
 
+// Elements that show only at times take room only while they show: the add
+// buttons of one double-sided mode (hidden, they would leave gaps in their
+// row and widen it) and the texts about a target or source while there is
+// none.
+SZvCtlElem* ShownOnly(SZvCtlElem* elem) { return ZvCtlOrFlags2(elem, zvCtlFlag2_Dynamic); }
+
+// A heading's summary that the compact element beside the closed heading
+// follows in its row: it keeps to its text rather than reaching the right
+// edge, so that the element after it stays within the palette's width
+// (reaching the edge, it pushed that element past it, and every layout
+// widened the palette by it again). The compact element keeps its room while
+// hidden: it ends the heading's row.
+void BesideHeading(SZvCtlElem* feedback) {
+  feedback->flags = (feedback->flags | zvCtlFlag_SameRow) & ~zvCtlFlag_FillRight;
+}
+
 void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* feedback = nullptr;
   SZvCtlElem* group =
       ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.6"), "E4", &t->targetToggle, &feedback);
-  feedback->flags |= zvCtlFlag_SameRow;
+  BesideHeading(feedback);
   ZvCtlSetActionCallback(t->targetToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
   t->compactNextSheetButton =
       PaletteButton(d, nullptr, "dlg.addpage1.7", zvCtlFlag_Hidden, NextSheet, "uiimp.6.tip.nextornewsheet");
@@ -674,7 +697,8 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   t->targetLayout = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
   t->targetTitleText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", column));
-  t->targetSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column));
+  t->targetSizeText =
+      ShownOnly(ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column)));
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
   // Lone buttons keep the row: a run of buttons would end it and leave the
   // icon on a row of its own, away from them.
@@ -707,7 +731,7 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
                         ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation, kSizePickerId,
                                                         ManualKey::kSize, nullptr, nullptr));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
-  PaletteButton(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOkClickV4);
+  PaletteButton(d, buttons, "common.button.ok", zvCtlFlag_SameRow | kChooserDefault, SelectTargetOkClickV4);
   PaletteButton(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
   PaletteButton(d, buttons, "common.button.cancel", 0, ToMainScreen);
 }
@@ -728,7 +752,7 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* feedback = nullptr;
   SZvCtlElem* group =
       ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.11"), "E5", &t->sourceToggle, &feedback);
-  feedback->flags |= zvCtlFlag_SameRow;
+  BesideHeading(feedback);
   ZvCtlSetActionCallback(t->sourceToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
   // The page field beside the closed heading keeps its label: alone it
   // would be a bare number with nothing to say whose page it is.
@@ -739,13 +763,14 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", top);
   t->sourceTitleText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column));
   t->fromPagePrompt = FromPageEdit(d, column, "dlg.addpage1.15", 0, &t->fromPageEdit, t);
-  t->ofText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "of ??????\n?", column));
+  t->ofText =
+      ShownOnly(ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "of ??????\n?", column)));
   SZvCtlElem* icons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", top);
   t->sourceIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, icons);
   ZvCtlForceElementSize(32, 32, t->sourceIcon);
   PaletteButton(d, icons, "dlg.addpage1.13", zvCtlFlag_LoneButton, PickSourceButton, "uiimp.6.tip.source");
   t->sourceSizeText =
-      ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", t->sourceLayout));
+      ShownOnly(ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", t->sourceLayout)));
 
   t->pickSourceScreen =
       ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
@@ -753,7 +778,7 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.picksource1.1"), s);
   t->pickSourceText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", s));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
-  t->pickButton = PaletteButton(d, buttons, "dlg.picksource1.3", zvCtlFlag_SameRow, Pick);
+  t->pickButton = PaletteButton(d, buttons, "dlg.picksource1.3", zvCtlFlag_SameRow | kChooserDefault, Pick);
   PaletteButton(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
   PaletteButton(d, buttons, "common.button.cancel", 0, ToMainScreen);
 }
@@ -773,10 +798,11 @@ void RepeatGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
 void ButtonRow(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* row =
       ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr), zvCtlFlag2_BelowScroller);
-  t->addButton = PaletteButton(d, row, "dlg.addpage1.33", zvCtlFlag_SameRow, AddSingle);
-  t->frontButton = PaletteButton(d, row, "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddFront);
-  t->backButton = PaletteButton(d, row, "uiimp.6.add.back", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBack);
-  t->bothButton = PaletteButton(d, row, "uiimp.6.add.both", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBoth);
+  t->addButton = ShownOnly(PaletteButton(d, row, "dlg.addpage1.33", zvCtlFlag_SameRow, AddSingle));
+  t->frontButton =
+      ShownOnly(PaletteButton(d, row, "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddFront));
+  t->backButton = ShownOnly(PaletteButton(d, row, "uiimp.6.add.back", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBack));
+  t->bothButton = ShownOnly(PaletteButton(d, row, "uiimp.6.add.both", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBoth));
   t->undoButton = PaletteButton(d, row, "common.button.undo", zvCtlFlag_SameRow, UndoClick);
   t->showTargetButton =
       PaletteButton(d, row, "dlg.addpage1.34", zvCtlFlag_SameRow, ShowTarget, "uiimp.6.tip.show.target");

@@ -44,8 +44,8 @@ void Icon(SZvCtlDialog* d, bool stepAndRepeat) {
 
 // Next (or Finish), Back and Cancel in one row.
 void WizardButtons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback nextCallback) {
-  SZvCtlElem* next =
-      ZvCtlBuildMessageButton(d, nullptr, nextKey, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNupNextId);
+  SZvCtlElem* next = ZvCtlBuildMessageButton(
+      d, nullptr, nextKey, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNupNextId);
   if (nextCallback != nullptr) ZvCtlSetActionCallback(next, zvCtlTrigClick, nextCallback, nullptr);
   else ZvCtlSetActionId(next, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNupNextId);
   SZvCtlElem* back = ZvCtlBuildMessageButton(d, nullptr, "common.button.back",
@@ -388,8 +388,8 @@ SZvCtlDialog* NewNupAdvancedMarginsDialog(bool stepAndRepeat, SZvCab* values) {
     ZvCtlStock_CurrentPageUnitText(d, 0, gutters);
   }
   ZvCtlBuildMessageText(d, gutters, "dlg.advancedmargins.11");
-  SZvCtlElem* ok =
-      ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
+  SZvCtlElem* ok = ZvCtlBuildMessageButton(d, nullptr, "common.button.ok",
+                                           zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
   SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
@@ -759,8 +759,8 @@ SZvCtlDialog* NewNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab
     ZvCtlBuildMessageText(d, independent, "dlg.nupalign.5");
     ZvCtlBuildMessageCheckBox(d, independent, NupKey::kSheetAlignIndependent, "dlg.nupalign.6");
   }
-  SZvCtlElem* ok =
-      ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
+  SZvCtlElem* ok = ZvCtlBuildMessageButton(d, nullptr, "common.button.ok",
+                                           zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
   SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
@@ -793,8 +793,8 @@ SZvCtlDialog* NewNupFlowDialog(bool stepAndRepeat) {
     ZvCtlForceElementSize(100, 100, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kFlowPictures[i], pane));
     ZvCtlSetActionElem(radios[i], zvCtlTrigChecked, zvCtlActShow, pane);
   }
-  SZvCtlElem* ok =
-      ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
+  SZvCtlElem* ok = ZvCtlBuildMessageButton(d, nullptr, "common.button.ok",
+                                           zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
   SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);

@@ -89,7 +89,7 @@ SZvCtlDialog* BuildEvenOddDialog(bool interactive) {
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.evenodd1.10"), merge);
   ZvCtlStock_WindowList(d, 0, merge, evenodd_key::kEvenAVDoc);
   ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSplitPaneId, "", nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kOkId,
                                       GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, EvenOddClickOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, EvenOddActionShown, nullptr);

@@ -129,7 +129,7 @@ SZvCtlDialog* BuildSplitterDialog() {
   ZvCtlBuildMessageText(d, lists, "dlg.advancedmargins.11");
 
   ZvCtlStock_PageScope2(d, 0, nullptr, AVAppGetActiveDoc(), 33, nullptr, nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kOkId,
                                       GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, SplitterDialogClickOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, SplitterDialogAfterLoad, nullptr);

@@ -37,6 +37,10 @@ using namespace prep;
 
 namespace {
 
+// An element that only carries a page's after-load callback: hidden, and
+// taking no room (after the buttons it would leave a gap below them).
+constexpr std::uint32_t kCallbackOnly = zvCtlFlag_Hidden | zvCtlFlag_NoAdvance;
+
 constexpr short kNextId = 1, kCancelId = 2, kBackId = 33;
 constexpr short kFileId = 201, kTypeId = 202, kEncodingId = 203, kFeedbackId = 204;
 constexpr short kListId = 301, kAddId = 302, kEditId = 303, kDeleteId = 304, kSkipId = 305, kBlankTextId = 306,
@@ -270,7 +274,7 @@ SZvCtlDialog* BuildPage2(SMergeDialogInfo* state) {
   SZvCtlElem* group = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.datamerge2.7");
   ZvCtlForceElementSize(560, 0, ZvCtlBuildText(d, group, "\n\n", 0, kFeedbackId));
   Buttons(d, "common.button.next", true, Page2Next, state);
-  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, kCallbackOnly, -1, "", nullptr), zvCtlTrigAfterLoad,
                          SourceLoaded, state);
   return d;
 }
@@ -468,7 +472,7 @@ SZvCtlDialog* BuildPage3(SMergeDialogInfo* state) {
   ZvCtlForceElementSize(560, 0, ZvCtlBuildText(d, nullptr, "", 0, kBlankTextId));
   Spacer(d);
   Buttons(d, "common.button.finish", true, Page3Finish, state);
-  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, kCallbackOnly, -1, "", nullptr), zvCtlTrigAfterLoad,
                          Page3AfterLoad, state);
   return d;
 }

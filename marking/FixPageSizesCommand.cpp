@@ -240,8 +240,9 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
     SZvCtlElem* info = ZvCtlBuildMessageButton(d, nullptr, "common.button.docinfo", 0, -1, FileInfoClicked);
     ZvCtlElemSetInitialToolTip(GetSystemMessage("common.clickforfileinfo"), info);
   }
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow, kOkId,
-                                      GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow,
+                         kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, FixPageSizesOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, AfterLoad, nullptr);
   ZvCtlStock_CancelButton(d);

@@ -270,8 +270,12 @@ SZvCtlDialog* ModelessDialog() {
   MaskDialogColourElements(d);
   // Sized for the longest status text; the real one is set when it opens.
   ZvCtlBuildMessageText(d, nullptr, "uimask.startorlast", 0, kStatusId);
-  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.apply", "uimask.tip.apply",
-                                 zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId, MaskApplyButton);
+  // Apply acts without closing; it is the default button (Return presses it, and it stands at the
+  // right of the row), as in the other stick-on windows.
+  ZvCtlBuildMessageButtonWithTip(
+      d, nullptr, "common.button.apply", "uimask.tip.apply",
+      zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, kApplyId,
+      MaskApplyButton);
   ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uimask.tip.undo",
                                  zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kUndoId, MaskUndoButton);
   ZvCtlBuildMessageButtonWithTip(d, nullptr, "dlg.addmaskingtape.14", "uimask.tip.last",

@@ -357,8 +357,9 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("DeletePages"), zvCtlActShow, deletion);
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("RotatePages"), zvCtlActShow, rotate);
 
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow, kOkId,
-                                      GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow,
+                         kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ImpDocActionOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, ImpDocRotationChanged, nullptr);
   ZvCtlStock_CancelButton(d);

@@ -31,6 +31,10 @@ using namespace prep;
 
 namespace {
 
+// An element that only carries a page's after-load callback: hidden, and
+// taking no room (after the buttons it would leave a gap below them).
+constexpr std::uint32_t kCallbackOnly = zvCtlFlag_Hidden | zvCtlFlag_NoAdvance;
+
 constexpr short kNextId = 1, kCancelId = 2, kBackId = 3;
 constexpr int kInfoIcon = 117;
 // Page 2.
@@ -51,8 +55,9 @@ SZvCtlDialog* NewPage(const char* titleKey) {
 
 // Next (or Finish) with its check, Back and Cancel.
 void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNextId,
-                                      GetSystemMessage(nextKey), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose,
+                         kNextId, GetSystemMessage(nextKey), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),
                                         kBackId, GetSystemMessage("common.button.back"), nullptr);
@@ -129,7 +134,7 @@ SZvCtlDialog* BuildPage2() {
                                   nullptr, nullptr);
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoTrimPaneId, "", nullptr);
   Buttons(d, "common.button.next", true, Page2Next);
-  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, kCallbackOnly, -1, "", nullptr), zvCtlTrigAfterLoad,
                          Page2TrimChanged, nullptr);
   return d;
 }
@@ -256,7 +261,7 @@ SZvCtlDialog* BuildPage3() {
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
   }
   Buttons(d, "common.button.finish", true, Page3Finish);
-  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, kCallbackOnly, -1, "", nullptr), zvCtlTrigAfterLoad,
                          Page3ShiftChanged, nullptr);
   return d;
 }

@@ -39,6 +39,8 @@
 #     as it is.
 #   - A window's owner is set only by SetOwner (dialogs/cocoa), which makes
 #     the window system take a new owner of a window on screen.
+#   - A dialog's closing button (verify, store and close) is bottom-anchored,
+#     so that its row ends the window, unless its line says why not.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
 # against the merge base with main, using build-asan's compile commands; that
 # takes several seconds a file, so it is not part of the test command.
@@ -253,7 +255,22 @@ if [ -n "$owners" ]; then
   echo "$owners" >&2
 fi
 
-# 16. clang-tidy on the changed files, on request.
+# 16. The button that verifies, stores and closes a dialog (flag 0x1) is in
+#    the row that ends it, bottom-anchored (0x8000), so that the row ends the
+#    window when a group or a suggested height makes the dialog taller than
+#    its elements. Exceptions say so on the line: a lone button (0x200), one
+#    that acts without closing (0x4: Apply, a palette's choosers), or one that
+#    ends a column beside other elements ("// in its column"). The framework's
+#    own code (dialogs/) keeps its rules.
+closing=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(dialogs|tests)/' |
+          xargs -d '\n' grep -nE 'zvCtlFlag_VerifyStoreClose' -- 2>/dev/null |
+          grep -vE 'zvCtlFlag_(BottomAnchor|LoneButton|NoAutoClose)|// in its column|:[0-9]+:\s*//|flags & zvCtlFlag_VerifyStoreClose' || true)
+if [ -n "$closing" ]; then
+  fail "these lines make a dialog's closing button without anchoring it to the bottom; add zvCtlFlag_BottomAnchor (or say why not: zvCtlFlag_LoneButton, zvCtlFlag_NoAutoClose, \"// in its column\"):"
+  echo "$closing" >&2
+fi
+
+# 17. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

@@ -210,7 +210,8 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
     if (page) page = ZvCtlElemGetParent(d, page);
   info->pageSizePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
 
-  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.next", zvCtlFlag_VerifyStoreClose, kNextId),
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.next",
+                                                 zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kNextId),
                          zvCtlTrigClick, Step1Next, info);
   ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow | zvCtlFlag_Disabled, kBackId);
   ZvCtlSetActionId(
@@ -327,7 +328,8 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       row->picker = CreateCmdlistEmbedPicker(d, content, zvCtlFlag_Disabled, t);
       info->rows.push_back(std::move(row));
     }
-    info->addPiece = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kAddPieceId,
+    // Under the rows it adds to, apart from the buttons that end the step.
+    info->addPiece = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled | zvCtlFlag_LoneButton, kAddPieceId,
                                         GetSystemMessage("dlg.partials2.15"), nullptr);
     ZvCtlSetActionCallback(info->addPiece, zvCtlTrigClick, Step2AddPiece, info);
   } else {
@@ -343,7 +345,8 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       CreateCmdlistEmbedPicker(d, nullptr, 0, t);
     }
   }
-  SZvCtlElem* next = ZvCtlBuildMessageButton(d, nullptr, "common.button.next", zvCtlFlag_VerifyStoreClose, kNextId);
+  SZvCtlElem* next = ZvCtlBuildMessageButton(d, nullptr, "common.button.next",
+                                             zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kNextId);
   ZvCtlSetActionCallback(next, zvCtlTrigClick, Step2Next, info);
   ZvCtlSetActionCallback(
       ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId), zvCtlTrigClick,
@@ -421,9 +424,9 @@ SZvCtlDialog* NewPartialsV5Dialog3(SPartialsDialogInfo* info) {
   SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.partials2.26"), leaveBox);
   ZvCtlSetActionCallback(reset, zvCtlTrigClick, Step3DefaultName, info);
 
-  ZvCtlSetActionCallback(
-      ZvCtlBuildMessageButton(d, nullptr, "common.button.finish", zvCtlFlag_VerifyStoreClose, kNextId), zvCtlTrigClick,
-      Step3Finish, info);
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.finish",
+                                                 zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kNextId),
+                         zvCtlTrigClick, Step3Finish, info);
   ZvCtlSetActionCallback(
       ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId), zvCtlTrigClick,
       [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbVerifyStoreEnd); }, nullptr);

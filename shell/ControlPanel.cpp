@@ -8,7 +8,7 @@
 #include "commands/CmdColl.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageTable.h"
-#include "core/text/Utf8.h"
+#include "core/text/Utf8Cut.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -31,6 +31,9 @@ namespace {
 constexpr int kPanelRefreshBroadcast = 38;
 // The longest tooltip of a disabled button, in bytes.
 constexpr std::size_t kLongestTooltip = 999;
+// The longest label of the Undo button, in bytes: a longer command name is
+// cut on a whole character and ends in "...".
+constexpr std::size_t kLongestUndoLabel = 60;
 constexpr int kButtonsInRow = 3;
 
 struct SPanelState {
@@ -47,12 +50,6 @@ SPanelState& State() {
 
 void* CommandData(EImpositionCommand c) { return reinterpret_cast<void*>(static_cast<intptr_t>(c)); }
 EImpositionCommand CommandOf(void* data) { return static_cast<EImpositionCommand>(reinterpret_cast<intptr_t>(data)); }
-
-// Text cut to at most limit bytes without splitting a character.
-std::string CutWhole(std::string text, std::size_t limit) {
-  text.resize(UTF8CutLength(text.c_str(), text.size(), limit));
-  return text;
-}
 
 // The registered name of the command with that key, or null.
 const char* RegisteredName(ASAtom key) {
@@ -87,12 +84,22 @@ void RefreshUndoButton(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* ele
     tip =
         FormatSystemMessage("dlg.controlpanel.tip.4", {name ? name : (key != ASAtomNull ? ASAtomGetString(key) : "")});
   }
+  if (label.size() > kLongestUndoLabel) label = UTF8Cut(std::move(label), kLongestUndoLabel - 3) + "...";
   ZvCtlPlatformSetControlText(window, data, elem, label.c_str());
   ZvCtlSetTooltipForElem(window, data, elem, tip.c_str());
   // Hidden while its state changes, so the new label is laid out once.
   ZvCtlShowOrHideElem(window, data, elem, false);
   ZvCtlEnableOrDisableElem(window, data, elem, enabled);
   ZvCtlShowOrHideElem(window, data, elem, true);
+  // The button was laid out for its description's text (the control panel's
+  // reserves the width, a custom panel's is the label its user gave): a label
+  // wider than that widens it, and the window is laid out again, rather than
+  // being clipped at both ends.
+  ZvCtlPlatform& platform = ZvCtlGetPlatform();
+  int wanted = 0, laidOut = 0, h = 0;
+  platform.MeasureText(window, elem, label.c_str(), 0, &wanted, &h);
+  platform.MeasureText(window, elem, elem->text ? elem->text : "", 0, &laidOut, &h);
+  if (wanted > laidOut) ZvCtlElemResizeToFitText(window, elem, true);
 }
 
 }  // namespace
@@ -116,7 +123,7 @@ int ControlPanelGeneralButtonEnableDisable(SMacDialogInfo* window, int controlId
     const char* reason = ReasonLastCommandDisabled();
     if (reason && *reason) {
       const std::string tip =
-          CutWhole(std::string(GetSystemMessage("dlg.controlpanel.tip.1")) + reason, kLongestTooltip);
+          UTF8Cut(std::string(GetSystemMessage("dlg.controlpanel.tip.1")) + reason, kLongestTooltip);
       ZvCtlSetTooltipForElem(window, data, elem, tip.c_str());
     }
   }

@@ -155,7 +155,7 @@ EUnsavedAnswer AskUnsavedChanges(const SFlexibuttonTreeInfo* tree) {
   const std::uint32_t flags = zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId;
   ZvCtlAddNewElement(d, zvCtlPushButton, flags, 3, GetSystemMessage("common.button.dontsave"), nullptr);
   ZvCtlAddNewElement(d, zvCtlPushButton, flags, 2, GetSystemMessage("common.button.cancel"), nullptr);
-  ZvCtlAddNewElement(d, zvCtlPushButton, (flags & ~zvCtlFlag_CloseWithId) | zvCtlFlag_VerifyStoreClose, 1,
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, 1,
                      GetSystemMessage("common.button.save"), nullptr);
   ZvCabPtr values(ZvCabNewInner());
   ZvCtlDataPtr data(ZvCtlCreateData(d));

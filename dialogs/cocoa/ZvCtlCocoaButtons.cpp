@@ -185,6 +185,9 @@ QWidget* ZvCtlCocoaControlNSButton::MakeNSControl() {
   if (elem_ && (elem_->flags & zvCtlFlag_VerifyStoreClose)) {
     nscontrol_ = b;
     SetAsDefault();
+    // A lone button stands where its description puts it, not in the row of
+    // buttons that ends the dialog (the layout check tells the two apart).
+    if (elem_->flags & zvCtlFlag_LoneButton) b->setProperty("zvLoneButton", true);
   } else if (elem_ && (elem_->flags & zvCtlFlag_CloseWithId)) {
     b->setProperty("zvCancelButton", true);  // the window's Escape key presses it
   }

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QWidget>
+#include <cstdlib>
 
 namespace zvhost {
 namespace {
@@ -157,6 +158,48 @@ bool ShowsEmptyFrame(const Element& e) {
   return e.widget->property("zvPicture").toBool() && !e.widget->property("zvHasPicture").toBool();
 }
 
+// The push buttons' order and place: the default button (the one Return
+// presses) ends its row on the right, and in a modal window its row is the
+// last, at the window's bottom margin: nothing lies below it (unless the
+// dialog places it among other elements: a lone button, or one in a column
+// beside others). Buttons whose middles lie within 8 pixels of
+// each other share a row, as the `buttons` step counts them.
+constexpr int kMostBelowButtons = 16;
+
+void ButtonRowFaults(QWidget* window, const std::vector<Element>& elements, std::vector<std::string>* faults) {
+  const auto isPush = [](const Element& e) {
+    auto* b = qobject_cast<QPushButton*>(e.widget);
+    return b != nullptr && !b->isCheckable() && !b->text().isEmpty();
+  };
+  for (const Element& d : elements) {
+    if (!isPush(d) || !d.widget->property("zvDefaultButton").toBool()) continue;
+    for (const Element& other : elements) {
+      if (&other == &d || !isPush(other) || std::abs(other.frame.center().y() - d.frame.center().y()) > 8) continue;
+      if (other.frame.left() > d.frame.left())
+        faults->push_back(Describe(d) + " is the default button but " + Describe(other) + " stands to its right");
+    }
+    if (!window->isModal() || d.widget->property("zvLoneButton").toBool()) continue;
+    // Beside other elements (a column of buttons next to a preview) it ends
+    // only its column.
+    bool beside = false;
+    for (const Element& other : elements)
+      beside |= !isPush(other) && !other.widget->isAncestorOf(d.widget) && other.frame.top() < d.frame.bottom() &&
+                other.frame.bottom() > d.frame.top();
+    if (beside) continue;
+    // The content's margin is 10 points; a row further up leaves the room
+    // below it empty.
+    const int below = window->rect().bottom() - d.frame.bottom();
+    if (below > kMostBelowButtons)
+      faults->push_back(Describe(d) + " stands " + std::to_string(below) +
+                        " points above the window's bottom: the buttons end the window");
+    for (const Element& other : elements) {
+      if (other.frame.top() <= d.frame.bottom() || other.widget->isAncestorOf(d.widget)) continue;
+      faults->push_back(Describe(other) + " lies below the row of the default button " + Describe(d) +
+                        ": the buttons end the window");
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> PictureFaults(QWidget* window) {
@@ -193,6 +236,7 @@ std::vector<std::string> LayoutFaults(QWidget* window) {
       faults.push_back(Describe(a) + " and " + Describe(b) + " overlap by " + Size(common.size()));
     }
   }
+  ButtonRowFaults(window, elements, &faults);
   return faults;
 }
 

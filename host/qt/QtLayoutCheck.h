@@ -16,7 +16,10 @@ namespace zvhost {
 // - two visible elements that overlap (an element inside a box, tab or
 //   group element is not an overlap of the two);
 // - a visible element that does not lie wholly inside the window;
-// - a visible picture or icon element whose picture did not load.
+// - a visible picture or icon element whose picture did not load;
+// - a default button (the one Return presses) with a push button to its right
+//   in its row, or, in a modal window, with an element below its row (a
+//   lone default button, placed among other elements, excepted).
 std::vector<std::string> LayoutFaults(QWidget* window);
 // Only the last kind: the visible picture and icon elements that show an
 // empty frame.

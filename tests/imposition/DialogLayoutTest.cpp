@@ -9,8 +9,11 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
@@ -199,6 +202,45 @@ TEST_P(DialogLayout, OtherDialogsAreLaidOutWithTheirPictures) {
     script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Look(command) + "press @" + window + " " +
               close + "\n";
   Walk("others", script);
+}
+
+// Every window's buttons come in the one order: the others as described,
+// then Cancel (or Close), then the default button at the right; the choosers
+// of the manual-imposition palette too, whose buttons change its screen
+// rather than close it. (The `layout` step holds every dialog to the default
+// button's place; this holds the windows whose default button it is.)
+TEST_P(DialogLayout, ButtonRowsEndWithTheDefaultButton) {
+  if (Classic()) GTEST_SKIP() << "the classic stick-on windows are modal dialogs with OK and Cancel";
+  std::string script = "open in.pdf\n";
+  for (const auto& [command, window] :
+       {std::pair<const char*, const char*>{"StickOnMaskingTape", "AddMaskModelessClass"},
+        {"StickOnArt", "StickOnArtModelessClass"},
+        {"StickOnPageNumbers", "StickOnTextModelessClass"}})
+    script += std::string("menu VELM:FolidorPlus5:") + command + "\nbuttons\n" +
+              Look(command + std::string("-buttons")) + "press @" + window + " Close\n";
+  script += "menu VELM:FolidorPlus5:About\nbuttons\nanswer OK\nwait\n";
+  const std::string palette = "@ManualImpositionModelessClass";
+  script += "menu VELM:FolidorPlus5:ManualImposition\npress " + palette + " Pick...\nbuttons\n" +
+            Look("palette-pick-source") + "press " + palette + " Cancel\npress " + palette + " Change...\nbuttons\n" +
+            Look("palette-select-target");
+  const std::string out = Walk("buttons", script);
+  std::vector<std::string> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("buttons: ", 0) == 0) rows.push_back(line.substr(9));
+  ASSERT_EQ(rows.size(), 6u) << out;
+  EXPECT_EQ(rows[0], "Colour... | Undo | Last masks | Close | Apply");
+  EXPECT_EQ(rows[1], "Undo | Close | Apply");
+  EXPECT_EQ(rows[2], "Undo | Close | Apply");
+  EXPECT_EQ(rows[3], "Help... | More... | Cancel | OK");
+  // The palette lists its other buttons too: the chooser's row is what counts.
+  EXPECT_NE(rows[4].find("Next document | Cancel | Use this"), std::string::npos) << rows[4];
+  EXPECT_NE(rows[5].find("Next document | Cancel | OK"), std::string::npos) << rows[5];
+  // The palette is as wide as its widest row (the tabs, some 440 points), not
+  // as wide as the screen with half of it empty.
+  QImage picture;
+  ASSERT_TRUE(picture.load(QString::fromStdString(std::string(ZV_BIN_DIR) + "/../dialog-palette-pick-source.png")));
+  EXPECT_LT(picture.width(), 600);
 }
 
 // Every list of page sizes shows the size chosen in it whole, wherever a

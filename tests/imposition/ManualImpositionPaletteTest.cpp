@@ -164,8 +164,10 @@ TEST_F(ManualImpositionPalette, GoingDoubleSidedOnTheLastOddPageAppendsItsBack) 
     for (size_t at = before.find(text); at != std::string::npos; at = before.find(text, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count(GetSystemMessage("uiimp.6.mustselecttarget")), 2) << before;
-  EXPECT_EQ(count(GetSystemMessage("uiimp.6.mustselectsource")), 3) << before;
+  // Each hint shows once, where the title goes; the texts about the page
+  // sizes and count wait for a target and a source.
+  EXPECT_EQ(count(GetSystemMessage("uiimp.6.mustselecttarget")), 1) << before;
+  EXPECT_EQ(count(GetSystemMessage("uiimp.6.mustselectsource")), 1) << before;
   std::istringstream lines(before);
   int nextSheetButtons = 0;
   for (std::string line; std::getline(lines, line);) {

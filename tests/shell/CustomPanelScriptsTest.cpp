@@ -172,6 +172,29 @@ TEST(CustomPanelScripts, PanelWindowButtonsFollowTheFrontDocumentAndUndoSaysWhyI
       << out;
 }
 
+// A panel's Undo button is laid out for the label its user gave it; the
+// command name it shows after a command that can be undone is longer, and
+// the button widens for it rather than clipping it at both ends.
+TEST(CustomPanelScripts, UndoButtonWidensForTheCommandItUndoes) {
+  const std::string dir = ShellTestFolder("panel-undo-label");
+  WritePanels(dir, {{"Mine", "G|Mine||\nCB|Undo|Undo|\n"}});
+  MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "open in.pdf\n"
+                                        "menu VELM:FolidorPlus5:OpenPanel0\n"
+                                        "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                        "answer OK\n"
+                                        "wait\n"
+                                        "idle 70\n"
+                                        "windows\n"
+                                        "shot panel.png Mine\n"
+                                        "layout\n",
+                                        &out);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "\"Undo Insert pages\"")) << out;
+}
+
 TEST(CustomPanelScripts, NoPanelsSubmenuWhenCustomPanelsAreSwitchedOff) {
   const std::string dir = ShellTestFolder("panel-off");
   WritePanels(dir, {{"Tools", "TB|About|About|\n"}});
