@@ -229,17 +229,30 @@ fi
 # 14. An alert's icon follows its kind through MessageAlertIcon
 #    (core/messages): outside the host itself, a call of the host's alert
 #    names its icon by MessageAlertIcon(kind), never by a number or an icon
-#    constant, and no framework host replaces the framework's note and error
-#    alerts (they go through the message output, whose alerts show the kind's
-#    icon).
+#    constant, nor through the host's fixed-icon calls (AVAlertNote,
+#    AVAlertConfirm: MessageHostAlert takes the kind); no framework host
+#    replaces the framework's note and error alerts (they go through the
+#    message output, whose alerts show the kind's icon); and the alert
+#    windows are asked for with a kind (ZvCtlCocoaAlert has no default one).
 icons=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(host|tests)/' |
-        xargs -d '\n' grep -nE 'AVAlert\([^M)]|(NoteAlert|ErrorAlert)\(const char\* [a-z]+\) override' -- 2>/dev/null || true)
+        xargs -d '\n' grep -nE 'AVAlert\([^M)]|AVAlert(Note|Confirm)\(|(NoteAlert|ErrorAlert)\(const char\* [a-z]+\) override|EAutoMessageType kind = ' -- 2>/dev/null || true)
 if [ -n "$icons" ]; then
-  fail "these lines choose an alert's icon by hand; pass MessageAlertIcon(kind) (core/messages/MessageAlertIcon.h) to AVAlert, and leave the framework's NoteAlert and ErrorAlert to the message output:"
+  fail "these lines choose an alert's icon by hand; pass MessageAlertIcon(kind) (core/messages/MessageAlertIcon.h) to AVAlert or use MessageHostAlert(kind, text), name the kind of every alert window, and leave the framework's NoteAlert and ErrorAlert to the message output:"
   echo "$icons" >&2
 fi
 
-# 15. clang-tidy on the changed files, on request.
+# 15. A path is never cut: outside core/files, the path of a file-name
+#    object is its whole "path", and a host path object or file gives its
+#    path through PathConv_ASPathName_To_Utf8Path or PathConv_ASFile_To_Utf8Path
+#    (a std::string), not into a caller's buffer.
+cutpaths=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/files|tests)/' |
+           xargs -d '\n' grep -nE 'ZvFileNameGetUtf8Name\(|PathConv_AS(PathName|File)_To_Utf8PathName\(' -- 2>/dev/null || true)
+if [ -n "$cutpaths" ]; then
+  fail "these lines take a path into a fixed buffer, which cuts a longer one; take name->path, or PathConv_ASPathName_To_Utf8Path / PathConv_ASFile_To_Utf8Path (core/files/ZvPathConv.h):"
+  echo "$cutpaths" >&2
+fi
+
+# 16. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

@@ -719,13 +719,13 @@ TEST_F(CocoaElements, AlertAnswersTheButtonNumberOrSevenWhenClosed) {
     });
   };
   press("No");
-  EXPECT_EQ(ZvCtlCocoaAlert("Title", "Save the changes?", buttons, 3), 2);
+  EXPECT_EQ(ZvCtlCocoaAlert("Title", "Save the changes?", buttons, 3, kAutoMessageConfirm), 2);
   press("Yes");
-  EXPECT_EQ(ZvCtlCocoaAlert("Title", "Save the changes?", buttons, 3), 1);
+  EXPECT_EQ(ZvCtlCocoaAlert("Title", "Save the changes?", buttons, 3, kAutoMessageConfirm), 1);
   QTimer::singleShot(0, [] {
     for (ZvCtlCocoaWindow* w : OpenWindows()) w->close();
   });
-  EXPECT_EQ(ZvCtlCocoaAlert(nullptr, "Closed", buttons, 1), 7);
+  EXPECT_EQ(ZvCtlCocoaAlert(nullptr, "Closed", buttons, 1, kAutoMessageNote), 7);
   FlushDeletes();
   EXPECT_TRUE(OpenWindows().empty());
 }
