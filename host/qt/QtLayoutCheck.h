@@ -16,7 +16,9 @@ namespace zvhost {
 // - two visible elements that overlap (an element inside a box, tab or
 //   group element is not an overlap of the two);
 // - a visible element that does not lie wholly inside the window;
-// - a visible picture or icon element whose picture did not load.
+// - a visible picture or icon element whose picture did not load;
+// - a window (with a title bar) too narrow for its title, which the title bar
+//   would cut short.
 std::vector<std::string> LayoutFaults(QWidget* window);
 // Only the last kind: the visible picture and icon elements that show an
 // empty frame.
