@@ -196,8 +196,8 @@ bool ReplayCommandListOnASPathName(SZvCab* list, ASPathName path, ASFileSys file
     doc = nullptr;
   }
   if (doc == nullptr) {
-    char utf8[4096] = "";
-    PathConv_ASPathName_To_Utf8PathName(fileSys, path, utf8, sizeof utf8);
+    std::string utf8;
+    PathConv_ASPathName_To_Utf8Path(fileSys, path, &utf8);
     ErrMessageUTF8((std::string(GetSystemMessage("cmd.list.3.a.6")) + " " + utf8).c_str());
     return false;
   }

@@ -16,7 +16,6 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabItemList.h"
-#include "core/files/ZvPathText.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlHost.h"
@@ -29,8 +28,6 @@ constexpr const char* kAVDocType = "ZvAVDoc";
 constexpr const char* kPDDocType = "ZvPDDoc";
 // Titles are cut to this many bytes, never inside a character.
 constexpr std::size_t kTitleBytes = 200;
-// The longest path and file name taken from a saved document.
-constexpr std::size_t kPathBytes = 1000;
 // Hosts up to this major version have no title list.
 constexpr int kLastHostWithoutList = 11;
 
@@ -130,11 +127,11 @@ void AVDocTitleList_PDDocSaved(PDDoc doc, void*) {
     if (candidate && ZvCabGetPointerNamedType(candidate, "PDDoc", kPDDocType) == doc) item = candidate;
   }
   if (!item) return;
-  std::string path = ZvCtlGetHost().PDDocFilePath(doc);
-  if (path.empty() || path.size() > kPathBytes) return;
-  std::string folder(kPathBytes + 1, '\0'), name(kPathBytes + 1, '\0');
-  SplitPathName(path.c_str(), folder.data(), folder.size(), name.data(), name.size());
-  if (name[0] == '\0') return;
+  // The file's name, whatever the length of the path it lies on.
+  const std::string path = ZvCtlGetHost().PDDocFilePath(doc);
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return;
   ZvCabPutStringCopy(item, "S", name.c_str());
   ZvCabPutBool(item, "SetFromSave", true);
 }

@@ -536,6 +536,19 @@ void ZvCtlDialogResumeResize(SMacDialogInfo* window, SZvCtlData* data) {
   }
 }
 
+void ZvCtlDialogSetTitle(SMacDialogInfo* window, const char* title) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (!data) return;
+  char* copy = ZvCtlCopyString(title ? title : "");
+  std::free(data->dialog->title);
+  data->dialog->title = copy;
+  ZvCtlPlatform& platform = ZvCtlGetPlatform();
+  platform.SetWindowTitle(window, copy);
+  int width = 0, height = 0;
+  if (platform.GetDialogInteriorSize(window, &width, &height) && platform.TitleBarWidth(copy) > width)
+    ZvCtlResizeDialog(window, zvCtlResizeFitContent, 0, true);
+}
+
 void ZvCtlElemResizeToFitText(SMacDialogInfo* window, SZvCtlElem* elem, bool relayout) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (!data || !elem) return;

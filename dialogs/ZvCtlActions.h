@@ -91,3 +91,7 @@ void ZvCtlResizeDialog(SMacDialogInfo* window, int width, int height, bool relay
 void ZvCtlDialogDeferResize(SMacDialogInfo* window, SZvCtlData* data);
 void ZvCtlDialogResumeResize(SMacDialogInfo* window, SZvCtlData* data);
 void ZvCtlElemResizeToFitText(SMacDialogInfo* window, SZvCtlElem* elem, bool relayout);
+// Gives the open dialog a new title (UTF-8); a window too narrow for it is
+// laid out again as wide as its title bar needs, so the title is never cut
+// short (the layout takes the title's width as the least width).
+void ZvCtlDialogSetTitle(SMacDialogInfo* window, const char* title);

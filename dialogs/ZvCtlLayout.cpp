@@ -739,6 +739,14 @@ void ZvCtlDialogSizeCalculations(SZvCtlData* data, bool relayout, int width, int
     // for a wider trial than the widest row must not lie outside it.
     for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
       if (info->width > 0) w = std::max(w, info->x + info->width - kMargin);
+    // The window is as wide as its title bar needs (as far as the screen
+    // allows): a narrow content must not cut the title short.
+    const int titleW = std::min(platform.TitleBarWidth(dialog->title) - 20 - platform.ExtraWidth(data), usableW);
+    if (titleW > w) {
+      w = titleW;
+      const ListResult t = LayOut(data, w, minH);
+      h = std::max(t.height, minH);
+    }
   }
   if (h != minH) {
     ListResult f = LayOut(data, w, h);

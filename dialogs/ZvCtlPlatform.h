@@ -88,6 +88,9 @@ class ZvCtlPlatform {
   virtual void WindowToFront(SMacDialogInfo* window) {}
   // Sets the window's title (UTF-8) while it is open.
   virtual void SetWindowTitle(SMacDialogInfo* window, const char* title) {}
+  // The width a window needs for the whole title (UTF-8) in its title bar,
+  // with the bar's icon and buttons beside it; 0 where windows have none.
+  virtual int TitleBarWidth(const char* title) { return 0; }
   virtual void RedrawNow(SMacDialogInfo* window) {}
   // Window position (top-down screen coordinates) and interior size.
   virtual bool GetDialogPos(SMacDialogInfo* window, int* x, int* y) { return false; }

@@ -372,6 +372,11 @@ ASInt32 AVAlert(ASInt32 iconType, const char* message, const char* button1, cons
                         button3 ? button3 : "");
 }
 
+void HostReportError(ASErrorCode code) {
+  char text[512];
+  AVAlert(kAVAlertStop, ASGetErrorString(code, text, sizeof text), "OK", nullptr, nullptr, true);
+}
+
 void AVAlertNote(const char* message) { AVAlert(kAVAlertNote, message, "OK", nullptr, nullptr, false); }
 
 ASBool AVAlertConfirm(const char* message) {

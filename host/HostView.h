@@ -192,6 +192,10 @@ void HostCloseAllDocs();
 // free them as before, so that the freeing is still checked there.
 void HostLeaveClosedDocsToExit();
 
+// Shows a failure the host caught (its error's text) in the host's stop
+// alert: every failure of work the host ran for the user is shown this way.
+void HostReportError(ASErrorCode code);
+
 // Opens a PDF file (UTF-8 path) in a window in front; null with a message
 // when it cannot be opened.
 AVDoc HostOpenFile(const std::string& path, std::string* error);

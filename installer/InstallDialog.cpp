@@ -139,7 +139,7 @@ int ActionBrowseAcrobat(SMacDialogInfo* window, int, int, void*) {
     if (UserSelectedAcrobatBundlePath(chosen.c_str())) break;
     const std::size_t slash = chosen.rfind('/');
     if (slash != std::string::npos && slash > 0) start = chosen.substr(0, slash);
-    Message(GetSystemMessage("tryagain"));
+    Message(GetSystemMessage("tryagain"), kAutoMessageWarning);
   }
   Installer().installAcrobatNumber = 1;
   DropCollectionInUninstallMode();

@@ -40,7 +40,7 @@ int PassedPluginClashTest(PluginCollection* collection, PluginGroup* group, cons
       if (theirs.fileName[0] == '.' || !theirs.group || theirs.group->name == group->name) continue;
       const std::string text = FormatSystemMessage(
           "clash", {group->name.c_str(), theirs.group->name.c_str(), group->name.c_str(), theirs.group->name.c_str()});
-      Message(text.c_str());
+      Message(text.c_str(), kAutoMessageError);
       return 0;
     }
   }
@@ -49,13 +49,13 @@ int PassedPluginClashTest(PluginCollection* collection, PluginGroup* group, cons
 
 int PassedAcrobatRunningTest(const AcrobatInstance& instance) {
   if (!IsApplicationBundleRunning(instance.bundlePath)) return 1;
-  Message(GetSystemMessage("acrobatrunning"));
+  Message(GetSystemMessage("acrobatrunning"), kAutoMessageWarning);
   return 0;
 }
 
 int PassedPluginCompatibilityTest(PluginCollection* collection, PluginGroup* group, const AcrobatInstance& instance) {
   if (FirstOfCategory(collection, group, PluginCategoryNeededForAcrobat(instance))) return 1;
-  Message(FormatSystemMessage("nosuitableplugin", {FormatAcrobatVersion(instance).c_str()}).c_str());
+  Message(FormatSystemMessage("nosuitableplugin", {FormatAcrobatVersion(instance).c_str()}).c_str(), kAutoMessageError);
   return 0;
 }
 
@@ -78,7 +78,7 @@ int PassedShippedFilesTest(PluginCollection* collection, PluginGroup* group, con
     if (f.group != group || !PluginCategoryCopiedForMajor(f.category, major)) continue;
     std::string offending;
     if (InstallerCheckShippedItem(collection->folderPath, f.fileName, &offending)) continue;
-    Message(FormatSystemMessage("install.notshipped", {offending.c_str()}).c_str());
+    Message(FormatSystemMessage("install.notshipped", {offending.c_str()}).c_str(), kAutoMessageError);
     return 0;
   }
   return 1;

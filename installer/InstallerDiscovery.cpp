@@ -207,18 +207,18 @@ int UserSelectedAcrobatBundlePath(const char* path) {
   const std::string p = path ? path : "";
   struct stat st {};
   if (p.empty() || stat(p.c_str(), &st) != 0) {
-    Message(GetSystemMessage("couldnotusefile"));
+    Message(GetSystemMessage("couldnotusefile"), kAutoMessageError);
     return 0;
   }
   AcrobatInstance r = NewRecord(p);
   std::string details;
   if (!ClassifyAcrobat(&r, &details)) {
     const std::string text = std::string(GetSystemMessage("notacrobat")) + " (Internal details: " + details + ")\n" + p;
-    Message(text.c_str());
+    Message(text.c_str(), kAutoMessageError);
     return 0;
   }
   if (IsReader(r.name.c_str())) {
-    Message(GetSystemMessage("reader"));
+    Message(GetSystemMessage("reader"), kAutoMessageError);
     return 0;
   }
   PutAtHead(r);

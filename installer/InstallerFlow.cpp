@@ -46,11 +46,11 @@ void ErrorReport(const std::string& trailer, bool uninstalling) {
   const std::string cause = CauseMessage(uninstalling);
   if (!cause.empty()) {
     MacPrivClearErrorLog();
-    Message(cause.c_str());
+    Message(cause.c_str(), kAutoMessageError);
     return;
   }
   if (!MacPrivLogExists()) {
-    Message(GetSystemMessage("install.priv.failed"));
+    Message(GetSystemMessage("install.priv.failed"), kAutoMessageError);
     return;
   }
   std::string question = uninstalling
@@ -64,20 +64,21 @@ void ErrorReport(const std::string& trailer, bool uninstalling) {
   if (!MacPrivLogCopyToClipboard(trailer.c_str())) {
     Message(
         "Sorry, even copying the report to the clipboard failed. Please write to the support address "
-        "and describe what happened.");
+        "and describe what happened.",
+        kAutoMessageError);
   } else {
-    Message("The report is on the clipboard: paste it into an e-mail to the support address.");
+    Message("The report is on the clipboard: paste it into an e-mail to the support address.", kAutoMessageNote);
   }
 }
 
 // The message of a failed privileged run that has no result of its own.
 bool ReportRightsProblem(std::int32_t code) {
   if (code == kMacPrivStatusCanceled) {
-    Message(GetSystemMessage("install.authcancelled"));
+    Message(GetSystemMessage("install.authcancelled"), kAutoMessageNote);
   } else if (code == kMacPrivStatusToolFailed) {
-    Message(GetSystemMessage("install.nopkexec"));
+    Message(GetSystemMessage("install.nopkexec"), kAutoMessageError);
   } else if (code == kMacPrivStatusDenied) {
-    Message(GetSystemMessage("install.notauthorised"));
+    Message(GetSystemMessage("install.notauthorised"), kAutoMessageError);
   } else {
     return false;
   }
@@ -89,7 +90,7 @@ void OfferToStart(const char* key, bool ticked) {
   // A run that may start no program (headless) offers the start unticked.
   bool start = ticked && !ZvProgramStartsRefused();
   if (SuccessDialog(GetSystemMessage(key), &start) && instance && LaunchAcrobatInstance(*instance) != 0)
-    Message(GetSystemMessage("couldnotlaunch"));
+    Message(GetSystemMessage("couldnotlaunch"), kAutoMessageError);
 }
 
 void DoInstall(unsigned modifiers) {
@@ -115,11 +116,11 @@ void DoInstall(unsigned modifiers) {
   } else if (code == kMacPrivCheckFailed) {
     ErrorReport("\nAcrobat ver=" + FormatAcrobatVersion(*instance), false);
   } else if (code == kResultFileLocked) {
-    Message(GetSystemMessage("install.filelocked"));
+    Message(GetSystemMessage("install.filelocked"), kAutoMessageError);
   } else if (code == kResultFileInUse) {
-    Message(GetSystemMessage("install.fileinuse"));
+    Message(GetSystemMessage("install.fileinuse"), kAutoMessageError);
   } else {
-    Message(FormatSystemMessage("install.copyfailed", {code}).c_str());
+    Message(FormatSystemMessage("install.copyfailed", {code}).c_str(), kAutoMessageError);
   }
 }
 
@@ -152,13 +153,13 @@ void DoUninstall(unsigned modifiers) {
   } else if (code == kMacPrivCheckFailed) {
     ErrorReport("\nError while Uninstalling", true);
   } else if (code == kResultFileLocked) {
-    Message(GetSystemMessage("uninstall.filelocked"));
+    Message(GetSystemMessage("uninstall.filelocked"), kAutoMessageError);
   } else if (code == kResultDuplicateName || code == kInstallerTrashDuplicate) {
-    Message(GetSystemMessage("uninstall.dupname"));
+    Message(GetSystemMessage("uninstall.dupname"), kAutoMessageError);
   } else if (code == kResultFileInUse) {
-    Message(GetSystemMessage("uninstall.fileinuse"));
+    Message(GetSystemMessage("uninstall.fileinuse"), kAutoMessageError);
   } else {
-    Message(FormatSystemMessage("uninstall.movefailed", {TrashFailureCause(code), code}).c_str());
+    Message(FormatSystemMessage("uninstall.movefailed", {TrashFailureCause(code), code}).c_str(), kAutoMessageError);
   }
 }
 
@@ -175,11 +176,13 @@ void DoOpenFolder() {
       const std::string cause = code == kMacPrivCheckFailed ? CauseMessage(false) : std::string();
       Message(cause.empty()
                   ? ("Error " + std::to_string(static_cast<short>(code)) + " creating folder " + folder).c_str()
-                  : cause.c_str());
+                  : cause.c_str(),
+              kAutoMessageError);
       return;
     }
   }
-  if (!MacNSOpenFileWithDefaultApp(folder.c_str())) Message(FormatSystemMessage("nofolderopen", {42}).c_str());
+  if (!MacNSOpenFileWithDefaultApp(folder.c_str()))
+    Message(FormatSystemMessage("nofolderopen", {42}).c_str(), kAutoMessageError);
 }
 
 }  // namespace
@@ -221,7 +224,7 @@ bool InstallerLoadMessages() {
   const bool sound =
       ReadMessagesFromControlResource(kMessageControlResource, *language ? language : "en", gSystemMessageTable);
   if (!KnownMessageInTableByKey(gSystemMessageTable, "modedialogcaption") || !*GetSystemMessage("modedialogcaption")) {
-    Message("Installer will fail - could not load messages");
+    Message("Installer will fail - could not load messages", kAutoMessageError);
     return false;
   }
   return sound;

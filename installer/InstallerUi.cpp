@@ -51,16 +51,18 @@ void AddButton(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, short 
 
 void InstallerSetAlertsToStandardError(bool on) { gAlertsToStandardError = on; }
 
-int Message(const char* text) {
+int Message(const char* text, EAutoMessageType kind) {
   EchoAlert(text);
   const char* buttons[1] = {TextOr("common.button.ok", "OK")};
-  return ZvCtlCocoaAlertWithPositions(Caption("messageboxcaption"), text ? text : "", buttons, 1, Positions()) == 1;
+  return ZvCtlCocoaAlertWithPositions(Caption("messageboxcaption"), text ? text : "", buttons, 1, Positions(), kind) ==
+         1;
 }
 
 int Confirm(const char* text) {
   EchoAlert(text);
   const char* buttons[2] = {TextOr("common.button.ok", "OK"), TextOr("common.button.cancel", "Cancel")};
-  return ZvCtlCocoaAlertWithPositions(Caption("messageboxcaption"), text ? text : "", buttons, 2, Positions()) == 1;
+  return ZvCtlCocoaAlertWithPositions(Caption("messageboxcaption"), text ? text : "", buttons, 2, Positions(),
+                                      kAutoMessageConfirm) == 1;
 }
 
 ZvCtlDialogPtr InstallerDialogCreateDialog(const char* title) {

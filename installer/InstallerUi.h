@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/messages/MessageOutput.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlTypes.h"
 
@@ -31,10 +32,11 @@ inline constexpr unsigned kInstallerShiftKey = 0x20000;
 // Headless runs: every alert's text is also written to standard error.
 void InstallerSetAlertsToStandardError(bool on);
 
-// An alert with one button ("common.button.ok", else "OK"); 1 when pressed.
-int Message(const char* text);
-// An alert with OK and Cancel ("common.button.cancel", else "Cancel");
-// 1 for OK, else 0.
+// An alert with one button ("common.button.ok", else "OK") and the icon of
+// the message's kind (a note, a warning or an error); 1 when pressed.
+int Message(const char* text, EAutoMessageType kind);
+// A question: an alert with OK and Cancel ("common.button.cancel", else
+// "Cancel") and the question's icon; 1 for OK, else 0.
 int Confirm(const char* text);
 
 // A new description titled text (or "Installer"), suggested size 500 by 300.

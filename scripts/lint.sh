@@ -41,6 +41,8 @@
 #     the window system take a new owner of a window on screen.
 #   - A dialog's closing button (verify, store and close) is bottom-anchored,
 #     so that its row ends the window, unless its line says why not.
+#   - No path is taken into a fixed buffer outside core/files (a longer one
+#     would be cut): the path conversions give the whole path as a string.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
 # against the merge base with main, using build-asan's compile commands; that
 # takes several seconds a file, so it is not part of the test command.
@@ -233,13 +235,15 @@ fi
 # 14. An alert's icon follows its kind through MessageAlertIcon
 #    (core/messages): outside the host itself, a call of the host's alert
 #    names its icon by MessageAlertIcon(kind), never by a number or an icon
-#    constant, and no framework host replaces the framework's note and error
-#    alerts (they go through the message output, whose alerts show the kind's
-#    icon).
+#    constant, nor through the host's fixed-icon calls (AVAlertNote,
+#    AVAlertConfirm: MessageHostAlert takes the kind); no framework host
+#    replaces the framework's note and error alerts (they go through the
+#    message output, whose alerts show the kind's icon); and the alert
+#    windows are asked for with a kind (ZvCtlCocoaAlert has no default one).
 icons=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(host|tests)/' |
-        xargs -d '\n' grep -nE 'AVAlert\([^M)]|(NoteAlert|ErrorAlert)\(const char\* [a-z]+\) override' -- 2>/dev/null || true)
+        xargs -d '\n' grep -nE 'AVAlert\([^M)]|AVAlert(Note|Confirm)\(|(NoteAlert|ErrorAlert)\(const char\* [a-z]+\) override|EAutoMessageType kind = ' -- 2>/dev/null || true)
 if [ -n "$icons" ]; then
-  fail "these lines choose an alert's icon by hand; pass MessageAlertIcon(kind) (core/messages/MessageAlertIcon.h) to AVAlert, and leave the framework's NoteAlert and ErrorAlert to the message output:"
+  fail "these lines choose an alert's icon by hand; pass MessageAlertIcon(kind) (core/messages/MessageAlertIcon.h) to AVAlert or use MessageHostAlert(kind, text), name the kind of every alert window, and leave the framework's NoteAlert and ErrorAlert to the message output:"
   echo "$icons" >&2
 fi
 
@@ -270,7 +274,18 @@ if [ -n "$closing" ]; then
   echo "$closing" >&2
 fi
 
-# 17. clang-tidy on the changed files, on request.
+# 17. A path is never cut: outside core/files, the path of a file-name
+#    object is its whole "path", and a host path object or file gives its
+#    path through PathConv_ASPathName_To_Utf8Path or PathConv_ASFile_To_Utf8Path
+#    (a std::string), not into a caller's buffer.
+cutpaths=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/files|tests)/' |
+           xargs -d '\n' grep -nE 'ZvFileNameGetUtf8Name\(|PathConv_AS(PathName|File)_To_Utf8PathName\(' -- 2>/dev/null || true)
+if [ -n "$cutpaths" ]; then
+  fail "these lines take a path into a fixed buffer, which cuts a longer one; take name->path, or PathConv_ASPathName_To_Utf8Path / PathConv_ASFile_To_Utf8Path (core/files/ZvPathConv.h):"
+  echo "$cutpaths" >&2
+fi
+
+# 18. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

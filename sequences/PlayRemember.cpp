@@ -11,7 +11,9 @@
 #include "commands/CmdListReplay.h"
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
@@ -129,6 +131,16 @@ void FillNames(SMacDialogInfo* window, SPlayInfo* info) {
   EnablePlayButtons(window, info);
 }
 
+// The item the loaded values name ("Name", its key), when the command's list
+// has it; the list's last item stays chosen otherwise.
+void SelectStoredName(SMacDialogInfo* window, SPlayInfo* info) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  const ASAtom stored = data && data->valueCab ? ZvCabGetAtom(data->valueCab, "Name", ASAtomNull) : ASAtomNull;
+  if (stored == ASAtomNull || !PulldownSelectFromKey(window, data, info->name, stored)) return;
+  ShowDates(window, info);
+  EnablePlayButtons(window, info);
+}
+
 int CommandPulldownCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
   auto* info = static_cast<SPlayInfo*>(userData);
   SZvCtlData* data = ZvCtlDataForDialog(window);
@@ -142,6 +154,8 @@ int CommandPulldownCallback(SMacDialogInfo* window, int, int trigger, void* user
       // Nothing remembered yet: the first command.
       if (SelectedCommand(window, info) == ASAtomNull) PulldownSelectFirst(window, info->command);
       FillNames(window, info);
+      // The item chosen last (or just remembered), while the command still has it.
+      SelectStoredName(window, info);
       break;
     case zvCtlTrigSelChanged:
       if (data && data->loadingDepth == 0) FillNames(window, info);
@@ -227,6 +241,24 @@ void DestroyPlayInfo(void* pointer) { delete static_cast<SPlayInfo*>(pointer); }
 
 // ---- Remember dialog
 
+// The item just remembered becomes the play dialog's choice: selected in the
+// open dialog, and stored as its last values ("Mode" 1, "Command", "Name"),
+// so that the dialog opened next opens on it.
+void PlayChooseRemembered(ASAtom command, const char* name) {
+  ZvCabPtr choice(ZvCabNewInner());
+  ZvCabPutInt(choice.get(), "Mode", 1);
+  ZvCabPutAtom(choice.get(), "Command", command);
+  ZvCabPtr names(ItemListOfAllNames(command));
+  for (const ASInt32 i : ZvCabArrayKeys(names.get())) {
+    SZvCab* item = ZvCabArrayGetCab(names.get(), i);
+    const char* caption = item ? ZvCabGetString(item, "S") : nullptr;
+    if (caption && std::strcmp(caption, name) == 0)
+      ZvCabPutAtom(choice.get(), "Name", ZvCabGetAtom(item, "E", ASAtomNull));
+  }
+  MergeAndStoreVFParameters("Last:Play", choice.get());
+  PlayDialogSelectCommand(command, name);
+}
+
 struct SRememberInfo {
   SSequencesElementInfo* sequences = nullptr;
   std::string summary;
@@ -261,7 +293,7 @@ int RememberOKCallback(SMacDialogInfo* window, int, int, void*) {
     SequencesPerformAutobackupOncePerRun();
     const ASAtom category = VFMemoryGetOrAddCategoryByKeyAndName(command, ASAtomGetString(command), true);
     if (!VFMemoryAddItem2(category, name, record.release(), nullptr)) return refuse(nullptr);
-    PlayDialogSelectCommand(command, name);
+    PlayChooseRemembered(command, name);
     return zvCtlCbVerifyStoreEnd;
   }
   ZvCabPtr history;

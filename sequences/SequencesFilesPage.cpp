@@ -185,8 +185,8 @@ int ChangeFileCallback(SMacDialogInfo* window, int, int, void* userData) {
     buffer.replace(0, slash, path.substr(0, slash));
   ZvFileNamePtr chosen(PromptForZvFileName(1, buffer.data(), buffer.size(),
                                            GetSystemMessage("uivf.seq.choose.replace.pdf"), nullptr, "pdf", 0));
-  if (!chosen || !ZvFileNameGetUtf8Name(chosen.get(), buffer.data(), buffer.size())) return zvCtlCbStop;
-  Repoint(path, buffer.c_str(), kFindAllFilesReplaceFile);
+  if (!chosen) return zvCtlCbStop;
+  Repoint(path, chosen->path.c_str(), kFindAllFilesReplaceFile);
   Refresh(window, info);
   return zvCtlCbStop;
 }

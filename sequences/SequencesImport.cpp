@@ -246,12 +246,7 @@ struct SImportExportChoices {
   std::string sequenceName;
 };
 
-std::string PathOf(const SZvFileName* file) {
-  std::string path(kPathBytes, '\0');
-  if (!ZvFileNameGetUtf8Name(file, path.data(), path.size())) return {};
-  path.resize(std::char_traits<char>::length(path.c_str()));
-  return path;
-}
+std::string PathOf(const SZvFileName* file) { return file ? file->path : std::string(); }
 
 // The file's name without its folder and its last extension.
 std::string OfferedName(const std::string& path) {

@@ -153,9 +153,7 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void* button) {
     return WriteRefused(window, button, name->path);
   }
   if (open) {
-    std::string path(kPathBytes, '\0');
-    ZvFileNameGetUtf8Name(name.get(), path.data(), path.size());
-    if (ZvOpenWithSystem(path.c_str()) != 1) ErrMessageUTF8(GetSystemMessage("hf.err.openpdf2"));
+    if (ZvOpenWithSystem(name->path.c_str()) != 1) ErrMessageUTF8(GetSystemMessage("hf.err.openpdf2"));
   }
   return zvCtlCbStop;
 }
@@ -244,8 +242,7 @@ std::string RestorePath(SZvCab* values, int mode, std::string* collectedFolder) 
   if (mode == 2) {
     ZvFileNamePtr name(PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.restore.60"),
                                            nullptr, "xml", 0));
-    if (!name || !ZvFileNameGetUtf8Name(name.get(), buffer.data(), buffer.size())) return {};
-    return buffer.c_str();
+    return name ? name->path : std::string();
   }
   if (!BrowseToDirectory(nullptr, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.restore.61"), nullptr, 0))
     return {};

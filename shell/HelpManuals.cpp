@@ -17,6 +17,7 @@
 
 #include "core/files/ZvPathText.h"
 #include "core/glue/TextGlue.h"
+#include "core/messages/MessageAlertIcon.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageResources.h"
 #include "core/messages/MessageTable.h"
@@ -169,7 +170,7 @@ PDDoc OpenVFManualAsPDDoc(EManualType kind, const char* language, bool inBundle)
 bool VFManualExists(EManualType kind, const char* language) {
   const std::string path = FillManualFileName(kind, language, false);
   if (!path.empty() && PlatformStringIsExistingFile(path.c_str())) return true;
-  if ((AVSysGetModifiers() & 3) == 3) AVAlertNote((path + " not found").c_str());
+  if ((AVSysGetModifiers() & 3) == 3) MessageHostAlert(kAutoMessageNote, (path + " not found").c_str());
   return false;
 }
 

@@ -61,11 +61,17 @@ struct SEnableEntry {
   bool set = false;
 };
 
+struct SMarkEntry {
+  AVComputeMarkedProc proc = nullptr;
+  void* clientData = nullptr;
+};
+
 struct SCommandState {
   std::vector<SImpositionCommandTableEntry> table;  // ends with a row whose command is 0
   bool built = false;
   ASInt16 checked[kCheckedCount] = {};
   SEnableEntry enable[kCheckedCount];
+  SMarkEntry mark[kCheckedCount];
   EImpositionCommand latest = kImpNone;
   EImpositionCommand latestKeyed = kImpNone;
   std::string reasonDisabled;
@@ -166,7 +172,15 @@ void ClearAllImpCommandChecked() {
 }
 
 ASBool ImpCommandIsMarkedCallback(void* clientData) {
-  return IsImpCommandChecked(static_cast<ASInt32>(reinterpret_cast<intptr_t>(clientData))) != 0;
+  const auto command = static_cast<ASInt32>(reinterpret_cast<intptr_t>(clientData));
+  if (command >= 0 && command < kCheckedCount)
+    if (const SMarkEntry& m = State().mark[command]; m.proc != nullptr) return m.proc(m.clientData);
+  return IsImpCommandChecked(command) != 0;
+}
+
+void ImpositionCommandSetIsMarkedProc(EImpositionCommand command, AVComputeMarkedProc proc, void* clientData) {
+  if (command < 0 || command >= kCheckedCount) return;
+  State().mark[command] = SMarkEntry{proc, clientData};
 }
 
 const char* ToolTipForCommand(EImpositionCommand command) {

@@ -98,8 +98,13 @@ ASInt16 IsImpCommandChecked(ASInt32 command);
 ASInt16 SetImpCommandChecked(ASInt32 command, ASInt16 flag);
 ASInt16 SwitchImpCommandChecked(ASInt32 command);
 void ClearAllImpCommandChecked();
-// Mark procedure of menu items; the client data is the command number.
+// Mark procedure of menu items; the client data is the command number. The
+// mark is the command's checked mark, unless a mark procedure is recorded for
+// the command: then that procedure's answer (an option whose mark shows what
+// is in effect, which its checked mark alone does not tell).
 ASBool ImpCommandIsMarkedCallback(void* clientData);
+// Records (null: removes) the command's mark procedure.
+void ImpositionCommandSetIsMarkedProc(EImpositionCommand command, AVComputeMarkedProc proc, void* clientData);
 
 // The row's tooltip, or null.
 const char* ToolTipForCommand(EImpositionCommand command);

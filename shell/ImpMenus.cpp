@@ -8,6 +8,7 @@
 #include "commands/CmdListReplay.h"
 #include "core/glue/HostGlue.h"
 #include "core/glue/TextGlue.h"
+#include "core/messages/MessageAlertIcon.h"
 #include "core/messages/MessageOutput.h"
 #include "core/mfutil/MfDocPaths.h"
 #include "core/platform/ZvBundle.h"
@@ -412,21 +413,21 @@ AVIcon GetVFToolButtonIcon() {
   icons.pngTried = true;
   const std::string path = ZvBundleResourcePath(kToolButtonIconFile);
   if (path.empty()) {
-    AVAlertNote("VF: Failed to find icon resource");
+    MessageHostAlert(kAutoMessageError, "VF: Failed to find icon resource");
     return nullptr;
   }
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) {
-    AVAlertNote("VF: Failed to read icon resource");
+    MessageHostAlert(kAutoMessageError, "VF: Failed to read icon resource");
     return nullptr;
   }
   if (bytes.empty()) {
-    AVAlertNote("VF: Failed to read icon resource");
+    MessageHostAlert(kAutoMessageError, "VF: Failed to read icon resource");
     return nullptr;
   }
   icons.png = AVIconCreateFromPNGData(bytes.data(), bytes.size());
-  if (icons.png == nullptr) AVAlertNote("VF: Failed to read icon bundle");
+  if (icons.png == nullptr) MessageHostAlert(kAutoMessageError, "VF: Failed to read icon bundle");
   return icons.png;
 }
 

@@ -7,6 +7,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
+#include "core/mfutil/PageUnits.h"
 #include "core/platform/ZvEarlyPrefs.h"
 #include "core/platform/ZvPlatformVersion.h"
 #include "core/text/Utf8.h"
@@ -24,6 +25,7 @@
 #include "pdf/PageAccess.h"
 #include "pdf/pagesizes/PageSizeScan.h"
 #include "shell/ControlPanel.h"
+#include "shell/ImpCommands.h"
 #include "shell/ImpMenus.h"
 #include "shell/PlugInMain.h"
 
@@ -31,7 +33,6 @@ namespace {
 
 constexpr std::size_t kLongestReport = 10000;
 constexpr std::size_t kLongestTitle = 1000;
-constexpr std::size_t kLongestPath = 1000;
 constexpr double kRedrawEvery = 0.9;     // seconds between redraws while scanning
 constexpr double kStartupBoxFor = 60.0;  // seconds the start-up box stays
 constexpr ASInt32 kScanBatch = 100;      // pages per idle slice, at least
@@ -149,7 +150,7 @@ void SetTitle() {
   if (s.window == nullptr) return;
   char title[kLongestTitle + 1] = "";
   if (AVDoc front = AVAppGetActiveDoc()) AVDocGetTrimmedTitleUTF8(front, title, sizeof title);
-  ZvCtlGetPlatform().SetWindowTitle(s.window, title);
+  ZvCtlDialogSetTitle(s.window, title);
 }
 
 // Points the monitor at the document (or none); true when that changed anything.
@@ -191,7 +192,7 @@ std::string BuildReport() {
   auto append = [&text](const std::string& more) { text = CutWhole(text + more, kLongestReport); };
   if (s.flags & kMonitorPath) {
     const std::string path = ZvCtlGetHost().PDDocFilePath(info->doc);
-    if (!path.empty()) append(GetSystemMessage("uifile.rpt.path") + CutWhole(path, kLongestPath) + "\n");
+    if (!path.empty()) append(GetSystemMessage("uifile.rpt.path") + path + "\n");
   }
   append(FormatSystemMessage("uifile.rpt.pages", {static_cast<int>(info->pageCount)}));
   // A document without pages has nothing left to scan: no share to show
@@ -416,6 +417,25 @@ ASBool ProcReset(ASInt16) {
   return true;
 }
 
+// The mark of a unit item: the unit is shown. Without a unit chosen, the
+// sizes are shown in the host's current unit, whose item is marked then (a
+// current unit without an item, such as centimetres, marks none).
+struct SUnitItem {
+  EImpositionCommand command;
+  std::uint32_t bit;
+  ASInt32 unit;
+};
+constexpr SUnitItem kUnitItems[] = {{kImpPageMonitorInch, kMonitorInch, kUnitInches},
+                                    {kImpPageMonitorMm, kMonitorMm, kUnitMillimetres},
+                                    {kImpPageMonitorPoint, kMonitorPoint, kUnitPoints}};
+constexpr std::uint32_t kAnyUnit = kMonitorInch | kMonitorMm | kMonitorPoint;
+
+ASBool UnitShown(void* clientData) {
+  const auto* item = static_cast<const SUnitItem*>(clientData);
+  if (IsImpCommandChecked(item->command)) return true;
+  return (State().flags & kAnyUnit) == 0 && CurrentUnits() == item->unit;
+}
+
 // ---- Notifications ----
 
 void DocDidOpen(AVDoc, ASErrorCode error, void*) {
@@ -440,6 +460,8 @@ bool InitPageSizeMonitorControl() {
   AVAppRegisterNotification(AVDocDidOpenNSEL, owner, reinterpret_cast<void*>(&DocDidOpen), nullptr);
   AVAppRegisterNotification(AVAppWillTerminateExtensionsNSEL, owner, reinterpret_cast<void*>(&WillTerminateExtensions),
                             nullptr);
+  for (const SUnitItem& item : kUnitItems)
+    ImpositionCommandSetIsMarkedProc(item.command, &UnitShown, const_cast<SUnitItem*>(&item));
   State().flags = 0;
   std::int32_t options = 0;
   if (ReadEarlyPrefInt32("MonitorOptions", &options)) State().flags = static_cast<std::uint32_t>(options);

@@ -331,9 +331,9 @@ ASPathName& LastAddBackgroundASPathNameV3() {
 }
 
 std::string Utf8PathOf(ASPathName path) {
-  std::vector<char> text(4097, '\0');
-  if (path == nullptr || !PathConv_ASPathName_To_Utf8PathName(nullptr, path, text.data(), text.size())) return {};
-  return text.data();
+  std::string text;
+  PathConv_ASPathName_To_Utf8Path(nullptr, path, &text);
+  return text;
 }
 
 struct SBackgroundDialogInfo {

@@ -23,7 +23,6 @@ namespace {
 // The host's standard busy cursor.
 constexpr ASInt32 kBusyCursor = 1112;
 // The longest file path taken from a document.
-constexpr std::size_t kPathBytes = 1000;
 
 ASAtom Owner() { return ASAtomFromString("VelmarFolidorPlus5"); }
 
@@ -112,9 +111,8 @@ class ShellCtlHost : public ZvCtlHost {
   std::string PDDocFilePath(PDDoc doc) override {
     ASFile file = doc ? PDDocGetFile(doc) : nullptr;
     if (!file) return {};
-    std::string path(kPathBytes + 1, '\0');
-    if (!PathConv_ASFile_To_Utf8PathName(file, path.data(), path.size())) return {};
-    path.resize(std::char_traits<char>::length(path.c_str()));
+    std::string path;
+    PathConv_ASFile_To_Utf8Path(file, &path);
     return path;
   }
   void ResolveSubDocRange(SZvCab* params, AVDoc doc, ASInt32* first, ASInt32* last) override {

@@ -170,25 +170,33 @@ int PathConv_Utf8DIPath_To_Utf8PathName(const char* diPath, char* buffer, std::s
                       [&](ASFileSys fs) { return PathConv_Utf8DIPath_To_ASPathName(fs, diPath); });
 }
 
-int PathConv_ASPathName_To_Utf8PathName(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size) {
-  ZvCopyTextToBuffer(buffer, size, "");
-  if (path == nullptr) return 0;
+bool PathConv_ASPathName_To_Utf8Path(ASFileSys fileSys, ASPathName path, std::string* out) {
+  out->clear();
+  if (path == nullptr) return false;
   ASFileSys fs = OrDefault(fileSys);
   try {
     std::string text;
     if (fs->acquirePlatformPath != nullptr) {
-      if (!PosixPathOf(fs, path, &text)) return 0;
-      ZvCopyTextToBuffer(buffer, size, text);
-      return 1;
+      if (!PosixPathOf(fs, path, &text)) return false;
+      *out = std::move(text);
+      return true;
     }
     // Without platform paths, the device-independent path (native encoding,
     // which is UTF-8 here) stands for the path.
-    if (!DIPathOf(fs, path, &text)) return 0;
-    ZvCopyTextToBuffer(buffer, size, RepairedUtf8(text));
-    return 1;
+    if (!DIPathOf(fs, path, &text)) return false;
+    *out = RepairedUtf8(text);
+    return true;
   } catch (const HostException&) {
-    return 0;
+    out->clear();
+    return false;
   }
+}
+
+int PathConv_ASPathName_To_Utf8PathName(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size) {
+  std::string text;
+  const bool ok = PathConv_ASPathName_To_Utf8Path(fileSys, path, &text);
+  ZvCopyTextToBuffer(buffer, size, text);
+  return ok ? 1 : 0;
 }
 
 int PathConv_ASPathName_To_DIPathNameUtf8(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size) {
@@ -209,15 +217,23 @@ int PathConv_ASPathName_To_PlatformPathName(ASFileSys fileSys, ASPathName path, 
   return PathConv_ASPathName_To_DIPathNameUtf8(fileSys, path, buffer, size);
 }
 
-int PathConv_ASFile_To_Utf8PathName(ASFile file, char* buffer, std::size_t size) {
-  ZvCopyTextToBuffer(buffer, size, "");
-  if (file == nullptr) return 0;
+bool PathConv_ASFile_To_Utf8Path(ASFile file, std::string* out) {
+  out->clear();
+  if (file == nullptr) return false;
   try {
     ASFileSys fs = ASFileGetFileSys(file);
     HeldPath held(fs, ASFileAcquirePathName(file));
-    if (held.path == nullptr) return 0;
-    return PathConv_ASPathName_To_Utf8PathName(fs, held.path, buffer, size);
+    if (held.path == nullptr) return false;
+    return PathConv_ASPathName_To_Utf8Path(fs, held.path, out);
   } catch (const HostException&) {
-    return 0;
+    out->clear();
+    return false;
   }
+}
+
+int PathConv_ASFile_To_Utf8PathName(ASFile file, char* buffer, std::size_t size) {
+  std::string text;
+  const bool ok = PathConv_ASFile_To_Utf8Path(file, &text);
+  ZvCopyTextToBuffer(buffer, size, text);
+  return ok ? 1 : 0;
 }

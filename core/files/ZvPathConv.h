@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "core/files/ZvFiles.h"
 #include "host/api/HostCalls.h"
@@ -45,12 +46,16 @@ enum : int {
 int PathConv_PlatformDIPath_To_Utf8PathName(const char* diPath, char* buffer, std::size_t size, int failureForm);
 int PathConv_Utf8DIPath_To_Utf8PathName(const char* diPath, char* buffer, std::size_t size, int failureForm);
 
-// The POSIX path of the path object (1), else 0 with an empty buffer or the
-// failure form of the device-independent route.
+// The POSIX path of the path object (1), else 0 with an empty buffer.
 int PathConv_ASPathName_To_Utf8PathName(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size);
+// The same, whole however long (a path is never cut); false with the empty
+// text on failure.
+bool PathConv_ASPathName_To_Utf8Path(ASFileSys fileSys, ASPathName path, std::string* out);
 // The device-independent path in UTF-8 (bytes that are not UTF-8 become "?").
 int PathConv_ASPathName_To_DIPathNameUtf8(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size);
 // The device-independent path in the native encoding (UTF-8 on this system).
 int PathConv_ASPathName_To_PlatformPathName(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size);
 // The POSIX path of an open host file.
 int PathConv_ASFile_To_Utf8PathName(ASFile file, char* buffer, std::size_t size);
+// The same, whole however long; false with the empty text on failure.
+bool PathConv_ASFile_To_Utf8Path(ASFile file, std::string* out);

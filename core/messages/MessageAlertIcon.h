@@ -7,3 +7,9 @@
 #include "core/messages/MessageOutput.h"
 
 ASInt32 MessageAlertIcon(EAutoMessageType kind);
+
+// The host's one-button alert for a message of the kind, with that kind's
+// icon: the one way outside the host to show a message in the host's alert
+// (the text is in the platform's native encoding). False where the host
+// offers no alert.
+bool MessageHostAlert(EAutoMessageType kind, const char* nativeText);

@@ -65,22 +65,17 @@ int DefaultConfirm(const char* question, const char* /*informative*/, const char
   return 0;
 }
 
-// The host's note alert; where the host does not offer it, the standard
-// error stream.
-void DefaultHostNote(const char* nativeText) {
-  try {
-    AVAlertNote(nativeText);
-    return;
-  } catch (const HostException&) {
-    // No note alert in this host.
-  }
+// The host's alert with the icon of the kind being output (MessageAlertKind);
+// where the host does not offer it, the standard error stream.
+void DefaultHostAlert(const char* nativeText) {
+  if (MessageHostAlert(gAlertKind, nativeText)) return;
   long needed = PlatformNativeToUTF8BytesNeededTerm(nativeText);
   std::string text(static_cast<size_t>(needed), '\0');
   PlatformNativeToUTF8Term(nativeText, text.data(), needed, '?');
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-SMessageAlertHooks gHooks = {DefaultAlert, DefaultConfirm, DefaultHostNote};
+SMessageAlertHooks gHooks = {DefaultAlert, DefaultConfirm, DefaultHostAlert};
 
 // A UTF-8 text in the platform's native encoding (what the host's alerts take).
 std::string NativeText(const char* text) {
@@ -94,15 +89,7 @@ std::string NativeText(const char* text) {
 // stop alert: the host then knows that the work failed (its script fails the
 // step) instead of finding the text on the standard error stream only.
 // False where the host offers no alert.
-bool ErrorToHost(const char* text) {
-  const std::string native = NativeText(text);
-  try {
-    AVAlert(MessageAlertIcon(kAutoMessageError), native.c_str(), "OK", nullptr, nullptr, false);
-    return true;
-  } catch (const HostException&) {
-    return false;
-  }
-}
+bool ErrorToHost(const char* text) { return MessageHostAlert(kAutoMessageError, NativeText(text).c_str()); }
 
 // The text of a button key, or fallback when the lookup is not allowed now,
 // fails, is empty or yields the key.
@@ -131,7 +118,7 @@ int MacConfirmUTF8(const char* question) {
 // The one dispatcher.
 void StdAlert(const char* text, EAutoMessageType type) {
   if (!text) text = "";
-  // The modes that show a message to a user: the host's note and the own alert.
+  // The modes that show a message to a user: the host's alert and the own alert.
   const ASInt32 m = gAutoMessageMode;
   const bool shown = m != 0 && m != 1 && m != 3 && m != 5 && m != 6;
   if (shown && gNoUserToAsk && type == kAutoMessageError && ErrorToHost(text)) return;
@@ -139,7 +126,11 @@ void StdAlert(const char* text, EAutoMessageType type) {
     case 0:
     case 3: return;
     case 1: std::fprintf(stderr, "%s%s\n", type == kAutoMessageNote ? "-- " : "", text); return;
-    case 2: gHooks.hostNote(NativeText(text).c_str()); return;
+    case 2: {
+      AlertKindScope kind(type);
+      gHooks.hostAlert(NativeText(text).c_str());
+      return;
+    }
     case 5:
     case 6:
       if (!gFilter) {
@@ -299,7 +290,7 @@ void TraceLog(const char* /*text*/) {}
 void SetMessageAlertHooks(const SMessageAlertHooks* hooks) {
   gHooks.alert = hooks && hooks->alert ? hooks->alert : DefaultAlert;
   gHooks.confirm = hooks && hooks->confirm ? hooks->confirm : DefaultConfirm;
-  gHooks.hostNote = hooks && hooks->hostNote ? hooks->hostNote : DefaultHostNote;
+  gHooks.hostAlert = hooks && hooks->hostAlert ? hooks->hostAlert : DefaultHostAlert;
 }
 
 EAutoMessageType MessageAlertKind() { return gAlertKind; }
@@ -312,6 +303,15 @@ ASInt32 MessageAlertIcon(EAutoMessageType kind) {
     case kAutoMessageConfirm: return kAVAlertQuestion;
   }
   return kAVAlertNote;
+}
+
+bool MessageHostAlert(EAutoMessageType kind, const char* nativeText) {
+  try {
+    AVAlert(MessageAlertIcon(kind), nativeText ? nativeText : "", "OK", nullptr, nullptr, false);
+    return true;
+  } catch (const HostException&) {
+    return false;
+  }
 }
 
 void SetMessageNoUserToAsk(bool on) { gNoUserToAsk = on; }

@@ -2,7 +2,7 @@
 // system goes through here.
 //
 // One global output mode decides where a message goes: nowhere (0, 3), the
-// standard error stream (1), the host's note alert (2, the mode at load), the
+// standard error stream (1), the host's alert (2, the mode at load), the
 // system's own alert (4, and any other value), or a filter procedure (5; 6
 // also passes questions to it and answers them by their default) that the
 // command-list player uses to collect messages into a cabinet during
@@ -95,16 +95,17 @@ struct SMessageAlertHooks {
   int (*alert)(const char* title, const char* text, const char* const* buttons, int buttonCount);
   // Asks a question with an OK and a Cancel button; 1 for OK, 0 otherwise.
   int (*confirm)(const char* question, const char* informative, const char* okText, const char* cancelText);
-  // The host's note alert (mode 2), given the text in the native encoding.
-  void (*hostNote)(const char* nativeText);
+  // The host's alert (mode 2), given the text in the native encoding; its
+  // icon is that of MessageAlertKind(), the kind being output.
+  void (*hostAlert)(const char* nativeText);
 };
 
 // Installs hooks; a null member (or a null argument) restores that default.
 void SetMessageAlertHooks(const SMessageAlertHooks* hooks);
-// The kind of the alert the alert hook is asked to show, for its icon: the
-// type of the note, warning or error being output, kAutoMessageConfirm for
-// an alert with a choice of buttons (a question), kAutoMessageNote for any
-// other.
+// The kind of the alert the alert hook (or, in mode 2, the host alert hook)
+// is asked to show, for its icon: the type of the note, warning or error
+// being output, kAutoMessageConfirm for an alert with a choice of buttons (a
+// question), kAutoMessageNote for any other.
 EAutoMessageType MessageAlertKind();
 
 // Headless runs have no user to answer a question: with this on, a

@@ -11,16 +11,16 @@
 
 struct SZvCab;
 
-// Shows a modal alert with the text and one to three buttons (buttons[0] is
-// the default, the last of two or more the cancel button). Answers the button
-// number 1 to 3, or 7 when the window was closed otherwise.
-int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* buttons, int count,
-                    EAutoMessageType kind = kAutoMessageNote);
+// Shows a modal alert with the text, the icon of its kind and one to three
+// buttons (buttons[0] is the default, the last of two or more the cancel
+// button). Answers the button number 1 to 3, or 7 when the window was closed
+// otherwise. The kind has no default: every caller says what its alert is.
+int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* buttons, int count, EAutoMessageType kind);
 // The same, opening where the last alert using the position cabinet was
 // left and storing its place there when it ends with its first button (the
 // cabinet is lent; null keeps no place).
 int ZvCtlCocoaAlertWithPositions(const char* title, const char* text, const char* const* buttons, int count,
-                                 SZvCab* positions, EAutoMessageType kind = kAutoMessageNote);
+                                 SZvCab* positions, EAutoMessageType kind);
 // The name filters of a file panel for its type flags (kZvPanelType... of
 // core/platform): the types named, no "All files"; empty for any file.
 QString ZvCtlCocoaPanelFilter(unsigned flags);

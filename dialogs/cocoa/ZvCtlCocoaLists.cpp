@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -135,6 +136,25 @@ class ZvCtlOutlineTree : public QTreeWidget {
   ZvCtlCocoaControlNSOutlineView* master_;
 };
 
+// The list of a pop-up marks its chosen item, as a menu marks its checked
+// item: the highlight follows the mouse, so without a mark nothing would tell
+// the chosen item once the mouse moves over the list. Every item gets the
+// indicator's room, so their texts line up.
+class ChosenItemDelegate : public QStyledItemDelegate {
+ public:
+  explicit ChosenItemDelegate(QComboBox* combo) : QStyledItemDelegate(combo), combo_(combo) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->features |= QStyleOptionViewItem::HasCheckIndicator;
+    option->checkState = index.row() == combo_->currentIndex() ? Qt::Checked : Qt::Unchecked;
+  }
+
+ private:
+  QComboBox* combo_;
+};
+
 }  // namespace
 
 // ---- Pop-up list ----
@@ -145,6 +165,7 @@ QComboBox* ZvCtlCocoaControlNSPopUpButton::Combo() const { return qobject_cast<Q
 
 QWidget* ZvCtlCocoaControlNSPopUpButton::MakeNSControl() {
   auto* c = new QComboBox;
+  c->setItemDelegate(new ChosenItemDelegate(c));
   QObject::connect(c, &QComboBox::activated, c, [this, c](int) { ZvCtlCocoaFromQt(c, [this] { SendCommand(7); }); });
   return c;
 }

@@ -49,6 +49,17 @@ namespace {
 // tool window).
 bool HasStackingOrder() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
 
+// Whether the dialog's window goes without a title bar: only a box that asks
+// nothing of the user and closes by itself (a status or wait box, which has
+// no push button) may; a window with a button waits for the user and keeps
+// its frame, so that it can be moved off what it covers.
+bool Frameless(const SZvCtlDialog* dialog) {
+  if (!(dialog->flags & zvCtlDialogFlag_NoTitleBar)) return false;
+  for (const SZvCtlElem* e = dialog->firstCreated; e != nullptr; e = e->nextCreated)
+    if (e->type == zvCtlPushButton) return false;
+  return true;
+}
+
 // Raises a dialog window where windows have a stacking order, and activates
 // it unless it is a palette, which leaves the focus on the page.
 void BringToFront(QWidget* w, bool activate = true) {
@@ -710,7 +721,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
       data->windowClosed = 0;
       SZvCtlDialog* dialog = data->dialog;
       Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint;
-      if (dialog->flags & zvCtlDialogFlag_NoTitleBar) flags |= Qt::FramelessWindowHint;
+      if (Frameless(dialog)) flags |= Qt::FramelessWindowHint;
       else flags |= Qt::WindowTitleHint;
       if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
       if (!modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder()) flags |= Qt::Tool;
@@ -826,6 +837,18 @@ class QtDialogPlatform : public ZvCtlPlatform {
     Guard([&] {
       if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window)))
         w->setWindowTitle(NSStringFromUTF8StringChecked(title ? title : ""));
+    });
+  }
+
+  int TitleBarWidth(const char* title) override {
+    return Guard([&] {
+      if (title == nullptr || *title == '\0') return 0;
+      // Window managers draw titles in a bold face of about the application's
+      // size, between the window's icon and its buttons.
+      QFont font = QApplication::font();
+      font.setBold(true);
+      constexpr int kIconAndButtons = 120;
+      return QFontMetrics(font).horizontalAdvance(NSStringFromUTF8StringChecked(title)) + kIconAndButtons;
     });
   }
 

@@ -94,11 +94,6 @@ class ButtonOrderStyle : public QProxyStyle {
   }
 };
 
-void ReportError(const HostException& e) {
-  char text[512];
-  AVAlert(kAVAlertStop, ASGetErrorString(e.code(), text, sizeof text), "OK", nullptr, nullptr, true);
-}
-
 QIcon IconOf(AVIcon icon) {
   const std::vector<unsigned char>& png = HostIconPng(icon);
   if (png.empty()) return {};
@@ -463,7 +458,7 @@ void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
       try {
         HostRunMenuItem(it, &reason);
       } catch (const HostException& e) {
-        ReportError(e);
+        HostReportError(e.code());
       }
     });
   }
@@ -550,7 +545,7 @@ void QtHostUi::RebuildMenusAndToolBars() {
         try {
           AVToolButtonExecute(button);
         } catch (const HostException& e) {
-          ReportError(e);
+          HostReportError(e.code());
         }
       });
       if (name == "NextPage") qbar->addWidget(MakePageBox());

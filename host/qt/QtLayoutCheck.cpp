@@ -5,6 +5,7 @@
 #include "QtLayoutCheck.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -210,9 +211,26 @@ std::vector<std::string> PictureFaults(QWidget* window) {
   return faults;
 }
 
+// The width a title bar needs for the whole title: window managers draw it
+// in a bold face of about the application's size, between the window's icon
+// and its buttons (about 120 pixels).
+int TitleBarNeeds(const QString& title) {
+  if (title.isEmpty()) return 0;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + 120;
+}
+
 std::vector<std::string> LayoutFaults(QWidget* window) {
   std::vector<std::string> faults;
   if (window == nullptr) return faults;
+  if (!(window->windowFlags() & Qt::FramelessWindowHint)) {
+    const int needs = TitleBarNeeds(window->windowTitle());
+    if (needs > window->frameGeometry().width())
+      faults.push_back("the title \"" + window->windowTitle().toStdString() + "\" needs a window " +
+                       std::to_string(needs) + " wide but the window is " +
+                       std::to_string(window->frameGeometry().width()) + ": its title bar cuts it");
+  }
   const std::vector<Element> elements = VisibleElements(window);
   for (const Element& e : elements) {
     const QSize needed = NeededForText(e.widget);

@@ -20,6 +20,8 @@ namespace zvhost {
 // - a default button (the one Return presses) with a push button to its right
 //   in its row, or, in a modal window, with an element below its row (a
 //   lone default button, placed among other elements, excepted).
+// - a window (with a title bar) too narrow for its title, which the title bar
+//   would cut short.
 std::vector<std::string> LayoutFaults(QWidget* window);
 // Only the last kind: the visible picture and icon elements that show an
 // empty frame.

@@ -172,8 +172,7 @@ class PageScrollArea : public QScrollArea {
     try {
       HostRunMenuItem(menuItem, &reason);
     } catch (const HostException& e) {
-      char text[256];
-      AVAlertNote(ASGetErrorString(e.code(), text, sizeof text));
+      HostReportError(e.code());
     }
     event->accept();
   }
@@ -313,8 +312,7 @@ void QtPageWidget::Click(QMouseEvent* event, int count) {
   try {
     HostToolClick(view, pos.x() - view->scrollX, pos.y() - view->scrollY, flags, static_cast<ASInt16>(count));
   } catch (const HostException& e) {
-    char text[256];
-    AVAlertNote(ASGetErrorString(e.code(), text, sizeof text));
+    HostReportError(e.code());
   }
 }
 

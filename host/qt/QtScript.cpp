@@ -479,6 +479,8 @@ std::string DescribeWindows(QWidget* mainWindow) {
     const QString cls = w->property("zvModelessClass").toString();
     if (!cls.isEmpty()) out += " class=" + cls.toStdString();
     out += w->isModal() ? " modal" : " modeless";
+    // A window without a title bar cannot be moved by its user.
+    if (w->windowFlags() & Qt::FramelessWindowHint) out += " frameless";
     if (w == QApplication::activeWindow()) out += " active";
     // The window it belongs to and stays above: the main window, or the dialog it was opened from.
     if (const QWindow* owner = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr) {

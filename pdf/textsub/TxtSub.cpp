@@ -228,8 +228,10 @@ std::string TxtSubGetFriendlyName(STxtSubInfo* info) {
   }
   if (info->doc == nullptr) return {};
   ASFile file = PDDocGetFile(info->doc);
-  if (file == nullptr || PathConv_ASFile_To_Utf8PathName(file, buffer, 1001) == 0) return {};
-  return TextComposed(buffer);
+  // The whole path: its last part is the file name that keys print.
+  std::string path;
+  if (file == nullptr || !PathConv_ASFile_To_Utf8Path(file, &path)) return {};
+  return TextComposed(path.c_str());
 }
 
 ASBool TxtSubOneKey(const char* key, char* out, size_t outSize, STxtSubInfo* info) {

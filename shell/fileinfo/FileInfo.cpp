@@ -46,9 +46,8 @@ constexpr const char* kBrowseKey = ".E1";
 constexpr const char* kFileListName = "MRU:File";
 constexpr const char* kDataSourceListName = "MRU:DataSource";
 constexpr const char* kXMLFileListName = "MRU:XMLFile";
-// Bytes of a size text and of a path taken from a file panel.
+// Bytes of a size text.
 constexpr std::size_t kSizeTextBytes = 200;
-constexpr std::size_t kPathBytes = 1001;
 // A page line is added once it is longer than this, before the next range.
 constexpr std::size_t kPageLineBytes = 50;
 // Documents of more pages are scanned over their first kPartialScanPages only.
@@ -140,24 +139,20 @@ SZvCab* ListParams(int forcedWidth, const char* listName) {
 std::string BrowsePDF() {
   ASPathName path = GetExistingPDFPathName(GetSystemMessage("uifile.choosefile"));
   if (path == nullptr) return {};
-  std::string text(kPathBytes, '\0');
-  const int ok = PathConv_ASPathName_To_Utf8PathName(nullptr, path, text.data(), text.size());
+  std::string text;
+  PathConv_ASPathName_To_Utf8Path(nullptr, path, &text);
   ASFileSysReleasePath(nullptr, path);
-  if (!ok) return {};
-  text.resize(std::strlen(text.c_str()));
   return text;
 }
 
 // Asks for a file to open of the kind; its UTF-8 path, empty when cancelled.
 std::string BrowseFile(const char* titleKey, const char* extensions, int typeCode) {
-  std::string buffer(kPathBytes, '\0');
+  // The panel starts in its own folder (an empty buffer); the chosen path is
+  // taken whole from the name object.
+  char start[1] = "";
   ZvFileNamePtr name(
-      PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage(titleKey), nullptr, extensions, typeCode));
-  if (!name) return {};
-  std::string text(kPathBytes, '\0');
-  if (!ZvFileNameGetUtf8Name(name.get(), text.data(), text.size())) return {};
-  text.resize(std::strlen(text.c_str()));
-  return text;
+      PromptForZvFileName(1, start, sizeof start, GetSystemMessage(titleKey), nullptr, extensions, typeCode));
+  return name ? name->path : std::string();
 }
 
 enum class EListKind { kPDF, kDataSource, kXML };
@@ -324,15 +319,15 @@ SZvCab* FillItemListFromPageSizesInfo(SZvCab* itemList, const SPageSizesInfo* in
 // ---- File information dialog
 
 SZvCtlDialog* NewFileInfoDialog(const char* path, const char* heading, bool allPages, SMacDialogInfo* parent) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(
-      "", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_NoTitleBar));
+  // A framed window with a title, as every window that waits for the user:
+  // it can be moved off what it covers, and says what it is.
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uifile.rpt.title"),
+                                       zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose));
   SZvCtlDialog* d = dialog.get();
   if (heading != nullptr) {
     AddText(d, heading);
   } else if (path != nullptr) {
-    char cut[4000];
-    UTF8CopyTerm(cut, sizeof cut, path);
-    AddText(d, Message("uifile.rpt.pagesize.bleed.file") + cut);
+    AddText(d, Message("uifile.rpt.pagesize.bleed.file") + path);
   }
   SExamined found = Examine(path);
   // The document opened here lives as long as the description.
@@ -482,8 +477,6 @@ int FileListMruElemInfoClickAsCallback(SMacDialogInfo* window, int, int, void* u
 void FileListMruElemInfoChanged(SMacDialogInfo* window, const char* key, SZvCtlElem* elem, SZvCtlElem* second) {
   const std::string path = CurrentPath(window, key);
   if (path.empty()) return;
-  char cutPath[900];
-  UTF8CopyTerm(cutPath, sizeof cutPath, path.c_str());
   // The hint after the path: a data file's list says what the file is for
   // (the information icon shows PDF page sizes only); a PDF file's list
   // points to its information icon where it has one.
@@ -493,9 +486,8 @@ void FileListMruElemInfoChanged(SMacDialogInfo* window, const char* key, SZvCtlE
                          ? GetSystemMessage("uifile.rpt.tooltip.data")
                      : second != nullptr ? GetSystemMessage("uifile.rpt.tooltip.i")
                                          : "";
-  char tip[1000];
-  UTF8CopyTerm(tip, sizeof tip, (std::string(cutPath) + hint).c_str());
+  const std::string tip = path + hint;
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (elem != nullptr) ZvCtlSetTooltipForElem(window, data, elem, tip);
-  if (second != nullptr) ZvCtlSetTooltipForElem(window, data, second, tip);
+  if (elem != nullptr) ZvCtlSetTooltipForElem(window, data, elem, tip.c_str());
+  if (second != nullptr) ZvCtlSetTooltipForElem(window, data, second, tip.c_str());
 }

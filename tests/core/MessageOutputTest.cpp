@@ -105,7 +105,7 @@ TEST_F(MessageOutputTest, ModesThatShowNothingOrAlerts) {
   ErrMessageUTF8("nowhere");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-  Mode(2);  // the host's note alert, in native text
+  Mode(2);  // the host's alert, in native text
   WarnMessageUTF8("host note \xC3\xA9");
   ASSERT_EQ(log_.native.size(), 1u);
   EXPECT_EQ(log_.native[0], "host note \xC3\xA9");
@@ -307,7 +307,7 @@ TEST_F(MessageOutputTest, FailureReports) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not complete \"Save\": " + longReason + "\n");
 }
 
-TEST(HostNoteAlert, ModeTwoUsesTheHostsAlert) {
+TEST(HostAlert, ModeTwoUsesTheHostsAlert) {
   SAutoMessageState saved;
   SaveAutoMessageState(&saved);
   SAutoMessageState hostMode = {2, nullptr, nullptr};
@@ -317,12 +317,12 @@ TEST(HostNoteAlert, ModeTwoUsesTheHostsAlert) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("alert: through the host"), std::string::npos) << err;
 
-  // A host without the note alert: the standard error stream.
-  zvhost::HostSetProcOffered("AcroView", 106, false);
+  // A host without the alert: the standard error stream.
+  zvhost::HostSetProcOffered("AcroView", 105, false);
   testing::internal::CaptureStderr();
   WarnMessageUTF8("no host alert");
   err = testing::internal::GetCapturedStderr();
-  zvhost::HostSetProcOffered("AcroView", 106, true);
+  zvhost::HostSetProcOffered("AcroView", 105, true);
   EXPECT_EQ(err, "no host alert\n");
   RestoreAutoMessageState(&saved);
 }

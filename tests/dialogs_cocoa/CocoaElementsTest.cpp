@@ -4,6 +4,10 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemView>
+#include <QImage>
+#include <QPainter>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -213,6 +217,23 @@ TEST_F(CocoaElements, ARefusedFieldIsKeptOnTheWindowAndItemsCarryTheirValues) {
   auto* combo = FindWidget<QComboBox>(data.get(), std::string("Scale"));
   ASSERT_NE(combo, nullptr);
   EXPECT_EQ(combo->property("zvItemValues").toStringList(), (QStringList{"Separate", "None"}));
+  // Its list marks the chosen item, wherever the highlight is: each item
+  // drawn alone, unhighlighted, shows the mark only while it is the chosen one.
+  auto drawn = [combo](int row) {
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 300, 24);
+    option.state = QStyle::State_Enabled;
+    QImage image(300, 24, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    combo->view()->itemDelegate()->paint(&painter, option, combo->model()->index(row, 0));
+    return image;
+  };
+  combo->setCurrentIndex(0);
+  const QImage chosen = drawn(0), other = drawn(1);
+  combo->setCurrentIndex(1);
+  EXPECT_NE(chosen, drawn(0));  // the first item lost its mark
+  EXPECT_NE(other, drawn(1));   // and the second got it
   auto* edit = FindWidget<QLineEdit>(data.get(), std::string("Copies"));
   ASSERT_NE(edit, nullptr);
   EXPECT_FALSE(edit->placeholderText().isEmpty());  // the range it takes (an edit's tooltip)
@@ -719,13 +740,13 @@ TEST_F(CocoaElements, AlertAnswersTheButtonNumberOrSevenWhenClosed) {
     });
   };
   press("No");
-  EXPECT_EQ(ZvCtlCocoaAlert("Title", "Save the changes?", buttons, 3), 2);
+  EXPECT_EQ(ZvCtlCocoaAlert("Title", "Save the changes?", buttons, 3, kAutoMessageConfirm), 2);
   press("Yes");
-  EXPECT_EQ(ZvCtlCocoaAlert("Title", "Save the changes?", buttons, 3), 1);
+  EXPECT_EQ(ZvCtlCocoaAlert("Title", "Save the changes?", buttons, 3, kAutoMessageConfirm), 1);
   QTimer::singleShot(0, [] {
     for (ZvCtlCocoaWindow* w : OpenWindows()) w->close();
   });
-  EXPECT_EQ(ZvCtlCocoaAlert(nullptr, "Closed", buttons, 1), 7);
+  EXPECT_EQ(ZvCtlCocoaAlert(nullptr, "Closed", buttons, 1, kAutoMessageNote), 7);
   FlushDeletes();
   EXPECT_TRUE(OpenWindows().empty());
 }

@@ -82,9 +82,9 @@ TEST_F(MessageWindows, AlertShowsTheTextAndTheButtons) {
     ButtonNamed(w, "Skip")->click();
   });
   const char* buttons[3] = {"Retry", "Skip", "Cancel"};
-  EXPECT_EQ(
-      ZvCtlCocoaAlert("Imposition", "The file \"Brochure.pdf\" could not be read: it is not a PDF file.", buttons, 3),
-      2);
+  EXPECT_EQ(ZvCtlCocoaAlert("Imposition", "The file \"Brochure.pdf\" could not be read: it is not a PDF file.", buttons,
+                            3, kAutoMessageConfirm),
+            2);
   EXPECT_TRUE(seen.text);
   EXPECT_EQ(seen.buttons.size(), 3u);
   EXPECT_GE(seen.width, 450);
@@ -103,7 +103,7 @@ TEST_F(MessageWindows, AlertOpensWhereTheLastOneWasLeft) {
     left = w->pos();
     ButtonNamed(w, "OK")->click();
   });
-  EXPECT_EQ(ZvCtlCocoaAlertWithPositions("Place", "First", ok, 1, positions.get()), 1);
+  EXPECT_EQ(ZvCtlCocoaAlertWithPositions("Place", "First", ok, 1, positions.get(), kAutoMessageNote), 1);
   FlushDeletes();
   EXPECT_GT(ZvCabNumEntries(positions.get()), 0);
   QPoint opened;
@@ -112,7 +112,7 @@ TEST_F(MessageWindows, AlertOpensWhereTheLastOneWasLeft) {
     opened = w->pos();
     ButtonNamed(w, "OK")->click();
   });
-  EXPECT_EQ(ZvCtlCocoaAlertWithPositions("Place", "Second", ok, 1, positions.get()), 1);
+  EXPECT_EQ(ZvCtlCocoaAlertWithPositions("Place", "Second", ok, 1, positions.get(), kAutoMessageNote), 1);
   EXPECT_EQ(opened, left);
 }
 

@@ -3,15 +3,18 @@
 // test's XDG folders, and a recording stand-in for pkexec.
 #include <sys/stat.h>
 
+#include <QImage>
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "InstallerTestSupport.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvLaunch.h"
 #include "core/platform/ZvProcess.h"
+#include "dialogs/cocoa/ZvCtlCocoaAlert.h"
 #include "core/privileged/ZvPriv.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerDiscovery.h"
@@ -38,7 +41,59 @@ std::string RunAndRead(const std::string& program, const QStringList& args) {
 
 using InstallFlow = InstallerWorld;
 
+// The picture the alert window's icon shows.
+QImage IconIn(ZvCtlCocoaWindow* w) {
+  for (QWidget* c : w->findChildren<QWidget*>())
+    if (c->property("zvPicture").toBool()) return c->grab().toImage();
+  return {};
+}
+
+// The icon of the next alert that show opens, which is then answered with
+// its first button.
+QImage IconOfAlert(const std::function<void()>& show) {
+  QImage icon;
+  DialogDriver driver;
+  driver.Then(Check([&icon](ZvCtlCocoaWindow* w) { icon = IconIn(w); }, Press("101")));
+  show();
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  return icon;
+}
+
+// The icon the alert windows show for a kind.
+QImage IconOfKind(EAutoMessageType kind) {
+  return IconOfAlert([kind] {
+    const char* buttons[2] = {"OK", "Cancel"};
+    ZvCtlCocoaAlert("Installer", "Reference", buttons, kind == kAutoMessageConfirm ? 2 : 1, kind);
+  });
+}
+
 }  // namespace
+
+// The installer's alerts show the icon of their kind, as the plug-in's do:
+// a failure the error's, a note the note's, a question the question's.
+TEST_F(InstallFlow, EachAlertShowsTheIconOfItsKind) {
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    EAutoMessageType kind;
+  };
+  const Case cases[] = {
+      {"error", [] { Message("The plug-in could not be installed (error 5).", kAutoMessageError); }, kAutoMessageError},
+      {"warning", [] { Message("pdfhost is running. Quit pdfhost and try again.", kAutoMessageWarning); },
+       kAutoMessageWarning},
+      {"note", [] { Message("The report is on the clipboard.", kAutoMessageNote); }, kAutoMessageNote},
+      {"question", [] { Confirm("Do you want to create the folder?"); }, kAutoMessageConfirm},
+  };
+  for (const Case& c : cases) {
+    const QImage shown = IconOfAlert(c.show);
+    EXPECT_FALSE(shown.isNull()) << c.what;
+    EXPECT_EQ(shown, IconOfKind(c.kind)) << c.what;
+    for (EAutoMessageType other : {kAutoMessageNote, kAutoMessageWarning, kAutoMessageError, kAutoMessageConfirm})
+      if (other != c.kind) {
+        EXPECT_NE(shown, IconOfKind(other)) << c.what << " looks like kind " << other;
+      }
+  }
+}
 
 TEST_F(InstallFlow, ForThisUserInstallsWhereAPdfhostWithNothingBesideItLoadsIt) {
   const std::string host = AddHost(kPdfhost);
@@ -137,6 +192,7 @@ TEST_F(InstallFlow, AHelperFailureNamesItsCause) {
       {6, "cannot copy the bundle: Permission denied", "install.priv.noaccess"},
       {3, "symbolic links are refused inside the bundle", "install.priv.refused"},
   };
+  const QImage errorIcon = IconOfKind(kAutoMessageError);
   for (const Case& c : cases) {
     const std::string failing = dir / "failing-helper";
     WriteText(failing, "#!/bin/sh\necho 'VelmarFolidorPlus5-fileops: " + std::string(c.reason) + "' >&2\nexit " +
@@ -145,10 +201,15 @@ TEST_F(InstallFlow, AHelperFailureNamesItsCause) {
     MacPrivSetHelperPath(failing);
     Installer() = InstallerState();
     DialogDriver driver;
-    driver.Then(Press("1")).Then(Press("1")).Then(Press("OK"));
+    QImage failureIcon;
+    driver.Then(Press("1"))
+        .Then(Press("1"))
+        .Then(Check([&failureIcon](ZvCtlCocoaWindow* w) { failureIcon = IconIn(w); }, Press("OK")));
     InstallerRun();
     EXPECT_EQ(driver.StepsLeft(), 0u) << c.key;
     ASSERT_EQ(driver.Seen().size(), 3u) << driver.AllSeen();
+    // A failure: the error's icon.
+    EXPECT_EQ(failureIcon, errorIcon) << c.key;
     const std::string said = driver.Seen()[2];
     const std::string expected = FormatSystemMessage(c.key, {c.reason});
     EXPECT_NE(said.find(expected.substr(0, expected.find('\n'))), std::string::npos) << said;

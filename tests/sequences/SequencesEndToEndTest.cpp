@@ -149,19 +149,24 @@ TEST(SequencesEndToEnd, RememberedSingleCommandPlaysOnAnotherDocument) {
                             "saveas direct-out.pdf\nclose\n"
                             "open forty.pdf\n" +
                             shuffle +
+                            // Play left on its sequences the time before.
+                            "menu VELM:FolidorPlus5:Playback\npress Close Mode=2\n"
                             "answer OK Mode=1 Name=\"swap pairs\"\nmenu VELM:FolidorPlus5:Remember\nwait\n"
                             "open sixty.pdf\nmenu VELM:FolidorPlus5:Playback\nwindows\n"
                             // The remembered command shows its dialog (Full): its recorded values are taken.
                             "answer OK\n"
-                            "press Play Mode=1 Command=\"Shuffle pages for imposing\" Name=\"swap pairs\"\nwait\n"
+                            "press Play\nwait\n"
                             "saveas played.pdf\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find(GetSystemMessage("cmd.list.3.a.5")), std::string::npos) << run.output;
-  // The play window opens on the first command, which has no items: Play
-  // and Delete wait for one (Play was pressed once the item was chosen).
+  // The play window opens on the command and item just remembered, ready to
+  // play (Play was pressed as it opened).
+  for (const char* shown : {"radio Mode \"Remembered commands\" on", "list Command \"Shuffle pages for imposing\"",
+                            "list Name \"swap pairs\""})
+    EXPECT_NE(run.output.find(shown), std::string::npos) << shown << "\n" << run.output;
   const std::regex waiting("button \\S+ \"(Play|Delete)\" disabled\n");
   EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), waiting), std::sregex_iterator()),
-            2)
+            0)
       << run.output;
   const std::string played = folder + "/played.pdf";
   ASSERT_TRUE(QpdfCheck(played));

@@ -383,6 +383,72 @@ TEST(ShellWindows, MonitorOptionsAndStartupChoiceAreKeptAcrossRuns) {
   EXPECT_FALSE(Has(out, "class=PageSizeMonitorModelessClass")) << out;
 }
 
+// The monitor's unit items mark the units its report is in: with no unit
+// chosen, the host's own unit (points), else the ones chosen. Its window is
+// as wide as its title needs, so that a long document title is not cut in
+// the title bar; `layout` says so, and under a real X server with a window
+// manager too.
+TEST(ShellWindows, MonitorMarksTheUnitsItShowsAndItsWindowFitsItsTitle) {
+  const std::string dir = ShellTestFolder("monitor-units-title");
+  const std::string name = "A quarterly report with a rather long file name for the monitor.pdf";
+  MakeNumberedTextPdf(dir + "/" + name, 1, 612, 792);
+  const std::string script = "open \"" + name +
+                             "\"\nmenu VELM_VelmarFolidorPlus5_PageSizeMonitor\nidle 10\ndump\nlayout\n"
+                             "shot monitor.png PageSizeMonitorModelessClass\n"
+                             "menu VELM:FolidorPlus5:PageMonitor_Mm\nidle 10\ndump\nlayout\nwindows\n";
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, script, &out), 0) << out;
+  // The marks of the three unit items in each dump (the monitor's submenu).
+  auto marks = [&out](std::size_t from) {
+    std::string seen;
+    for (const char* unit : {"PageMonitor_Inch", "PageMonitor_Mm", "PageMonitor_Point"}) {
+      const std::string line = LineOf(out.substr(from), std::string("item VELM:FolidorPlus5:") + unit + " ");
+      seen += std::string(unit) + (Has(line, " marked") ? " marked\n" : "\n");
+    }
+    return seen;
+  };
+  const std::size_t second =
+      out.find("item VELM:FolidorPlus5:PageMonitor_Inch ", out.find("item VELM:FolidorPlus5:PageMonitor_Inch ") + 1);
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_EQ(marks(0), "PageMonitor_Inch\nPageMonitor_Mm\nPageMonitor_Point marked\n") << out;
+  EXPECT_EQ(marks(second), "PageMonitor_Inch\nPageMonitor_Mm marked\nPageMonitor_Point\n") << out;
+  EXPECT_TRUE(Has(out, "Page size: 215.9 x 279.4 mm")) << out;
+
+  const XServer x(dir);
+  if (x.Display().empty()) GTEST_SKIP() << "no X server with a window manager could start";
+  std::ofstream(dir + "/lsan.supp") << "leak:libdbus-1.so\n";
+  std::string shown;
+  ASSERT_EQ(
+      RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR LSAN_OPTIONS=suppressions='" + dir +
+                     "/lsan.supp' DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + dir +
+                     "/config' XDG_DATA_HOME='" + dir +
+                     "/data' '" ZV_BIN_DIR "/pdfhost' --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
+                 &shown),
+      0)
+      << shown;
+}
+
+// The file information box is a framed window with a title, which its user
+// can move off what it covers, as every window with a button.
+TEST(ShellWindows, TheFileInformationBoxIsAFramedWindowWithItsTitle) {
+  const std::string dir = ShellTestFolder("file-info-frame");
+  MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
+  MakeNumberedTextPdf(dir + "/art.pdf", 3, 400, 300);
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir,
+                               "open in.pdf\nmenu VELM:FolidorPlus5:InsertBlankPages\nanswer File\n"
+                               "answer Open file=art.pdf\nanswer - Path=Browse...\nanswer Info\nwindows\nlayout\n"
+                               "shot info.png\nanswer OK\nanswer Cancel\n",
+                               &out),
+            0)
+      << out;
+  const std::string box = LineOf(out, "window \"File information\"");
+  ASSERT_FALSE(box.empty()) << out;
+  EXPECT_TRUE(Has(box, " modal")) << box;
+  EXPECT_FALSE(Has(box, "frameless")) << box;
+  EXPECT_TRUE(Has(out, "Page count: 3")) << out;
+}
+
 // Palettes belong to the host's main window, which keeps them above the
 // page they work on; a window opened from a modal dialog belongs to that
 // dialog and opens above it. Under a real X server with a window manager, a

@@ -173,7 +173,7 @@ const std::string kMenuBeforeTheGroups =
     "            item VELM:FolidorPlus5:PageMonitor_HighAccuracy \"High accuracy\" marked\n"
     "            item VELM:FolidorPlus5:PageMonitor_Inch \"Inches\"\n"
     "            item VELM:FolidorPlus5:PageMonitor_Mm \"Millimetres\"\n"
-    "            item VELM:FolidorPlus5:PageMonitor_Point \"Points\"\n"
+    "            item VELM:FolidorPlus5:PageMonitor_Point \"Points\" marked\n"
     "            item VELM:FolidorPlus5:Sep \"-\"\n"
     "            item VELM:FolidorPlus5:PageMonitor_Path \"Show path\"\n"
     "            item VELM:FolidorPlus5:PageMonitor_AnnotStatus \"Show annotation status\"\n"
