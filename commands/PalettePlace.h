@@ -1,7 +1,8 @@
 // Where a command's palette (the modeless dialog that runs the command on
-// the front document, with Apply) opens: where the user left it, in this run
-// and after a restart. The place travels in the command's remembered
-// parameters ("PosX", "PosY"), where Apply stores it too.
+// the front document, with Apply) and the Play window open: where the user
+// left them, in this run and after a restart. The place travels in the
+// remembered parameters they open on ("PosX", "PosY"), where Apply (and
+// Play's close) store it too.
 #pragma once
 
 #include "host/api/HostCalls.h"

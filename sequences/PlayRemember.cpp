@@ -8,6 +8,7 @@
 #include "commands/CmdListDescribe.h"
 #include "commands/CmdListDoc.h"
 #include "commands/ExecuteCommand.h"
+#include "commands/PalettePlace.h"
 #include "commands/CmdListReplay.h"
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabHelpers.h"
@@ -418,7 +419,8 @@ ASBool StartPlay(ASInt16) {
                                          GetSystemMessage("common.button.close"), nullptr);
   ZvCtlSetActionId(close, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
   SZvCtlData* data = ZvCtlCreateData(d);
-  ZvCtlDataSetExportCab(data, values, nullptr);
+  // "Last:Play" keeps the window's place too: it opens where it was closed.
+  VFCommandPaletteSetExportCab(data, values);
   ZvCtlPlatformTestModeless(data, nullptr);
   return 1;
 }

@@ -516,8 +516,8 @@ TEST(ShellWindows, WindowsReopenWhereTheyWereWithoutClimbing) {
   for (const std::string& place : places) EXPECT_EQ(place, places.front()) << shown;
 }
 
-// The palettes of commands open where the user left them: in the same run
-// after they were closed, and in the next run.
+// The palettes of commands and the Play window open where the user left
+// them: in the same run after they were closed, and in the next run.
 TEST(ShellWindows, CommandPalettesOpenWhereTheUserLeftThem) {
   const struct {
     const char* menu;
@@ -527,6 +527,7 @@ TEST(ShellWindows, CommandPalettesOpenWhereTheUserLeftThem) {
       {"StickOnArt", "StickOnArtModelessClass"},
       {"StickOnPageNumbers", "StickOnTextModelessClass"},
       {"DefineBleeds", "DefineBleedModelessClass"},
+      {"Playback", "VFPlayDialog"},
   };
   for (const auto& palette : palettes) {
     SCOPED_TRACE(palette.window);
