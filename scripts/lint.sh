@@ -43,7 +43,11 @@
 #  14. No alert's icon is chosen by hand outside the host: AVAlert takes
 #      MessageAlertIcon(kind), and the framework's note and error alerts go
 #      through the message output.
-#  15. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
+#  15. No file but pdf/PageTransforms moves a page's annotations by a content
+#      matrix itself (TransformPageAnnots): TransformPageContent moves them
+#      with the content and has the document's destinations into the page
+#      follow (pdf/Destinations.h).
+#  16. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
 #      files changed against the merge base with main, using build-asan's
 #      compile commands; that takes several seconds a file, so it is not part
 #      of the test command.
@@ -215,7 +219,15 @@ icons=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(host|tests)/' |
         lines 'AVAlert\([^M)]|(NoteAlert|ErrorAlert)\(const char\* [a-z]+\) override')
 flag "$icons" "these lines choose an alert's icon by hand; pass MessageAlertIcon(kind) (core/messages/MessageAlertIcon.h) to AVAlert, and leave the framework's NoteAlert and ErrorAlert to the message output:"
 
-# 15. clang-tidy on the changed files, on request.
+# 15. Annotations move with their page's content, and the destinations into
+#    the page with them, only through TransformPageContent: a direct call of
+#    TransformPageAnnots would leave the links, outline items and named
+#    destinations into the page where the content was.
+annots=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(pdf/(PageTransforms|AnnotGeometry)\.(cpp|h)|tests/)' |
+         lines '\bTransformPageAnnots\(')
+flag "$annots" "these lines move a page's annotations by a matrix themselves; move the content with TransformPageContent (pdf/PageTransforms.h), which moves the annotations and the destinations into the page with it:"
+
+# 16. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)
