@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/CosCopy.h"
+
 namespace {
 
 // Annotation flags that keep an annotation's size and upright look.
@@ -150,15 +152,7 @@ class Mover {
       if (CosObjGetType(entry) == CosStream) {
         Turn(entry);
       } else if (CosObjGetType(entry) == CosDict) {
-        std::vector<CosObj> states;
-        CosObjEnum(
-            entry,
-            [](CosObj, CosObj value, void* data) -> ASBool {
-              static_cast<std::vector<CosObj>*>(data)->push_back(value);
-              return true;
-            },
-            &states);
-        for (CosObj state : states)
+        for (CosObj state : DictValues(entry))
           if (CosObjGetType(state) == CosStream) Turn(state);
       }
     }

@@ -11,6 +11,7 @@
 #include "host/api/HostException.h"
 #include "host/api/Notifications.h"
 #include "pdf/AnnotGeometry.h"
+#include "pdf/CosCopy.h"
 
 namespace {
 
@@ -37,19 +38,6 @@ void FixedPoint(const SZvDoubleMatrix& m, double* x, double* y) {
   *y = ((1 - m.a) * m.v + m.b * m.h) / det;
 }
 
-std::vector<CosObj> Values(CosObj dict) {
-  std::vector<CosObj> values;
-  if (CosObjGetType(dict) != CosDict) return values;
-  CosObjEnum(
-      dict,
-      [](CosObj, CosObj value, void* data) -> ASBool {
-        static_cast<std::vector<CosObj>*>(data)->push_back(value);
-        return true;
-      },
-      &values);
-  return values;
-}
-
 class Walker {
  public:
   Walker(PDDoc doc, const DestinationVisit& visit) : doc_(doc), cos_(PDDocGetCosDoc(doc)), visit_(visit) {}
@@ -70,7 +58,7 @@ class Walker {
     if (CosObjGetType(outlines) == CosDict) Outline(CosDictGet(outlines, Key("First")));
     const CosObj names = CosDictGet(root, Key("Names"));
     if (CosObjGetType(names) == CosDict) NameTree(CosDictGet(names, Key("Dests")), 0);
-    for (const CosObj value : Values(CosDictGet(root, Key("Dests")))) Destination(value);
+    for (const CosObj value : DictValues(CosDictGet(root, Key("Dests")))) Destination(value);
     const CosObj open = CosDictGet(root, Key("OpenAction"));
     if (CosObjGetType(open) == CosArray) Destination(open);
     else Action(open, 0);
@@ -96,7 +84,7 @@ class Walker {
 
   void AdditionalActions(CosObj aa) {
     if (CosObjGetType(aa) != CosDict || !FirstVisit(aa)) return;
-    for (const CosObj action : Values(aa)) Action(action, 0);
+    for (const CosObj action : DictValues(aa)) Action(action, 0);
   }
 
   // An action and the ones after it ("Next": one action or an array of them).

@@ -158,15 +158,7 @@ std::unordered_set<std::uint64_t> ReachableForms(CosObj xobjects) {
   while (!dicts.empty()) {
     const CosObj dict = dicts.front();
     dicts.pop_front();
-    std::vector<CosObj> values;
-    CosObjEnum(
-        dict,
-        [](CosObj, CosObj value, void* data) -> ASBool {
-          static_cast<std::vector<CosObj>*>(data)->push_back(value);
-          return true;
-        },
-        &values);
-    for (const CosObj v : values) {
+    for (const CosObj v : DictValues(dict)) {
       if (CosObjGetType(v) != CosStream || !seen.insert(FormKey(v)).second) continue;
       const CosObj inner = CosDictGet(CosDictGet(CosStreamDict(v), atom.Resources), atom.XObject);
       if (CosObjGetType(inner) == CosDict) dicts.push_back(inner);
