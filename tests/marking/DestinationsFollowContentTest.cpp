@@ -1,8 +1,9 @@
 // Jumps into a page whose content a command moves in place land where they
 // did: the links of other pages, the outline items, both stores of named
 // destinations and the open action that name the page move with its
-// content, each by the command's matrix, in every kind of destination; a
-// destination into a page the command leaves alone stays as it is.
+// content, each by the command's matrix (a scale, a quarter turn, a move),
+// in every kind of destination; a destination into a page the command
+// leaves alone stays as it is.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "marking/FixPageSizesCommand.h"
 #include "marking/PageTools.h"
+#include "marking/TrimShiftCommands.h"
 
 namespace {
 
@@ -202,6 +204,25 @@ TEST(DestinationsFollowContent, CommandsThatMoveContentMoveTheJumpsIntoIt) {
              {"name tree", "p2 /FitBV -300"},
              {"old named store", "p2 /XYZ -60 50 0"},
              {"open action", "p2 /XYZ -20 10 0"}})},
+      // Trimmed by 50 points at the left and moved back to the origin.
+      {"moved to the origin (trim and shift)",
+       [](PDDoc doc) {
+         ZvCabPtr params = SecondPageOnly(ZvCabPtr(ZvCabNewInner()));
+         ZvCabPutAtom(params.get(), "Shift", ASAtomFromString("None"));
+         ZvCabPutAtom(params.get(), "Trim", ASAtomFromString("Smaller"));
+         ZvCabPutAtom(params.get(), "TrimEdge", ASAtomFromString("Left"));
+         ZvCabPutDouble(params.get(), "TrimBy", 50);
+         ZvCabPutAtom(params.get(), "Normalise", ASAtomFromString("Full"));
+         return RunOnDoc(NewCmdMgrForTrimAndShift(), params.get(), doc);
+       },
+       with({{"link on page 1", "p2 /XYZ 50 700 0"},
+             {"action of a link", "p2 /FitR 50 100 150 200"},
+             {"link on page 3", "p2 /FitH 500"},
+             {"outline item", "p2 /FitV 100"},
+             {"outline action", "p2 /XYZ null 400 null"},
+             {"name tree", "p2 /FitBH 300"},
+             {"old named store", "p2 /XYZ 0 60 0"},
+             {"open action", "p2 /XYZ -40 20 0"}})},
   };
   const std::string folder = TestFolder("destinations_follow");
   const std::string in = MakeLinkedPdf(folder);
