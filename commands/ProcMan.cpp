@@ -16,6 +16,7 @@
 #include "core/text/TextFormat.h"
 #include "core/text/Utf8.h"
 #include "host/api/HostException.h"
+#include "pdf/Destinations.h"
 #include "pdf/PageAccess.h"
 #include "pdf/docinfo/DocProtection.h"
 
@@ -169,6 +170,10 @@ void PageLoop(SZvCab* process) {
 }
 
 void RunStages(SZvCab* process, RunState& state) {
+  // Destinations into pages whose content the command moves follow them in
+  // one walk of each document, when the work ends (before the history
+  // records it).
+  DestinationMoveBatch destinations;
   CallStage(process, "Control:Initialise");
   if (!ProcManIsCancelled(process) && !ZvCabKnown(process, "Source") &&
       ZvCabGetType(process, "Params:Source") == zvCabTypeCab)
@@ -199,6 +204,7 @@ void RunStages(SZvCab* process, RunState& state) {
     PageLoop(process);
     if (!ProcManIsCancelled(process)) CallStage(process, "Control:Finish");
     if (ProcManIsCancelled(process)) CallStage(process, "Control:Cancelled");
+    destinations.Finish();
     closeProgress.Dismiss();
   }
   ProcManProgressTerm(process);

@@ -236,15 +236,7 @@ SContentEndState PageEndState(SPageMergeInfo* info, PDPage page) {
 
 // Destroys an indirect dictionary and the direct objects within it.
 void DestroyIndirectDict(CosObj dict) {
-  std::vector<CosObj> values;
-  CosObjEnum(
-      dict,
-      [](CosObj, CosObj value, void* data) -> ASBool {
-        static_cast<std::vector<CosObj>*>(data)->push_back(value);
-        return true;
-      },
-      &values);
-  for (const CosObj& value : values) DestroyDirectObject(value);
+  for (const CosObj& value : DictValues(dict)) DestroyDirectObject(value);
   CosObjDestroy(dict);
 }
 

@@ -29,20 +29,6 @@ std::string LastComponent(std::string path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file system of the path, or of the nearest folder above it that exists.
-bool DeviceOf(std::string path, unsigned long* device) {
-  for (;;) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-      *device = static_cast<unsigned long>(st.st_dev);
-      return true;
-    }
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || path == "/") return false;
-    path = slash == 0 ? "/" : path.substr(0, slash);
-  }
-}
-
 // A trash folder of the user's own: a folder, not a link, owned by the user.
 bool OwnFolder(const std::string& path) {
   struct stat st {};
@@ -129,9 +115,13 @@ STrashFacts TrashFactsForPath(const std::string& path) {
   STrashFacts f;
   f.uid = static_cast<unsigned>(geteuid());
   if (path.empty() || path[0] != '/') return f;
-  f.itemKnown = DeviceOf(path, &f.item);
+  dev_t item{};
+  f.itemKnown = ZvPrivDeviceOf(path, &item);
+  f.item = static_cast<unsigned long>(item);
   f.homeTrash = JoinPathName(ZvUserDataHome(), "Trash");
-  f.homeKnown = DeviceOf(f.homeTrash, &f.home);
+  dev_t home{};
+  f.homeKnown = ZvPrivDeviceOf(f.homeTrash, &home);
+  f.home = static_cast<unsigned long>(home);
   f.top = ZvPrivMountTop(path);
   f.sharedTrash = !f.top.empty() && ZvPrivSharedTrashUsable(f.top);
   return f;

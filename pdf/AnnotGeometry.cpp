@@ -6,29 +6,15 @@
 #include <unordered_set>
 #include <vector>
 
-namespace {
+#include "pdf/CosCopy.h"
 
-// Outline-like chains of actions in damaged files may loop: no deeper than this.
-constexpr int kMaxDepth = 64;
+namespace {
 
 // Annotation flags that keep an annotation's size and upright look.
 constexpr ASInt32 kFlagNoZoom = 8;
 constexpr ASInt32 kFlagNoRotate = 16;
 
 ASAtom Key(const char* name) { return ASAtomFromString(name); }
-
-bool Number(CosObj value, double* out) {
-  const CosType t = CosObjGetType(value);
-  if (t == CosInteger) {
-    *out = CosIntegerValue(value);
-    return true;
-  }
-  if (t == CosFixed || t == CosReal) {
-    *out = CosFloatValue(value);
-    return std::isfinite(*out);
-  }
-  return false;
-}
 
 struct Box {
   double left, bottom, right, top;
@@ -76,7 +62,7 @@ class Mover {
     if (CosObjGetType(array) != CosArray || CosArrayLength(array) < 4) return false;
     double v[4];
     for (ASTArraySize i = 0; i < 4; ++i)
-      if (!Number(CosArrayGet(array, i), &v[i])) return false;
+      if (!CosNumberValue(CosArrayGet(array, i), &v[i])) return false;
     *b = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
     return true;
   }
@@ -96,7 +82,7 @@ class Mover {
     const ASTArraySize n = CosArrayLength(array);
     for (ASTArraySize i = 0; i + 1 < n; i += 2) {
       double x = 0, y = 0;
-      if (!Number(CosArrayGet(array, i), &x) || !Number(CosArrayGet(array, i + 1), &y)) continue;
+      if (!CosNumberValue(CosArrayGet(array, i), &x) || !CosNumberValue(CosArrayGet(array, i + 1), &y)) continue;
       Point(&x, &y);
       CosArrayPut(array, i, Real(x));
       CosArrayPut(array, i + 1, Real(y));
@@ -106,7 +92,7 @@ class Mover {
   void Annotation(CosObj annot) {
     if (CosObjGetType(annot) != CosDict || !FirstVisit(annot)) return;
     double flags = 0;
-    Number(CosDictGet(annot, Key("F")), &flags);
+    CosNumberValue(CosDictGet(annot, Key("F")), &flags);
     const auto f = static_cast<ASInt32>(flags);
     const bool fixedLook = (f & (kFlagNoZoom | kFlagNoRotate)) != 0;
 
@@ -139,7 +125,6 @@ class Mover {
     }
     const CosObj popup = CosDictGet(annot, Key("Popup"));
     if (CosObjGetType(popup) == CosDict) Annotation(popup);
-    Destinations(annot);
   }
 
   // "RD": the distances from the rectangle in to the drawn figure, which
@@ -149,7 +134,7 @@ class Mover {
     double d[4];
     if (CosObjGetType(rd) != CosArray || CosArrayLength(rd) < 4) return;
     for (ASTArraySize i = 0; i < 4; ++i)
-      if (!Number(CosArrayGet(rd, i), &d[i])) return;
+      if (!CosNumberValue(CosArrayGet(rd, i), &d[i])) return;
     const Box inner = Moved({rect.left + d[0], rect.bottom + d[1], rect.right - d[2], rect.top - d[3]});
     const double out[4] = {inner.left - moved.left, inner.bottom - moved.bottom, moved.right - inner.right,
                            moved.top - inner.top};
@@ -167,15 +152,7 @@ class Mover {
       if (CosObjGetType(entry) == CosStream) {
         Turn(entry);
       } else if (CosObjGetType(entry) == CosDict) {
-        std::vector<CosObj> states;
-        CosObjEnum(
-            entry,
-            [](CosObj, CosObj value, void* data) -> ASBool {
-              static_cast<std::vector<CosObj>*>(data)->push_back(value);
-              return true;
-            },
-            &states);
-        for (CosObj state : states)
+        for (CosObj state : DictValues(entry))
           if (CosObjGetType(state) == CosStream) Turn(state);
       }
     }
@@ -189,7 +166,7 @@ class Mover {
     if (CosObjGetType(old) == CosArray && CosArrayLength(old) >= 6) {
       double v[6];
       bool ok = true;
-      for (ASTArraySize i = 0; i < 6 && ok; ++i) ok = Number(CosArrayGet(old, i), &v[i]);
+      for (ASTArraySize i = 0; i < 6 && ok; ++i) ok = CosNumberValue(CosArrayGet(old, i), &v[i]);
       if (ok) own = DoubleMatrixFromFloat(v[0], v[1], v[2], v[3], v[4], v[5]);
     }
     const SZvDoubleMatrix linear = DoubleMatrixFromFloat(m_.a, m_.b, m_.c, m_.d, 0, 0);
@@ -214,56 +191,26 @@ class Mover {
       CosDictPut(annot, Key("MK"), mk);
     }
     double r = 0;
-    Number(CosDictGet(mk, Key("R")), &r);
+    CosNumberValue(CosDictGet(mk, Key("R")), &r);
     const auto turned = ((static_cast<ASInt32>(r) + static_cast<ASInt32>(quarters) * 90) % 360 + 360) % 360;
     CosDictPut(mk, Key("R"), CosNewInteger(doc_, false, turned));
-  }
-
-  // A link's destination on this same page moves with the page's content.
-  void Destinations(CosObj annot) {
-    Destination(CosDictGet(annot, Key("Dest")));
-    CosObj action = CosDictGet(annot, Key("A"));
-    for (int depth = 0; CosObjGetType(action) == CosDict && depth < kMaxDepth && FirstVisit(action); ++depth) {
-      if (CosNameValue(CosDictGet(action, Key("S"))) == Key("GoTo")) Destination(CosDictGet(action, Key("D")));
-      action = CosDictGet(action, Key("Next"));
-    }
-  }
-
-  void Destination(CosObj dest) {
-    if (CosObjGetType(dest) == CosDict) dest = CosDictGet(dest, Key("D"));
-    if (CosObjGetType(dest) != CosArray || CosArrayLength(dest) < 2 || !FirstVisit(dest)) return;
-    if (!CosObjEqual(CosArrayGet(dest, 0), page_)) return;
-    const ASAtom kind = CosNameValue(CosArrayGet(dest, 1));
-    const ASTArraySize n = CosArrayLength(dest);
-    const bool upright = m_.b == 0 && m_.c == 0;
-    double x = 0, y = 0;
-    if (kind == Key("XYZ") && n >= 4) {
-      const bool hasX = Number(CosArrayGet(dest, 2), &x), hasY = Number(CosArrayGet(dest, 3), &y);
-      if (hasX && hasY) {
-        Point(&x, &y);
-        CosArrayPut(dest, 2, Real(x));
-        CosArrayPut(dest, 3, Real(y));
-      } else if (upright && hasX) {
-        CosArrayPut(dest, 2, Real(m_.a * x + m_.h));
-      } else if (upright && hasY) {
-        CosArrayPut(dest, 3, Real(m_.d * y + m_.v));
-      }
-    } else if ((kind == Key("FitH") || kind == Key("FitBH")) && n >= 3 && upright && Number(CosArrayGet(dest, 2), &y)) {
-      CosArrayPut(dest, 2, Real(m_.d * y + m_.v));
-    } else if ((kind == Key("FitV") || kind == Key("FitBV")) && n >= 3 && upright && Number(CosArrayGet(dest, 2), &x)) {
-      CosArrayPut(dest, 2, Real(m_.a * x + m_.h));
-    } else if (kind == Key("FitR") && n >= 6) {
-      double v[4];
-      for (ASTArraySize i = 0; i < 4; ++i)
-        if (!Number(CosArrayGet(dest, i + 2), &v[i])) return;
-      const Box b = Moved({std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])});
-      const double out[4] = {b.left, b.bottom, b.right, b.top};
-      for (ASTArraySize i = 0; i < 4; ++i) CosArrayPut(dest, i + 2, Real(out[i]));
-    }
   }
 };
 
 }  // namespace
+
+bool CosNumberValue(CosObj value, double* out) {
+  const CosType t = CosObjGetType(value);
+  if (t == CosInteger) {
+    *out = CosIntegerValue(value);
+    return true;
+  }
+  if (t == CosFixed || t == CosReal) {
+    *out = CosFloatValue(value);
+    return std::isfinite(*out);
+  }
+  return false;
+}
 
 void TransformPageAnnots(PDPage page, const SZvDoubleMatrix& matrix) {
   if (IsIdentityDoubleMatrix(matrix)) return;

@@ -17,9 +17,12 @@
 // upright look ("NoZoom" or "NoRotate") keeps them and moves its top left
 // corner. Where the matrix turns or mirrors, each appearance stream's
 // "Matrix" takes the turn (so the appearance turns with the content) and a
-// widget's "MK" rotation follows quarter turns. A link's destination that
-// names this page (its "Dest", or a go-to action's "D") has its position
-// moved: "XYZ" left and top, "FitH"/"FitBH" top, "FitV"/"FitBV" left, "FitR"
-// rectangle. Each annotation and stream is moved once per call however often
-// it is listed. Host errors pass on.
+// widget's "MK" rotation follows quarter turns. Destinations (of this page's
+// links or any other) are not moved here: TransformPageContent has them
+// follow the page (Destinations.h). Each annotation and stream is moved once
+// per call however often it is listed. Host errors pass on.
 void TransformPageAnnots(PDPage page, const SZvDoubleMatrix& matrix);
+
+// A number of the file (integer or real) in *out; false for anything else,
+// or a real that is not finite.
+bool CosNumberValue(CosObj value, double* out);

@@ -397,3 +397,16 @@ SDictKeyList* NewDictKeyList(CosObj object) {
 }
 
 void DestroyDictKeyList(SDictKeyList* list) { delete list; }
+
+std::vector<CosObj> DictValues(CosObj dict) {
+  std::vector<CosObj> values;
+  if (CosObjGetType(dict) != CosDict) return values;
+  CosObjEnum(
+      dict,
+      [](CosObj, CosObj value, void* data) -> ASBool {
+        static_cast<std::vector<CosObj>*>(data)->push_back(value);
+        return true;
+      },
+      &values);
+  return values;
+}

@@ -3,7 +3,7 @@
 // reference. A deep copy into another document, shallow copies within one
 // document that copy only direct children, forced-direct and forced-indirect
 // copies, dictionary merges, destruction of direct object trees, comparison by
-// contents, and the list of a dictionary's keys.
+// contents, and the lists of a dictionary's keys and values.
 //
 // "Same indirectness" means indirect exactly when the source is indirect.
 // Functions that return an object unchanged return the very same CosObj.
@@ -78,6 +78,9 @@ bool CosDictContentsEqual(CosObj a, CosObj b);
 // Replaces a direct "Resources" dictionary of the root "Pages" node by an
 // indirect copy; anything else leaves the document unchanged.
 void UpdateGlobalInheritedResourcesToIndirect(PDDoc doc);
+
+// The values of a dictionary, in enumeration order; none for anything else.
+std::vector<CosObj> DictValues(CosObj dict);
 
 // The keys of a dictionary (of a stream's dictionary), in enumeration order.
 struct SDictKeyList {

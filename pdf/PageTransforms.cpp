@@ -12,6 +12,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "pdf/AnnotGeometry.h"
+#include "pdf/Destinations.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -268,5 +269,7 @@ SZvDoubleMatrix ContentPrefixMatrix(const std::string& prefix) {
 
 void TransformPageContent(PDPage page, const std::string& prefix) {
   PrefixPageContents(page, prefix);
-  TransformPageAnnots(page, ContentPrefixMatrix(prefix));
+  const SZvDoubleMatrix matrix = ContentPrefixMatrix(prefix);
+  TransformPageAnnots(page, matrix);
+  DestinationsFollowPage(page, matrix);
 }

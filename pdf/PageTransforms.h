@@ -21,7 +21,9 @@
 // (content text of "cm" operators and clips, without "q" or "Q") in front of
 // the page's contents and moves the page's annotations by the matrix its
 // "cm" operators make together (ContentPrefixMatrix; TransformPageAnnots,
-// AnnotGeometry.h), so that no command moves one without the other. It does
+// AnnotGeometry.h), and every destination of the document that names the
+// page (DestinationsFollowPage, Destinations.h: at the end of the command's
+// run), so that no command moves one without the others. It does
 // not wrap pattern pages (the operations below do) nor change the boxes or
 // tell the host.
 void TransformPageContent(PDPage page, const std::string& prefix);

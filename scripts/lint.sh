@@ -1,51 +1,62 @@
 #!/usr/bin/env bash
 # Fast checks of the source tree, run by scripts/test.sh before the build
 # (a few seconds). Each failure names the file and says what to do.
-#   - No comment, test, script or file name cites the design papers or a
-#     numbered section of them (the patterns are in scripts/lint/citation-*.txt):
-#     code says what it does and why in its own words.
-#   - No file defines its own copy of the message helper Msg(): call
-#     GetSystemMessage from core/messages/MessageTable.h (tests: Msg from
-#     tests/pdf/PdfTestSupport.h).
-#   - No file defines its own element builder for a dialog description (a
-#     Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
-#     dialogs/ZvCtlBuild.h, the one module that defines them.
-#   - No walk or count over the numbered keys of a list is bounded by its
-#     highest key outside core/cabinet: walk and count the keys that exist
-#     with ZvCabArrayKeys and ZvCabArrayCount (core/cabinet/ZvCabStoredInput.h).
-#   - No product source writes, makes, links, renames or copies a file by a
-#     raw call: every such path goes through host/files/SafeFiles.h, the one
-#     place that asks whether another user could have put a link or folder
-#     on the way.
-#   - No C++ file but host/folders/HostFolders.cpp names a system data folder
-#     ("/usr/local/share", "/usr/share"): HostSystemDataFolder is the one rule.
-#   - No C++ file closes only the modal dialog in front (activeModalWidget()
-#     ... close()): a failed script ends them all with CloseRunDialogs.
-#   - No file outside pdf/PageTransforms and the listed ones puts a prefix in
-#     front of a page's contents: content moved in place goes through
-#     TransformPageContent, which moves the page's annotations with it.
-#   - No text is cut to a fixed byte length by a raw substr or resize (it can
-#     end inside a UTF-8 character): use UTF8Cut from core/text/Utf8Cut.h.
-#   - No code outside core/xml, core/persist and the tests names the limits
-#     of a stored form: it measures and refuses through
-#     core/xml/ZvCabFormLimits.h, the one limit the reader enforces.
-#   - The C++ files are as clang-format (.clang-format) leaves them, when
-#     the clang-format release the tree is formatted with is installed.
-#   - No program is started outside core/platform/ZvProcess (whose
-#     ZvStartProgramDetached keeps the gate that refuses starts in headless
-#     runs) and the privileged helper's runner.
-#   - The optional content repairs run only through their gated entries
-#     (RepairTr2InPage, RepairOPIXObjects), which leave a page they cannot read
-#     as it is.
-#   - A window's owner is set only by SetOwner (dialogs/cocoa), which makes
-#     the window system take a new owner of a window on screen.
-#   - A dialog's closing button (verify, store and close) is bottom-anchored,
-#     so that its row ends the window, unless its line says why not.
-#   - No path is taken into a fixed buffer outside core/files (a longer one
-#     would be cut): the path conversions give the whole path as a string.
-# With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
-# against the merge base with main, using build-asan's compile commands; that
-# takes several seconds a file, so it is not part of the test command.
+#   1. No comment, test, script or file name cites the design papers or a
+#      numbered section of them (the patterns are in scripts/lint/citation-*.txt):
+#      code says what it does and why in its own words.
+#   2. No file defines its own copy of the message helper Msg(): call
+#      GetSystemMessage from core/messages/MessageTable.h (tests: Msg from
+#      tests/pdf/PdfTestSupport.h).
+#   3. No file defines its own element builder for a dialog description (a
+#      Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
+#      dialogs/ZvCtlBuild.h, the one module that defines them.
+#   4. No file but pdf/PageSizeLimits (and the page-size tables) formats the
+#      page-size range's refusals or reads its upper end: VerifySizeOf names
+#      the page in its refusal.
+#   5. No file outside pdf/PageTransforms and the listed ones puts a prefix in
+#      front of a page's contents: content moved in place goes through
+#      TransformPageContent, which moves the page's annotations with it.
+#   6. The C++ files are as clang-format (.clang-format) leaves them, when
+#      the clang-format release the tree is formatted with is installed.
+#   7. No walk or count over the numbered keys of a list is bounded by its
+#      highest key outside core/cabinet: walk and count the keys that exist
+#      with ZvCabArrayKeys and ZvCabArrayCount (core/cabinet/ZvCabStoredInput.h).
+#   8. No product source writes, makes, links, renames or copies a file by a
+#      raw call: every such path goes through host/files/SafeFiles.h, the one
+#      place that asks whether another user could have put a link or folder
+#      on the way.
+#   9. No C++ file but host/folders/HostFolders.cpp names a system data folder
+#      ("/usr/local/share", "/usr/share"): HostSystemDataFolder is the one rule.
+#      No C++ file closes only the modal dialog in front (activeModalWidget()
+#      ... close()): a failed script ends them all with CloseRunDialogs.
+#  10. No program is started outside core/platform/ZvProcess (whose
+#      ZvStartProgramDetached keeps the gate that refuses starts in headless
+#      runs) and the privileged helper's runner.
+#  11. The optional content repairs run only through their gated entries
+#      (RepairTr2InPage, RepairOPIXObjects), which leave a page they cannot read
+#      as it is.
+#  12. No text is cut to a fixed byte length by a raw substr or resize (it can
+#      end inside a UTF-8 character): use UTF8Cut from core/text/Utf8Cut.h.
+#  13. No code outside core/xml, core/persist and the tests names the limits
+#      of a stored form: it measures and refuses through
+#      core/xml/ZvCabFormLimits.h, the one limit the reader enforces.
+#  14. No alert's icon is chosen by hand outside the host: AVAlert takes
+#      MessageAlertIcon(kind), and the framework's note and error alerts go
+#      through the message output.
+#  15. No file but pdf/PageTransforms moves a page's annotations by a content
+#      matrix itself (TransformPageAnnots): TransformPageContent moves them
+#      with the content and has the document's destinations into the page
+#      follow (pdf/Destinations.h).
+#  16. A window's owner is set only by SetOwner (dialogs/cocoa), which makes
+#      the window system take a new owner of a window on screen.
+#  17. A dialog's closing button (verify, store and close) is bottom-anchored,
+#      so that its row ends the window, unless its line says why not.
+#  18. No path is taken into a fixed buffer outside core/files (a longer one
+#      would be cut): the path conversions give the whole path as a string.
+#  19. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
+#      files changed against the merge base with main, using build-asan's
+#      compile commands; that takes several seconds a file, so it is not part
+#      of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,6 +64,17 @@ failed=0
 fail() {
   echo "lint: $*" >&2
   failed=1
+}
+# The lines (FILE:LINE:TEXT) of the files listed on the input, one a line,
+# that match grep's extended pattern (further grep options may come first).
+lines() { xargs -d '\n' grep -nE "$@" -- 2>/dev/null || true; }
+# A rule's verdict: when it found something, fails with what to do and shows
+# what it found.
+flag() {  # FOUND MESSAGE
+  if [ -n "$1" ]; then
+    fail "$2"
+    echo "$1" >&2
+  fi
 }
 
 # Tracked and new files, not the build folders or the lint lists themselves.
@@ -64,22 +86,16 @@ fi
 
 # 1. The design papers are not cited outside the issues and briefs.
 sources=$(echo "$files" | grep -E '\.(cpp|h|inc|txt|md|sh|py|cmake|xml|json)$|CMakeLists\.txt$' || true)
-hits=$( (echo "$sources" | xargs -d '\n' grep -nIE -f scripts/lint/citation-patterns.txt -- ;
-         echo "$sources" | xargs -d '\n' grep -nIEi -f scripts/lint/citation-patterns-anycase.txt -- ) 2>/dev/null || true)
-if [ -n "$hits" ]; then
-  fail "these lines cite the design papers; say what the code does and why instead:"
-  echo "$hits" >&2
-fi
+hits=$(echo "$sources" | lines -I -f scripts/lint/citation-patterns.txt
+       echo "$sources" | lines -Ii -f scripts/lint/citation-patterns-anycase.txt)
+flag "$hits" "these lines cite the design papers; say what the code does and why instead:"
 names=$(echo "$files" | grep -iE -f scripts/lint/citation-file-names.txt | grep -viE 'inspect|special|speck' || true)
-if [ -n "$names" ]; then
-  fail "these file names cite the design papers; rename them:"
-  echo "$names" >&2
-fi
+flag "$names" "these file names cite the design papers; rename them:"
 
 # 2. No copy of the message helper (the tests' one, answering a string, is in
 #    tests/pdf/PdfTestSupport).
 copies=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vxF tests/pdf/PdfTestSupport.cpp |
-         xargs -d '\n' grep -lE '^\s*(static )?(inline )?(const char\*|std::string) Msg\(const char\* key\) \{' -- 2>/dev/null || true)
+         lines -l '^\s*(static )?(inline )?(const char\*|std::string) Msg\(const char\* key\) \{')
 for file in $copies; do
   fail "$file defines its own Msg(); call GetSystemMessage (core/messages/MessageTable.h) instead, or in a test Msg (PdfTestSupport.h)"
 done
@@ -87,20 +103,14 @@ done
 # 3. No copy of the shared dialog element builders.
 builders='^\s*(static )?(inline )?SZvCtlElem\* (Text|MessageText|Message|Label|Button|PushButton|ButtonWithTip|ActionButton|EditorButton|Radio|AtomRadio|BoolRadio|IntRadio|CheckBox|Group|GroupBox|Spacer)\(SZvCtlDialog\*'
 copies=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^dialogs/ZvCtlBuild\.(cpp|h)$' |
-         xargs -d '\n' grep -nE "$builders" -- 2>/dev/null || true)
-if [ -n "$copies" ]; then
-  fail "these lines define their own dialog element builder; use dialogs/ZvCtlBuild.h instead:"
-  echo "$copies" >&2
-fi
+         lines "$builders")
+flag "$copies" "these lines define their own dialog element builder; use dialogs/ZvCtlBuild.h instead:"
 
 # 4. Size refusals name their page: only pdf/PageSizeLimits (VerifySizeOf)
 #    formats the page-size range's refusals or reads the range's upper end.
 sizes=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(tests/|pdf/PageSizeLimits\.(cpp|h)$|pdf/Units\.(cpp|h)$|pdf/pagesizes/PageSizeStore\.cpp$)' |
-        xargs -d '\n' grep -nE '"util\.3\.exception\.(pagesizerange|pagerange\.)|SupportsAcrobat4PageSizes\(' -- 2>/dev/null || true)
-if [ -n "$sizes" ]; then
-  fail "these lines check or refuse a page size themselves; call VerifySizeOf (pdf/PageSizeLimits.h) with the page instead:"
-  echo "$sizes" >&2
-fi
+        lines '"util\.3\.exception\.(pagesizerange|pagerange\.)|SupportsAcrobat4PageSizes\(')
+flag "$sizes" "these lines check or refuse a page size themselves; call VerifySizeOf (pdf/PageSizeLimits.h) with the page instead:"
 
 # 5. A page's content is moved only through TransformPageContent
 #    (pdf/PageTransforms.h), which moves the page's annotations by the same
@@ -108,11 +118,8 @@ fi
 #    merge's save/restore balancing and the previews' scratch pages.
 prefixed='^(pdf/PageContents|pdf/PageTransforms)\.(cpp|h)$|^(engine/PageMerge|marking/DataMergeTextBlockPreview|pdf/memfile/PdfMemFile)\.cpp$'
 hits=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' | grep -vE "$prefixed" |
-       xargs -d '\n' grep -nE '\bPrefixPageContents(WithStream)?\(' -- 2>/dev/null || true)
-if [ -n "$hits" ]; then
-  fail "these lines put a prefix in front of a page's contents; put it with TransformPageContent (pdf/PageTransforms.h), which moves the page's annotations by its \"cm\" operators, or list the file in this rule when its prefix moves nothing:"
-  echo "$hits" >&2
-fi
+       lines '\bPrefixPageContents(WithStream)?\(')
+flag "$hits" "these lines put a prefix in front of a page's contents; put it with TransformPageContent (pdf/PageTransforms.h), which moves the page's annotations by its \"cm\" operators, or list the file in this rule when its prefix moves nothing:"
 
 # 6. The C++ files are as clang-format leaves them (.clang-format; the
 #    formatter's output differs between its releases, so only the release the
@@ -138,12 +145,9 @@ fi
 #    to read, replace or remove it, never in a loop's head, a comparison or
 #    "+ 1" (the append index is ZvCabArrayAppendIndex).
 code=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/cabinet|tests)/' || true)
-bounds=$( (echo "$code" | xargs -d '\n' grep -nE 'ZvCabArray(Max|Min)Key\(|ZvCabHighestNumericKey\(' -- ;
-           echo "$code" | xargs -d '\n' grep -nE '(for|while) \(.*ZvCabArrayLastKey\(|ZvCabArrayLastKey\([^;]*\) *\+ *1|[<>]=? *ZvCabArrayLastKey\(' -- ) 2>/dev/null || true)
-if [ -n "$bounds" ]; then
-  fail "these lines bound a walk or a count by the highest key of a list; walk the keys that exist with ZvCabArrayKeys, count them with ZvCabArrayCount, append at ZvCabArrayAppendIndex (core/cabinet/ZvCabStoredInput.h):"
-  echo "$bounds" >&2
-fi
+bounds=$(echo "$code" | lines 'ZvCabArray(Max|Min)Key\(|ZvCabHighestNumericKey\('
+         echo "$code" | lines '(for|while) \(.*ZvCabArrayLastKey\(|ZvCabArrayLastKey\([^;]*\) *\+ *1|[<>]=? *ZvCabArrayLastKey\(')
+flag "$bounds" "these lines bound a walk or a count by the highest key of a list; walk the keys that exist with ZvCabArrayKeys, count them with ZvCabArrayCount, append at ZvCabArrayAppendIndex (core/cabinet/ZvCabStoredInput.h):"
 
 # 8. Files are written, folders made, and files linked, renamed or copied
 #    only through the safe file module (host/files/SafeFiles.h: SafeFileBegin
@@ -157,11 +161,8 @@ fi
 product=$(echo "$files" | grep -E '\.(cpp|h)$' |
           grep -vE '^(tests/|[^/]+/tools/|[^/]+/[^/]+/tools/|host/files/SafeFiles\.cpp$|core/persist/ZvCabPersist\.cpp$)' || true)
 raw='(^|[^A-Za-z0-9_.>])(::|std::)?(open|openat|creat)\(.*O_(CREAT|WRONLY|RDWR|TRUNC|APPEND)|std::(ofstream|fstream)|fopen\([^;]*"[^"]*[wa+]|(^|[^A-Za-z0-9_.>])(::|std::)?(rename|renameat2?|link|linkat|symlink|symlinkat|mkdir|mkdirat|creat)\(|(fs|filesystem)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_symlink|rename)\(|QSaveFile|QFile::(copy|rename|link)|\.mkpath\(|\.mkdir\(|\.save\(QString'
-hits=$(echo "$product" | xargs -d '\n' grep -nE "$raw" -- 2>/dev/null | grep -vE ':[0-9]+:\s*//' || true)
-if [ -n "$hits" ]; then
-  fail "these lines write, make, link, rename or copy a file by a raw call; use host/files/SafeFiles.h (SafeFileBegin, SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename) so that links and folders another user could have put there are refused:"
-  echo "$hits" >&2
-fi
+hits=$(echo "$product" | lines "$raw" | grep -vE ':[0-9]+:\s*//' || true)
+flag "$hits" "these lines write, make, link, rename or copy a file by a raw call; use host/files/SafeFiles.h (SafeFileBegin, SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename) so that links and folders another user could have put there are refused:"
 
 # 9. One rule for the data folder of all users, and one way to end a failed
 #    script's dialogs. The folder pdfhost reads for all users (and the only
@@ -173,16 +174,10 @@ fi
 #    below it waiting for ever.
 cpp=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' || true)
 hits=$(echo "$cpp" | grep -vxF host/folders/HostFolders.cpp |
-       xargs -d '\n' grep -nE '"/usr/(local/)?share"' -- 2>/dev/null | grep -v 'systemPrefix + "/usr/' || true)
-if [ -n "$hits" ]; then
-  fail "these lines name a system data folder; take HostSystemDataFolder (host/folders/HostFolders.h) instead:"
-  echo "$hits" >&2
-fi
-hits=$(echo "$cpp" | xargs -d '\n' grep -nE 'activeModalWidget\(\).*close\(\)' -- 2>/dev/null || true)
-if [ -n "$hits" ]; then
-  fail "these lines close only the dialog in front; end a failed run's dialogs with CloseRunDialogs (host/qt/QtScript.cpp):"
-  echo "$hits" >&2
-fi
+       lines '"/usr/(local/)?share"' | grep -v 'systemPrefix + "/usr/' || true)
+flag "$hits" "these lines name a system data folder; take HostSystemDataFolder (host/folders/HostFolders.h) instead:"
+hits=$(echo "$cpp" | lines 'activeModalWidget\(\).*close\(\)')
+flag "$hits" "these lines close only the dialog in front; end a failed run's dialogs with CloseRunDialogs (host/qt/QtScript.cpp):"
 
 # 10. Programs are started only by core/platform/ZvProcess (its gate refuses
 #    starts in headless runs) and core/privileged/ (the helper an install asks
@@ -190,20 +185,14 @@ fi
 #    own.
 starts='\b(fork|vfork|posix_spawnp?|execve|execvp?|execlp?|popen)\(|(std::|::|^\s*|[=(,!]\s*)system\(|QProcess|QDesktopServices'
 hits=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/platform/ZvProcess\.cpp|core/privileged/|tests/|[a-z]+/tools/)' |
-       xargs -d '\n' grep -nE "$starts" -- 2>/dev/null | grep -vE ':[0-9]+:\s*//' || true)
-if [ -n "$hits" ]; then
-  fail "these lines start a program themselves; use ZvStartProgramDetached or ZvOpenWithSystem (core/platform), which refuse in headless runs:"
-  echo "$hits" >&2
-fi
+       lines "$starts" | grep -vE ':[0-9]+:\s*//' || true)
+flag "$hits" "these lines start a program themselves; use ZvStartProgramDetached or ZvOpenWithSystem (core/platform), which refuse in headless runs:"
 
 # 11. The optional content repairs run through their gated entries, which
 #    leave what they cannot read as it is, never directly.
 hits=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(pdf/ContentWorkarounds\.(cpp|h)|tests/)' |
-       xargs -d '\n' grep -nE '\b(FixTr2InPage|CloneXObjectResourcesForOPIBug)\(' -- 2>/dev/null || true)
-if [ -n "$hits" ]; then
-  fail "these lines run an optional repair directly; call RepairTr2InPage or RepairOPIXObjects (pdf/ContentWorkarounds.h) instead:"
-  echo "$hits" >&2
-fi
+       lines '\b(FixTr2InPage|CloneXObjectResourcesForOPIBug)\(')
+flag "$hits" "these lines run an optional repair directly; call RepairTr2InPage or RepairOPIXObjects (pdf/ContentWorkarounds.h) instead:"
 
 # 12. Texts are cut to a byte length through UTF8Cut only: a substr from 0 to a
 #    fixed length, a resize to a minimum or a resize guarded by a size check
@@ -213,11 +202,8 @@ fi
 #    cuts by hand.
 rawcut='\.substr\(0, *(k[A-Z][A-Za-z0-9]*|[0-9]+)\)|\.resize\(std::min\(|if \(([a-z][A-Za-z0-9_]*)\.size\(\) > [^)]+\) \2\.resize\('
 cuts=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' |
-       xargs -d '\n' grep -nE "$rawcut" -- 2>/dev/null | grep -v '// bytes, not text' || true)
-if [ -n "$cuts" ]; then
-  fail "these lines cut a text to a byte length by hand; use UTF8Cut (core/text/Utf8Cut.h), which keeps whole characters:"
-  echo "$cuts" >&2
-fi
+       lines "$rawcut" | grep -v '// bytes, not text' || true)
+flag "$cuts" "these lines cut a text to a byte length by hand; use UTF8Cut (core/text/Utf8Cut.h), which keeps whole characters:"
 
 # 13. The limits of a stored form (the most names, bytes and nesting a settings
 #    or sequences file may hold) live in core/xml/ZvCabFormLimits.h, which
@@ -226,11 +212,8 @@ fi
 #    check calls ZvCabFormOverLimits or ZvCabFormNamesOverLimit, so a writer
 #    can never keep a limit of its own that the next start's reader does not.
 limits=$(echo "$files" | grep -E '\.(cpp|h|inc)$' | grep -vE '^(core/xml|core/persist|tests)/' |
-         xargs -d '\n' grep -nE 'kZvCab(XMLMaxNewNames|XMLMaxNesting|PersistMaxFileBytes|FormLimits)\b' -- 2>/dev/null || true)
-if [ -n "$limits" ]; then
-  fail "these lines name a stored form's limit outside core/xml and core/persist; measure with ZvCabFormLimits.h and refuse with ZvCabFormOverLimits or ZvCabFormNamesOverLimit instead:"
-  echo "$limits" >&2
-fi
+         lines 'kZvCab(XMLMaxNewNames|XMLMaxNesting|PersistMaxFileBytes|FormLimits)\b')
+flag "$limits" "these lines name a stored form's limit outside core/xml and core/persist; measure with ZvCabFormLimits.h and refuse with ZvCabFormOverLimits or ZvCabFormNamesOverLimit instead:"
 
 # 14. An alert's icon follows its kind through MessageAlertIcon
 #    (core/messages): outside the host itself, a call of the host's alert
@@ -241,51 +224,45 @@ fi
 #    message output, whose alerts show the kind's icon); and the alert
 #    windows are asked for with a kind (ZvCtlCocoaAlert has no default one).
 icons=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(host|tests)/' |
-        xargs -d '\n' grep -nE 'AVAlert\([^M)]|AVAlert(Note|Confirm)\(|(NoteAlert|ErrorAlert)\(const char\* [a-z]+\) override|EAutoMessageType kind = ' -- 2>/dev/null || true)
-if [ -n "$icons" ]; then
-  fail "these lines choose an alert's icon by hand; pass MessageAlertIcon(kind) (core/messages/MessageAlertIcon.h) to AVAlert or use MessageHostAlert(kind, text), name the kind of every alert window, and leave the framework's NoteAlert and ErrorAlert to the message output:"
-  echo "$icons" >&2
-fi
+        lines 'AVAlert\([^M)]|AVAlert(Note|Confirm)\(|(NoteAlert|ErrorAlert)\(const char\* [a-z]+\) override|EAutoMessageType kind = ')
+flag "$icons" "these lines choose an alert's icon by hand; pass MessageAlertIcon(kind) (core/messages/MessageAlertIcon.h) to AVAlert or use MessageHostAlert(kind, text), name the kind of every alert window, and leave the framework's NoteAlert and ErrorAlert to the message output:"
 
-# 15. A window's owner (its transient parent) is set only by SetOwner in
+# 15. Annotations move with their page's content, and the destinations into
+#    the page with them, only through TransformPageContent: a direct call of
+#    TransformPageAnnots would leave the links, outline items and named
+#    destinations into the page where the content was.
+annots=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(pdf/(PageTransforms|AnnotGeometry)\.(cpp|h)|tests/)' |
+         lines '\bTransformPageAnnots\(')
+flag "$annots" "these lines move a page's annotations by a matrix themselves; move the content with TransformPageContent (pdf/PageTransforms.h), which moves the annotations and the destinations into the page with it:"
+
+# 16. A window's owner (its transient parent) is set only by SetOwner in
 #    dialogs/cocoa/ZvCtlCocoaWindow.cpp: X learns a new owner only when the
 #    window is shown again, which SetOwner does for a window on screen, so a
 #    window re-owned by hand stays above an owner that is gone.
-owners=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' |
-         xargs -d '\n' grep -nE 'setTransientParent\(' -- 2>/dev/null |
+owners=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' | lines 'setTransientParent\(' |
          grep -vE '^dialogs/cocoa/ZvCtlCocoaWindow\.cpp:[0-9]+:  handle->setTransientParent\(ownerHandle\);$' || true)
-if [ -n "$owners" ]; then
-  fail "these lines set a window's owner by hand; call SetOwner (dialogs/cocoa/ZvCtlCocoaWindow.cpp), which makes the window system take it:"
-  echo "$owners" >&2
-fi
+flag "$owners" "these lines set a window's owner by hand; call SetOwner (dialogs/cocoa/ZvCtlCocoaWindow.cpp), which makes the window system take it:"
 
-# 16. The button that verifies, stores and closes a dialog (flag 0x1) is in
+# 17. The button that verifies, stores and closes a dialog (flag 0x1) is in
 #    the row that ends it, bottom-anchored (0x8000), so that the row ends the
 #    window when a group or a suggested height makes the dialog taller than
 #    its elements. Exceptions say so on the line: a lone button (0x200), one
 #    that acts without closing (0x4: Apply, a palette's choosers), or one that
 #    ends a column beside other elements ("// in its column"). The framework's
 #    own code (dialogs/) keeps its rules.
-closing=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(dialogs|tests)/' |
-          xargs -d '\n' grep -nE 'zvCtlFlag_VerifyStoreClose' -- 2>/dev/null |
+closing=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(dialogs|tests)/' | lines 'zvCtlFlag_VerifyStoreClose' |
           grep -vE 'zvCtlFlag_(BottomAnchor|LoneButton|NoAutoClose)|// in its column|:[0-9]+:\s*//|flags & zvCtlFlag_VerifyStoreClose' || true)
-if [ -n "$closing" ]; then
-  fail "these lines make a dialog's closing button without anchoring it to the bottom; add zvCtlFlag_BottomAnchor (or say why not: zvCtlFlag_LoneButton, zvCtlFlag_NoAutoClose, \"// in its column\"):"
-  echo "$closing" >&2
-fi
+flag "$closing" "these lines make a dialog's closing button without anchoring it to the bottom; add zvCtlFlag_BottomAnchor (or say why not: zvCtlFlag_LoneButton, zvCtlFlag_NoAutoClose, \"// in its column\"):"
 
-# 17. A path is never cut: outside core/files, the path of a file-name
+# 18. A path is never cut: outside core/files, the path of a file-name
 #    object is its whole "path", and a host path object or file gives its
 #    path through PathConv_ASPathName_To_Utf8Path or PathConv_ASFile_To_Utf8Path
 #    (a std::string), not into a caller's buffer.
 cutpaths=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/files|tests)/' |
-           xargs -d '\n' grep -nE 'ZvFileNameGetUtf8Name\(|PathConv_AS(PathName|File)_To_Utf8PathName\(' -- 2>/dev/null || true)
-if [ -n "$cutpaths" ]; then
-  fail "these lines take a path into a fixed buffer, which cuts a longer one; take name->path, or PathConv_ASPathName_To_Utf8Path / PathConv_ASFile_To_Utf8Path (core/files/ZvPathConv.h):"
-  echo "$cutpaths" >&2
-fi
+           lines 'ZvFileNameGetUtf8Name\(|PathConv_AS(PathName|File)_To_Utf8PathName\(')
+flag "$cutpaths" "these lines take a path into a fixed buffer, which cuts a longer one; take name->path, or PathConv_ASPathName_To_Utf8Path / PathConv_ASFile_To_Utf8Path (core/files/ZvPathConv.h):"
 
-# 18. clang-tidy on the changed files, on request.
+# 19. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

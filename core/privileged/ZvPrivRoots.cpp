@@ -7,25 +7,6 @@
 
 #include "host/folders/HostFolders.h"
 
-namespace {
-
-// The device of the path, or of the nearest folder above it that exists.
-bool DeviceOf(std::string path, dev_t* device, std::string* existing) {
-  for (;;) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-      *device = st.st_dev;
-      *existing = path;
-      return true;
-    }
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || path == "/") return false;
-    path = slash == 0 ? "/" : path.substr(0, slash);
-  }
-}
-
-}  // namespace
-
 std::string ZvPrivRootPath(const SZvPrivRoot& root) {
   return root.base == "/" ? "/" + root.below : root.base + "/" + root.below;
 }
@@ -82,7 +63,7 @@ std::string ZvPrivMountTop(const std::string& path) {
   if (path.empty() || path[0] != '/') return {};
   dev_t device{};
   std::string top;
-  if (!DeviceOf(path, &device, &top)) return {};
+  if (!ZvPrivDeviceOf(path, &device, &top)) return {};
   while (top != "/") {
     const std::size_t slash = top.rfind('/');
     const std::string parent = slash == 0 ? "/" : top.substr(0, slash);
@@ -91,6 +72,20 @@ std::string ZvPrivMountTop(const std::string& path) {
     top = parent;
   }
   return top;
+}
+
+bool ZvPrivDeviceOf(std::string path, dev_t* device, std::string* existing) {
+  for (;;) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+      *device = st.st_dev;
+      if (existing) *existing = path;
+      return true;
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path == "/") return false;
+    path = slash == 0 ? "/" : path.substr(0, slash);
+  }
 }
 
 bool ZvPrivSharedTrashUsable(const std::string& top) {

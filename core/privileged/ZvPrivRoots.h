@@ -68,6 +68,11 @@ bool ZvPrivPathBelowTopLevel(const std::string& path);
 // nothing on the way can be looked at.
 std::string ZvPrivMountTop(const std::string& path);
 
+// The file system (st_dev) of path, following links as the system does, or of
+// the nearest folder above it that exists; that folder goes to existing when
+// it is given. False when nothing on the way can be looked at.
+bool ZvPrivDeviceOf(std::string path, dev_t* device, std::string* existing = nullptr);
+
 // Whether TOP/.Trash is a shared trash: a folder (not a symbolic link) with
 // its sticky bit set, so each user keeps to his own TOP/.Trash/UID.
 bool ZvPrivSharedTrashUsable(const std::string& top);

@@ -225,6 +225,10 @@ bool SafeFileWritableByOthers(const struct stat& item) {
   return (item.st_mode & S_IWGRP) != 0 && !OwnersPrivateGroup(item.st_uid, item.st_gid);
 }
 
+bool SafeFileClosedToOthers(const struct stat& item) {
+  return SafeFileOwnerTrusted(item.st_uid) && !SafeFileWritableByOthers(item);
+}
+
 std::string SafeFileErrorText(int error) {
   switch (error) {
     case 0: return std::string();
@@ -281,7 +285,7 @@ int SafeFileOpenRegular(const std::string& path, int flags, int* error) {
 }
 
 bool SafeFileMayFollowLink(const struct stat& link, const struct stat& folder) {
-  return SafeFileOwnerTrusted(link.st_uid) && SafeFileOwnerTrusted(folder.st_uid) && !SafeFileWritableByOthers(folder);
+  return SafeFileOwnerTrusted(link.st_uid) && SafeFileClosedToOthers(folder);
 }
 
 namespace {
@@ -305,8 +309,8 @@ bool FolderOfOtherInShared(const struct stat& item, const struct stat& holder) {
 // Code may be loaded from a part: trusted, and not writable by others,
 // except a folder on the way that is sticky (only an entry's owner renames it).
 bool TrustedForCode(const struct stat& item, bool last) {
-  if (!SafeFileOwnerTrusted(item.st_uid)) return false;
-  return !SafeFileWritableByOthers(item) || (!last && S_ISDIR(item.st_mode) && (item.st_mode & S_ISVTX) != 0);
+  if (SafeFileClosedToOthers(item)) return true;
+  return !last && S_ISDIR(item.st_mode) && (item.st_mode & S_ISVTX) != 0 && SafeFileOwnerTrusted(item.st_uid);
 }
 
 std::string WorkingFolder() {

@@ -69,6 +69,9 @@ int SafeFileOpenTrustedRegular(const std::string& path, int flags, int* error);
 // shared folder, /tmp itself) are still written to.
 bool SafeFileOwnerTrusted(uid_t owner);
 bool SafeFileWritableByOthers(const struct stat& item);
+// Trusted and not writable by others: what the folder that holds a followed
+// link and every part of the way to loaded code must be.
+bool SafeFileClosedToOthers(const struct stat& item);
 bool SafeFileMayFollowLink(const struct stat& link, const struct stat& folder);
 
 // The file a path names with symbolic links followed (a dangling link gives

@@ -21,8 +21,9 @@ struct SPageDestinationMap {
 void NotePageCopy(SPageDestinationMap* map, PDDoc doc, ASInt32 original, ASInt32 copy);
 
 // Gives every noted copy its original's page label, and makes every
-// destination of doc that names a noted original name its copy:
-// the "Dest" and go-to actions of the pages' annotations, the outline items
-// and the named destinations (the catalogue's "Dests" and the "Dests" name
-// tree). Destinations to other pages are left alone. Host errors pass on.
+// destination of doc that names a noted original name its copy, wherever
+// it stands (ForEachDestination, pdf/Destinations.h: the links and actions
+// of the pages, the outline items, both stores of named destinations, the
+// open action). Destinations to other pages are left alone. Host errors
+// pass on.
 void RetargetPageDestinations(PDDoc doc, const SPageDestinationMap& map);

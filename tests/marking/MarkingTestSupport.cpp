@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "PdfTestSupport.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "pdf/PageAccess.h"
@@ -49,4 +50,13 @@ void PutBlankSize(SZvCab* params, const char* key, double width, double height) 
   info.blankWidth = static_cast<ASFixed>(width * 65536);
   info.blankHeight = static_cast<ASFixed>(height * 65536);
   ExportPageSizeFromTemplateInfo(params, key, &info);
+}
+
+std::string MakeTextPages(const std::string& path, const std::vector<std::string>& texts, double width, double height,
+                          const std::string& extra) {
+  std::vector<FixturePage> pages;
+  for (const std::string& text : texts)
+    pages.push_back({"<< /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) + "] " + extra + " >>",
+                     {"BT /F1 12 Tf 5 5 Td (" + text + ") Tj ET"}});
+  return MakeFixturePdf(path, pages);
 }

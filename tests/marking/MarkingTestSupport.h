@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "host/api/HostCalls.h"
@@ -21,3 +22,8 @@ int RotateOf(PDDoc doc, int page);
 
 // Puts a blank size of width x height points under key (no orientation).
 void PutBlankSize(SZvCab* params, const char* key, double width, double height);
+
+// Pages of width x height that each show their text near their bottom left
+// (extra goes into every page dictionary); returns the path.
+std::string MakeTextPages(const std::string& path, const std::vector<std::string>& texts, double width, double height,
+                          const std::string& extra = "");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ImposeTestSupport.h"
+#include "MarkingTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageTable.h"
@@ -25,16 +26,6 @@ class StickOnArtEndToEnd : public ::testing::Test {
 
 constexpr char kOpen[] = "menu VELM:FolidorPlus5:StickOnArt\n";
 constexpr char kWindow[] = "@StickOnArtModelessClass";
-
-// Pages of width x height that each show their text near their own bottom left.
-std::string MakeTextPages(const std::string& path, const std::vector<std::string>& texts, double width, double height,
-                          const std::string& extra = "") {
-  std::vector<FixturePage> pages;
-  for (const std::string& text : texts)
-    pages.push_back({"<< /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) + "] " + extra + " >>",
-                     {"BT /F1 12 Tf 5 5 Td (" + text + ") Tj ET"}});
-  return MakeFixturePdf(path, pages);
-}
 
 std::vector<std::string> Numbered(const char* prefix, int count) {
   std::vector<std::string> texts;

@@ -36,16 +36,6 @@ class StickOnArt : public ::testing::Test {
   ASInt32 savedBleedMode_ = 0;
 };
 
-// Pages of width x height that each show their text near the bottom left.
-std::string MakeTextPages(const std::string& path, const std::vector<std::string>& texts, double width, double height,
-                          const std::string& extra = "") {
-  std::vector<FixturePage> pages;
-  for (const std::string& text : texts)
-    pages.push_back({"<< /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) + "] " + extra + " >>",
-                     {"BT /F1 12 Tf 5 5 Td (" + text + ") Tj ET"}});
-  return MakeFixturePdf(path, pages);
-}
-
 TEST_F(StickOnArt, PlacementTable) {
   struct Case {
     const char* name;

@@ -38,17 +38,17 @@ TEST_F(WorkaroundsTest, RenderModeTwoUnderATranslation) {
     PagePtr page(PDDocAcquirePage(doc.get(), i));
     EXPECT_EQ(TestTr2InPage(page.get()), expectedTests[i]) << "page " << i;
   }
+  // Through the gated entry, as an imposed page gets it: only the page with a
+  // plain translation and nothing else in the way is rewritten; a scale, a
+  // translation too small to matter, a problem the test found (q inside a
+  // text object) and a page without render mode 2 stay as they are.
   const bool expectedFix[] = {true, false, false, false, false, false};
   for (ASInt32 i = 0; i < 6; ++i) {
     PagePtr page(PDDocAcquirePage(doc.get(), i));
     const CosObj before = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
-    const bool changed = FixTr2InPage(page.get(), i >= 3);
-    if (i < 3) {
-      EXPECT_EQ(changed, expectedFix[i]) << "page " << i;
-    }
-    if (!expectedFix[i]) {
-      EXPECT_TRUE(CosObjEqual(before, CosDictGet(PDPageGetCosObj(page.get()), atom.Contents))) << i;
-    }
+    RepairTr2InPage(page.get(), true);
+    EXPECT_EQ(!CosObjEqual(before, CosDictGet(PDPageGetCosObj(page.get()), atom.Contents)), expectedFix[i])
+        << "page " << i;
   }
   const std::string out = folder + "/out.pdf";
   SavePdf(doc.get(), out);
@@ -98,15 +98,13 @@ TEST_F(WorkaroundsTest, OPIFormsGetPrivateFontCopies) {
   const CosObj plainOnly = CosNewDict(cos, false, 1);
   CosDictPut(plainOnly, ASAtomFromString("B"), plain);
 
+  // Through the gated entry, as the resource merge calls it.
   ElementSeenTablePtr table(NewElementSeenTableWithExtra(2));
   ElementSeenTableUseHashCall(table.get());
-  EXPECT_TRUE(XObjectResourcesIncludesOPIWithFonts(table.get(), xobjects));
+  const CosObj cloned = RepairOPIXObjects(table.get(), xobjects);
   void* extra = nullptr;
   EXPECT_TRUE(IsElementSeenExtra(table.get(), withOPI, &extra)) << "the form's answer is remembered";
   EXPECT_TRUE(XObjectResourcesIncludesOPIWithFonts(table.get(), xobjects)) << "asked again, from the table";
-  EXPECT_FALSE(XObjectResourcesIncludesOPIWithFonts(table.get(), plainOnly));
-
-  const CosObj cloned = CloneXObjectResourcesForOPIBug(table.get(), xobjects);
   EXPECT_FALSE(CosObjEqual(cloned, xobjects));
   EXPECT_TRUE(CosObjEqual(CosDictGet(cloned, ASAtomFromString("B")), plain)) << "only the OPI form is replaced";
   const CosObj copy = CosDictGet(cloned, ASAtomFromString("A"));
@@ -115,9 +113,9 @@ TEST_F(WorkaroundsTest, OPIFormsGetPrivateFontCopies) {
       CosDictGet(CosDictGet(CosDictGet(CosStreamDict(copy), atom.Resources), atom.Font), ASAtomFromString("F1"));
   EXPECT_FALSE(CosObjEqual(copiedFont, font)) << "a private font copy";
   EXPECT_EQ(CosObjGetType(copiedFont), CosDict);
-  const CosObj same = CloneXObjectResourcesForOPIBug(table.get(), plainOnly);
-  EXPECT_FALSE(CosObjEqual(same, plainOnly)) << "a direct dictionary without OPI forms comes back as a copy";
-  EXPECT_TRUE(CosObjEqual(CosDictGet(same, ASAtomFromString("B")), plain));
+  // A dictionary without OPI forms is used as it is: nothing is copied.
+  EXPECT_TRUE(CosObjEqual(RepairOPIXObjects(table.get(), plainOnly), plainOnly));
+  EXPECT_TRUE(CosObjEqual(RepairOPIXObjects(table.get(), CosNewNull()), CosNewNull())) << "no dictionary at all";
 }
 
 // Forms for the OPI searches, made in the document: a form with or without
@@ -160,15 +158,7 @@ std::unordered_set<std::uint64_t> ReachableForms(CosObj xobjects) {
   while (!dicts.empty()) {
     const CosObj dict = dicts.front();
     dicts.pop_front();
-    std::vector<CosObj> values;
-    CosObjEnum(
-        dict,
-        [](CosObj, CosObj value, void* data) -> ASBool {
-          static_cast<std::vector<CosObj>*>(data)->push_back(value);
-          return true;
-        },
-        &values);
-    for (const CosObj v : values) {
+    for (const CosObj v : DictValues(dict)) {
       if (CosObjGetType(v) != CosStream || !seen.insert(FormKey(v)).second) continue;
       const CosObj inner = CosDictGet(CosDictGet(CosStreamDict(v), atom.Resources), atom.XObject);
       if (CosObjGetType(inner) == CosDict) dicts.push_back(inner);
@@ -226,10 +216,10 @@ TEST_F(WorkaroundsTest, OPISearchAndCopiesVisitEachFormOnce) {
     ElementSeenTablePtr table(NewElementSeenTableWithExtra(2));
     ElementSeenTableUseHashCall(table.get());
     const std::size_t before = FormWalkAnswersComputed();
-    EXPECT_EQ(XObjectResourcesIncludesOPIWithFonts(table.get(), xobjects), c.qualifies);
-    const CosObj result = CloneXObjectResourcesForOPIBug(table.get(), xobjects);
+    const CosObj result = RepairOPIXObjects(table.get(), xobjects);
+    EXPECT_EQ(!CosObjEqual(result, xobjects), c.qualifies);
     // Two questions (OPI with fonts, fonts) at seven depths, for each of the
-    // two calls, at most.
+    // search and the copy, at most.
     EXPECT_LE(FormWalkAnswersComputed() - before, 2 * 2 * 7 * c.forms);
 
     std::unordered_set<std::uint64_t> originals;

@@ -1,0 +1,300 @@
+// Destinations into pages whose content moved (see Destinations.h).
+#include "pdf/Destinations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/glue/Holders.h"
+#include "host/api/HostException.h"
+#include "host/api/Notifications.h"
+#include "pdf/AnnotGeometry.h"
+#include "pdf/CosCopy.h"
+
+namespace {
+
+// Chains of actions, outline levels and name-tree levels deeper than this
+// are taken for loops of a damaged file.
+constexpr int kMaxDepth = 64;
+
+ASAtom Key(const char* name) { return ASAtomFromString(name); }
+
+CosObj Real(CosDoc doc, double v) {
+  // A thousandth of a point, so that no single-precision noise goes into the file.
+  return CosNewFloat(doc, false, static_cast<float>(std::round(v * 1000) / 1000));
+}
+
+// The point the matrix leaves where it is (the centre of a turn), or the
+// origin when there is none (a plain move or a scale by 1 in one direction).
+void FixedPoint(const SZvDoubleMatrix& m, double* x, double* y) {
+  const double det = (1 - m.a) * (1 - m.d) - m.b * m.c;
+  if (std::fabs(det) < 1e-9) {
+    *x = *y = 0;
+    return;
+  }
+  *x = (m.h * (1 - m.d) + m.c * m.v) / det;
+  *y = ((1 - m.a) * m.v + m.b * m.h) / det;
+}
+
+class Walker {
+ public:
+  Walker(PDDoc doc, const DestinationVisit& visit) : doc_(doc), cos_(PDDocGetCosDoc(doc)), visit_(visit) {}
+
+  void All() {
+    const CosObj root = CosDocGetRoot(cos_);
+    if (CosObjGetType(root) != CosDict) return;
+    const ASInt32 pages = PDDocGetNumPages(doc_);
+    for (ASInt32 i = 0; i < pages; ++i) {
+      const PDPagePtr page(PDDocAcquirePage(doc_, i));
+      const CosObj dict = PDPageGetCosObj(page.get());
+      const CosObj annots = CosDictGet(dict, Key("Annots"));
+      if (CosObjGetType(annots) == CosArray)
+        for (ASTArraySize k = 0; k < CosArrayLength(annots); ++k) Annotation(CosArrayGet(annots, k));
+      AdditionalActions(CosDictGet(dict, Key("AA")));
+    }
+    const CosObj outlines = CosDictGet(root, Key("Outlines"));
+    if (CosObjGetType(outlines) == CosDict) Outline(CosDictGet(outlines, Key("First")));
+    const CosObj names = CosDictGet(root, Key("Names"));
+    if (CosObjGetType(names) == CosDict) NameTree(CosDictGet(names, Key("Dests")), 0);
+    for (const CosObj value : DictValues(CosDictGet(root, Key("Dests")))) Destination(value);
+    const CosObj open = CosDictGet(root, Key("OpenAction"));
+    if (CosObjGetType(open) == CosArray) Destination(open);
+    else Action(open, 0);
+    AdditionalActions(CosDictGet(root, Key("AA")));
+  }
+
+ private:
+  PDDoc doc_;
+  CosDoc cos_;
+  const DestinationVisit& visit_;
+  std::unordered_set<CosID> seen_;
+
+  // An indirect object is visited once per walk: a destination or action
+  // that several items share moves once.
+  bool FirstVisit(CosObj object) { return !CosObjIsIndirect(object) || seen_.insert(CosObjGetID(object)).second; }
+
+  void Annotation(CosObj annot) {
+    if (CosObjGetType(annot) != CosDict || !FirstVisit(annot)) return;
+    Destination(CosDictGet(annot, Key("Dest")));
+    Action(CosDictGet(annot, Key("A")), 0);
+    AdditionalActions(CosDictGet(annot, Key("AA")));
+  }
+
+  void AdditionalActions(CosObj aa) {
+    if (CosObjGetType(aa) != CosDict || !FirstVisit(aa)) return;
+    for (const CosObj action : DictValues(aa)) Action(action, 0);
+  }
+
+  // An action and the ones after it ("Next": one action or an array of them).
+  void Action(CosObj action, int depth) {
+    if (depth > kMaxDepth || CosObjGetType(action) != CosDict || !FirstVisit(action)) return;
+    if (CosNameValue(CosDictGet(action, Key("S"))) == Key("GoTo")) Destination(CosDictGet(action, Key("D")));
+    const CosObj next = CosDictGet(action, Key("Next"));
+    if (CosObjGetType(next) == CosArray) {
+      for (ASTArraySize i = 0; i < CosArrayLength(next); ++i) Action(CosArrayGet(next, i), depth + 1);
+    } else {
+      Action(next, depth + 1);
+    }
+  }
+
+  // The items of one outline level and, below each, its children.
+  void Outline(CosObj item, int depth = 0) {
+    for (; CosObjGetType(item) == CosDict && depth <= kMaxDepth && FirstVisit(item);
+         item = CosDictGet(item, Key("Next"))) {
+      Destination(CosDictGet(item, Key("Dest")));
+      Action(CosDictGet(item, Key("A")), 0);
+      Outline(CosDictGet(item, Key("First")), depth + 1);
+    }
+  }
+
+  void NameTree(CosObj node, int depth) {
+    if (depth > kMaxDepth || CosObjGetType(node) != CosDict || !FirstVisit(node)) return;
+    const CosObj names = CosDictGet(node, Key("Names"));
+    if (CosObjGetType(names) == CosArray)
+      for (ASTArraySize i = 1; i < CosArrayLength(names); i += 2) Destination(CosArrayGet(names, i));
+    const CosObj kids = CosDictGet(node, Key("Kids"));
+    if (CosObjGetType(kids) == CosArray)
+      for (ASTArraySize i = 0; i < CosArrayLength(kids); ++i) NameTree(CosArrayGet(kids, i), depth + 1);
+  }
+
+  // An explicit destination, or a dictionary holding one under "D" (as
+  // named destinations may be); names and strings are found in the stores.
+  void Destination(CosObj dest) {
+    if (CosObjGetType(dest) == CosDict) {
+      if (!FirstVisit(dest)) return;
+      dest = CosDictGet(dest, Key("D"));
+    }
+    if (CosObjGetType(dest) != CosArray || CosArrayLength(dest) < 2 || !FirstVisit(dest)) return;
+    const CosObj page = CosArrayGet(dest, 0);
+    if (CosObjGetType(page) != CosDict || !CosObjIsIndirect(page) || CosObjGetDoc(page) != cos_) return;
+    visit_(dest, page);
+  }
+};
+
+// The moves not yet walked, by document, while a batch is open.
+struct PendingMoves {
+  int depth = 0;  // open batches
+  std::vector<std::pair<PDDoc, DestinationMoves>> docs;
+};
+
+PendingMoves& Pending() {
+  static PendingMoves pending;
+  return pending;
+}
+
+// Walks the document's pending moves (taking them first, so that a walk that
+// fails is not tried again).
+void WalkPending(PDDoc doc) {
+  auto& docs = Pending().docs;
+  const auto it = std::find_if(docs.begin(), docs.end(), [doc](const auto& d) { return d.first == doc; });
+  if (it == docs.end()) return;
+  const DestinationMoves moves = std::move(it->second);
+  docs.erase(it);
+  TransformDestinationsToPages(doc, moves);
+}
+
+// A document saved or closed inside a batch gets its destinations first.
+void BeforeSaveOrClose(PDDoc doc, void*) {
+  try {
+    WalkPending(doc);
+  } catch (const HostException&) {
+    // Destinations the walk cannot read stay as they are; the save goes on.
+  }
+}
+
+void RegisterSaveAndClose() {
+  static const bool registered = [] {
+    const ASAtom owner = ASAtomFromString("VelmarFolidorPlus5");
+    AVAppRegisterNotification(PDDocWillSaveNSEL, owner, reinterpret_cast<void*>(&BeforeSaveOrClose), nullptr);
+    AVAppRegisterNotification(PDDocWillCloseNSEL, owner, reinterpret_cast<void*>(&BeforeSaveOrClose), nullptr);
+    return true;
+  }();
+  (void)registered;
+}
+
+// The coordinates a matrix makes of a point whose null parts are unknown:
+// each output is null when it depends on an unknown input.
+struct Maybe {
+  bool known;
+  double value;
+};
+
+Maybe MapX(const SZvDoubleMatrix& m, Maybe x, Maybe y) {
+  if ((m.a != 0 && !x.known) || (m.c != 0 && !y.known)) return {false, 0};
+  return {true, m.a * (x.known ? x.value : 0) + m.c * (y.known ? y.value : 0) + m.h};
+}
+
+Maybe MapY(const SZvDoubleMatrix& m, Maybe x, Maybe y) {
+  if ((m.b != 0 && !x.known) || (m.d != 0 && !y.known)) return {false, 0};
+  return {true, m.b * (x.known ? x.value : 0) + m.d * (y.known ? y.value : 0) + m.v};
+}
+
+Maybe Read(CosObj dest, ASTArraySize i) {
+  double v = 0;
+  return CosNumberValue(CosArrayGet(dest, i), &v) ? Maybe{true, v} : Maybe{false, 0};
+}
+
+void Put(CosObj dest, ASTArraySize i, Maybe v) {
+  const CosDoc doc = CosObjGetDoc(dest);
+  CosArrayPut(dest, i, v.known ? Real(doc, v.value) : CosNewNull());
+}
+
+}  // namespace
+
+void TransformDestination(CosObj dest, const SZvDoubleMatrix& m) {
+  if (CosObjGetType(dest) != CosArray || CosArrayLength(dest) < 2) return;
+  const CosObj kindObj = CosArrayGet(dest, 1);
+  if (CosObjGetType(kindObj) != CosName) return;
+  const ASAtom kind = CosNameValue(kindObj);
+  const ASTArraySize n = CosArrayLength(dest);
+  const CosDoc doc = CosObjGetDoc(dest);
+  const Maybe unknown{false, 0};
+  if (kind == Key("XYZ") && n >= 4) {
+    const Maybe x = Read(dest, 2), y = Read(dest, 3);
+    if (!x.known && !y.known) return;
+    const Maybe nx = MapX(m, x, y), ny = MapY(m, x, y);
+    Put(dest, 2, nx);
+    Put(dest, 3, ny);
+  } else if ((kind == Key("FitH") || kind == Key("FitBH") || kind == Key("FitV") || kind == Key("FitBV")) && n >= 3) {
+    // A level line (FitH: y = top) or an upright one (FitV: x = left); its
+    // point nearest the fixed point stands for it.
+    const bool level = kind == Key("FitH") || kind == Key("FitBH");
+    const bool bounds = kind == Key("FitBH") || kind == Key("FitBV");
+    const Maybe coordinate = Read(dest, 2);
+    double px = 0, py = 0;
+    FixedPoint(m, &px, &py);
+    const Maybe x = level ? Maybe{true, px} : coordinate;
+    const Maybe y = level ? coordinate : Maybe{true, py};
+    // The direction the line takes: a level line's is (a, b), an upright one's (c, d).
+    const double dx = level ? m.a : m.c, dy = level ? m.b : m.d;
+    const bool staysLevel = std::fabs(dx) >= std::fabs(dy);
+    const Maybe out = staysLevel ? MapY(m, x, y) : MapX(m, x, y);
+    const char* outKind = staysLevel ? (bounds ? "FitBH" : "FitH") : (bounds ? "FitBV" : "FitV");
+    CosArrayPut(dest, 1, CosNewName(doc, false, Key(outKind)));
+    Put(dest, 2, coordinate.known ? out : unknown);
+  } else if (kind == Key("FitR") && n >= 6) {
+    double v[4];
+    for (ASTArraySize i = 0; i < 4; ++i)
+      if (!CosNumberValue(CosArrayGet(dest, i + 2), &v[i])) return;
+    double xs[4] = {v[0], v[2], v[0], v[2]}, ys[4] = {v[1], v[1], v[3], v[3]};
+    for (int i = 0; i < 4; ++i) TransformDoublePointAsXYByMatrix(&xs[i], &ys[i], m);
+    const double out[4] = {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+                           *std::max_element(ys, ys + 4)};
+    for (ASTArraySize i = 0; i < 4; ++i) CosArrayPut(dest, i + 2, Real(doc, out[i]));
+  }
+}
+
+void ForEachDestination(PDDoc doc, const DestinationVisit& visit) { Walker(doc, visit).All(); }
+
+void TransformDestinationsToPages(PDDoc doc, const DestinationMoves& moves) {
+  if (moves.empty()) return;
+  ForEachDestination(doc, [&moves](CosObj dest, CosObj page) {
+    const auto found = moves.find(CosObjGetID(page));
+    if (found != moves.end()) TransformDestination(dest, found->second);
+  });
+}
+
+void DestinationsFollowPage(PDPage page, const SZvDoubleMatrix& matrix) {
+  if (IsIdentityDoubleMatrix(matrix)) return;
+  const CosObj dict = PDPageGetCosObj(page);
+  if (!CosObjIsIndirect(dict)) return;
+  PDDoc doc = PDPageGetDoc(page);
+  PendingMoves& pending = Pending();
+  if (pending.depth == 0) {
+    TransformDestinationsToPages(doc, {{CosObjGetID(dict), matrix}});
+    return;
+  }
+  auto it = std::find_if(pending.docs.begin(), pending.docs.end(), [doc](const auto& d) { return d.first == doc; });
+  if (it == pending.docs.end()) {
+    pending.docs.emplace_back(doc, DestinationMoves{});
+    it = pending.docs.end() - 1;
+  }
+  // The page may have moved before in this batch: first that, then this.
+  const auto [entry, added] = it->second.emplace(CosObjGetID(dict), matrix);
+  if (!added) entry->second = DoubleMatrixMultiply(entry->second, matrix);
+}
+
+DestinationMoveBatch::DestinationMoveBatch() {
+  RegisterSaveAndClose();
+  ++Pending().depth;
+}
+
+DestinationMoveBatch::~DestinationMoveBatch() {
+  if (!open_) return;
+  try {
+    Finish();
+  } catch (...) {
+    // Leaving by an error: the command's error is the one reported.
+    Pending().docs.clear();
+  }
+}
+
+void DestinationMoveBatch::Finish() {
+  if (!open_) return;
+  open_ = false;
+  PendingMoves& pending = Pending();
+  if (--pending.depth > 0) return;
+  while (!pending.docs.empty()) WalkPending(pending.docs.front().first);
+}
