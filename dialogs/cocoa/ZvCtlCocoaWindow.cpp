@@ -108,11 +108,14 @@ void SetOwner(QWidget* w, QWidget* owner) {
 
 std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList();
 
-// Keeps the windows a dialog owns above it. Some window managers lift a modal
-// dialog above its own transients when it is clicked or activated, and the
-// window opened from it (the page-size monitor over Fix page sizes) drops
-// behind it: after every press in an owning window and every activation of
-// it, the windows it owns are raised again, without taking the focus.
+// Keeps the windows a modal dialog owns above it. Some window managers lift a
+// modal dialog above its own transients when it is clicked or activated, and
+// the window opened from it (the page-size monitor over Fix page sizes) drops
+// behind it: after every press in a modal dialog and every activation of it,
+// the windows it owns are raised again, without taking the focus. Other
+// owners (the main window and its palettes) are left to the window manager,
+// which keeps their transients above them, so a click on the page costs
+// nothing here.
 class OwnedWindowsAbove : public QObject {
  public:
   static void Install() {
@@ -127,7 +130,8 @@ class OwnedWindowsAbove : public QObject {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::WindowActivate) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    QWindow* owner = widget ? widget->window()->windowHandle() : nullptr;
+    if (!widget || !widget->window()->isModal()) return false;
+    QWindow* owner = widget->window()->windowHandle();
     if (!owner) return false;
     for (const QPointer<ZvCtlCocoaWindow>& w : WindowList())
       if (w && w->isVisible() && w->windowHandle() && w->windowHandle()->transientParent() == owner) w->raise();

@@ -213,7 +213,10 @@ std::vector<std::string> PictureFaults(QWidget* window) {
 
 // The width a title bar needs for the whole title: window managers draw it
 // in a bold face of about the application's size, between the window's icon
-// and its buttons (about 120 pixels).
+// and its buttons (about 120 pixels). The plug-in's dialog layer sizes its
+// windows by the same estimate (its TitleBarWidth); the check measures by
+// itself, as the host cannot reach into the plug-in, and so also catches a
+// window the layer did not size.
 int TitleBarNeeds(const QString& title) {
   if (title.isEmpty()) return 0;
   QFont font = QApplication::font();
