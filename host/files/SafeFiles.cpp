@@ -185,6 +185,19 @@ void Blocking(int fd) {
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
 }
 
+// The descriptor when it is open on a regular file (O_NONBLOCK cleared),
+// else closed: -1 with the reason in *error.
+int KeepRegular(int fd, int* error) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = S_ISREG(st.st_mode) || st.st_mode == 0 ? errno : kSafeFileNotRegular;
+    ::close(fd);
+    return -1;
+  }
+  Blocking(fd);
+  return fd;
+}
+
 // Opens a regular file under the rule: without O_NONBLOCK, opening a FIFO
 // waits for a writer for ever; a device (a link to /dev/zero) would be read
 // without end. Both are refused before a byte is read.
@@ -194,14 +207,7 @@ int OpenRegular(const SSafeFolder* start, const std::string& path, ESafeFileRule
     if (*error == ENXIO) *error = kSafeFileNotRegular;
     return -1;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = S_ISREG(st.st_mode) || st.st_mode == 0 ? errno : kSafeFileNotRegular;
-    ::close(fd);
-    return -1;
-  }
-  Blocking(fd);
-  return fd;
+  return KeepRegular(fd, error);
 }
 
 // The rule of an open by its flags: one that may write or create holds
@@ -306,14 +312,7 @@ int OpenLock(const SSafeFolder* start, const std::string& path, int* error) {
     }
     return -1;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = kSafeFileNotRegular;
-    ::close(fd);
-    return -1;
-  }
-  Blocking(fd);
-  return fd;
+  return KeepRegular(fd, error);
 }
 
 int RenameBetween(const SSafeFolder* fromStart, const std::string& from, const SSafeFolder* toStart,

@@ -228,8 +228,8 @@ int SafeFileRenameAt(const SSafeFolder& fromFolder, const std::string& from, con
 // Gives the file a second name (a hard link; never replaces, EEXIST).
 int SafeFileLinkAt(const SSafeFolder& fromFolder, const std::string& from, const SSafeFolder& toFolder,
                    const std::string& to);
-// Removes a file (a link itself, never what it names), its folder walked
-// under the link rule. 0 or the reason.
+// Removes a file (a link itself, never what it names) or an empty folder,
+// as remove(3) does, its folder walked under the link rule. 0 or the reason.
 int SafeFileRemove(const std::string& path);
 int SafeFileRemoveAt(const SSafeFolder& folder, const std::string& name);
 // Removes a folder with everything in it, never through a link (a link in

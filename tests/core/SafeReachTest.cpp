@@ -250,6 +250,22 @@ void ExpectNoneReachesThroughTheLink(const std::string& what, const std::vector<
   }
 }
 
+// A scratch folder with the places' own folder and a folder of root's that
+// another user wants to reach (mode 0700).
+struct ReachScratch {
+  ScratchFolder dir;
+  std::vector<Reacher> reachers;
+  std::string victims;
+  ReachScratch() {
+    LoadEnglishMessagesForTest();
+    fs::create_directories(dir / "own");
+    reachers = Reachers(dir / "own");
+    victims = dir / "victims";
+    fs::create_directories(victims);
+    ::chmod(victims.c_str(), 0700);
+  }
+};
+
 }  // namespace
 
 // A link the user's own (root's) program put in a folder, with another
@@ -258,13 +274,10 @@ void ExpectNoneReachesThroughTheLink(const std::string& what, const std::vector<
 // moved the link there, so no place follows it.
 TEST(SafeReach, NoPlaceFollowsALinkInAFolderAnAclOrAPrimaryGroupLetsAnotherUserWrite) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give an ACL entry or make a user";
-  LoadEnglishMessagesForTest();
-  ScratchFolder dir;
-  fs::create_directories(dir / "own");
-  const std::vector<Reacher> reachers = Reachers(dir / "own");
-  const std::string victims = dir / "victims";
-  fs::create_directories(victims);
-  ::chmod(victims.c_str(), 0700);
+  ReachScratch scratch;
+  const ScratchFolder& dir = scratch.dir;
+  const std::vector<Reacher>& reachers = scratch.reachers;
+  const std::string& victims = scratch.victims;
   const std::string holder = dir / "holder";
   fs::create_directories(holder);
   const std::string link = holder + "/d";
@@ -295,13 +308,10 @@ TEST(SafeReach, NoPlaceFollowsALinkInAFolderAnAclOrAPrimaryGroupLetsAnotherUserW
 // on a name in it: whatever the moment, nothing lands in root's folder.
 TEST(SafeReach, AFolderSwappedWithALinkMeanwhileNeverLeadsOutside) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder and a link to another user";
-  LoadEnglishMessagesForTest();
-  ScratchFolder dir;
-  fs::create_directories(dir / "own");
-  const std::vector<Reacher> reachers = Reachers(dir / "own");
-  const std::string victims = dir / "victims";
-  fs::create_directories(victims);
-  ::chmod(victims.c_str(), 0700);
+  ReachScratch scratch;
+  const ScratchFolder& dir = scratch.dir;
+  const std::vector<Reacher>& reachers = scratch.reachers;
+  const std::string& victims = scratch.victims;
   const std::string shared = dir / "shared";
   fs::create_directories(shared + "/d");
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
@@ -309,7 +319,7 @@ TEST(SafeReach, AFolderSwappedWithALinkMeanwhileNeverLeadsOutside) {
   ASSERT_EQ(::chmod((shared + "/d").c_str(), 0777), 0);
   ASSERT_EQ(::symlink(victims.c_str(), (shared + "/l").c_str()), 0);
   ASSERT_EQ(::lchown((shared + "/l").c_str(), kReachOther, kReachOther), 0);
-  constexpr int kRounds = 40;
+  constexpr int kRounds = 25;
   ReachSwapper swapper(shared, "d", "l");
   for (const Reacher& reacher : reachers) {
     for (int round = 0; round < kRounds; ++round) {

@@ -36,6 +36,7 @@
 #include "host/files/SafeFiles.h"
 #include "tests/core/EnglishMessages.h"
 #include "tests/core/FullDiskCalls.h"
+#include "tests/support/DeepFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -228,25 +229,10 @@ TEST(SafeWrite, LinksAreWrittenThroughAndBadPathsNameTheirCause) {
 // beside it longer than that) or far beyond it is written and read again.
 TEST(SafeWrite, DeepFoldersAreWrittenWhateverTheWholePathsLength) {
   ScratchFolder dir;
-  std::string folder = dir.path();
-  int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  auto down = [&](const std::string& part) {
-    ASSERT_EQ(::mkdirat(fd, part.c_str(), 0700), 0);
-    const int inner = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ::close(fd);
-    ASSERT_GE(inner, 0);
-    fd = inner;
-    folder += "/" + part;
-  };
-  while (folder.size() + 101 < 3970) down(std::string(100, 'd'));
-  down(std::string(4069 - folder.size(), 'e'));
-  // The file's path of 4,076 bytes; the temporary's beside it over 4,096.
-  std::vector<std::string> paths = {folder + "/f.xml"};
-  while (folder.size() < 6000) down(std::string(100, 'g'));
-  ::close(fd);
-  paths.push_back(folder + "/far.xml");
+  const std::vector<std::string> paths = MakeDeepFolders(dir.path(), "f.xml");
+  ASSERT_EQ(paths.size(), 2u);
   ASSERT_EQ(paths.front().size(), 4076u);
+  ASSERT_GT(paths.back().size(), 6000u);
   for (const std::string& path : paths) {
     const SZvFileName name{path};
     char error[1024] = "";

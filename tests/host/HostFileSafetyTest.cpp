@@ -21,6 +21,7 @@
 
 #include "PdfFixtures.h"
 #include "host/HostDocument.h"
+#include "tests/support/DeepFolders.h"
 
 using namespace pdftest;
 
@@ -352,22 +353,8 @@ TEST(HostSaveFaults, LinkLoopsPlantedLinksLongNamesAndUnknownEncryptionAreNamed)
   // temporary name beside it over 4,096) and one far beyond are saved and
   // opened again.
   {
-    std::string folder = dir;
-    int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    auto down = [&](const std::string& part) {
-      ASSERT_EQ(mkdirat(fd, part.c_str(), 0700), 0);
-      const int inner = openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      close(fd);
-      fd = inner;
-      folder += "/" + part;
-    };
-    while (folder.size() + 101 < 3970) down(std::string(100, 'd'));
-    down(std::string(4069 - folder.size(), 'e'));
-    std::vector<std::string> paths = {folder + "/f.pdf"};
-    while (folder.size() < 6000) down(std::string(100, 'g'));
-    close(fd);
-    paths.push_back(folder + "/far.pdf");
+    const std::vector<std::string> paths = MakeDeepFolders(dir, "f.pdf");
+    ASSERT_EQ(paths.size(), 2u);
     ASSERT_EQ(paths.front().size(), 4076u);
     for (const std::string& path : paths) {
       const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), path); });
