@@ -58,6 +58,10 @@
 #      files changed against the merge base with main, using build-asan's
 #      compile commands; that takes several seconds a file, so it is not part
 #      of the test command.
+#  20. The bundle's folder (gPluginBundle) is named only where it is set and
+#      by the files that make paths of it for the one reader of bundle files
+#      (core/platform/ZvBundle): every file of a bundle is read there, under
+#      the rule of its code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -265,6 +269,15 @@ flag "$closing" "these lines make a dialog's closing button without anchoring it
 cutpaths=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/files|tests)/' |
            lines 'ZvFileNameGetUtf8Name\(|PathConv_AS(PathName|File)_To_Utf8PathName\(')
 flag "$cutpaths" "these lines take a path into a fixed buffer, which cuts a longer one; take name->path, or PathConv_ASPathName_To_Utf8Path / PathConv_ASFile_To_Utf8Path (core/files/ZvPathConv.h):"
+
+# 20. Every file of a bundle (its resources, Info.plist, the manuals and
+#    settings beside it) is read through core/platform/ZvBundle.h, which holds
+#    it to the rule of the bundle's code: only the files that set the bundle's
+#    folder or make paths of it for that reader name gPluginBundle.
+bundled='^(core/platform/ZvBundle\.(cpp|h)|core/persist/ZvCabPersist\.cpp|core/files/ZvPathText\.cpp|core/privileged/ZvPriv\.cpp|plugin/PlugInEntry\.cpp|installer/InstallerMain\.cpp|shell/PlugInMain\.h)$'
+hits=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' | grep -vE "$bundled" |
+       lines '\bgPluginBundle\b' | grep -vE ':[0-9]+:\s*//' || true)
+flag "$hits" "these lines make a path of the bundle's folder; read bundle files through core/platform/ZvBundle.h (ZvBundleReadResource, ZvBundleReadFile, ZvBundleOpenFile), which holds them to the rule of the bundle's code:"
 
 # 19. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
