@@ -361,6 +361,8 @@ void NotifyDidSave(PDDoc doc, ASErrorCode err);
 // Test controls read by the page operations (set through HostControl.h).
 // The error to raise before page number k of an insertion or deletion, or 0.
 ASErrorCode PageFailureBefore(bool insertion, ASInt32 pagesDone);
+// The error to raise instead of the move of a page about to be made, or 0.
+ASErrorCode PageMoveFailureNow();
 // The page number to report for a page whose true number is n.
 ASInt32 ReportedPageNumber(ASInt32 n);
 

@@ -44,7 +44,8 @@ struct PageFailure {
   ASInt32 after = 0;
   ASErrorCode error = 0;
 };
-PageFailure gInsertFailure, gDeleteFailure;
+PageFailure gInsertFailure, gDeleteFailure, gMoveFailure;
+ASInt32 gMovesDone = 0;  // moves since the move failure was set
 
 int gMisreportTimes = 0;
 int gMisreportOffset = 0;
@@ -129,9 +130,12 @@ void NotifyDidSave(PDDoc doc, ASErrorCode err) { Raise<PDDocDidSaveProc>(PDDocDi
 // ---- test controls ----
 
 void HostFailPageOperationAfter(PageOperation op, int k, ASErrorCode error) {
-  PageFailure& f = op == PageOperation::Insert ? gInsertFailure : gDeleteFailure;
+  PageFailure& f = op == PageOperation::Insert   ? gInsertFailure
+                   : op == PageOperation::Delete ? gDeleteFailure
+                                                 : gMoveFailure;
   f.after = k < 0 ? 0 : k;
   f.error = error;
+  if (op == PageOperation::Move) gMovesDone = 0;
 }
 
 ASErrorCode PageFailureBefore(bool insertion, ASInt32 pagesDone) {
@@ -139,6 +143,14 @@ ASErrorCode PageFailureBefore(bool insertion, ASInt32 pagesDone) {
   if (f.error == 0 || pagesDone < f.after) return 0;
   const ASErrorCode error = f.error;
   f.error = 0;  // fires once
+  return error;
+}
+
+ASErrorCode PageMoveFailureNow() {
+  if (gMoveFailure.error == 0) return 0;
+  if (gMovesDone++ < gMoveFailure.after) return 0;
+  const ASErrorCode error = gMoveFailure.error;
+  gMoveFailure.error = 0;  // fires once
   return error;
 }
 
