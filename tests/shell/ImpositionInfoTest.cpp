@@ -133,6 +133,8 @@ TEST(ImpositionInfoEntries, RowTextsAndDescriptions) {
        {"From the file: /home/ada/docs/report.pdf", "Page 3, imposed " + unknownTime}},
       {"the Unicode name wins", "/x/old.pdf", "/x/\xC3\x9C" "ber.pdf", 0, "Mac", "Page 1 of \xC3\x9C" "ber.pdf",
        {"\xC3\x9C" "ber.pdf", "Computer: Mac"}},
+      {"a character beyond U+FFFF", "/x/src?.pdf", "/x/src\xF0\x9F\x98\x80.pdf", 1, nullptr,
+       "Page 2 of src\xF0\x9F\x98\x80.pdf", {"src\xF0\x9F\x98\x80.pdf"}},
       {"the anonymous-file text", anon.c_str(), nullptr, 4, nullptr, "Page 5 of " + anon,
        {"From the file: " + anon}},
       {"no stamp", nullptr, nullptr, 0, nullptr, shortMissing, {missing}},
