@@ -255,9 +255,7 @@ void AppendLiteral(std::string* out, const std::string& bytes) {
 }
 
 double WidthOf(ASInt32 font, double size, const std::string& bytes) {
-  return BaseFontStringWidth(font, FloatToFixed(size), bytes.data(), static_cast<long>(bytes.size()),
-                             1) /
-         65536.0;
+  return BaseFontStringWidth(font, FloatToFixed(size), bytes.data(), static_cast<long>(bytes.size()), 1) / 65536.0;
 }
 
 // A value's paragraphs: the text between its line breaks (CR, LF or CR LF);
