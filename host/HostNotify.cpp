@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "HostControl.h"
@@ -73,12 +75,35 @@ void ForEachListener(NSelector nsel, const std::function<void(void*, void*)>& f)
   for (const Registration& r : Listeners(nsel)) {
     try {
       f(r.proc, r.clientData);
-    } catch (const HostException& e) {
-      std::fprintf(stderr, "pdfhost: notification %d: a procedure raised error 0x%08x\n", static_cast<int>(nsel),
-                   static_cast<unsigned>(e.code()));
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "pdfhost: notification %d: a procedure failed: %s\n", static_cast<int>(nsel), e.what());
+    } catch (...) {
+      HostReportProcedureFailure("a procedure of notification " + std::to_string(static_cast<int>(nsel)));
     }
+  }
+}
+
+void HostReportProcedureFailure(const std::string& what) {
+  try {
+    std::string text;
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const HostException& e) {
+      char buffer[512] = "";
+      ASGetErrorString(e.code(), buffer, sizeof buffer);
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(e.code()));
+      text = buffer[0] != '\0' ? std::string(buffer) + " (" + code + ")" : std::string("error ") + code;
+    } catch (const std::exception& e) {
+      text = e.what();
+    } catch (...) {
+      text = "an error of no known kind";
+    }
+    std::fprintf(stderr, "pdfhost: %s raised: %s\n", what.c_str(), text.c_str());
+  } catch (const std::bad_alloc&) {
+    throw;  // the program's own end for running out of memory
+  } catch (...) {
+    // Nothing more can be said.
   }
 }
 
