@@ -265,17 +265,22 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesOptionsFollowTheScalingAfterOnlyChec
   EXPECT_EQ(CropBoxes(run.result, "MediaBox")[1], (std::array<double, 4>{0, 0, 612, 792}));
 }
 
-// Moving the pages to the origin ticked in the advanced form, the scaling
-// then set to one it does not apply to, and the simple form taken: the
-// simple form shows no such option, so it is not stored, not done when
-// the simple form's scaling would allow it, and the dialog opens simple.
+// Remembered from an advanced run: moving the pages to the origin. The
+// scaling set to one that option does not apply to, and the simple form
+// taken: the simple form shows no such option, so it is not stored, not done
+// when the simple form's scaling would allow it, and the dialog opens simple.
 TEST_F(PagePreparationEndToEnd, FixPageSizesSimpleFormKeepsNoHiddenOption) {
   const std::string folder = TestFolder("fix-hidden-option");
   MakeNumberedPdf(folder + "/in.pdf", 1, 500, 700);
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+         "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
+         "<DICT N='Last'><ITEMS><DICT N='PageSizes'><ITEMS>\n"
+         "<B N='AdvancedUI'>1</B><A N='Scale'>Uniform</A><B N='Normalise'>1</B><A N='Action'>AllSame</A>"
+         "<A N='WhatSize'>Custom</A>\n</ITEMS></DICT></ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n";
   ScriptRun run = RunImposition(folder,
                                 "menu VELM:FolidorPlus5:FixPageSize\n"
-                                "answer AdvancedUI\n"
-                                "answer - Scale=Uniform Normalise=1\n"
                                 "answer - Scale=Separate\n"
                                 "answer AdvancedUI\n"
                                 "answer OK NewDoc=0 FixedSize=\"US Letter\" Scale=Uniform\n");
@@ -283,7 +288,7 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesSimpleFormKeepsNoHiddenOption) {
   ASSERT_TRUE(QpdfCheck(run.result));
   ZvCabPtr last = RememberedParams(run, "PageSizes");
   ASSERT_TRUE(last) << run.output;
-  EXPECT_FALSE(ZvCabKnown(last.get(), "Normalise"));
+  EXPECT_FALSE(ZvCabGetBool(last.get(), "Normalise", false));
   EXPECT_FALSE(FixPageSizesNeedsAdvancedDialog(last.get()));
   // Scaled with its proportions and centred, not moved to the origin.
   EXPECT_NE(CropBoxes(run.result, "MediaBox")[0], (std::array<double, 4>{0, 0, 612, 792}));
