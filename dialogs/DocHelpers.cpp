@@ -30,7 +30,8 @@ struct SAVDocCacheEntry {
 
 namespace {
 SAVDocCacheList* gFirstList = nullptr;
-bool gClosingRegistered = false;
+// The host whose document-closing notice is registered (null: none yet).
+ZvCtlHost* gClosingRegisteredWith = nullptr;
 
 SAVDocCacheEntry* FindEntry(SAVDocCacheList* list, AVDoc doc) {
   for (SAVDocCacheEntry* e = list->first; e; e = e->next)
@@ -47,11 +48,14 @@ void Unlink(SAVDocCacheList* list, SAVDocCacheEntry* e) {
 
 void ClosedProc(AVDoc doc, void* clientData) { AVDocClosed(doc, clientData); }
 
-// The host's "a document is closing", registered once for every user.
+// The host's "a document is closing", registered once for every user, with
+// the host installed now: one installed later (the plug-in's, after the
+// framework's neutral one) is registered with as well.
 void RegisterClosingOnce() {
-  if (gClosingRegistered) return;
-  gClosingRegistered = true;
-  ZvCtlGetHost().RegisterDocClosing(ClosedProc, nullptr);
+  ZvCtlHost& host = ZvCtlGetHost();
+  if (gClosingRegisteredWith == &host) return;
+  gClosingRegisteredWith = &host;
+  host.RegisterDocClosing(ClosedProc, nullptr);
 }
 
 // A palette's document, kept in its dialog record (freed with it).

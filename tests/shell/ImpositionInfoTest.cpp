@@ -440,6 +440,24 @@ TEST_F(ImpositionInfo, DeleteAnsweredYesRemovesTheCellAnsweredNoChangesNothing) 
   EXPECT_EQ(numbers, (std::map<std::string, int>{{"1", 1}, {"3", 1}, {"4", 1}}));
 }
 
+// The dialog lists the sheet of its own document: when that document closes,
+// the list empties and Delete and Extract are disabled, nothing left in
+// them to act on another document.
+TEST_F(ImpositionInfo, TheListForgetsItsDocumentWhenItCloses) {
+  InstallShellCtlHost();
+  AVDoc doc = OpenSheet();
+  EnableImpositionInfoTool();
+  ASSERT_TRUE(Click(doc, kCell[1]));
+  EXPECT_EQ(Rows(), 4);
+  SZvCtlData* data = ZvCtlDataForDialog(ImpositionInfoDialogWindow());
+  EXPECT_TRUE(FindWidget<QPushButton>(data, kDeleteId)->isEnabled());
+  ASSERT_TRUE(AVDocClose(doc, true));
+  ASSERT_TRUE(ImpositionInfoDialogExists());
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_FALSE(FindWidget<QPushButton>(data, kDeleteId)->isEnabled());
+  EXPECT_FALSE(FindWidget<QPushButton>(data, kDeleteId - 1)->isEnabled());  // Extract
+}
+
 TEST_F(ImpositionInfo, ExtractAllToANewDocumentAndAppendedToAnOpenOne) {
   AVDoc doc = OpenSheet();
   EnableImpositionInfoTool();
