@@ -264,6 +264,35 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesOptionsFollowTheScalingAfterOnlyChec
   EXPECT_EQ(CropBoxes(run.result, "MediaBox")[1], (std::array<double, 4>{0, 0, 612, 792}));
 }
 
+// Fix page sizes by a factor, headless: at 2000 % a Letter page becomes
+// [0 0 12240 15840] (past the page-size range, at the origin); at 5000 % a
+// side would pass 32767 points: refused naming the page and the size, the
+// script fails (exit 1) and nothing is saved.
+TEST_F(PagePreparationEndToEnd, FixPageSizesByAFactorStaysAtTheOriginOrIsRefused) {
+  struct Case {
+    const char* percent;
+    int status;
+  } const cases[] = {{"2000", 0}, {"5000", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    const std::string folder = TestFolder(std::string("fix-factor-") + c.percent);
+    MakeNumberedPdf(folder + "/in.pdf", 1, 612, 792);
+    ScriptRun run = RunImposition(folder, std::string("answer OK NewDoc=0 WhatSize=ScaleFactor ScaleFactor=") +
+                                              c.percent + "\nmenu VELM:FolidorPlus5:FixPageSize\n");
+    ASSERT_EQ(run.status, c.status) << run.output;
+    if (c.status != 0) {
+      EXPECT_NE(run.output.find("Page 1 measures 612 x 792 points, so resized it would measure 30600 x 39600 points"),
+                std::string::npos)
+          << run.output;
+      EXPECT_FALSE(std::filesystem::exists(run.result));
+      continue;
+    }
+    ASSERT_TRUE(QpdfCheck(run.result));
+    EXPECT_EQ(CropBoxes(run.result)[0], (std::array<double, 4>{0, 0, 12240, 15840}));
+    EXPECT_EQ(CropBoxes(run.result, "MediaBox")[0], (std::array<double, 4>{0, 0, 12240, 15840}));
+  }
+}
+
 TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
   const std::string folder = TestFolder("tools-duplicate");
   MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
