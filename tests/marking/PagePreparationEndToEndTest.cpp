@@ -307,6 +307,40 @@ TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
   ExpectPicture(folder + "/tools-duplicate.png");
 }
 
+// Page tools, headless, on pdfTeX's two pages whose stamps share one
+// appearance: page 1 duplicated (the copy shares the appearance too), then
+// turned by 30 degrees. The copy and page 2 render as they did, pixel for
+// pixel; only page 1's stamp turned.
+TEST_F(PagePreparationEndToEnd, TurningAPageLeavesItsCopyAndTheStampsItSharesAsTheyWere) {
+  const std::string folder = TestFolder("tools-shared-stamps");
+  std::filesystem::copy_file(std::string(ZV_SOURCE_DIR) + "/tests/fixtures/pdftex/stamps.pdf", folder + "/in.pdf");
+  const std::string page1 = "Source:Range:RangeType=SubDoc Source:Range:From=1 Source:Range:To=1";
+  ScriptRun run = RunImposition(folder, "answer OK Copies=2 Collate=0 " + page1 +
+                                            "\nmenu VELM:FolidorPlus5:ImpDoc\nwait\n"
+                                            "answer Rotate\nanswer OK Rotate=Other RotateDegrees=30 " +
+                                            page1 + "\nmenu VELM:FolidorPlus5:ImpDoc\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  const std::string in = folder + "/in.pdf";
+  struct Pair {
+    int before, after;  // the page of in.pdf, the page of the result
+    bool same;
+  } const pairs[] = {{1, 2, true}, {2, 3, true}, {1, 1, false}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.after);
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    const std::string before = RenderPixels(in, p.before, 72, &w1, &h1);
+    const std::string after = RenderPixels(run.result, p.after, 72, &w2, &h2);
+    if (p.same) {
+      ASSERT_EQ(w1, w2);
+      ASSERT_EQ(h1, h2);
+      EXPECT_EQ(PixelDifference(before, after, 0), 0.0);
+    } else {
+      EXPECT_TRUE(w1 != w2 || PixelDifference(before, after, 0) > 0) << "page 1 turned";
+    }
+  }
+}
+
 // Settings whose remembered page-tools parameters are the items given (the
 // dialog opens on the tab of the stored "Action").
 void RememberPageTools(const std::string& folder, const std::string& items) {
