@@ -123,8 +123,13 @@ class Mover {
         WidgetRotation(owned);
       }
     }
-    const OwnedObj popup = own_.Own(owned, Key("Popup"));
-    if (popup.type() == CosDict) Annotation(popup);
+    // The pop-up an annotation names moves with it. Only a pop-up is
+    // followed, and a pop-up names none, so a damaged chain of annotations
+    // naming one another is not walked deeper than that.
+    const auto isPopup = [](CosObj a) { return CosNameValue(CosDictGet(a, Key("Subtype"))) == Key("Popup"); };
+    const CosObj named = CosDictGet(annot, Key("Popup"));
+    if (isPopup(annot) || CosObjGetType(named) != CosDict || !isPopup(named)) return;
+    Annotation(own_.Own(owned, Key("Popup")));
   }
 
   // "RD": the distances from the rectangle in to the drawn figure, which
