@@ -88,7 +88,7 @@ void ForgetClosingDocumentInPalettes(AVDoc doc) {
       },
       &found);
   for (const auto& [window, closed] : found.told)
-    if (DialogTraceWindowIsLive(window)) closed(window);
+    if (DialogTraceWindowIsLive(window)) closed(window, doc);
 }
 }  // namespace
 

@@ -42,8 +42,9 @@ void AVDocClosed(AVDoc doc, void* clientData = nullptr);
 // taking whatever document is in front when it acts. The binding lives in
 // the palette's dialog record and goes with its window. When the document
 // closes, the binding is cleared first and then the palette's procedure is
-// called, so that the palette disables what would act on the document.
-using PaletteDocumentClosedProc = void (*)(SMacDialogInfo* palette);
+// called with the closing document (still open then), so that the palette
+// lets go of what it holds there and disables what would act on it.
+using PaletteDocumentClosedProc = void (*)(SMacDialogInfo* palette, AVDoc closing);
 // Binds the open palette to the document (null: to none), with the procedure
 // to call when that document closes; nothing for a window that is not open.
 void PaletteSetDocument(SMacDialogInfo* palette, AVDoc doc, PaletteDocumentClosedProc closed);

@@ -87,7 +87,12 @@ void MaskDialogSetStatus(SMacDialogInfo* window);
 // one it taped last (for Undo), never on whatever document is in front: it
 // keeps that document (PaletteSetDocument), which the framework forgets when
 // it closes.
-void PaletteDocumentClosed(SMacDialogInfo* window) { MaskDialogSetStatus(window); }
+void PaletteDocumentClosed(SMacDialogInfo* window, AVDoc closing) {
+  // The areas drawn there go with it, whichever hears of the close first
+  // (the tool drops them too).
+  if (PendingMasksDocument() == closing) RemoveAllPendingMasks();
+  MaskDialogSetStatus(window);
+}
 
 void KeepDocument(SMacDialogInfo* window, AVDoc doc) { PaletteSetDocument(window, doc, PaletteDocumentClosed); }
 

@@ -354,7 +354,7 @@ void ImpositionInfoDialogToolChange(bool active) {
 namespace {
 
 // The listed sheet's document closed: its list and buttons act on nothing.
-void ListedDocumentClosed(SMacDialogInfo* window) {
+void ListedDocumentClosed(SMacDialogInfo* window, AVDoc) {
   SInfoDialogState& s = State();
   if (window != s.window) return;
   s.lastListedPageView = nullptr;
