@@ -21,10 +21,11 @@
 #   7. No walk or count over the numbered keys of a list is bounded by its
 #      highest key outside core/cabinet: walk and count the keys that exist
 #      with ZvCabArrayKeys and ZvCabArrayCount (core/cabinet/ZvCabStoredInput.h).
-#   8. No product source writes, makes, links, renames or copies a file by a
-#      raw call: every such path goes through host/files/SafeFiles.h, the one
-#      place that asks whether another user could have put a link or folder
-#      on the way.
+#   8. No product source writes, makes, links, renames, removes, copies or
+#      changes the mode of a file by a raw call: every such path goes through
+#      host/files/SafeFiles.h, whose walk of held folders is the one place that
+#      asks whether another user could have put a link or folder on the way;
+#      its walk (host/files/SafeFileWalk.h) is included by host/files only.
 #   9. No C++ file but host/folders/HostFolders.cpp names a system data folder
 #      ("/usr/local/share", "/usr/share"): HostSystemDataFolder is the one rule.
 #      No C++ file closes only the modal dialog in front (activeModalWidget()
@@ -154,20 +155,23 @@ bounds=$(echo "$code" | lines 'ZvCabArray(Max|Min)Key\(|ZvCabHighestNumericKey\(
          echo "$code" | lines '(for|while) \(.*ZvCabArrayLastKey\(|ZvCabArrayLastKey\([^;]*\) *\+ *1|[<>]=? *ZvCabArrayLastKey\(')
 flag "$bounds" "these lines bound a walk or a count by the highest key of a list; walk the keys that exist with ZvCabArrayKeys, count them with ZvCabArrayCount, append at ZvCabArrayAppendIndex (core/cabinet/ZvCabStoredInput.h):"
 
-# 8. Files are written, folders made, and files linked, renamed or copied
-#    only through the safe file module (host/files/SafeFiles.h: SafeFileBegin
-#    and the safe writer, SafeFileOpenRegular, SafeFileMakeFolder,
-#    SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename; a picture through
-#    ScriptWritePng), which refuses a link or folder another user could have
-#    put on the path. Not checked:
-#    tests, build-time tools, and the privileged file helper (its own walk
-#    opens every part with O_NOFOLLOW). The settings store links and renames
-#    its own files inside the folder its lock's walk has checked.
+# 8. Files are written, folders made, and files linked, renamed, removed,
+#    copied or given a mode only through the safe file module
+#    (host/files/SafeFiles.h: SafeFileBegin and the safe writer,
+#    SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular,
+#    SafeFileOpenLock, SafeFileRename, SafeFileRemove and their At forms on a
+#    held folder; a picture through ScriptWritePng), whose walk holds every
+#    folder open while it is checked and used. Its walk and rules
+#    (host/files/SafeFileWalk.h) are the module's own: no other folder
+#    includes them. Not checked: tests, build-time tools, and the privileged
+#    file helper (its own walk opens every part with O_NOFOLLOW).
 product=$(echo "$files" | grep -E '\.(cpp|h)$' |
-          grep -vE '^(tests/|[^/]+/tools/|[^/]+/[^/]+/tools/|host/files/SafeFiles\.cpp$|core/persist/ZvCabPersist\.cpp$)' || true)
-raw='(^|[^A-Za-z0-9_.>])(::|std::)?(open|openat|creat)\(.*O_(CREAT|WRONLY|RDWR|TRUNC|APPEND)|std::(ofstream|fstream)|fopen\([^;]*"[^"]*[wa+]|(^|[^A-Za-z0-9_.>])(::|std::)?(rename|renameat2?|link|linkat|symlink|symlinkat|mkdir|mkdirat|creat)\(|(fs|filesystem)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_symlink|rename)\(|QSaveFile|QFile::(copy|rename|link)|\.mkpath\(|\.mkdir\(|\.save\(QString'
+          grep -vE '^(tests/|[^/]+/tools/|[^/]+/[^/]+/tools/|host/files/)' || true)
+raw='(^|[^A-Za-z0-9_.>])(::|std::)?(open|openat|creat)\(.*O_(CREAT|WRONLY|RDWR|TRUNC|APPEND)|std::(ofstream|fstream)|fopen\([^;]*"[^"]*[wa+]|(^|[^A-Za-z0-9_.>])(::|std::)?(rename|renameat2?|link|linkat|symlink|symlinkat|mkdir|mkdirat|creat|unlink|unlinkat|rmdir|mkstemp|mkostemp|chmod|chown|lchown|truncate)\(|std::remove\([^,]*\)[ ;)]|(fs|filesystem)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_symlink|rename|remove|remove_all|permissions|resize_file)\(|QSaveFile|QFile::(copy|rename|link|remove)|\.mkpath\(|\.mkdir\(|\.save\(QString'
 hits=$(echo "$product" | lines "$raw" | grep -vE ':[0-9]+:\s*//' || true)
-flag "$hits" "these lines write, make, link, rename or copy a file by a raw call; use host/files/SafeFiles.h (SafeFileBegin, SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename) so that links and folders another user could have put there are refused:"
+flag "$hits" "these lines write, make, link, rename, remove or copy a file, or change its mode, by a raw call; use host/files/SafeFiles.h (SafeFileBegin, SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename, SafeFileRemove, or their At forms on a folder a walk holds) so that links and folders another user could have put there, or swapped in meanwhile, are never used:"
+hits=$(echo "$product" | lines '#include "host/files/SafeFileWalk\.h"')
+flag "$hits" "these lines include the safe file module's own walk; reach files through host/files/SafeFiles.h:"
 
 # 9. One rule for the data folder of all users, and one way to end a failed
 #    script's dialogs. The folder pdfhost reads for all users (and the only
