@@ -54,14 +54,19 @@
 #      so that its row ends the window, unless its line says why not.
 #  18. No path is taken into a fixed buffer outside core/files (a longer one
 #      would be cut): the path conversions give the whole path as a string.
+#  20. No number is turned into 16.16 fixed point by a bare cast of its
+#      product with 65536 (a value beyond 32767 points, or NaN, wraps or is
+#      undefined): FloatToFixed (pdf/Matrices.h) clamps to the range and takes
+#      NaN as 0; a cast of a value clamped on its line (std::min, std::clamp)
+#      is fine.
+#  21. The bundle's folder (gPluginBundle) is named only where it is set and
+#      by the files that make paths of it for the one reader of bundle files
+#      (core/platform/ZvBundle): every file of a bundle is read there, under
+#      the rule of its code.
 #  19. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
 #      files changed against the merge base with main, using build-asan's
 #      compile commands; that takes several seconds a file, so it is not part
 #      of the test command.
-#  20. The bundle's folder (gPluginBundle) is named only where it is set and
-#      by the files that make paths of it for the one reader of bundle files
-#      (core/platform/ZvBundle): every file of a bundle is read there, under
-#      the rule of its code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -270,7 +275,16 @@ cutpaths=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/files|tests)/
            lines 'ZvFileNameGetUtf8Name\(|PathConv_AS(PathName|File)_To_Utf8PathName\(')
 flag "$cutpaths" "these lines take a path into a fixed buffer, which cuts a longer one; take name->path, or PathConv_ASPathName_To_Utf8Path / PathConv_ASFile_To_Utf8Path (core/files/ZvPathConv.h):"
 
-# 20. Every file of a bundle (its resources, Info.plist, the manuals and
+# 20. Numbers go to 16.16 through FloatToFixed (pdf/Matrices.h), which clamps
+#    to the range and takes NaN as 0: a bare cast of a product with 65536
+#    wraps a value beyond 32767 points, and the cast of a value out of range is
+#    undefined. A value clamped on its own line (std::min, std::clamp) may be
+#    cast.
+fixed=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(pdf/Matrices\.cpp|tests/)' |
+        lines 'static_cast<ASFixed>\([^;]*65536' | grep -vE 'std::(min|clamp)\(' || true)
+flag "$fixed" "these lines turn a number into 16.16 fixed point by a bare cast; use FloatToFixed (pdf/Matrices.h), which clamps to the range and takes NaN as 0:"
+
+# 21. Every file of a bundle (its resources, Info.plist, the manuals and
 #    settings beside it) is read through core/platform/ZvBundle.h, which holds
 #    it to the rule of the bundle's code: only the files that set the bundle's
 #    folder or make paths of it for that reader name gPluginBundle.

@@ -274,6 +274,10 @@ int OpenWalked(const SSafeFolder* start, const std::string& path, ESafeFileRule 
       *error = reason;
       return -1;
     }
+    if (end.item.valid() && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+      *error = EEXIST;  // whatever is there, a link too, as open(2) says it
+      return -1;
+    }
     if (end.item.valid() && S_ISLNK(end.info.st_mode)) {
       // Asked not to follow a link at the last part, as open(2) says it.
       *error = ELOOP;
