@@ -64,7 +64,8 @@ SZvCab* PDDocGetCommandListAsZvCab(PDDoc doc, std::string* description) {
   std::string text;
   if (!PDDocGetCommandListAsXML(doc, &text, description)) return nullptr;
   bool damaged = false;
-  SZvCab* list = ZvCabReadFromBuffer(text.data(), text.size(), &damaged);
+  // An emptied history (PDDocRemoveCommandList) is an empty list, not a damaged one.
+  SZvCab* list = ZvCabReadListFromBuffer(text.data(), text.size(), &damaged);
   if (list && damaged) {
     ZvCabDestroy(list);
     return nullptr;
@@ -164,7 +165,7 @@ ZvCabPtr Utf8FileNameGetCommandListAsZvCab(const char* path) {
   std::string text;
   if (path == nullptr || !Utf8FileNameGetCommandListAsXML(path, &text, nullptr)) return nullptr;
   bool damaged = false;
-  ZvCabPtr list(ZvCabReadFromBuffer(text.data(), text.size(), &damaged));
+  ZvCabPtr list(ZvCabReadListFromBuffer(text.data(), text.size(), &damaged));
   // A list read only in part is not the list the file holds.
   if (damaged) return nullptr;
   return list;

@@ -670,7 +670,7 @@ SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
 void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
   if (gLog.records == nullptr || doc != gLog.doc || record == nullptr) return;
   const ASInt32 last = ZvCabArrayLastKey(gLog.records);
-  SZvCab* logged = ZvCabArrayGetCab(gLog.records, last);
+  SZvCab* logged = ZvCabArrayLastCab(gLog.records);
   auto same = [&](const char* key) {
     const char* a = ZvCabGetStringR(logged, key);
     const char* b = ZvCabGetStringR(record, key);

@@ -283,7 +283,7 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
           ASInt32 sourceIndex = 0;
           EManualAddMode mode = kAddSingleSided;
           if (!CmdListItemIsManualAdd(list.get(), i, &sourceIndex, nullptr, nullptr, &mode)) continue;
-          SZvCab* stepParams = ZvCabGetCab(ZvCabArrayGetCab(list.get(), i), "Params");
+          SZvCab* stepParams = ZvCabGetCab(ZvCabArrayCabUnderKey(list.get(), i), "Params");
           SManualAddParams step = SManualAddParams::FromCab(stepParams);
           step.groupId = group;
           if (copies > 0) {

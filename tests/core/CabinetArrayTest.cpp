@@ -6,6 +6,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "host/api/HostCalls.h"

@@ -11,6 +11,7 @@
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
 #include "engine/FastPageMover.h"

@@ -24,6 +24,7 @@
 
 #include "CocoaTestSupport.h"
 #include "PdfTestSupport.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "tests/support/CpuTime.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdColl.h"

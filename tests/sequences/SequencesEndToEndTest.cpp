@@ -18,6 +18,7 @@
 #include "commands/CmdListDoc.h"
 #include "commands/CmdTypes.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "commands/VFMemory.h"
 #include "core/messages/MessageTable.h"

@@ -22,6 +22,7 @@
 #include "commands/CmdTypes.h"
 #include "commands/VFMemory.h"
 #include "commands/VFPersist.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
