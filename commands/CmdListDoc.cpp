@@ -60,17 +60,22 @@ bool PDDocGetCommandListAsXML(PDDoc doc, std::string* text, std::string* descrip
   return ReadStreamDecoded(list, kCommandListMaxBytes, text);
 }
 
-SZvCab* PDDocGetCommandListAsZvCab(PDDoc doc, std::string* description) {
+SZvCab* PDDocGetCommandListAsZvCab(PDDoc doc, std::string* description, std::string* firstBad) {
+  if (firstBad) firstBad->clear();
   std::string text;
   if (!PDDocGetCommandListAsXML(doc, &text, description)) return nullptr;
   bool damaged = false;
   // An emptied history (PDDocRemoveCommandList) is an empty list, not a damaged one.
-  SZvCab* list = ZvCabReadListFromBuffer(text.data(), text.size(), &damaged);
+  SZvCab* list = ZvCabReadListFromBuffer(text.data(), text.size(), &damaged, firstBad);
   if (list && damaged) {
     ZvCabDestroy(list);
     return nullptr;
   }
   return list;
+}
+
+SZvCab* PDDocGetCommandListAsZvCab(PDDoc doc, std::string* description) {
+  return PDDocGetCommandListAsZvCab(doc, description, nullptr);
 }
 
 void PDDocStoreCommandListFromXML(PDDoc doc, const char* text, std::size_t length, const char* description,

@@ -9,6 +9,8 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlControlClass.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -76,7 +78,10 @@ int ZvCtlStockTabCreate(SZvCtlDialog* dialog, SZvCtlElem* parent, SZvCab* entrie
   const int radioGroup = ZvCtlDialogNewButtonGroupCode(dialog);
   ZvCabPutInt(tabSet, "Group", radioGroup);
 
-  // Every entry the caller's list holds is a tab, whatever its first key and gaps.
+  // Every entry the caller's list holds is a tab, whatever its first key and
+  // gaps; a key that is no entry number makes no tab, and is named.
+  if (const std::string damaged = ZvCabArrayDamagedKey(entries, "Entries"); !damaged.empty())
+    ErrMessageUTF8(FormatSystemMessage("zvcab.list.damagedkey", {key ? key : "", damaged}).c_str());
   const std::vector<SZvCabArrayCab> rows = ZvCabArrayCabs(entries);
   const ASInt32 count = static_cast<ASInt32>(rows.size());
   bool anyDefault = false;

@@ -606,10 +606,17 @@ void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record) {
 
 void ManualImpositionFamilyLogClear() { EmptyCommandLog(); }
 
-SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
+SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc, std::string* damaged) {
+  if (damaged) damaged->clear();
   if (gLog.records != nullptr && doc == gLog.doc && ZvCabArrayCount(gLog.records) > 0) return ZvCabDup(gLog.records);
   std::string error;
-  return PDDocGetCommandListAsZvCab(doc, &error);
+  ZvCabPtr list(PDDocGetCommandListAsZvCab(doc, &error));
+  // The records are read over the keys that are record numbers: a history
+  // with another key is not read in part.
+  const std::string key = ZvCabArrayDamagedKey(list.get(), nullptr);
+  if (key.empty()) return list.release();
+  if (damaged) *damaged = key;
+  return nullptr;
 }
 
 namespace {

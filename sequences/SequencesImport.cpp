@@ -293,7 +293,14 @@ bool ImportFromFrontDocument(const SImportExportChoices& choices, SZvCab* export
     ErrMessageUTF8(GetSystemMessage("common.err.noopendocument"));
     return false;
   }
-  SZvCab* list = PDDocGetCommandListAsZvCab(AVDocGetPDDoc(front), nullptr);
+  PDDoc doc = AVDocGetPDDoc(front);
+  std::string firstBad;
+  SZvCab* list = PDDocGetCommandListAsZvCab(doc, nullptr, &firstBad);
+  // A history that cannot be read is named as such, with the element it stops at.
+  if (list == nullptr && PDDocHasCommandList(doc)) {
+    ErrMessageUTF8((GetSystemMessage("cmd.list.3.a.10") + ZvCabFirstBadSentence(firstBad)).c_str());
+    return false;
+  }
   // An emptied history holds no commands either.
   if (list == nullptr || ZvCabArrayCount(list) == 0) {
     ZvCabDestroy(list);

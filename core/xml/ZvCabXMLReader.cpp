@@ -64,6 +64,45 @@ std::string ElementText(const char* name, const char* key) {
   return std::string("<") + name + (key != nullptr ? " N=\"" + shown + "\"" : std::string()) + ">";
 }
 
+// The element name the form writes a value of the type as.
+const char* ElementNameOf(EZvCabValueType type) {
+  switch (type) {
+    case zvCabTypeBool: return "B";
+    case zvCabTypeInt: return "I";
+    case zvCabTypeUns: return "U";
+    case zvCabTypeInt64: return "I64";
+    case zvCabTypeUns64: return "U64";
+    case zvCabTypeDouble: return "F";
+    case zvCabTypeAtom: return "A";
+    case zvCabTypeString: return "S";
+    case zvCabTypeBinary: return "BIN";
+    case zvCabTypeCab: return "DICT";
+    default: return "NULL";
+  }
+}
+
+// The element a key that the cabinet holds already is named by: of two keys
+// naming one index, the one not written as the writer writes an index ("007"
+// beside "7"), whichever of them the form holds first.
+std::string HeldKeyText(SZvCab* cab, const char* name, const char* key) {
+  const ASInt32 number = ZvCabGetNumericKeyFromString(key);
+  if (number < 0 || std::to_string(number) != key) return ElementText(name, key);
+  struct Find {
+    ASInt32 number;
+    std::string written;
+    std::string found;
+    static ASInt32 Proc(SZvCab*, const char* k, EZvCabValueType, void* user) {
+      auto* f = static_cast<Find*>(user);
+      if (ZvCabGetNumericKeyFromString(k) != f->number || f->written == k) return 1;
+      f->found = k;
+      return 0;
+    }
+  } find{number, key, {}};
+  ZvCabConstEnum(cab, &Find::Proc, &find);
+  if (find.found.empty()) return ElementText(name, key);
+  return ElementText(ElementNameOf(ZvCabGetType(cab, find.found.c_str())), find.found.c_str());
+}
+
 SZvCab* ReadItems(SXMLElement* items, ReadContext& context);
 
 // Reads every child of one element name into cab; the first child that
@@ -78,9 +117,10 @@ void ReadChildren(SZvCab* cab, SXMLElement* items, const char* name, ReadContext
     // key the cabinet holds already (the same key twice, or "007" beside "7",
     // which name one index) cannot be read: a put would replace the first
     // value, and a read by index never reaches the second.
-    const bool stored =
-        key != nullptr && ZvCabKeyPathFits(key) && (*key == '\0' || !ZvCabKnown(cab, key)) && store(child, key);
-    if (!stored && context.firstBad.empty()) context.firstBad = ElementText(name, key);
+    const bool held = key != nullptr && *key != '\0' && ZvCabKeyPathFits(key) && ZvCabKnown(cab, key);
+    const bool stored = key != nullptr && ZvCabKeyPathFits(key) && !held && store(child, key);
+    if (!stored && context.firstBad.empty())
+      context.firstBad = held ? HeldKeyText(cab, name, key) : ElementText(name, key);
     // The cabinet holds copies: what was made for reading the child goes.
     XMLElementFreeMade(child);
     if (!stored) {
