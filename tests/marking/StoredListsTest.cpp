@@ -144,8 +144,7 @@ SRead ReadSequence(const Keyed& items) {
   ZvCabPtr stored = Stored(list.get(), &out.refusal);
   if (!stored) return out;
   CollectShellMessages messages;
-  if (!VerifyCommandListRequirements(nullptr, stored.get()) &&
-      LastOf(messages).find("damaged") != std::string::npos) {
+  if (!VerifyCommandListRequirements(nullptr, stored.get()) && LastOf(messages).find("damaged") != std::string::npos) {
     out.refusal = LastOf(messages);
     return out;
   }
@@ -304,48 +303,41 @@ std::vector<std::string> MarkersInLines(SZvCab* lines) {
   return markers;
 }
 
-SRead ReadConditions(const Keyed& items) {
-  // Sub-conditions 1, 2, ... (0 is the otherwise list), each with its list of
-  // commands; the describer goes over them in number order.
+// A composite command's lists, each under its key of "Subcommands" holding one
+// command named "Mark" and the marker, read by its describer once its check
+// of damaged keys passed (the run and the dialog make the same check first).
+SRead ReadComposite(SZvCab* params, const Keyed& items, std::string (*damagedKey)(SZvCab*),
+                    SZvCab* (*describer)(SZvCab*, SZvCab*)) {
   SRead out;
-  ZvCabPtr params(ZvCabNewInner());
-  ConditionFillDefaultParams(params.get());
   for (const SKeyed& item : items)
-    ZvCabPutCab(params.get(), ("Subcommands:" + item.key).c_str(),
+    ZvCabPutCab(params, ("Subcommands:" + item.key).c_str(),
                 CommandList({{"0", "Mark" + item.marker}}, kCmdCatCommandList).release());
-  ZvCabPtr stored = Stored(params.get(), &out.refusal);
+  ZvCabPtr stored = Stored(params, &out.refusal);
   if (!stored) return out;
-  const std::string damaged = ConditionDamagedKey(stored.get());
+  const std::string damaged = damagedKey(stored.get());
   if (!damaged.empty()) {
     out.refusal = FormatSystemMessage("common.err.damagedparam", {damaged});
     return out;
   }
-  ZvCabPtr lines(CmdMgrConditionDescriber(nullptr, stored.get()));
+  ZvCabPtr lines(describer(nullptr, stored.get()));
   out.markers = MarkersInLines(lines.get());
   return out;
 }
 
+SRead ReadConditions(const Keyed& items) {
+  // Sub-conditions 1, 2, ... (0 is the otherwise list), each with its list.
+  ZvCabPtr params(ZvCabNewInner());
+  ConditionFillDefaultParams(params.get());
+  return ReadComposite(params.get(), items, ConditionDamagedKey, CmdMgrConditionDescriber);
+}
+
 SRead ReadPartials(const Keyed& items) {
-  // The pieces of a page-list split: each page list with its commands.
-  SRead out;
+  // The pieces of a page-list split: each page list with its list.
   ZvCabPtr params(ZvCabNewInner());
   PartialsFillDefaultParams(params.get());
   ZvCabPutAtom(params.get(), "PageCountSplitType", ASAtomFromString("List"));
-  for (const SKeyed& item : items) {
-    ZvCabPutStringCopy(params.get(), ("PageList:" + item.key).c_str(), "1");
-    ZvCabPutCab(params.get(), ("Subcommands:" + item.key).c_str(),
-                CommandList({{"0", "Mark" + item.marker}}, kCmdCatCommandList).release());
-  }
-  ZvCabPtr stored = Stored(params.get(), &out.refusal);
-  if (!stored) return out;
-  const std::string damaged = PartialsDamagedKey(stored.get());
-  if (!damaged.empty()) {
-    out.refusal = FormatSystemMessage("common.err.damagedparam", {damaged});
-    return out;
-  }
-  ZvCabPtr lines(CmdMgrPartialsDescriber(nullptr, stored.get()));
-  out.markers = MarkersInLines(lines.get());
-  return out;
+  for (const SKeyed& item : items) ZvCabPutStringCopy(params.get(), ("PageList:" + item.key).c_str(), "1");
+  return ReadComposite(params.get(), items, PartialsDamagedKey, CmdMgrPartialsDescriber);
 }
 
 SRead ReadTabRows(const Keyed& items) {
@@ -382,7 +374,8 @@ TEST(StoredLists, EveryListIsReadInKeyOrderOrRefusedNamingTheKey) {
       {"panels", ENamed::kListedAfter, false, ReadPanels},
       {"page sizes", ENamed::kListedAfter, true, ReadPageSizes},
       {"recent files", ENamed::kRefused, false, ReadRecentFiles},
-      {"manual-imposition history", ENamed::kRefused, false, [&](const Keyed& k) { return ReadManualHistory(k, folder); }},
+      {"manual-imposition history", ENamed::kRefused, false,
+       [&](const Keyed& k) { return ReadManualHistory(k, folder); }},
       {"data-merge fields", ENamed::kRefused, false, ReadMergeFields},
       {"data-merge blocks", ENamed::kRefused, false, ReadMergeBlock},
       {"conditions", ENamed::kRefused, false, ReadConditions},
