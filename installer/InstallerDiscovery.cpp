@@ -216,8 +216,13 @@ int UserSelectedAcrobatBundlePath(const char* path) {
     constexpr char kReplacement[] = "\xEF\xBF\xBD";
     const bool notText =
         !p.empty() && (ValidUTF8String(p.c_str(), -1, 0) == 0 || p.find(kReplacement) != std::string::npos);
+    // The path as a message can show it: bytes that are not UTF-8 become "?".
+    std::string shown = p;
+    long length = static_cast<long>(shown.size());
+    RecoverBadUTF8String(shown.data(), &length, '?');
+    shown.resize(static_cast<std::size_t>(length));
     const std::string why = p.empty() ? GetSystemMessage("couldnotusefile")
-                            : notText ? FormatSystemMessage("installer.browse.notutf8", {p})
+                            : notText ? FormatSystemMessage("installer.browse.notutf8", {shown})
                                       : FormatSystemMessage("installer.browse.why", {p, std::strerror(cause)});
     Message(why.c_str(), kAutoMessageError);
     return 0;
