@@ -8,7 +8,8 @@
 // way to read a list: no header offered there reads an item by its index
 // (ZvCabArrayIndex.h is the store's own and the tests'), so a count from 0 that
 // stops at the first missing key cannot be written. A single item is reached
-// by its place in the walk (a row of a list built from it), or as the last one.
+// by its place in the walk (a row of a list built from it), as the last one,
+// or under a key the walk gave or that pairs two lists.
 //
 // Stored lists (settings files, imported sequences, the command histories
 // inside documents others send) hold whatever the file says: no table is
@@ -91,10 +92,10 @@ ASInt32 ZvCabArrayAppendIndex(SZvCab* arr);
 ASBool ZvCabKeyIsDamagedIndex(const char* key);
 
 // The key path "prefix:KEY" (the key alone without a prefix) of the first key
-// of arr that spoils it as a list, empty when there is none (or arr is null): a key that looks like an index
-// but is none, else a second key naming an index another key names ("007"
-// beside "7": the one the writer would not have written, else the later one),
-// which a read by index could never reach.
+// of arr that spoils it as a list, empty when there is none (or arr is null):
+// a key that looks like an index but is none, else a second key naming an
+// index another key names ("007" beside "7": the one the writer would not
+// have written, else the later one), which a read by index could never reach.
 std::string ZvCabArrayDamagedKey(SZvCab* arr, const char* prefix);
 
 // The key path "prefix:KEY" that a caller refuses the list for: the key that
