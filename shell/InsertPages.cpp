@@ -399,11 +399,11 @@ bool InsertFilePages(PDDoc target, ASInt32 after, SZvCab* params, bool showStatu
   if (copies < 1) return false;
   // The file is named in what goes wrong with it: one that is not there, and
   // one whose pages may not be taken.
-  std::vector<char> name(4096);
-  if (GetUtf8PathNameFromDIPathPathPair(params, "DIPath", "Path", name.data(), name.size())) {
+  std::string name;
+  if (GetUtf8PathNameFromDIPathPathPair(params, "DIPath", "Path", &name)) {
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(name.data()), error)) {
-      ErrMessageUTF8(FormatSystemMessage("insert.err.file.missing", {name.data()}).c_str());
+    if (!std::filesystem::exists(std::filesystem::path(name), error)) {
+      ErrMessageUTF8(FormatSystemMessage("insert.err.file.missing", {name}).c_str());
       return false;
     }
   }

@@ -20,6 +20,7 @@
 #include "DataMergeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "../shell/ShellTestSupport.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/glue/Holders.h"
 #include "core/glue/ViewGlue.h"
 #include "core/cabinet/ZvCab.h"
