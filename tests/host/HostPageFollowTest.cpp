@@ -388,7 +388,8 @@ TEST(HostPageFollow, ADeletedPageLeavesNothingThatKeepsItInTheFile) {
     QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
     names.replaceKey("/Dests", tree);
     root.replaceKey("/Names", names);
-    QPDFWriter w(q, (dir + "/in.pdf").c_str());
+    const std::string in = dir + "/in.pdf";  // the writer keeps the name until it writes
+    QPDFWriter w(q, in.c_str());
     w.setStaticID(true);
     w.write();
   }
@@ -410,54 +411,10 @@ TEST(HostPageFollow, ADeletedPageLeavesNothingThatKeepsItInTheFile) {
   EXPECT_EQ(root.getKey("/Names").getKey("/Dests").unparseResolved().find("there"), std::string::npos);
 }
 
-namespace page_follow_test {
-
-std::string LatexFixture(const char* name) { return std::string(ZV_SOURCE_DIR) + "/tests/fixtures/latex/" + name; }
-
-// Where each link of each page leads ("p0:1,2 p2:1": page 0's links lead to
-// pages 1 and 2, page 2's to page 1; "null" for a destination that names no
-// page, "?" for a name the file does not define), then the outline's items
-// as "Title:page".
-std::string LinksOf(const std::string& path) {
-  QPDF q;
-  q.processFile(path.c_str());
-  std::vector<QPDFObjectHandle> pages = q.getAllPages();
-  QPDFObjectHandle root = q.getRoot();
-  const auto pageOf = [&](QPDFObjectHandle d) -> std::string {
-    if (d.isName()) d = root.getKey("/Dests").getKey(d.getName());
-    if (d.isString()) {
-      QPDFObjectHandle found;
-      QPDFNameTreeObjectHelper tree(root.getKey("/Names").getKey("/Dests"), q);
-      if (!tree.findObject(d.getUTF8Value(), found)) return "?";
-      d = found;
-    }
-    if (d.isDictionary()) d = d.getKey("/D");
-    if (!d.isArray() || d.getArrayNItems() < 1) return "?";
-    for (std::size_t i = 0; i < pages.size(); ++i)
-      if (d.getArrayItem(0).getObjGen() == pages[i].getObjGen()) return std::to_string(i);
-    return "null";
-  };
-  const auto destOf = [](QPDFObjectHandle holder) {
-    if (holder.hasKey("/Dest")) return holder.getKey("/Dest");
-    QPDFObjectHandle action = holder.getKey("/A");
-    return action.isDictionary() ? action.getKey("/D") : QPDFObjectHandle::newNull();
-  };
-  std::string out;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    QPDFObjectHandle annots = pages[i].getKey("/Annots");
-    std::string links;
-    if (annots.isArray())
-      for (auto& a : annots.getArrayAsVector())
-        if (a.getKey("/Subtype").isName() && a.getKey("/Subtype").getName() == "/Link")
-          links += (links.empty() ? "" : ",") + pageOf(destOf(a));
-    if (!links.empty()) out += "p" + std::to_string(i) + ":" + links + " ";
-  }
-  for (QPDFObjectHandle it = root.getKey("/Outlines").getKey("/First"); it.isDictionary(); it = it.getKey("/Next"))
-    out += it.getKey("/Title").getUTF8Value() + ":" + pageOf(destOf(it)) + " ";
-  return out;
-}
-
-}  // namespace page_follow_test
+// From the PDF services' test helpers (tests/pdf/PdfTestSupport.h), whose
+// other names clash with the host fixtures'.
+std::string LatexFixture(const char* name);
+std::string LinkTargetsOf(const std::string& path);
 
 // LaTeX files name their destinations alike ("section.1", "page.1"): a file
 // appended to another keeps its links on its own pages, under names of its
@@ -465,7 +422,7 @@ std::string LinksOf(const std::string& path) {
 TEST(HostPageFollow, PagesOfAnotherFileBringTheirDestinationsUnderNamesOfTheirOwn) {
   const std::string dir = ScratchDir("pagefollowlatex");
   const std::string alpha = LatexFixture("alpha.pdf"), beta = LatexFixture("beta.pdf");
-  ASSERT_EQ(LinksOf(alpha), "p0:1,2 p2:1 Alpha one:1 Alpha two:2 ");
+  ASSERT_EQ(LinkTargetsOf(alpha), "p0:1,2 p2:1 Alpha one:1 Alpha two:2 ");
   const struct Case {
     const char* what;
     ASInt32 from, count;
@@ -484,7 +441,7 @@ TEST(HostPageFollow, PagesOfAnotherFileBringTheirDestinationsUnderNamesOfTheirOw
     DocPtr other(OpenDoc(beta));
     PDDocInsertPages(doc.get(), PDLastPage, other.get(), c.from, c.count, c.flags, nullptr, nullptr, nullptr, nullptr);
     SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
-    EXPECT_EQ(LinksOf(dir + "/out.pdf"), c.links);
+    EXPECT_EQ(LinkTargetsOf(dir + "/out.pdf"), c.links);
     EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
   }
   // The names brought along are the source's, numbered where alpha uses them.
