@@ -125,6 +125,26 @@ bool JudgeDestKey(QPDFObjectHandle holder, const std::string& key, const DestJud
   return false;
 }
 
+// Visits the nodes of a name or number tree, each once, kids in their order;
+// a kid for which skip answers true is not entered; stops when visit
+// answers true.
+void WalkTree(QPDFObjectHandle tree, const std::function<bool(QPDFObjectHandle)>& visit,
+              const std::function<bool(QPDFObjectHandle)>& skip) {
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> stack{tree};
+  while (!stack.empty()) {
+    QPDFObjectHandle node = stack.back();
+    stack.pop_back();
+    if (!node.isDictionary() || !FirstVisit(seen, node)) continue;
+    if (visit(node)) return;
+    QPDFObjectHandle kids = Entry(node, "/Kids");
+    if (!kids.isArray()) continue;
+    std::vector<QPDFObjectHandle> items = kids.getArrayAsVector();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+      if (!skip(*it)) stack.push_back(*it);
+  }
+}
+
 }  // namespace
 
 QPDFObjectHandle Entry(QPDFObjectHandle h, const std::string& key) {
@@ -212,48 +232,53 @@ bool PruneOutline(QPDFObjectHandle outlines, const std::function<bool(QPDFObject
 
 std::vector<QPDFObjectHandle> TreeLeaves(QPDFObjectHandle tree) {
   std::vector<QPDFObjectHandle> leaves;
-  std::set<QPDFObjGen> seen;
-  std::vector<QPDFObjectHandle> stack{tree};
-  while (!stack.empty()) {
-    QPDFObjectHandle node = stack.back();
-    stack.pop_back();
-    if (!node.isDictionary() || !FirstVisit(seen, node)) continue;
-    if (Entry(node, "/Names").isArray() || Entry(node, "/Nums").isArray()) leaves.push_back(node);
-    QPDFObjectHandle kids = Entry(node, "/Kids");
-    if (!kids.isArray()) continue;
-    std::vector<QPDFObjectHandle> items = kids.getArrayAsVector();
-    stack.insert(stack.end(), items.rbegin(), items.rend());
-  }
+  WalkTree(
+      tree,
+      [&leaves](QPDFObjectHandle node) {
+        if (Entry(node, "/Names").isArray() || Entry(node, "/Nums").isArray()) leaves.push_back(node);
+        return false;
+      },
+      [](QPDFObjectHandle) { return false; });
   return leaves;
 }
 
 QPDFObjectHandle FindInNameTree(QPDFObjectHandle tree, const std::string& key) {
-  std::set<QPDFObjGen> seen;
-  std::vector<QPDFObjectHandle> stack{tree};
-  while (!stack.empty()) {
-    QPDFObjectHandle node = stack.back();
-    stack.pop_back();
-    if (!node.isDictionary() || !FirstVisit(seen, node)) continue;
+  QPDFObjectHandle found = QPDFObjectHandle::newNull();
+  const auto visit = [&](QPDFObjectHandle node) {
     QPDFObjectHandle names = Entry(node, "/Names");
-    if (names.isArray()) {
-      const int n = names.getArrayNItems();
-      for (int i = 0; i + 1 < n; i += 2) {
-        QPDFObjectHandle k = names.getArrayItem(i);
-        if (k.isString() && k.getStringValue() == key) return names.getArrayItem(i + 1);
+    const int n = names.isArray() ? names.getArrayNItems() : 0;
+    for (int i = 0; i + 1 < n; i += 2) {
+      QPDFObjectHandle k = names.getArrayItem(i);
+      if (k.isString() && k.getStringValue() == key) {
+        found = names.getArrayItem(i + 1);
+        return true;
       }
     }
-    QPDFObjectHandle kids = Entry(node, "/Kids");
-    if (!kids.isArray()) continue;
-    for (QPDFObjectHandle kid : kids.getArrayAsVector()) {
-      QPDFObjectHandle limits = Entry(kid, "/Limits");
-      if (limits.isArray() && limits.getArrayNItems() == 2 && limits.getArrayItem(0).isString() &&
-          limits.getArrayItem(1).isString() &&
-          (key < limits.getArrayItem(0).getStringValue() || key > limits.getArrayItem(1).getStringValue()))
-        continue;
-      stack.push_back(kid);
-    }
+    return false;
+  };
+  // Kids whose limits leave the key out.
+  const auto outside = [&key](QPDFObjectHandle kid) {
+    QPDFObjectHandle limits = Entry(kid, "/Limits");
+    return limits.isArray() && limits.getArrayNItems() == 2 && limits.getArrayItem(0).isString() &&
+           limits.getArrayItem(1).isString() &&
+           (key < limits.getArrayItem(0).getStringValue() || key > limits.getArrayItem(1).getStringValue());
+  };
+  WalkTree(tree, visit, outside);
+  return found;
+}
+
+void JudgePage(QPDFObjectHandle page, const DestJudge& judge, ActionMemory& memory) {
+  JudgeHolder(page, judge, memory);
+  QPDFObjectHandle annots = Entry(page, "/Annots");
+  if (!annots.isArray()) return;
+  std::vector<QPDFObjectHandle> kept;
+  bool removed = false;
+  for (QPDFObjectHandle annot : annots.getArrayAsVector()) {
+    QPDFObjectHandle subtype = Entry(annot, "/Subtype");
+    if (JudgeHolder(annot, judge, memory) && subtype.isName() && subtype.getName() == "/Link") removed = true;
+    else kept.push_back(annot);
   }
-  return QPDFObjectHandle::newNull();
+  if (removed) page.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
 }
 
 bool JudgeHolder(QPDFObjectHandle holder, const DestJudge& judge, ActionMemory& memory) {

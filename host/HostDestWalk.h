@@ -67,6 +67,11 @@ struct ActionMemory {
 // "A" that is now gone (a link that leads nowhere).
 bool JudgeHolder(QPDFObjectHandle holder, const DestJudge& judge, ActionMemory& memory);
 
+// Judges what a page leads to: its additional actions and its annotations
+// (their destinations and actions, JudgeHolder); a link left leading
+// nowhere is removed from the page.
+void JudgePage(QPDFObjectHandle page, const DestJudge& judge, ActionMemory& memory);
+
 // Unlinks from the outline every item for which drop answers true and that
 // has no items left under it (an item with items stays as their heading);
 // items are judged after the items under them. Answers whether any went.

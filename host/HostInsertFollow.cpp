@@ -45,19 +45,7 @@ class InsertFollower {
   // The links and actions of the copies.
   void Copies(const std::vector<QPDFObjectHandle>& copies) {
     const DestJudge judge = [this](QPDFObjectHandle dest) { return JudgeCopied(dest); };
-    for (QPDFObjectHandle page : copies) {
-      JudgeHolder(page, judge, actions_);
-      QPDFObjectHandle annots = Entry(page, "/Annots");
-      if (!annots.isArray()) continue;
-      std::vector<QPDFObjectHandle> kept;
-      bool removed = false;
-      for (QPDFObjectHandle annot : annots.getArrayAsVector()) {
-        QPDFObjectHandle subtype = Entry(annot, "/Subtype");
-        if (JudgeHolder(annot, judge, actions_) && subtype.isName() && subtype.getName() == "/Link") removed = true;
-        else kept.push_back(annot);
-      }
-      if (removed) page.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
-    }
+    for (QPDFObjectHandle page : copies) JudgePage(page, judge, actions_);
   }
 
   // The source's outline items that lead to copies, after the target's own.
@@ -69,8 +57,7 @@ class InsertFollower {
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
       std::vector<QPDFObjectHandle> children;
       for (QPDFObjectHandle item : it->second)
-        if (const auto found = made.find(item.getObjectPtr()); found != made.end())
-          children.push_back(found->second);
+        if (const auto found = made.find(item.getObjectPtr()); found != made.end()) children.push_back(found->second);
       if (it + 1 == nodes.rend()) {
         Append(children);
         return;

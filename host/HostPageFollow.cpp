@@ -272,19 +272,9 @@ class DestinationFollower {
 
   // The links and actions of the pages; a link left leading nowhere goes.
   void Pages() {
-    for (QPDFObjectHandle page : q_.getAllPages()) {
-      Holder(page);
-      QPDFObjectHandle annots = Entry(page, "/Annots");
-      if (!annots.isArray()) continue;
-      std::vector<QPDFObjectHandle> kept;
-      bool removed = false;
-      for (QPDFObjectHandle annot : annots.getArrayAsVector()) {
-        QPDFObjectHandle subtype = Entry(annot, "/Subtype");
-        if (Holder(annot) && subtype.isName() && subtype.getName() == "/Link") removed = true;
-        else kept.push_back(annot);
-      }
-      if (removed) page.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
-    }
+    for (QPDFObjectHandle page : q_.getAllPages())
+      JudgePage(
+          page, [this](QPDFObjectHandle dest) { return Judge(dest); }, actions_);
   }
 
   // The catalogue's open action and additional actions.
