@@ -8,9 +8,11 @@
 // then carries the error. qpdf copies foreign pages with everything they
 // reach (annotations included; /Parent, bookmarks and article threads not)
 // and pushes inherited page attributes down onto the pages it touches; links
-// among the pages of one insertion are made to lead to the copies. Page
-// labels and the destinations of deleted or replaced pages follow their
-// pages (HostPageFollow.cpp) after every operation.
+// among the pages of one insertion are made to lead to the copies, named
+// destinations they use come along (and the outline with
+// PDInsertBookmarks), links elsewhere go (HostInsertFollow.cpp). Page
+// labels, the destinations and the fields of deleted or replaced pages
+// follow their pages (HostPageFollow.cpp) after every operation.
 #include <algorithm>
 #include <map>
 #include <set>
