@@ -19,6 +19,7 @@
 // their order, after the target's own items.
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,8 +35,8 @@ namespace {
 class InsertFollower {
  public:
   InsertFollower(QPDF& target, QPDF& source, const std::vector<QPDFObjectHandle>& sourcePages,
-                 const std::vector<QPDFObjectHandle>& copies)
-      : target_(target), source_(source) {
+                 const std::vector<QPDFObjectHandle>& copies, std::map<std::string, long long>& nextNumber)
+      : target_(target), source_(source), nextNumber_(nextNumber) {
     for (std::size_t i = 0; i < sourcePages.size() && i < copies.size(); ++i) {
       copyOf_.emplace(sourcePages[i].getObjGen(), copies[i]);
       isCopy_.insert(copies[i].getObjGen());
@@ -86,6 +87,7 @@ class InsertFollower {
  private:
   QPDF& target_;
   QPDF& source_;
+  std::map<std::string, long long>& nextNumber_;    // the document's next number to try for a name
   std::map<QPDFObjGen, QPDFObjectHandle> copyOf_;   // source page -> its copy
   std::set<QPDFObjGen> isCopy_;                     // the copies
   std::map<std::string, std::string> carried_;      // source name ("/" a name, "(" a string) -> target name
@@ -157,15 +159,21 @@ class InsertFollower {
   }
 
   // A name the target does not use yet: the source's, else with "_2", "_3", ...
+  // The number to try first is the one after the last given for the name,
+  // so a page inserted a thousand times does not try a thousand names each
+  // time.
   std::string FreeName(const std::string& wanted) {
     QPDFObjectHandle root = target_.getRoot();
     QPDFObjectHandle tree = Entry(Entry(root, "/Names"), "/Dests");
     QPDFObjectHandle dict = Entry(root, "/Dests");
-    for (long long k = 1;; ++k) {
+    long long& next = nextNumber_[wanted];
+    for (long long k = std::max(next, 1LL);; ++k) {
       const std::string name = k == 1 ? wanted : wanted + "_" + std::to_string(k);
       const std::string bytes = QPDFObjectHandle::newUnicodeString(name).getStringValue();
-      if (taken_.count(name) == 0 && FindInNameTree(tree, bytes).isNull() && Entry(dict, "/" + name).isNull())
+      if (taken_.count(name) == 0 && FindInNameTree(tree, bytes).isNull() && Entry(dict, "/" + name).isNull()) {
+        next = k + 1;
         return name;
+      }
     }
   }
 
@@ -280,7 +288,7 @@ void InsertFollowDestinations(_t_PDDoc* doc, QPDF& source, const std::vector<QPD
                               const std::vector<QPDFObjectHandle>& copies, bool outline) {
   if (copies.empty()) return;
   QPDF& target = *doc->cos.qpdf;
-  InsertFollower follower(target, source, sourcePages, copies);
+  InsertFollower follower(target, source, sourcePages, copies, doc->destinationNameNumbers);
   follower.Copies(copies);
   if (outline) {
     try {
