@@ -9,6 +9,7 @@
 // Errors not handled by a recovery pass on unchanged after the cleanup.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "host/api/HostCalls.h"
@@ -49,9 +50,11 @@ enum EPageCopyAnnots {
 // under its parent (or in the form's "Fields"), named as the host names
 // fields inserted twice (UniqueFieldName: "name_2", "name_3", ...), so that
 // each copy is a field of its own with the value the original had. Replaces
-// toPage's "Annots"; a link of fromPage to itself leads to toPage. Host
-// errors pass on.
-void CopyPageAnnots(CosObj fromPage, CosObj toPage);
+// toPage's "Annots"; a link of fromPage to itself leads to toPage. With
+// keep, only the annotations it answers true for are copied (a link to one
+// left behind is dropped). Host errors pass on.
+using AnnotFilter = std::function<bool(CosObj annot)>;
+void CopyPageAnnots(CosObj fromPage, CosObj toPage, const AnnotFilter& keep = {});
 
 // Pages copied together lead among themselves as their originals did: each
 // link and go-to action of the annotations of copies that leads to one of

@@ -294,7 +294,7 @@ std::vector<Word> WordsOf(const std::string& path) {
   return words;
 }
 
-std::string LatexFixture(const char* name) { return std::string(ZV_SOURCE_DIR) + "/tests/fixtures/latex/" + name; }
+std::string LatexFixture(const char* name) { return std::string(ZV_SOURCE_DIR) + "/tests/fixtures/pdftex/" + name; }
 
 std::string LinkTargetsOf(const std::string& path) {
   QPDF q;

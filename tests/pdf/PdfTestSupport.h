@@ -90,8 +90,8 @@ struct Word {
 // The words pdftotext finds, with their pages and centres.
 std::vector<Word> WordsOf(const std::string& path);
 
-// A committed LaTeX fixture (tests/fixtures/latex/, its README says how each
-// was made).
+// A committed LaTeX fixture (tests/fixtures/pdftex/, its README says how
+// each was made).
 std::string LatexFixture(const char* name);
 
 // Where each link of each page leads ("p0:1,2 p2:1": page 0's links lead to
