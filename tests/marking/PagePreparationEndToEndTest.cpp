@@ -21,6 +21,7 @@
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
+#include "marking/FixPageSizesCommand.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -267,6 +268,35 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesOptionsFollowTheScalingAfterOnlyChec
   EXPECT_EQ(CropBoxes(run.result, "MediaBox")[1], (std::array<double, 4>{0, 0, 612, 792}));
 }
 
+// Remembered from an advanced run: moving the pages to the origin. The
+// scaling set to one that option does not apply to, and the simple form
+// taken: the simple form shows no such option, so it is not stored, not done
+// when the simple form's scaling would allow it, and the dialog opens simple.
+TEST_F(PagePreparationEndToEnd, FixPageSizesSimpleFormKeepsNoHiddenOption) {
+  const std::string folder = TestFolder("fix-hidden-option");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 500, 700);
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+         "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
+         "<DICT N='Last'><ITEMS><DICT N='PageSizes'><ITEMS>\n"
+         "<B N='AdvancedUI'>1</B><A N='Scale'>Uniform</A><B N='Normalise'>1</B><A N='Action'>AllSame</A>"
+         "<A N='WhatSize'>Custom</A>\n</ITEMS></DICT></ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n";
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:FixPageSize\n"
+                                "answer - Scale=Separate\n"
+                                "answer AdvancedUI\n"
+                                "answer OK NewDoc=0 FixedSize=\"US Letter\" Scale=Uniform\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  ZvCabPtr last = RememberedParams(run, "PageSizes");
+  ASSERT_TRUE(last) << run.output;
+  EXPECT_FALSE(ZvCabGetBool(last.get(), "Normalise", false));
+  EXPECT_FALSE(FixPageSizesNeedsAdvancedDialog(last.get()));
+  // Scaled with its proportions and centred, not moved to the origin.
+  EXPECT_NE(CropBoxes(run.result, "MediaBox")[0], (std::array<double, 4>{0, 0, 612, 792}));
+}
+
 // Fix page sizes by a factor, headless: at 2000 % a Letter page becomes
 // [0 0 12240 15840] (past the page-size range, at the origin); at 5000 % a
 // side would pass 32767 points: refused naming the page and the size, the
@@ -353,6 +383,25 @@ void RememberPageTools(const std::string& folder, const std::string& items) {
          "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
          "<DICT N='Last'><ITEMS><DICT N='PageTools'><ITEMS>\n"
       << items << "\n</ITEMS></DICT></ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n";
+}
+
+// A range that runs past the last page moves only the pages that exist:
+// pages 3 to 9 of four to the end leave the order as it was, to the start
+// put 3 and 4 first.
+TEST_F(PagePreparationEndToEnd, PageToolsMoveARangePastTheEnd) {
+  for (const char* where : {"AtEnd", "AtStart"}) {
+    SCOPED_TRACE(where);
+    const std::string folder = TestFolder(std::string("tools-move-past-") + where);
+    MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
+    RememberPageTools(folder, std::string("<A N='Action'>MovePages</A><A N='MoveWhere'>") + where + "</A>");
+    ScriptRun run = RunImposition(folder,
+                                  "menu VELM:FolidorPlus5:ImpDoc\n"
+                                  "answer OK Source:Range:From=3 Source:Range:To=9\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result));
+    EXPECT_EQ(PageNumbersOf(run.result, 4),
+              std::string(where) == "AtEnd" ? (std::vector<int>{1, 2, 3, 4}) : (std::vector<int>{3, 4, 1, 2}));
+  }
 }
 
 TEST_F(PagePreparationEndToEnd, PageToolsMoveDeleteAndRotateTabs) {
