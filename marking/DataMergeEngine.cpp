@@ -37,6 +37,7 @@
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/pageinsert/PageDestinations.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "shell/DescriberPhrases.h"
 
@@ -169,6 +170,10 @@ struct SDataMergeInfo {
   bool declined = false;  // the user stopped the run before it changed anything
   bool cancelled = false;
   std::vector<bool> blankRows;  // by row offset, when blank records are skipped
+  // In "Master" mode, the first copy of each master page: what leads to a
+  // master page (outline items, named destinations, other pages' links)
+  // leads there once the master pages go.
+  SPageDestinationMap masterCopies;
 
   // The add-text records with their fonts finalised (or discarded when an
   // error passes), the page-merge record when the run made it.
@@ -409,8 +414,18 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
     }
     if (master) {
       first = PDDocGetNumPages(run.doc);
-      for (const SPageCopyPlan& plan : masterPlans)
+      std::vector<CosObj> masters, copies;
+      for (ASInt32 i = 0; i < m; ++i) {
+        const SPageCopyPlan& plan = masterPlans[static_cast<size_t>(i)];
         PDDocDuplicatePageByPlan(run.doc, plan, PDDocGetNumPages(run.doc) - 1);
+        if (run.masterCopies.copyOf.size() < static_cast<size_t>(m))
+          NotePageCopy(&run.masterCopies, run.doc, n + i, first + i);
+        const PDPagePtr copy(ZvPDDocAcquirePage(run.doc, first + i));
+        masters.push_back(plan.dict);
+        copies.push_back(PDPageGetCosObj(copy.get()));
+      }
+      // Links among the master pages lead among this record's copies.
+      PointCopiedLinksAtCopies(masters, copies);
     }
     for (ASInt32 k = 0; k < fieldCount; ++k) {
       if (MergeField(run, k, row, first, pagesPerRecord, message, size)) continue;
@@ -538,6 +553,7 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
                              ? run.startPageCount + run.inserted
                              : run.inserted;
     if (drop > 0 && drop < PDDocGetNumPages(run.doc)) {
+      RetargetPageDestinations(run.doc, run.masterCopies);
       // Their fields leave the form with them: the records' pages have fields of their own.
       for (ASInt32 i = 0; i < drop; ++i) {
         const PDPagePtr page(ZvPDDocAcquirePage(run.doc, i));

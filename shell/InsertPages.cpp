@@ -315,8 +315,9 @@ bool JustInsertPages(PDDoc target, ASInt32 after, PDDoc source, bool showStatus,
     SInsertProgress progress(
         showStatus,
         FormatSystemMessageCount("imputil1.stat.insertingpage", "imputil1.stat.insertingpages", count, {count}), count);
-    PDDocInsertPagesWithBadStructRecovery(target, after, source, first, count, PDInsertAll, progress.monitor,
-                                          progress.monitorData, progress.cancel, progress.cancelData);
+    // The file's bookmarks come with its pages (after the document's own).
+    PDDocInsertPagesWithBadStructRecovery(target, after, source, first, count, PDInsertAll | PDInsertBookmarks,
+                                          progress.monitor, progress.monitorData, progress.cancel, progress.cancelData);
     cancelled = progress.Cancelled();
   }
   if (gPDFXMode == 1) PreservePDFXIntoImposedDoc(source, target);
