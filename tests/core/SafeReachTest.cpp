@@ -311,12 +311,14 @@ TEST(SafeReach, NoPlaceFollowsALinkInAFolderAnAclOrAPrimaryGroupLetsAnotherUserW
   }
   ExpectNoneReachesThroughTheLink("an ACL writer", reachers, link, victims);
 
-  // The same folder without the ACL, while a second user has root's group
-  // as primary group.
+  // The same folder without the ACL, while a second user has the folder's
+  // group as primary group.
   ASSERT_EQ(::removexattr(holder.c_str(), "system.posix_acl_access"), 0);
   ASSERT_EQ(::chmod(holder.c_str(), 0775), 0);
-  PrimaryGroupMate mate(0);
-  if (!mate.Made()) GTEST_SKIP() << mate.Why();
+  PrimaryGroupMate mate;
+  if (!mate.GroupMade()) GTEST_SKIP() << mate.Why();
+  ASSERT_EQ(::chown(holder.c_str(), 0, mate.Group()), 0);
+  if (!mate.Join()) GTEST_SKIP() << mate.Why();
   ExpectNoneReachesThroughTheLink("a user whose primary group is the folder's", reachers, link, victims);
 }
 
@@ -450,13 +452,15 @@ TEST(SafeReach, WritableByAnotherUserCountsModeBitsAclEntriesAndPrimaryGroups) {
     EXPECT_EQ(SafeFileWritableByOthers(readable.get()), c.writable) << c.what;
   }
 
-  // The owner's own group once another user has it as primary group.
+  // A group no other user is in, once another user has it as primary group.
   const std::string item = dir / "grouped";
   fs::create_directories(item);
+  PrimaryGroupMate mate;
+  if (!mate.GroupMade()) GTEST_SKIP() << mate.Why();
+  ASSERT_EQ(::chown(item.c_str(), 0, mate.Group()), 0);
   ASSERT_EQ(::chmod(item.c_str(), 0775), 0);
   const SafeFileFd held(::open(item.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  EXPECT_FALSE(SafeFileWritableByOthers(held.get()));
-  PrimaryGroupMate mate(0);
-  if (!mate.Made()) GTEST_SKIP() << mate.Why();
-  EXPECT_TRUE(SafeFileWritableByOthers(held.get())) << mate.Name() << " has root's group";
+  EXPECT_FALSE(SafeFileWritableByOthers(held.get())) << "a group without members";
+  if (!mate.Join()) GTEST_SKIP() << mate.Why();
+  EXPECT_TRUE(SafeFileWritableByOthers(held.get())) << mate.Name() << " has the folder's group";
 }

@@ -113,9 +113,11 @@ TEST(HostPlugInFolders, CodeAnotherUserOwnsOrMayChangeIsNotLoaded) {
   for (const Case& c : cases) check(c);
   // A second user whose primary group is root's may write what root's
   // group may.
-  PrimaryGroupMate mate(0);
-  if (!mate.Made()) GTEST_SKIP() << mate.Why();
-  check({"a library whose group is a second user's primary group", "library", 0, 0, 0775, false});
+  PrimaryGroupMate mate;
+  if (!mate.GroupMade()) GTEST_SKIP() << mate.Why();
+  check({"a library of a group without members", "library", 0, mate.Group(), 0775, true});
+  if (!mate.Join()) GTEST_SKIP() << mate.Why();
+  check({"a library whose group is a second user's primary group", "library", 0, mate.Group(), 0775, false});
 }
 
 // The library mapped is the file whose descriptor passed the rule of code:
