@@ -97,6 +97,7 @@ TEST(BundleFiles, NothingIsReadWhereAnotherUserCouldHaveChangedIt) {
     mode_t mode;
     bool acl;  // an ACL entry lets uid 65534 write it too
     bool refused;
+    gid_t group = 0;  // the changed part's group when its owner is root
   } const cases[] = {
       {"everything root's", "", 0, 0, false, false},
       {"a sticky folder all may write on the way", "", 0, 01777, false, false},
@@ -112,7 +113,7 @@ TEST(BundleFiles, NothingIsReadWhereAnotherUserCouldHaveChangedIt) {
     BundleScratch scratch;
     const std::string changed = c.part[0] == '\0' ? scratch.above : scratch.above + "/" + c.part;
     if (c.mode != 0) {
-      ASSERT_EQ(::chown(changed.c_str(), c.owner, c.owner == 0 ? 0 : c.owner), 0) << c.what;
+      ASSERT_EQ(::chown(changed.c_str(), c.owner, c.owner == 0 ? c.group : c.owner), 0) << c.what;
       ASSERT_EQ(::chmod(changed.c_str(), c.mode), 0) << c.what;
     }
     if (c.acl) {
@@ -134,10 +135,13 @@ TEST(BundleFiles, NothingIsReadWhereAnotherUserCouldHaveChangedIt) {
     }
   };
   for (const Case& c : cases) check(c);
-  // A second user whose primary group is root's may write what root's group
-  // may.
-  PrimaryGroupMate mate(0);
-  if (!mate.Made()) GTEST_SKIP() << mate.Why();
-  check({"the resources folder of root's group, another user's primary group", "plug_ins/VelmarFolidorPlus5/Resources",
-         0, 0775, false, true});
+  // A group-writable resources folder is read while its group has no member,
+  // and refused once a second user has that group as primary group.
+  PrimaryGroupMate mate;
+  if (!mate.GroupMade()) GTEST_SKIP() << mate.Why();
+  check({"the resources folder of a group without members", "plug_ins/VelmarFolidorPlus5/Resources", 0, 0775, false,
+         false, mate.Group()});
+  if (!mate.Join()) GTEST_SKIP() << mate.Why();
+  check({"the resources folder of another user's primary group", "plug_ins/VelmarFolidorPlus5/Resources", 0, 0775,
+         false, true, mate.Group()});
 }

@@ -130,8 +130,7 @@ TEST(HostFolders, RootTakesQtCodeOnlyFromFoldersNoOtherUserCanChange) {
     bool kept;
   } const folders[] = {
       {"roots", 0, 0755, false, true}, {"acl", 0, 0775, true, false},     {"others", kOther, 0755, false, false},
-      {"all", 0, 0777, false, false},  {"grouped", 0, 0775, false, true},  // root's group: no one else's, until a mate
-                                                                           // is made
+      {"all", 0, 0777, false, false},  {"grouped", 0, 0775, false, true},  // no one else's group until a mate is made
   };
   std::string list;
   for (const Folder& f : folders) {
@@ -181,9 +180,14 @@ TEST(HostFolders, RootTakesQtCodeOnlyFromFoldersNoOtherUserCanChange) {
         << text;
   }
   {
-    // The owner's group once a second user has it as primary group.
-    PrimaryGroupMate mate(0);
-    if (!mate.Made()) {
+    // A folder's group once a second user has it as primary group.
+    PrimaryGroupMate mate;
+    if (!mate.GroupMade()) {
+      fs::remove_all(root);
+      GTEST_SKIP() << mate.Why();
+    }
+    ASSERT_EQ(::chown((root / "grouped").c_str(), 0, mate.Group()), 0);
+    if (!mate.Join()) {
       fs::remove_all(root);
       GTEST_SKIP() << mate.Why();
     }
