@@ -20,6 +20,14 @@ constexpr char kCopyKey[] = "Work:CopyPDDoc";
 
 }  // namespace
 
+namespace {
+
+// A copy no stage took (a run that raised runs neither Finish nor Cancelled)
+// closes with the process record.
+void CloseUnclaimedCopy(void* copy) { ImposeDocCloser{}(static_cast<PDDoc>(copy)); }
+
+}  // namespace
+
 void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {
   PDDoc source = ProcManGetSourcePDDoc(process);
   if (ZvCabGetBool(process, "Params:NewDoc", false) && source != nullptr) {
@@ -35,7 +43,7 @@ void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {
       return;
     }
     ProcManCheckSourceChangeDoc(process, nullptr, copy.get());
-    ZvCabPutPointerNamedType(process, kCopyKey, kTypeZvPDDoc, copy.release(), nullptr);
+    ZvCabPutPointerNamedType(process, kCopyKey, kTypeZvPDDoc, copy.release(), CloseUnclaimedCopy);
   }
   VFCommandCheckSource(process, argument);
 }

@@ -193,13 +193,7 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
   if (inserted > 0) {
     // The appended pages never stay in the user's document: they go again
     // when a placement fails, before the error passes on.
-    ScopeGuard dropAppended([&] {
-      try {
-        DeletePages(doc, pageCount, inserted);
-      } catch (...) {
-        // The placement's error is the one to report.
-      }
-    });
+    ScopeGuard dropAppended([&] { ImposeTakeBackPagesFrom(doc, pageCount); });
     RefuseArtTooLarge(params, doc, pageCount, inserted, from);
     cancelled = PlaceArt(process, params, merge.get(), {doc, first, last, pageCount, inserted});
     dropAppended.Dismiss();

@@ -9,11 +9,13 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "engine/NewDocCopier.h"
+#include "host/HostDocument.h"
+#include "host/api/HostException.h"
 
 namespace {
 
 // What the test command does in its start stage.
-enum class Action { DeleteFirstPage, DeleteAllPages, Cancel };
+enum class Action { DeleteFirstPage, DeleteAllPages, Cancel, Raise };
 Action gAction = Action::DeleteFirstPage;
 bool gSawNewDoc = false;
 
@@ -24,6 +26,7 @@ void TestStart(SZvCab* process, SZvCab* argument) {
     case Action::DeleteFirstPage: PDDocDeletePages(doc, 0, 0, nullptr, nullptr); break;
     case Action::DeleteAllPages: PDDocDeletePages(doc, 0, PDDocGetNumPages(doc) - 1, nullptr, nullptr); break;
     case Action::Cancel: ProcManMarkCancelProcess(process, nullptr); break;
+    case Action::Raise: ASRaise(ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrBadPageRange));
   }
 }
 
@@ -95,6 +98,15 @@ TEST_F(NewDocCopierTest, ACopyLeftWithoutPagesIsAnErrorAndNoWindow) {
   EXPECT_FALSE(Run(true));
   EXPECT_EQ(AVAppGetActiveDoc(), nullptr);
   EXPECT_EQ(Messages(), 1);
+  EXPECT_EQ(PageNumbersOf(doc_.get()), Iota(5));
+}
+
+TEST_F(NewDocCopierTest, AnErrorInTheCommandClosesTheCopy) {
+  gAction = Action::Raise;
+  const std::size_t open = zvhost::OpenDocs().size();
+  EXPECT_THROW(Run(true), HostException);
+  EXPECT_EQ(zvhost::OpenDocs().size(), open) << "no copy is left open behind the error";
+  EXPECT_EQ(AVAppGetActiveDoc(), nullptr);
   EXPECT_EQ(PageNumbersOf(doc_.get()), Iota(5));
 }
 

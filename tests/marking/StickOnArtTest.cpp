@@ -18,6 +18,7 @@
 #include "core/messages/MessageTable.h"
 #include "engine/ImposePrefs.h"
 #include "engine/PageMerge.h"
+#include "host/HostControl.h"
 #include "host/api/HostException.h"
 #include "marking/StickOnArt.h"
 #include "marking/StickOnArtDialog.h"
@@ -257,6 +258,23 @@ TEST_F(StickOnArt, FailedPlacementLeavesNoArtPagesBehind) {
   SavePdf(doc.get(), folder + "/out.pdf");
   EXPECT_TRUE(QpdfCheck(folder + "/out.pdf"));
   EXPECT_EQ(PdfText(folder + "/out.pdf").find("A1"), std::string::npos);
+
+  // When the art pages cannot all be deleted again, the placement's error
+  // still passes on and the user is told the document holds them.
+  zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 0,
+                                     ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrBadPageRange));
+  testing::internal::CaptureStderr();
+  raised = 0;
+  try {
+    RunOnDoc(NewCmdMgrForStickOnArt(), params.get(), doc.get());
+  } catch (const HostException& e) {
+    raised = e.code();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 0, 0);
+  EXPECT_EQ(raised, PageMergeErrorBadScale());
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 5);
+  EXPECT_NE(said.find(GetSystemMessage("pagemg.err.takeback")), std::string::npos) << said;
 }
 
 // An art page larger in points than can be placed is refused as the art
