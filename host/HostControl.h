@@ -93,4 +93,10 @@ void HostFailPageOperationAfter(PageOperation op, int k, ASErrorCode error);
 // switches it off.
 void HostMisreportPageNumbers(int times, int offset);
 
+// Makes insertions of pages follow the page labels by a walk of every page,
+// as the other page operations do (false), or from the label tree's ranges
+// alone where the host wrote the tree itself (true, the default); tests
+// compare the two.
+void HostSetLabelRangesFollowed(bool followed);
+
 }  // namespace zvhost

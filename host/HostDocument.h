@@ -174,9 +174,10 @@ struct _t_PDDoc {
   // The pages that page operations brought in while labels were kept: each
   // continues the label range it stands in (HostPageFollow.cpp), and the
   // label tree as the host last wrote it, which tells whether anyone else
-  // has changed it since.
+  // has changed it since, and for how many pages.
   std::set<QPDFObjGen> labelNewcomers;
   std::string labelsWritten;
+  std::size_t labelsPageCount = 0;  // the pages the tree was written for
   // The number to try next for each named destination that pages of other
   // documents brought in under a number ("name_2", ...; HostInsertFollow.cpp).
   std::map<std::string, long long> destinationNameNumbers;

@@ -280,7 +280,7 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
   if (afterPageNum < -1 || afterPageNum >= count) RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   CheckAssemblyAllowed(doc);
   NotifyWillInsert(doc, afterPageNum, nullptr, 0, 0);
-  const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
+  const SPageFollowSnapshot labels = PageFollowSnapshotForInsertion(doc, static_cast<std::size_t>(afterPageNum + 1));
   QPDFObjectHandle page;
   try {
     GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
@@ -300,7 +300,7 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
     throw;
   }
   CosMarkDirty(&doc->cos);
-  PageFollowLabels(doc, labels);
+  PageFollowInsertedLabels(doc, labels, 1);
   NotifyDidInsert(doc, afterPageNum, nullptr, 0, 0, 0);
   NotifyDidChangePages(doc, pdOpInsertPages, afterPageNum + 1, afterPageNum + 1, 0);
   return AcquirePageRecordAt(doc, page.getObjGen(), afterPageNum + 1);
@@ -324,7 +324,8 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   const bool withAnnots = (insertFlags & PDInsertWithoutAnnots) == 0;
 
   NotifyWillInsert(doc, mergeAfterThisPage, src, srcFromPage, srcTo);
-  const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
+  const SPageFollowSnapshot labels =
+      PageFollowSnapshotForInsertion(doc, static_cast<std::size_t>(mergeAfterThisPage + 1));
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   if (progMon && progMon->setDuration) progMon->setDuration(srcNumPages, progMonClientData);
   ASErrorCode error = 0;
@@ -379,7 +380,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
     error = CodeOf(e);
   }
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
-  if (done > 0) PageFollowLabels(doc, labels);
+  if (done > 0) PageFollowInsertedLabels(doc, labels, copies.size());
   // A cancelled insertion reports the pages that did arrive.
   const ASInt32 reportedTo = (error == 0 && done < srcNumPages) ? srcFromPage + done - 1 : srcTo;
   NotifyDidInsert(doc, mergeAfterThisPage, src, srcFromPage, reportedTo, error);

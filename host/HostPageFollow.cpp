@@ -37,12 +37,14 @@
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <set>
 
 #include "HostDestWalk.h"
+#include "HostControl.h"
 #include "HostDocument.h"
 #include "HostPageFollow.h"
 
@@ -50,6 +52,7 @@ namespace zvhost {
 namespace {
 
 const QPDFObjGen kNoPage;
+bool gLabelRangesFollowed = true;  // HostSetLabelRangesFollowed
 
 bool SameRange(const PageLabel& a, const PageLabel& b) { return a.style == b.style && a.prefix == b.prefix; }
 
@@ -75,6 +78,27 @@ QPDFObjectHandle LabelTree(QPDF& q) {
   return root.isDictionary() ? root.getKey("/PageLabels") : QPDFObjectHandle::newNull();
 }
 
+// The label of a range's first page, from its dictionary in the tree.
+PageLabel RangeLabel(QPDFObjectHandle d) {
+  PageLabel label;
+  if (QPDFObjectHandle s = d.getKey("/S"); s.isName()) label.style = s.getName();
+  if (QPDFObjectHandle p = d.getKey("/P"); p.isString()) label.prefix = p.getStringValue();
+  if (QPDFObjectHandle st = d.getKey("/St"); st.isInteger() && st.getIntValue() >= 1) label.number = st.getIntValue();
+  return label;
+}
+
+// The label of the last page of a range of `pages` pages (at least one)
+// whose first page is labelled first; none when its number would pass the
+// largest integer.
+std::optional<PageLabel> LastLabel(const PageLabel& first, std::size_t pages) {
+  PageLabel last = first;
+  if (first.style.empty()) return last;
+  if (pages - 1 > static_cast<unsigned long long>(LLONG_MAX) ||
+      __builtin_add_overflow(first.number, static_cast<long long>(pages - 1), &last.number))
+    return std::nullopt;
+  return last;
+}
+
 // One page's label read from the tree, and whether a range starts there.
 struct ReadLabel {
   PageLabel label;
@@ -93,10 +117,7 @@ std::vector<ReadLabel> ReadLabels(QPDFObjectHandle tree, std::size_t count) {
   for (auto& [key, d] : ranges) {
     ReadLabel& at = labels[static_cast<std::size_t>(key)];
     at.start = true;
-    if (QPDFObjectHandle s = d.getKey("/S"); s.isName()) at.label.style = s.getName();
-    if (QPDFObjectHandle p = d.getKey("/P"); p.isString()) at.label.prefix = p.getStringValue();
-    if (QPDFObjectHandle st = d.getKey("/St"); st.isInteger() && st.getIntValue() >= 1)
-      at.label.number = st.getIntValue();
+    at.label = RangeLabel(d);
   }
   bool inRange = false;
   for (std::size_t i = 0; i < count; ++i) {
@@ -111,21 +132,77 @@ std::vector<ReadLabel> ReadLabels(QPDFObjectHandle tree, std::size_t count) {
   return labels;
 }
 
+// Appends to a number tree's /Nums the range that starts at the page index
+// with the label.
+void AppendRange(QPDFObjectHandle nums, std::size_t index, const PageLabel& label) {
+  QPDFObjectHandle range = QPDFObjectHandle::newDictionary();
+  if (!label.style.empty()) range.replaceKey("/S", QPDFObjectHandle::newName(label.style));
+  if (!label.prefix.empty()) range.replaceKey("/P", QPDFObjectHandle::newString(label.prefix));
+  if (!label.style.empty() && label.number != 1) range.replaceKey("/St", QPDFObjectHandle::newInteger(label.number));
+  nums.appendItem(QPDFObjectHandle::newInteger(static_cast<long long>(index)));
+  nums.appendItem(range);
+}
+
 // The number tree of the labels: one range wherever a page does not continue
 // the one before it.
 QPDFObjectHandle LabelNums(const std::vector<PageLabel>& labels) {
   QPDFObjectHandle nums = QPDFObjectHandle::newArray();
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (i > 0 && Continues(labels[i - 1], labels[i])) continue;
-    QPDFObjectHandle range = QPDFObjectHandle::newDictionary();
-    if (!labels[i].style.empty()) range.replaceKey("/S", QPDFObjectHandle::newName(labels[i].style));
-    if (!labels[i].prefix.empty()) range.replaceKey("/P", QPDFObjectHandle::newString(labels[i].prefix));
-    if (!labels[i].style.empty() && labels[i].number != 1)
-      range.replaceKey("/St", QPDFObjectHandle::newInteger(labels[i].number));
-    nums.appendItem(QPDFObjectHandle::newInteger(static_cast<long long>(i)));
-    nums.appendItem(range);
-  }
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (i == 0 || !Continues(labels[i - 1], labels[i])) AppendRange(nums, i, labels[i]);
   return nums;
+}
+
+// Puts the label tree with the numbers into the catalogue, and remembers it
+// as the host's own, written for `pages` pages.
+void WriteLabelTree(_t_PDDoc* doc, QPDFObjectHandle nums, std::size_t pages) {
+  QPDF& q = *doc->cos.qpdf;
+  QPDFObjectHandle root = q.getRoot();
+  QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
+  tree.replaceKey("/Nums", nums);
+  root.replaceKey("/PageLabels", q.makeIndirectObject(tree));
+  doc->labelsWritten = root.getKey("/PageLabels").unparseResolved();
+  doc->labelsPageCount = pages;
+}
+
+// The ranges of doc's label tree before pages are brought in at the index
+// `at`, when the tree is one the host wrote for the pages as they are and
+// each of its ranges starts at a page of the document's own; none otherwise.
+// A tree the host wrote holds one range wherever a page does not continue
+// the page before it, and only there; its pages brought in continue the
+// page before them.
+std::optional<SPageFollowSnapshot> RangesBeforeInsertion(_t_PDDoc* doc, std::size_t at) {
+  QPDF& q = *doc->cos.qpdf;
+  QPDFObjectHandle tree = LabelTree(q);
+  if (!tree.isDictionary() || doc->labelsWritten.empty() || tree.unparseResolved() != doc->labelsWritten)
+    return std::nullopt;
+  const auto& pages = q.getAllPages();
+  const std::size_t count = pages.size();
+  QPDFObjectHandle nums = tree.getKey("/Nums");
+  if (count != doc->labelsPageCount || at > count || !nums.isArray() || tree.getKeys().size() != 1) return std::nullopt;
+  SPageFollowSnapshot snap;
+  snap.labelled = true;
+  snap.rangesOnly = true;
+  snap.pageCount = count;
+  snap.insertAt = at;
+  const int items = nums.getArrayNItems();
+  if (items == 0 || items % 2 != 0) return std::nullopt;
+  for (int i = 0; i < items; i += 2) {
+    QPDFObjectHandle key = nums.getArrayItem(i), value = nums.getArrayItem(i + 1);
+    if (!key.isInteger() || !value.isDictionary()) return std::nullopt;
+    const long long index = key.getIntValue();
+    if (index < 0 || static_cast<unsigned long long>(index) >= count) return std::nullopt;
+    const auto first = static_cast<std::size_t>(index);
+    if (snap.ranges.empty() ? first != 0 : first <= snap.ranges.back().first) return std::nullopt;
+    if (doc->labelNewcomers.count(pages[first].getObjGen()) != 0) return std::nullopt;
+    snap.ranges.push_back(SPageFollowSnapshot::Range{first, RangeLabel(value)});
+  }
+  for (std::size_t r = 0; r < snap.ranges.size(); ++r) {
+    const std::size_t end = r + 1 < snap.ranges.size() ? snap.ranges[r + 1].first : count;
+    if (!LastLabel(snap.ranges[r].label, end - snap.ranges[r].first)) return std::nullopt;
+  }
+  snap.pageBefore = at > 0 ? pages[at - 1].getObjGen() : kNoPage;
+  snap.pageAfter = at < count ? pages[at].getObjGen() : kNoPage;
+  return snap;
 }
 
 // A page's label as it is written, and the range it belongs to.
@@ -411,24 +488,84 @@ void PageFollowLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before,
     }
     const std::optional<std::vector<PageLabel>> labels = FollowLabels(pages, before);
     if (!labels) return;  // a number would pass the largest integer: the tree stays as it was
-    QPDFObjectHandle root = q.getRoot();
     if (labels->empty()) {
-      root.removeKey("/PageLabels");
+      q.getRoot().removeKey("/PageLabels");
       doc->labelNewcomers.clear();
       doc->labelsWritten.clear();
+      doc->labelsPageCount = 0;
     } else {
       std::set<QPDFObjGen> newcomers;
       for (std::size_t i = 0; i < all.size(); ++i)
         if (before.own.count(pages[i]) == 0) newcomers.insert(all[i].getObjGen());
-      QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
-      tree.replaceKey("/Nums", LabelNums(*labels));
-      root.replaceKey("/PageLabels", q.makeIndirectObject(tree));
+      WriteLabelTree(doc, LabelNums(*labels), all.size());
       doc->labelNewcomers = std::move(newcomers);
-      doc->labelsWritten = root.getKey("/PageLabels").unparseResolved();
     }
     CosMarkDirty(&doc->cos);
   } catch (const std::exception&) {
     // A label tree the PDF library cannot read or write stays as it was.
+  }
+}
+
+SPageFollowSnapshot PageFollowSnapshotForInsertion(_t_PDDoc* doc, std::size_t at) {
+  try {
+    if (gLabelRangesFollowed)
+      if (std::optional<SPageFollowSnapshot> ranges = RangesBeforeInsertion(doc, at)) return std::move(*ranges);
+  } catch (const std::exception&) {
+    // The full snapshot says what can be followed.
+  }
+  return PageFollowSnapshot(doc);
+}
+
+void HostSetLabelRangesFollowed(bool followed) { gLabelRangesFollowed = followed; }
+
+// The pages brought in lengthen the range they land in, the range of the
+// page before them (the first range at the front: they take its first
+// label and its first page continues them); the ranges after them start
+// that many pages later with the labels they had. Written as
+// PageFollowLabels writes it: a range that the lengthened one now leads
+// into (its first label continues the new last one) is merged into it.
+void PageFollowInsertedLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before, std::size_t count) {
+  if (!before.rangesOnly) {
+    PageFollowLabels(doc, before);
+    return;
+  }
+  try {
+    QPDF& q = *doc->cos.qpdf;
+    const auto& all = q.getAllPages();
+    const std::size_t at = before.insertAt;
+    const std::size_t total = before.pageCount + count;
+    // Only the insertion the snapshot was taken for is followed here; a page
+    // list changed otherwise (which no host operation does between the two)
+    // keeps the tree as it was.
+    if (count == 0 || all.size() != total || (at > 0 && all[at - 1].getObjGen() != before.pageBefore) ||
+        (at < before.pageCount && all[at + count].getObjGen() != before.pageAfter))
+      return;
+    std::vector<SPageFollowSnapshot::Range> ranges = before.ranges;
+    std::size_t grown = 0;  // the range the pages land in
+    if (at > 0) {
+      const auto after = std::upper_bound(ranges.begin(), ranges.end(), at - 1,
+                                          [](std::size_t page, const auto& range) { return page < range.first; });
+      grown = static_cast<std::size_t>(after - ranges.begin()) - 1;
+    }
+    for (std::size_t r = grown + 1; r < ranges.size(); ++r) ranges[r].first += count;
+    const auto length = [&](std::size_t r) {
+      return (r + 1 < ranges.size() ? ranges[r + 1].first : total) - ranges[r].first;
+    };
+    // A number that would pass the largest integer leaves the tree as it was.
+    if (!LastLabel(ranges[grown].label, length(grown))) return;
+    QPDFObjectHandle nums = QPDFObjectHandle::newArray();
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      if (r > 0) {
+        const std::optional<PageLabel> last = LastLabel(ranges[r - 1].label, length(r - 1));
+        if (last && Continues(*last, ranges[r].label)) continue;
+      }
+      AppendRange(nums, ranges[r].first, ranges[r].label);
+    }
+    WriteLabelTree(doc, nums, total);
+    for (std::size_t i = at; i < at + count; ++i) doc->labelNewcomers.insert(all[i].getObjGen());
+    CosMarkDirty(&doc->cos);
+  } catch (const std::exception&) {
+    // A label tree the PDF library cannot write stays as it was.
   }
 }
 

@@ -39,14 +39,37 @@ struct SPageFollowSnapshot {
   std::map<QPDFObjGen, OwnPage> own;
   std::map<QPDFObjGen, QPDFObjGen> before;      // every page -> the page before it (none for the first)
   std::map<QPDFObjGen, PageLabel> rangeStarts;  // each range -> the label of its first page
+
+  // Before an insertion into a label tree the host wrote itself, whose ranges
+  // all start at pages of the document's own: only the ranges (the page each
+  // starts at and its label), the page count and the pages beside the place
+  // of the insertion; the maps above stay empty. Pages brought in there only
+  // lengthen the range they land in, so the new tree is made from the ranges
+  // without a walk of every page.
+  struct Range {
+    std::size_t first = 0;
+    PageLabel label;
+  };
+  bool rangesOnly = false;
+  std::vector<Range> ranges;
+  std::size_t pageCount = 0;
+  std::size_t insertAt = 0;
+  QPDFObjGen pageBefore, pageAfter;  // the pages on either side of insertAt (none at the ends)
 };
 
 // The snapshot of doc's page labels before a page operation.
 SPageFollowSnapshot PageFollowSnapshot(_t_PDDoc* doc);
+// The snapshot before pages are brought in at the index `at` (and nothing
+// else changes): its ranges only where that is enough (see above).
+SPageFollowSnapshot PageFollowSnapshotForInsertion(_t_PDDoc* doc, std::size_t at);
 // Writes doc's label tree for its pages as they now are (replacedBy: old
 // page -> the page that replaced it and takes its label).
 void PageFollowLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before,
                       const std::map<QPDFObjGen, QPDFObjGen>& replacedBy = {});
+// Writes doc's label tree after `count` pages were brought in at the index
+// the snapshot was taken for; the same tree PageFollowLabels writes, in time
+// that does not grow with the pages of the document.
+void PageFollowInsertedLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before, std::size_t count);
 // Destinations of doc that lead to a page of fate go to its replacement, or
 // go when it maps to null (the page was deleted), and with a deleted page
 // the fields whose widgets were only on it.

@@ -4,7 +4,10 @@
 // file's labels read back with the PDF library's own label reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "PdfFixtures.h"
+#include "host/HostControl.h"
+#include "tests/support/CpuTime.h"
 
 using namespace pdftest;
 
@@ -455,4 +460,112 @@ TEST(HostPageFollow, PagesOfAnotherFileBringTheirDestinationsUnderNamesOfTheirOw
   EXPECT_TRUE(tree.hasName("section.1"));
   EXPECT_TRUE(tree.hasName("section.1_2"));
   EXPECT_TRUE(tree.hasName("section.2_2"));
+}
+
+namespace page_follow_test {
+
+// The label tree of an open document as it would be saved ("-" for none).
+std::string NumsNow(PDDoc doc, const std::string& dir) {
+  SaveDoc(doc, dir + "/now.pdf", PDSaveFull | PDSaveCopy);
+  return NumsOf(dir + "/now.pdf");
+}
+
+// Switches the insertions' label follow to the walk of every page while it lives.
+struct WalkEveryPage {
+  WalkEveryPage() { zvhost::HostSetLabelRangesFollowed(false); }
+  ~WalkEveryPage() { zvhost::HostSetLabelRangesFollowed(true); }
+};
+
+}  // namespace page_follow_test
+
+// Insertions into a label tree the host wrote follow its ranges alone; the
+// tree they write is the one the walk of every page writes, step by step,
+// through runs of insertions mixed with deletions and moves (which walk
+// every page and leave pages brought in between the document's own): ranges
+// that grow into the next one (1 2 3 then 5 6), prefixes without numbers,
+// pages before the first range, numbers near the largest integer.
+TEST(HostPageFollow, InsertionsFollowTheRangesAsTheWalkOfEveryPageDoes) {
+  const std::string dir = ScratchDir("pagefollowranges");
+  MakePdf(dir + "/other.pdf", 2);
+  const char* trees[] = {
+      "[0 << /S /r >> 2 << /S /D >>]",
+      "[0 << /S /D >> 3 << /S /D /St 5 >>]",
+      "[0 << /P (A-) >> 2 << /S /D /P (B-) /St 3 >> 4 << /P (C) >>]",
+      "[1 << /S /a >> 4 << /S /R /St 9223372036854775800 >>]",
+  };
+  for (const char* tree : trees) {
+    MakeNumsPdf(dir + "/in.pdf", 6, tree);
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string(tree) + " seed " + std::to_string(seed));
+      DocPtr ranges(OpenDoc(dir + "/in.pdf")), walked(OpenDoc(dir + "/in.pdf"));
+      DocPtr other(OpenDoc(dir + "/other.pdf"));
+      std::mt19937 random(seed);
+      const auto pick = [&](int n) { return static_cast<ASInt32>(random() % static_cast<unsigned>(n)); };
+      for (int step = 0; step < 24 && !HasFailure(); ++step) {
+        const ASInt32 count = PDDocGetNumPages(ranges.get());
+        const int kind = pick(step % 3 == 2 ? 5 : 3);  // mostly insertions
+        const ASInt32 at = pick(count + 1) - 1, page = pick(count), pages = 1 + pick(2);
+        std::string what;
+        const auto apply = [&](PDDoc d) {
+          switch (kind) {
+            case 0:
+              what = "a blank after " + std::to_string(at);
+              PDPageRelease(PDDocCreatePage(d, at, Letter()));
+              break;
+            case 1:
+              what = std::to_string(pages) + " copies of its own after " + std::to_string(at);
+              PDDocInsertPages(d, at, d, std::min(page, count - pages), pages, 0, nullptr, nullptr, nullptr, nullptr);
+              break;
+            case 2:
+              what = std::to_string(pages) + " of another after " + std::to_string(at);
+              PDDocInsertPages(d, at, other.get(), 0, pages, 0, nullptr, nullptr, nullptr, nullptr);
+              break;
+            case 3:
+              what = "page " + std::to_string(page) + " deleted";
+              if (count > 2) PDDocDeletePages(d, page, page, nullptr, nullptr);
+              break;
+            default:
+              what = "page " + std::to_string(page) + " moved after " + std::to_string(at);
+              PDDocMovePage(d, at, page);
+          }
+        };
+        apply(ranges.get());
+        {
+          WalkEveryPage walk;
+          apply(walked.get());
+        }
+        SCOPED_TRACE(what);
+        ASSERT_EQ(PDDocGetNumPages(ranges.get()), PDDocGetNumPages(walked.get()));
+        EXPECT_EQ(NumsNow(ranges.get(), dir), NumsNow(walked.get(), dir));
+      }
+    }
+  }
+}
+
+// Pages appended one at a time to a labelled document, as a command that
+// makes a page per page does: the processor time grows with the pages, not
+// with their square (the label tree was read and written by a walk of every
+// page per insertion). The pages go at the end, where the PDF library's own
+// page list takes no more time for a longer document.
+TEST(HostPageFollow, InsertingAPageCostsTheSameInALongerDocument) {
+  const std::string dir = ScratchDir("pagefollowgrowth");
+  const auto seconds = [&](int n) {
+    MakeNumsPdf(dir + "/in.pdf", n, "[0 << /S /r >> 16 << /S /D >>]");
+    DocPtr doc(OpenDoc(dir + "/in.pdf"));
+    const double start = ThreadCpuSeconds();
+    for (int i = 0; i < n; ++i) PDPageRelease(PDDocCreatePage(doc.get(), PDLastPage, Letter()));
+    const double spent = ThreadCpuSeconds() - start;
+    EXPECT_EQ(PDDocGetNumPages(doc.get()), 2 * n);
+    EXPECT_EQ(NumsNow(doc.get(), dir), "[ 0 << /S /r >> 16 << /S /D >> ]");
+    return spent;
+  };
+  constexpr int kPages = 300;
+  double small = seconds(kPages), large = seconds(4 * kPages);
+  for (int run = 1; run < 3; ++run) {
+    small = std::min(small, seconds(kPages));
+    large = std::min(large, seconds(4 * kPages));
+  }
+  std::printf("growth: page insertion n=%d %.3f s, 4n %.3f s, ratio %.2f\n", kPages, small, large, large / small);
+  // Linear work grows about four times, quadratic sixteen.
+  EXPECT_LT(large, 8 * small + 0.02);
 }
