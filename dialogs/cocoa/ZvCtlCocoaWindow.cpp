@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
+#include "dialogs/cocoa/ZvCtlCocoaFocus.h"
 #include "host/api/HostException.h"
 
 void ZvCtlCocoaInstallDesktopHooks();
@@ -60,11 +62,12 @@ bool Frameless(const SZvCtlDialog* dialog) {
   return true;
 }
 
-// Raises a dialog window where windows have a stacking order, and activates
-// it unless it is a palette, which leaves the focus on the page.
+// Raises a dialog window where windows have a stacking order and gives it
+// the focus (a window the user brings to the front works with the keys at
+// once). A window that shows takes the focus by the focus rule
+// (ZvCtlCocoaFocus.h), so a show only raises.
 void BringToFront(QWidget* w, bool activate = true) {
-  if (!HasStackingOrder()) return;
-  w->raise();
+  if (HasStackingOrder()) w->raise();
   if (activate) w->activateWindow();
 }
 
@@ -98,12 +101,26 @@ void SetOwner(QWidget* w, QWidget* owner) {
   if (!handle || handle->transientParent() == ownerHandle) return;
   handle->setTransientParent(ownerHandle);
   if (w->isVisible() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    // Shown again quietly (the focus rule leaves such a show and hide
+    // alone); a window that had the focus takes it back.
     const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
+    const bool hadFocus = w->isActiveWindow();
     w->setAttribute(Qt::WA_ShowWithoutActivating, true);
     w->hide();
     w->show();
     w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    if (hadFocus) w->activateWindow();
   }
+}
+
+// Whether the window belongs to the owner: the owner stands in its chain of
+// window owners.
+bool IsOwnedBy(QWidget* w, QWidget* owner) {
+  const QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
+  if (ownerHandle == nullptr || w->windowHandle() == nullptr) return false;
+  for (const QWindow* h = w->windowHandle()->transientParent(); h != nullptr; h = h->transientParent())
+    if (h == ownerHandle) return true;
+  return false;
 }
 
 std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList();
@@ -151,8 +168,9 @@ QRect HostMenuBand() {
 }
 
 // The rectangle moved inside the screen's visible frame (left and top win),
-// then below the host's menus and toolbars where the screen has room for it.
-QRect PlaceOnScreen(QScreen* screen, QRect r) {
+// then, for a window placed anew (not where its user put it), below the
+// host's menus and toolbars where the screen has room for it.
+QRect PlaceOnScreen(QScreen* screen, QRect r, bool belowMenus = true) {
   const QRect v = screen ? screen->availableGeometry() : QRect();
   const auto inside = [&v](QRect q) {
     if (v.isEmpty()) return q;
@@ -163,6 +181,7 @@ QRect PlaceOnScreen(QScreen* screen, QRect r) {
     return q;
   };
   r = inside(r);
+  if (!belowMenus) return r;
   const QRect band = HostMenuBand();
   if (!band.isEmpty() && r.intersects(band)) {
     QRect below = r;
@@ -187,6 +206,30 @@ void CentreOverOwner(ZvCtlCocoaWindow* w, QWidget* owner) {
   QRect r(QPoint(0, 0), w->frameGeometry().size());
   r.moveCenter(area.center());
   w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
+}
+
+// Where a new window opens: a modeless window opened from a modal dialog (the
+// page-size monitor from Fix page sizes) beside that dialog, right of it or
+// else left of it where the screen has room, so that it hides nothing of the
+// dialog it serves; every other window centred over its owner.
+void PlaceNewWindow(ZvCtlCocoaWindow* w, QWidget* owner, bool modal) {
+  if (!modal && owner != nullptr && owner->isModal() && owner->isVisible()) {
+    constexpr int kGap = 8;
+    QScreen* screen = OwnerScreen(owner);
+    const QRect v = screen ? screen->availableGeometry() : QRect();
+    const QRect o = owner->frameGeometry();
+    QRect r(QPoint(o.right() + 1 + kGap, o.top()), w->frameGeometry().size());
+    if (v.isEmpty() || r.right() <= v.right()) {
+      w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
+      return;
+    }
+    r.moveRight(o.left() - 1 - kGap);
+    if (r.left() >= v.left()) {
+      w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
+      return;
+    }
+  }
+  CentreOverOwner(w, owner);
 }
 
 std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList() {
@@ -406,6 +449,55 @@ void ZvCtlCocoaWindow::ClearScrollable() {
   container_->show();
   delete scroll_;
   scroll_ = nullptr;
+}
+
+namespace {
+// The properties a dialog puts on its window (scripts read them).
+constexpr const char* kDialogProperties[] = {"zvModelessClass", "zvRefusedElement", "zvRefusedLabel", "zvRefusedText",
+                                             "zvRefusedReason"};
+}  // namespace
+
+void ZvCtlCocoaWindow::TakeFor(SZvCtlData* next) {
+  if (data_ != nullptr) {
+    // The dialog shown now closes later (its close waits for the callback
+    // that switches): it goes on in a hidden window of its own, at this
+    // window's place, so that the place it stores as it closes is right.
+    auto* rest = new ZvCtlCocoaWindow(data_);
+    rest->setWindowTitle(windowTitle());
+    for (const char* name : kDialogProperties) rest->setProperty(name, property(name));
+    rest->move(pos());
+    rest->resize(size());
+    delete rest->container_;
+    rest->container_ = container_;
+    rest->scroll_ = scroll_;
+    rest->footer_ = footer_;
+    rest->documentHeight_ = documentHeight_;
+    QWidget* outer = scroll_ != nullptr ? static_cast<QWidget*>(scroll_) : container_;
+    outer->setParent(rest);
+    if (footer_ != nullptr) footer_->setParent(rest);
+    data_->platformWindow = rest;
+  } else {
+    // A dialog closed already: its views go, later, as a closed window's do
+    // (the close may come from inside an event one of them is handling).
+    for (QWidget* old : {footer_, scroll_ != nullptr ? static_cast<QWidget*>(scroll_) : container_}) {
+      if (old == nullptr) continue;
+      old->hide();
+      old->deleteLater();
+    }
+  }
+  scroll_ = nullptr;
+  footer_ = nullptr;
+  documentHeight_ = 0;
+  container_ = new QWidget(this);
+  container_->setObjectName("ZvCtlElementContainer");
+  container_->setGeometry(rect());
+  container_->show();
+  for (const char* name : kDialogProperties) setProperty(name, QVariant());
+  setAcceptDrops(false);
+  frameAtShow_.reset();
+  modalLoop = nullptr;
+  data_ = next;
+  takenOver = true;
 }
 
 void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
@@ -628,6 +720,8 @@ class QtDialogPlatform : public ZvCtlPlatform {
   static decltype(auto) Guard(F&& f) {
     return RaiseOutOfMemoryOnBadAlloc(std::forward<F>(f));
   }
+  // The window the next modeless dialog shows in (HandWindowToNext).
+  QPointer<ZvCtlCocoaWindow> handedOn_;
 
  public:
   void GetElemSize(SZvCtlData* data, SZvCtlElem* elem, const char* text, int* width, int* height, int constrainWidth,
@@ -712,7 +806,29 @@ class QtDialogPlatform : public ZvCtlPlatform {
 
   void CreateWindowAndElements(SZvCtlData* data, bool modal) override {
     Guard([&] {
-      auto* w = new ZvCtlCocoaWindow(data);
+      SZvCtlDialog* dialog = data->dialog;
+      Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint;
+      if (Frameless(dialog)) flags |= Qt::FramelessWindowHint;
+      else flags |= Qt::WindowTitleHint;
+      if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
+      const bool palette = !modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder();
+      if (palette) flags |= Qt::Tool;
+      // A window handed on (a tabbed window's page switch) shows this dialog
+      // when it can: a modeless one of the same kind.
+      ZvCtlCocoaWindow* w = nullptr;
+      // (Qt adds hints of its own to a window shown, such as its system menu:
+      // the kind of window, its frame and its buttons must match.)
+      constexpr Qt::WindowFlags kSameKind =
+          Qt::WindowType_Mask | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+      if (!modal && !Frameless(dialog) && handedOn_ && handedOn_->isVisible() && !handedOn_->destroying &&
+          (handedOn_->windowFlags() & kSameKind) == (flags & kSameKind)) {
+        w = handedOn_;
+        handedOn_ = nullptr;
+        w->TakeFor(data);
+      } else {
+        w = new ZvCtlCocoaWindow(data);
+      }
+      const bool reused = w->takenOver;
       data->platformWindow = w;
       // A failure half-way leaves no window and no element control behind.
       const auto undo = OnFailure([data, w] {
@@ -720,24 +836,34 @@ class QtDialogPlatform : public ZvCtlPlatform {
           ReleaseZvCtlCocoaControlNSControl(info, data);
         data->platformWindow = nullptr;
         w->Detach();
-        delete w;
+        if (w->isVisible()) {
+          w->destroying = true;
+          w->hide();
+          w->deleteLater();
+        } else {
+          delete w;
+        }
       });
       data->windowClosed = 0;
-      SZvCtlDialog* dialog = data->dialog;
-      Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint;
-      if (Frameless(dialog)) flags |= Qt::FramelessWindowHint;
-      else flags |= Qt::WindowTitleHint;
-      if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
-      if (!modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder()) flags |= Qt::Tool;
-      w->setWindowFlags(flags);
-      if (modal) w->setWindowModality(Qt::ApplicationModal);
-      // Tooltips, such as why a button is disabled, show while the window is inactive too; a palette
-      // shows without taking the focus from the page.
-      w->setAttribute(Qt::WA_AlwaysShowToolTips);
-      if (!modal) w->setAttribute(Qt::WA_ShowWithoutActivating);
-      QWidget* owner = OwnerOfNewWindow(w);
-      SetOwner(w, owner);
-      OwnedWindowsAbove::Install();
+      QWidget* owner = reused ? nullptr : OwnerOfNewWindow(w);
+      if (!reused) {
+        // A palette belongs to the host's main window as a Qt tool window
+        // too: the main window's menus and their keys then work while the
+        // palette has the focus (ZvCtlCocoaFocus.h).
+        QWidget* main = palette ? HostMainWindow() : nullptr;
+        if (main != nullptr) w->setParent(main, flags);
+        else w->setWindowFlags(flags);
+        if (modal) w->setWindowModality(Qt::ApplicationModal);
+        // Tooltips, such as why a button is disabled, show while the window is inactive too.
+        w->setAttribute(Qt::WA_AlwaysShowToolTips);
+        // A box that asks nothing of its user (no title bar, no button) and a
+        // window that opens by itself leave the focus where it is; every
+        // other window takes it as it shows.
+        if (Frameless(dialog) || (dialog->flags & zvCtlDialogFlag_OpensByItself))
+          w->setAttribute(Qt::WA_ShowWithoutActivating);
+        SetOwner(w, owner);
+        OwnedWindowsAbove::Install();
+      }
       // Scripts name a single-instance modeless dialog by its class name too.
       if (!modal && dialog->modelessClassName)
         w->setProperty("zvModelessClass", QString::fromUtf8(dialog->modelessClassName));
@@ -748,9 +874,15 @@ class QtDialogPlatform : public ZvCtlPlatform {
       }
       bool scroll = Scrollable(data);
       int width = data->windowWidth + ((dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0);
-      w->resize(width, data->windowHeight);
-      if (dialog->flags & zvCtlDialogFlag_Resizable) w->setMinimumSize(100, 60);
-      else w->setFixedSize(width, data->windowHeight);
+      w->applyingSize = true;
+      if (dialog->flags & zvCtlDialogFlag_Resizable) {
+        w->setMinimumSize(100, 60);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->resize(width, data->windowHeight);
+      } else {
+        w->setFixedSize(width, data->windowHeight);
+      }
+      w->applyingSize = false;
       if (scroll)
         w->SetScrollable(data->windowWidth - ScrollerWidth() > 0 ? data->contentWidth + 20 : width,
                          data->fullHeight + 20);
@@ -761,7 +893,8 @@ class QtDialogPlatform : public ZvCtlPlatform {
       }
       CreateUIElements(data, dialog->firstElem, w->ElementContainer());
       if (scroll) w->SetScrollable(w->ElementContainer()->width(), data->fullHeight + 20);
-      CentreOverOwner(w, owner);
+      // A window shown again for another dialog stays where it is.
+      if (!reused) PlaceNewWindow(w, owner, modal);
     });
   }
 
@@ -780,9 +913,55 @@ class QtDialogPlatform : public ZvCtlPlatform {
           b->setDefault(true);
       } catch (const std::bad_alloc&) {
       }
+      const bool shownBefore = w->takenOver;
+      w->takenOver = false;
+      if (shownBefore) {
+        // Views put into a window that shows already are shown one by one
+        // (Qt shows a child with its window only at the window's show):
+        // those the dialog has not hidden.
+        for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next) {
+          if (info->hiddenDirectly || info->hiddenThroughParent) continue;
+          if (ZvCtlCocoaControlBase* c = WrapperOf(info))
+            if (QWidget* v = c->PlacedView()) v->show();
+        }
+      }
+      // The element the dialog asked to have the focus has it when the window
+      // takes the focus. A window shown again for another dialog (a tabbed
+      // window's other page) gives it to the new page's tab row otherwise,
+      // so that the keys that switched the page switch it again, else to its
+      // first element that takes the focus.
+      // (A look only: without the memory to find it, the focus is left as it is.)
+      QWidget* first = nullptr;
+      try {
+        first = FirstFocus(window, data, w, shownBefore);
+      } catch (const std::bad_alloc&) {
+      }
+      if (first != nullptr) first->setFocus(Qt::TabFocusReason);
+      if (shownBefore) return;  // shown already, with the focus it had
       w->show();
-      BringToFront(w, w->isModal());
+      BringToFront(w, false);
     });
+  }
+
+  // The element that takes the focus as the window shows: the one the dialog
+  // asked for, else (a window shown again for another dialog) the tab row or
+  // the first element that takes the focus; null to leave it to Qt.
+  static QWidget* FirstFocus(SMacDialogInfo* window, SZvCtlData* data, ZvCtlCocoaWindow* w, bool shownBefore) {
+    QWidget* first = nullptr;
+    if (const SDialogTrace* trace = FindDialogTrace(window); trace && trace->initialFocus > 0) {
+      SZvCtlElem* e = ZvCtlPlatformGetElemFromControlId(data, trace->initialFocus);
+      if (ZvCtlCocoaControlBase* c = e ? WrapperOf(ZvCtlElemFindInfo(data, e)) : nullptr) first = c->GetNSView();
+    }
+    if (first == nullptr && shownBefore) {
+      for (QTabBar* bar : w->findChildren<QTabBar*>())
+        if (bar->isVisibleTo(w) && bar->isEnabled()) {
+          first = bar;
+          break;
+        }
+      for (QWidget* n = w->nextInFocusChain(); first == nullptr && n != nullptr && n != w; n = n->nextInFocusChain())
+        if (n->isVisibleTo(w) && n->isEnabled() && (n->focusPolicy() & Qt::TabFocus)) first = n;
+    }
+    return first;
   }
 
   void RunModalLoop(SMacDialogInfo* window) override {
@@ -825,15 +1004,52 @@ class QtDialogPlatform : public ZvCtlPlatform {
         ReleaseZvCtlCocoaControlNSControl(info, data);
       w->Detach();
       data->platformWindow = nullptr;
+      // A window handed on to the next dialog stays on screen, empty, until
+      // that dialog takes it (or the offer ends).
+      if (w == handedOn_ && !w->modalLoop && w->isVisible()) {
+        w->destroying = false;
+        return;
+      }
       w->hide();
       // Deleted later: the close may come from inside one of its widgets' signals.
       w->deleteLater();
     });
   }
 
+  void HandWindowToNext(SMacDialogInfo* window) override {
+    Guard([&] {
+      QPointer<ZvCtlCocoaWindow> offered = handedOn_;
+      handedOn_ = nullptr;
+      // An offer that ends untaken: a window whose dialog closed meanwhile
+      // closes now.
+      if (offered && offered->Data() == nullptr && !offered->destroying) {
+        offered->destroying = true;
+        offered->hide();
+        offered->deleteLater();
+      }
+      ZvCtlCocoaWindow* w = window ? ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window)) : nullptr;
+      if (w && !w->isModal() && w->isVisible() && !w->destroying) handedOn_ = w;
+    });
+  }
+
+  // Brought to the front while a modal dialog runs, a window belongs to that
+  // dialog from then on: it stays above it and takes input while it runs
+  // (the page-size monitor over Fix page sizes).
   void WindowToFront(SMacDialogInfo* window) override {
     Guard([&] {
-      if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window))) BringToFront(w);
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      if (!w) return;
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!w->isModal() && modal && modal != w && modal->isVisible() && !IsOwnedBy(w, modal)) SetOwner(w, modal);
+      BringToFront(w);
+    });
+  }
+
+  void KeepAbove(SMacDialogInfo* window, SMacDialogInfo* owner) override {
+    Guard([&] {
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      ZvCtlCocoaWindow* o = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(owner));
+      if (w && o && w != o && !w->isModal() && !IsOwnedBy(w, o)) SetOwner(w, o);
     });
   }
 
@@ -873,7 +1089,8 @@ class QtDialogPlatform : public ZvCtlPlatform {
       // A remembered place on a screen no longer there comes back on the owner's screen.
       QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
       if (!screen) screen = OwnerScreen(HostMainWindow());
-      w->PlaceFrameAt(PlaceOnScreen(screen, QRect(QPoint(x, y), w->frameGeometry().size())).topLeft());
+      // The place the user left it at stays, also over the main window's menus.
+      w->PlaceFrameAt(PlaceOnScreen(screen, QRect(QPoint(x, y), w->frameGeometry().size()), false).topLeft());
     });
   }
 
@@ -1100,6 +1317,7 @@ ZvCtlPlatform* ZvCtlCocoaInstall() {
   ZvCtlPlatform* previous = ZvCtlSetPlatform(gPlatform);
   if (previous != gPlatform) gPrevious = previous;
   ZvCtlCocoaInstallDesktopHooks();
+  ZvCtlCocoaInstallFocusRule();
   return gPlatform;
 }
 
@@ -1107,4 +1325,5 @@ void ZvCtlCocoaUninstall() {
   ZvCtlCloseAllCocoaWindows();
   if (&ZvCtlGetPlatform() == gPlatform) ZvCtlSetPlatform(gPrevious);
   ZvCtlCocoaRemoveDesktopHooks();
+  ZvCtlCocoaRemoveFocusRule();
 }

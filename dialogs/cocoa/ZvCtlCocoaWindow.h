@@ -38,6 +38,14 @@ class ZvCtlCocoaWindow : public QWidget {
   void ClearScrollable();
   // Forgets the run data: the window then only closes.
   void Detach() { data_ = nullptr; }
+  // Gives the window to the next dialog (a tabbed window's other page, a
+  // window built again for new options): a dialog still shown here moves
+  // with its elements to a hidden window of its own, which closes with it,
+  // and this window keeps its frame, place and focus for the next one. The
+  // caller builds the next dialog's elements into the new container.
+  void TakeFor(SZvCtlData* next);
+  // Set from TakeFor until the next dialog shows in the window.
+  bool takenOver = false;
   // The local loop of a modal run (null outside one).
   QEventLoop* modalLoop = nullptr;
   // Ends the modal run with the code and hides the window at once, as a

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,11 @@
 #include "host/api/HostException.h"
 #include "host/files/SafeFiles.h"
 
+// Qt's own entry for a key pressed at a window as the window system delivers
+// it (shortcuts, menus, then the focus widget), which its test library uses.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
+
 namespace zvhost {
 
 std::string ScriptWritePng(const QImage& image, const std::string& file) {
@@ -78,6 +84,7 @@ const std::map<std::string, StepSpec>& Specs() {
       {"idle", {1, 1}},   {"save", {0, 0}},    {"saveas", {1, 1}},  {"close", {0, 0}},     {"dump", {0, 0}},
       {"wait", {0, 0}},   {"shot", {1, 2}},    {"press", {1, 64}},  {"layout", {0, 1}},    {"rightclick", {1, 2}},
       {"choose", {1, 1}}, {"windows", {0, 0}}, {"buttons", {0, 0}}, {"drag", {4, 4}},      {"move", {3, 3}},
+      {"key", {1, 16}},   {"focus", {1, 1}},
   };
   return specs;
 }
@@ -464,6 +471,8 @@ std::string ElementLine(QWidget* w, QWidget* window) {
   if (!w->toolTip().isEmpty()) line += " tip=\"" + w->toolTip().toStdString() + "\"";
   if (qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w) || qobject_cast<QTabBar*>(w))
     line += " values: " + QuotedValues(AcceptedValues(w, window));
+  // The element that takes the keys (its window has the focus).
+  if (w->hasFocus()) line += " focus";
   return line + "\n";
 }
 // clang-format on
@@ -964,7 +973,14 @@ class Runner : public QObject {
         return;
       }
     }
+    // A focus step waits until the window it names has the keyboard focus:
+    // the window system gives it in its own time (at most about 30 s).
+    if (steps_[next_].verb == "focus" && ++focusTries_ <= 3000 && !HasFocus(steps_[next_].args[0])) {
+      QTimer::singleShot(10, this, [this] { RunNext(); });
+      return;
+    }
     showTries_ = 0;
+    focusTries_ = 0;
     waitTries_ = 0;
     unansweredTries_ = 0;
     const ScriptStep& step = steps_[next_++];
@@ -1066,6 +1082,46 @@ class Runner : public QObject {
       closed.emplace_back(modal);
       modal->close();
     }
+  }
+
+  // Whether the window of that name (title, modeless class name, or "main"
+  // for the program's main window) is the one with the keyboard focus.
+  bool HasFocus(const std::string& name) const {
+    QWidget* w = name == "main" ? program_.MainWindow() : WindowNamed(name);
+    return w != nullptr && w->isVisible() && QApplication::activeWindow() == w;
+  }
+
+  // Presses the keys one after another at the window that has the keyboard
+  // focus, as the window system delivers them: shortcuts and menus first,
+  // then the focus widget (an open popup menu takes them while it is open).
+  static bool PressKeys(const std::vector<std::string>& keys, std::string* error) {
+    for (const std::string& written : keys) {
+      const QKeySequence sequence = QKeySequence::fromString(Q(written), QKeySequence::PortableText);
+      if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) {
+        *error = "\"" + written + "\" is not one key (such as Right, Ctrl+Tab, Alt+F, F10 or Escape)";
+        return false;
+      }
+      const QKeyCombination combination = sequence[0];
+      QWindow* window = QGuiApplication::focusWindow();
+      if (window == nullptr) {
+        *error = "no window of the program has the keyboard focus for " + written;
+        return false;
+      }
+      // A letter, digit or sign without Ctrl, Alt or Meta types itself.
+      QString text;
+      const int key = combination.key();
+      if (!(combination.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+          key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
+        text = QString(QChar(key));
+        if (!(combination.keyboardModifiers() & Qt::ShiftModifier)) text = text.toLower();
+      }
+      QPointer<QWindow> target(window);
+      qt_handleKeyEvent(window, QEvent::KeyPress, key, combination.keyboardModifiers(), text);
+      // The press may have closed the window (Escape) or moved the focus.
+      if (QWindow* now = target ? target.data() : QGuiApplication::focusWindow())
+        qt_handleKeyEvent(now, QEvent::KeyRelease, key, combination.keyboardModifiers(), text);
+    }
+    return true;
   }
 
   void Report(int line, const std::string& message) const {
@@ -1221,6 +1277,18 @@ class Runner : public QObject {
       return true;
     }
     if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
+    if (s.verb == "focus") {
+      // RunNext held it until the window had the focus, or gave up.
+      if (HasFocus(a[0])) return true;
+      QWidget* active = QApplication::activeWindow();
+      *error =
+          "the window \"" + a[0] + "\" does not have the keyboard focus: " +
+          (active == nullptr                 ? std::string("no window of the program has it")
+           : active == program_.MainWindow() ? std::string("the main window has it")
+                                             : "the window \"" + active->windowTitle().toStdString() + "\" has it");
+      return false;
+    }
+    if (s.verb == "key") return PressKeys(a, error);
     if (s.verb == "shot") {
       // The window of that title or modeless class name, else the open
       // dialog, else the active window, else the window of the front
@@ -1271,6 +1339,7 @@ class Runner : public QObject {
   int finishTries_ = 0;
   int waitTries_ = 0;
   int showTries_ = 0;
+  int focusTries_ = 0;
   int unansweredTries_ = 0;
   int pendingAnswers_ = 0;
   std::vector<const ScriptStep*> running_;  // the steps executing now, innermost last
@@ -1372,8 +1441,8 @@ void InstallHeadlessMessageFilter() { gQtHandler = qInstallMessageHandler(Headle
 bool ParseScriptNumber(const std::string& text, double* out) { return ParseNumber(text, out); }
 
 bool IsSharedScriptStep(const std::string& verb) {
-  static const std::set<std::string> shared = {"answer",  "press", "choose", "rightclick", "windows",
-                                               "buttons", "shot",  "layout", "wait",       "move"};
+  static const std::set<std::string> shared = {"answer", "press",  "choose", "rightclick", "windows", "buttons",
+                                               "shot",   "layout", "wait",   "move",       "key",     "focus"};
   return shared.count(verb) > 0;
 }
 
