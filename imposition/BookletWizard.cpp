@@ -42,6 +42,8 @@ constexpr short kTitleId = 101, kLetterId = 102, kA4Id = 103, kCustomFitId = 104
 constexpr short kBottomLeftId = 120;
 constexpr int kIcon = 105;
 constexpr int kAlignPictures[] = {10003, 10004, 10005};
+// The same sheets with the pages in order, not folded (1 | 2 rather than 4 | 1).
+constexpr int kAlignPicturesInOrder[] = {10007, 10008, 10009};
 // The largest source page (points), kept in the wizard's run cabinet once measured.
 constexpr char kMaxWidthKey[] = "MaxWidth";
 constexpr char kMaxHeightKey[] = "MaxHeight";
@@ -251,6 +253,18 @@ SZvCtlDialog* BuildPage4() {
 
 // ---- Page 5
 
+// The alignment pictures of page 5: each alignment's folded sheet and its
+// sheet of pages in order; the page shows the one its binding makes.
+struct SAlignPictures {
+  SZvCtlElem* folded[3] = {};
+  SZvCtlElem* inOrder[3] = {};
+};
+
+SAlignPictures& AlignPictures() {
+  static SAlignPictures pictures;
+  return pictures;
+}
+
 SZvCtlDialog* BuildPage5() {
   SZvCtlDialog* d = NewPage("dlg.bookletalign.title");
   SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.bookletalign.1");
@@ -263,7 +277,13 @@ SZvCtlDialog* BuildPage5() {
   };
   for (int i = 0; i < 3; ++i) {
     SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", nullptr);
-    ZvCtlForceElementSize(213, 143, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kAlignPictures[i], pane));
+    SZvCtlElem* folded = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", pane);
+    ZvCtlForceElementSize(213, 143, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kAlignPictures[i], folded));
+    SZvCtlElem* inOrder = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", pane);
+    ZvCtlForceElementSize(213, 143,
+                          ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kAlignPicturesInOrder[i], inOrder));
+    AlignPictures().folded[i] = folded;
+    AlignPictures().inOrder[i] = inOrder;
     ZvCtlSetActionElem(radios[i], zvCtlTrigChecked, zvCtlActShow, pane);
   }
   Buttons(d, "common.button.finish", true, Booklet5Finish);
@@ -513,9 +533,17 @@ int Booklet5Finish(SMacDialogInfo* window, int, int, void*) {
 }
 
 int Booklet5Initialise(SMacDialogInfo* window, int, int, void*) {
+  // The pictures show the sheet the binding chosen makes: pages in order
+  // (1 | 2) or folded (4 | 1).
+  const SBookletParams params = SBookletParams::FromCab(ZvCtlExportCabForDialog(window));
+  const bool inOrder = params.paginate.value_or(kBookletConsec) == kBookletConsec;
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  for (int i = 0; i < 3; ++i) {
+    if (SZvCtlElem* folded = AlignPictures().folded[i]) ZvCtlShowOrHideElem(window, data, folded, !inOrder);
+    if (SZvCtlElem* order = AlignPictures().inOrder[i]) ZvCtlShowOrHideElem(window, data, order, inOrder);
+  }
   if (gVFClassic) return zvCtlCbGoOn;
-  if (SBookletParams::FromCab(ZvCtlExportCabForDialog(window)).align != kBookletBottomLeft)
-    ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kBottomLeftId, false);
+  if (params.align != kBookletBottomLeft) ZvCtlShowOrHideElemById(window, data, kBottomLeftId, false);
   return zvCtlCbGoOn;
 }
 

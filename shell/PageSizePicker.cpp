@@ -211,10 +211,21 @@ int PageSizeCollectionExportCallback(SMacDialogInfo* window, int, int callType, 
     ZvCabPutCab(cab, key, copy);
     return 0;
   }
-  if (callType != zvCtlExportLoad || ZvCabGetType(cab, key) != zvCabTypeCab) return 0;
+  if (callType != zvCtlExportLoad) return 0;
+  const int id = IdOf(data, info->pullDown);
+  if (ZvCabGetType(cab, key) != zvCabTypeCab) {
+    // Nothing chosen yet (fresh settings): the list shows its first size
+    // rather than nothing, as after a "More choices" that added none.
+    const int count = MacCocoaMenuEtcCountItems(window, id);
+    if (MacCocoaMenuEtcGetCurSel(window, id) < 0 && count > 0) {
+      MacCocoaMenuEtcSetCurSel(window, id, 0);
+      if (IsMoreChoices(SelectedItem(window, data, info))) MacCocoaMenuEtcSetCurSel(window, id, count > 1 ? 1 : -1);
+      PageSizeCollectionSelChangeFeedback(window, data, info);
+    }
+    return 0;
+  }
   SZvCab* stored = ZvCabGetCab(cab, key);
   int index = PageSizePickerFindStoredItem(info->items.get(), stored);
-  const int id = IdOf(data, info->pullDown);
   if (index < 0) {
     // A size no longer in the collection stays offered, as the last item.
     SZvCab* item = AddItem(info->items.get(), stored, 500);

@@ -1,6 +1,8 @@
 // The focus rule of every window: see ZvCtlCocoaFocus.h.
 #include "dialogs/cocoa/ZvCtlCocoaFocus.h"
 
+#include "dialogs/cocoa/ZvCtlCocoaWindow.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -78,7 +80,24 @@ class FocusRule : public QObject {
         if (!event->spontaneous()) Hidden(widget);
         break;
       case QEvent::WindowActivate:
-        if (IsUserWindow(widget)) lastActive_ = widget;
+        // A box that asks nothing (the status box) may be given the focus by
+        // the window manager; it never counts as a window's opener.
+        if (TakesFocus(widget)) {
+          lastActive_ = widget;
+          asked_ = nullptr;
+          if (returning_ == widget) returning_ = nullptr;
+          else if (returning_ && returnAsked_ && !userActed_ && reasserts_ < 2 && returning_->isVisible()) {
+            // The window manager gave the focus elsewhere after it took the
+            // request (it falls back to the main window when a window over
+            // a palette closes): asked again, unless the user did something.
+            ++reasserts_;
+            returning_->activateWindow();
+          }
+        }
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::KeyPress:
+        if (event->spontaneous()) userActed_ = true;
         break;
       case QEvent::ShortcutOverride:
         // A plain key in a palette goes to its element with the focus, not
@@ -130,15 +149,26 @@ class FocusRule : public QObject {
     if (!TakesFocus(w)) return;
     opened_.erase(std::remove_if(opened_.begin(), opened_.end(), [](const SOpened& o) { return o.window.isNull(); }),
                   opened_.end());
+    // The window it opens from: the one with the focus, or the one the focus
+    // is on its way back to from a window that just closed (the window
+    // manager may have given it to the main window meanwhile): the next page
+    // of a wizard belongs to the window the wizard was opened from.
     QWidget* active = QApplication::activeWindow();
-    if (!IsUserWindow(active) || active == w) active = lastActive_;
+    if (!TakesFocus(active) || active == w) active = lastActive_;
+    if (returning_ && returning_ != w && returning_->isVisible()) active = returning_;
+    returning_ = nullptr;
     ++shows_;
     SOpened* own = RecordOf(w);
     if (own == nullptr) own = &opened_.emplace_back(SOpened{w, nullptr});
     // A window shown again while it still counts as active keeps its opener.
     if (active != w) own->opener = Showing(active);
     own->shown = shows_;
+    // A modal window (an alert, a file panel, a sub-dialog) belongs to the
+    // window it was opened from, so that the window manager, too, gives that
+    // window the focus back when it closes.
+    if (w->isModal() && own->opener) ZvCtlCocoaSetOwner(w, own->opener);
     // The window system activates it once it is on screen.
+    asked_ = w;
     w->activateWindow();
   }
 
@@ -151,8 +181,11 @@ class FocusRule : public QObject {
     // The windows it opened belong to its opener from now on.
     for (SOpened& o : opened_)
       if (o.opener == w) o.opener = opener;
+    // A window that closes before the window system gave it the focus asked
+    // for (a file panel a script answers at once) counts as having it: the
+    // window manager would give it to the window's owner.
     QWidget* active = QApplication::activeWindow();
-    const bool hadFocus = active == w || (active == nullptr && lastActive_ == w);
+    const bool hadFocus = active == w || asked_ == w || (active == nullptr && lastActive_ == w);
     QWidget* back = Showing(opener);
     // A window that showed after this one took the focus from it: it keeps it.
     if (!hadFocus || back == nullptr || back == w || NewerShows(*own)) return;
@@ -160,18 +193,41 @@ class FocusRule : public QObject {
     // of a wizard) keeps the focus it took, and a window that a modal dialog
     // other than its own blocks is left alone.
     const unsigned shows = shows_;
+    returning_ = back;
+    returnAsked_ = false;
+    userActed_ = false;
+    reasserts_ = 0;
     QPointer<FocusRule> self(this);
     QPointer<QWidget> target(back);
     QTimer::singleShot(0, back, [self, target, shows] {
-      if (self == nullptr || target == nullptr || !target->isVisible() || self->shows_ != shows) return;
-      if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != target && !OwnedBy(target, modal))
+      if (self == nullptr) return;
+      // The focus goes back unless a window showed meanwhile or a modal
+      // dialog other than the target's own blocks it; it counts as on its
+      // way back until the target has it.
+      bool back = target != nullptr && target->isVisible() && self->shows_ == shows;
+      if (QWidget* modal = QApplication::activeModalWidget();
+          back && modal && modal != target && !OwnedBy(target, modal))
+        back = false;
+      if (!back) {
+        if (self->returning_ == target) self->returning_ = nullptr;
         return;
+      }
+      self->returnAsked_ = true;
       target->activateWindow();
     });
   }
 
   std::vector<SOpened> opened_;
   QPointer<QWidget> lastActive_;
+  // The window the rule asked the window system to activate, until a window
+  // is activated.
+  QPointer<QWidget> asked_;
+  // The window the focus goes back to from a window that closed, until that
+  // is done.
+  QPointer<QWidget> returning_;
+  bool returnAsked_ = false;  // the window system was asked for it
+  bool userActed_ = false;    // a key or a click came since
+  int reasserts_ = 0;         // times it was asked again
   unsigned shows_ = 0;
 };
 

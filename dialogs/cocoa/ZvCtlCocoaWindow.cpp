@@ -86,33 +86,6 @@ QWidget* OwnerOfNewWindow(QWidget* w) {
   return HostMainWindow();
 }
 
-// Makes the window a transient of its owner (null: of none): the window
-// manager keeps it above its owner (never above other programs), and a window
-// owned by a modal dialog takes input while that dialog runs. X learns a
-// window's owner only as the window is shown: a window on screen that changes
-// owner is shown again (at its place, without the focus), or the window
-// manager would keep it above an owner that is gone and let it fall behind the
-// document window. The one place that sets an owner.
-void SetOwner(QWidget* w, QWidget* owner) {
-  if (owner == w) return;
-  w->winId();
-  QWindow* ownerHandle = owner ? (owner->winId(), owner->windowHandle()) : nullptr;
-  QWindow* handle = w->windowHandle();
-  if (!handle || handle->transientParent() == ownerHandle) return;
-  handle->setTransientParent(ownerHandle);
-  if (w->isVisible() && QGuiApplication::platformName() == QLatin1String("xcb")) {
-    // Shown again quietly (the focus rule leaves such a show and hide
-    // alone); a window that had the focus takes it back.
-    const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
-    const bool hadFocus = w->isActiveWindow();
-    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    w->hide();
-    w->show();
-    w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-    if (hadFocus) w->activateWindow();
-  }
-}
-
 // Whether the window belongs to the owner: the owner stands in its chain of
 // window owners.
 bool IsOwnedBy(QWidget* w, QWidget* owner) {
@@ -283,6 +256,34 @@ struct SModalLoopFrame {
 SModalLoopFrame* gInnermostLoop = nullptr;
 
 }  // namespace
+
+// Makes the window a transient of its owner (null: of none): the window
+// manager keeps it above its owner (never above other programs), and a window
+// owned by a modal dialog takes input while that dialog runs. X learns a
+// window's owner only as the window is shown: a window on screen that changes
+// owner is shown again (at its place, without the focus), or the window
+// manager would keep it above an owner that is gone and let it fall behind the
+// document window. The one place that sets an owner.
+void ZvCtlCocoaSetOwner(QWidget* w, QWidget* owner) {
+  if (owner == w) return;
+  w->winId();
+  QWindow* ownerHandle = owner ? (owner->winId(), owner->windowHandle()) : nullptr;
+  QWindow* handle = w->windowHandle();
+  if (!handle || handle->transientParent() == ownerHandle) return;
+  handle->setTransientParent(ownerHandle);
+  // (A window being shown has no window on screen yet: it takes the owner as it shows.)
+  if (handle->isVisible() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    // Shown again quietly (the focus rule leaves such a show and hide
+    // alone); a window that had the focus takes it back.
+    const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
+    const bool hadFocus = w->isActiveWindow();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->hide();
+    w->show();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    if (hadFocus) w->activateWindow();
+  }
+}
 
 // ---- Errors at the layer's boundaries ----
 
@@ -512,9 +513,13 @@ void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
   // A user's resize refits the dialog to the new size; a scrolling window then takes the new
   // layout's height as its scroll range, so that its lower elements stay within reach.
   if (data_ && data_->window && isVisible() && !applyingSize && (data_->dialog->flags & zvCtlDialogFlag_Resizable)) {
+    // A window the user made smaller than its content (a custom panel
+    // shrunk below its buttons) scrolls from then on, and stops when the
+    // content fits again: no element is cut off out of reach.
     ZvCtlCocoaFromQt(this, [this] {
       ZvCtlResizeDialog(data_->window, zvCtlResizeUser, zvCtlResizeUser, true);
-      if (scroll_) SetScrollable(data_->contentWidth + 20, data_->fullHeight + 20);
+      if (scroll_ || data_->fullHeight + 20 > height()) SetScrollable(data_->contentWidth + 20, data_->fullHeight + 20);
+      if (scroll_ && !Scrollable(data_) && data_->fullHeight + 20 <= height()) ClearScrollable();
     });
   }
 }
@@ -522,7 +527,20 @@ void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
 void ZvCtlCocoaWindow::EndModalLoop(int code) {
   if (!modalLoop) return;
   modalLoop->exit(code);
+  KeepFrameAndHide();
+}
+
+void ZvCtlCocoaWindow::KeepFrameAndHide() {
+  // The frame's place is read while the window still shows: a hidden window
+  // no longer knows its frame (Qt then answers the interior's place, a title
+  // bar lower), and the place stored as it closes would climb or sink.
+  if (isVisible() && frameGeometry() != geometry()) keptFrame_ = frameGeometry().topLeft();
   hide();
+}
+
+QPoint ZvCtlCocoaWindow::FramePosition() const {
+  if (!isVisible() && keptFrame_) return *keptFrame_;
+  return pos();
 }
 
 void ZvCtlCocoaWindow::closeEvent(QCloseEvent* event) {
@@ -861,7 +879,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
         // other window takes it as it shows.
         if (Frameless(dialog) || (dialog->flags & zvCtlDialogFlag_OpensByItself))
           w->setAttribute(Qt::WA_ShowWithoutActivating);
-        SetOwner(w, owner);
+        ZvCtlCocoaSetOwner(w, owner);
         OwnedWindowsAbove::Install();
       }
       // Scripts name a single-instance modeless dialog by its class name too.
@@ -998,7 +1016,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
         QWidget* main = HostMainWindow();
         for (const QPointer<ZvCtlCocoaWindow>& other : WindowList())
           if (other && other != w && other->windowHandle() && other->windowHandle()->transientParent() == handle)
-            SetOwner(other, main);
+            ZvCtlCocoaSetOwner(other, main);
       }
       for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
         ReleaseZvCtlCocoaControlNSControl(info, data);
@@ -1010,7 +1028,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
         w->destroying = false;
         return;
       }
-      w->hide();
+      w->KeepFrameAndHide();
       // Deleted later: the close may come from inside one of its widgets' signals.
       w->deleteLater();
     });
@@ -1040,7 +1058,8 @@ class QtDialogPlatform : public ZvCtlPlatform {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       if (!w) return;
       QWidget* modal = QApplication::activeModalWidget();
-      if (!w->isModal() && modal && modal != w && modal->isVisible() && !IsOwnedBy(w, modal)) SetOwner(w, modal);
+      if (!w->isModal() && modal && modal != w && modal->isVisible() && !IsOwnedBy(w, modal))
+        ZvCtlCocoaSetOwner(w, modal);
       BringToFront(w);
     });
   }
@@ -1049,7 +1068,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
     Guard([&] {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       ZvCtlCocoaWindow* o = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(owner));
-      if (w && o && w != o && !w->isModal() && !IsOwnedBy(w, o)) SetOwner(w, o);
+      if (w && o && w != o && !w->isModal() && !IsOwnedBy(w, o)) ZvCtlCocoaSetOwner(w, o);
     });
   }
 
@@ -1076,8 +1095,9 @@ class QtDialogPlatform : public ZvCtlPlatform {
     return Guard([&] {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       if (!w) return false;
-      *x = w->x();
-      *y = w->y();
+      const QPoint at = w->FramePosition();
+      *x = at.x();
+      *y = at.y();
       return true;
     });
   }
@@ -1274,9 +1294,10 @@ class QtDialogPlatform : public ZvCtlPlatform {
       const QString tip = edit && v->toolTip().isEmpty() ? edit->placeholderText() : v->toolTip();
       const QString why = reason ? QString::fromUtf8(reason) : tip;
       w->setProperty("zvRefusedReason", why);
-      // The user is told too, beside the field that took the focus: a refusal
-      // that only beeps leaves the user guessing what the field takes.
-      if (!why.isEmpty()) QToolTip::showText(v->mapToGlobal(QPoint(0, v->height())), why, v);
+      // The user is told too, beside the field that took the focus (to its
+      // right, where it covers neither the field nor the buttons below it):
+      // a refusal that only beeps leaves the user guessing what the field takes.
+      if (!why.isEmpty()) QToolTip::showText(v->mapToGlobal(QPoint(v->width() + 4, 0)), why, v);
     });
   }
   // Item values are kept in the order of the items (property "zvItemValues"),

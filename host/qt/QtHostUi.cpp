@@ -602,6 +602,9 @@ void QtHostUi::RebuildMenusAndToolBars() {
         AVMenu menu = b->menu;
         QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [this, qmenu, menu] { FillMenu(qmenu, menu); });
         action->setMenu(qmenu);
+        // The button's arrow opens its menu; the button itself runs its command.
+        if (auto* button = qobject_cast<QToolButton*>(qbar->widgetForAction(action)))
+          button->setPopupMode(QToolButton::MenuButtonPopup);
       }
     }
     qbar->show();  // a toolbar added to a window already shown starts hidden
@@ -723,7 +726,8 @@ ASInt32 QtHostUi::Alert(ASInt32 icon, const std::string& message, const std::str
 
 bool QtHostUi::ChooseFileToOpen(const std::string& title, std::string* path) {
   if (headless_) return HostViewUi::ChooseFileToOpen(title, path);
-  const QString file = QFileDialog::getOpenFileName(window_, Q(title), QString(), "PDF files (*.pdf);;All files (*)");
+  // A PDF panel offers PDF files only, as the plug-in's typed panels do.
+  const QString file = QFileDialog::getOpenFileName(window_, Q(title), QString(), "PDF files (*.pdf *.PDF)");
   if (file.isEmpty()) return false;
   *path = file.toStdString();
   return true;

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QGroupBox>
@@ -33,10 +34,12 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -265,6 +268,37 @@ QWidget* WindowInFront(QWidget* mainWindow, bool mainInFront) {
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if ((*it)->isVisible() && *it != mainWindow && !qobject_cast<QMenu*>(*it) && (*it)->isWindow()) return *it;
   return mainInFront ? mainWindow : nullptr;
+}
+
+// Whether the window manager has made the window the active one (the root
+// window's _NET_ACTIVE_WINDOW names it). The program hears of a focus change
+// some time after the window manager decided it, and a window manager may
+// first give the focus elsewhere (to the main window when a panel over a
+// palette closes) before it takes a request for the window: both must agree
+// before a step relies on the focus. True where there is no X server or no
+// window manager that says.
+bool WindowManagerMadeActive(QWidget* w) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr) return true;
+  static xcb_atom_t active = XCB_ATOM_NONE;
+  if (active == XCB_ATOM_NONE) {
+    static const char kName[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    if (atom == nullptr) return true;
+    active = atom->atom;
+    std::free(atom);
+  }
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (screen == nullptr) return true;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, screen->root, active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  if (reply == nullptr) return true;
+  bool agrees = true;
+  if (xcb_get_property_value_length(reply) >= static_cast<int>(sizeof(xcb_window_t)))
+    agrees = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply)) == static_cast<xcb_window_t>(w->winId());
+  std::free(reply);
+  return agrees;
 }
 
 // ---- Accepted values: what a script may give a radio group, a list or a
@@ -961,18 +995,36 @@ class Runner : public QObject {
       return;
     }
     // Under a window system a window shown is on screen (mapped, stacked by
-    // the window manager) only once the server says it is exposed: the next
-    // step waits for that, at most about 5 s (a window hidden wholly behind
+    // the window manager) only once the server says it is exposed, and its
+    // place is known once the window manager has told its frame: the next
+    // step waits for both, at most about 5 s (a window hidden wholly behind
     // others is never exposed).
     if (QGuiApplication::platformName() != "offscreen" && ++showTries_ <= 500) {
       const QWidgetList shown = QApplication::topLevelWidgets();
       if (std::any_of(shown.cbegin(), shown.cend(), [](QWidget* w) {
-            return w->isVisible() && w->windowHandle() != nullptr && !w->windowHandle()->isExposed();
+            if (!w->isVisible() || w->windowHandle() == nullptr) return false;
+            const bool framed =
+                !(w->windowFlags() & Qt::FramelessWindowHint) &&
+                (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool);
+            return !w->windowHandle()->isExposed() || (framed && w->frameGeometry() == w->geometry());
           })) {
         QTimer::singleShot(10, this, [this] { RunNext(); });
         return;
       }
     }
+    // After a move the next step waits until the window's frame stands where
+    // it was put (at most about 5 s): a window manager that had not framed a
+    // window just shown yet places it anew once it knows its frame.
+    if (moved_ && moved_->isVisible() &&
+        (moved_->frameGeometry().topLeft() != movedTo_ || moved_->pos() != movedTo_ ||
+         moved_->frameGeometry() == moved_->geometry()) &&
+        ++moveTries_ <= 500) {
+      if (moveTries_ % 50 == 0) moved_->move(movedTo_);
+      QTimer::singleShot(10, this, [this] { RunNext(); });
+      return;
+    }
+    moved_ = nullptr;
+    moveTries_ = 0;
     // A focus step waits until the window it names has the keyboard focus:
     // the window system gives it in its own time (at most about 30 s).
     if (steps_[next_].verb == "focus" && ++focusTries_ <= 3000 && !HasFocus(steps_[next_].args[0])) {
@@ -1085,10 +1137,11 @@ class Runner : public QObject {
   }
 
   // Whether the window of that name (title, modeless class name, or "main"
-  // for the program's main window) is the one with the keyboard focus.
+  // for the program's main window) is the one with the keyboard focus, as
+  // the program and the window manager both say.
   bool HasFocus(const std::string& name) const {
     QWidget* w = name == "main" ? program_.MainWindow() : WindowNamed(name);
-    return w != nullptr && w->isVisible() && QApplication::activeWindow() == w;
+    return w != nullptr && w->isVisible() && QApplication::activeWindow() == w && WindowManagerMadeActive(w);
   }
 
   // Presses the keys one after another at the window that has the keyboard
@@ -1230,7 +1283,10 @@ class Runner : public QObject {
         *error = "expected a screen point X Y in pixels, each from -100000 to 100000";
         return false;
       }
-      window->move(QPoint(static_cast<int>(x), static_cast<int>(y)));
+      const QPoint to(static_cast<int>(x), static_cast<int>(y));
+      window->move(to);
+      moved_ = window;
+      movedTo_ = to;
       return true;
     }
     if (s.verb == "choose") {
@@ -1340,6 +1396,10 @@ class Runner : public QObject {
   int waitTries_ = 0;
   int showTries_ = 0;
   int focusTries_ = 0;
+  int moveTries_ = 0;
+  // The window the last move step moved, and where its frame goes.
+  QPointer<QWidget> moved_;
+  QPoint movedTo_;
   int unansweredTries_ = 0;
   int pendingAnswers_ = 0;
   std::vector<const ScriptStep*> running_;  // the steps executing now, innermost last
