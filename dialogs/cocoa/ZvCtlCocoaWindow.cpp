@@ -38,7 +38,6 @@
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
 #include "dialogs/cocoa/ZvCtlCocoaFocus.h"
-#include "host/api/HostException.h"
 
 void ZvCtlCocoaInstallDesktopHooks();
 void ZvCtlCocoaRemoveDesktopHooks();
@@ -310,10 +309,8 @@ void ZvCtlCocoaHoldError(const QObject* context, std::exception_ptr error) noexc
     if (task.empty()) task = GetSystemMessage("dlg.windowevent.task");
     try {
       std::rethrow_exception(error);
-    } catch (const HostException& e) {
-      AutoExceptionMessageUTF8(task.c_str(), e.code());
-    } catch (const std::exception& e) {
-      ErrMessageUTF8(e.what());
+    } catch (...) {
+      AutoExceptionMessageCurrent(task.c_str());
     }
   } catch (...) {
     // Not even the report could be made (no memory left for it): Qt cannot

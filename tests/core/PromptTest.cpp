@@ -69,8 +69,8 @@ TEST(Prompts, AnswersThroughThePanels) {
   ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
 }
 
-// A path longer than the caller's buffer (and than the system takes) comes
-// back whole, so that the writer refuses it naming the cause instead of the
+// A path longer than the caller's buffer (and than 4,096 bytes) comes back
+// whole, so that the writer refuses it naming the real cause instead of the
 // panel turning it into a cancel; a folder that does not fit the caller's
 // buffer is refused with a message, never cut to another folder's name.
 TEST(Prompts, ALongPathComesBackWholeAndItsWriteSaysWhy) {
@@ -91,7 +91,8 @@ TEST(Prompts, ALongPathComesBackWholeAndItsWriteSaysWhy) {
   EXPECT_EQ(chosen->path, path);
   char error[1024] = "";
   EXPECT_EQ(OpenZvFileToWrite(chosen.get(), error, sizeof error), nullptr);
-  EXPECT_NE(std::string(error).find("4,096 bytes"), std::string::npos) << error;
+  // Its folders do not exist: that is the cause named, not its length.
+  EXPECT_NE(std::string(error).find("the folder does not exist"), std::string::npos) << error;
 
   std::string told;
   {
