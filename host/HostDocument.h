@@ -177,6 +177,9 @@ struct _t_PDDoc {
   // has changed it since.
   std::set<QPDFObjGen> labelNewcomers;
   std::string labelsWritten;
+  // The number to try next for each named destination that pages of other
+  // documents brought in under a number ("name_2", ...; HostInsertFollow.cpp).
+  std::map<std::string, long long> destinationNameNumbers;
 };
 
 namespace zvhost {

@@ -54,12 +54,18 @@
 #      so that its row ends the window, unless its line says why not.
 #  18. No path is taken into a fixed buffer outside core/files (a longer one
 #      would be cut): the path conversions give the whole path as a string.
+#  19. Outside core/cabinet a numbered list is read only by walking it
+#      (core/cabinet/ZvCabStoredInput.h): no file includes the store's reads by
+#      index (core/cabinet/ZvCabArrayIndex.h), no cabinet read takes a number
+#      made into a key text, and no counting loop passes its counter to a
+#      read by key (ZvCabArrayCabUnderKey); a count 0, 1, 2 ... ends at the
+#      first missing key, so a list that starts at 1 or has a gap reads cut.
 #  20. No number is turned into 16.16 fixed point by a bare cast of its
 #      product with 65536 (a value beyond 32767 points, or NaN, wraps or is
 #      undefined): FloatToFixed (pdf/Matrices.h) clamps to the range and takes
 #      NaN as 0; a cast of a value clamped on its line (std::min, std::clamp)
 #      is fine.
-#  19. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
+#  21. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
 #      files changed against the merge base with main, using build-asan's
 #      compile commands; that takes several seconds a file, so it is not part
 #      of the test command.
@@ -271,6 +277,14 @@ cutpaths=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/files|tests)/
            lines 'ZvFileNameGetUtf8Name\(|PathConv_AS(PathName|File)_To_Utf8PathName\(')
 flag "$cutpaths" "these lines take a path into a fixed buffer, which cuts a longer one; take name->path, or PathConv_ASPathName_To_Utf8Path / PathConv_ASFile_To_Utf8Path (core/files/ZvPathConv.h):"
 
+# 19. Lists are walked, never counted through: the reads by index are the
+#    store's own and the tests' (its header), a key is never a number made
+#    text for a read, and a counting loop's counter never goes to a read by key.
+listcode=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/cabinet|tests)/' || true)
+hits=$(echo "$listcode" | lines '#include "core/cabinet/ZvCabArrayIndex\.h"|ZvCab(Get[A-Za-z]*|Known|Remove|Detach[A-Za-z]*|Swap[A-Za-z]*)\([^,;]+, *(std::)?to_string\('
+       if [ -n "$listcode" ]; then echo "$listcode" | xargs -d '\n' awk -f scripts/lint/loop-counter-keys.awk; fi)
+flag "$hits" "these lines read a numbered list by counting its indexes; walk the items that exist with ZvCabArrayCabs, ZvCabArrayStrings or ZvCabArrayKeys, reach one by its place (ZvCabArrayCabAtPlace) or by a key the walk gave (core/cabinet/ZvCabStoredInput.h):"
+
 # 20. Numbers go to 16.16 through FloatToFixed (pdf/Matrices.h), which clamps
 #    to the range and takes NaN as 0: a bare cast of a product with 65536
 #    wraps a value beyond 32767 points, and the cast of a value out of range is
@@ -280,7 +294,7 @@ fixed=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(pdf/Matrices\.cpp|tes
         lines 'static_cast<ASFixed>\([^;]*65536' | grep -vE 'std::(min|clamp)\(' || true)
 flag "$fixed" "these lines turn a number into 16.16 fixed point by a bare cast; use FloatToFixed (pdf/Matrices.h), which clamps to the range and takes NaN as 0:"
 
-# 19. clang-tidy on the changed files, on request.
+# 21. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

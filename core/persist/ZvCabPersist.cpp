@@ -439,8 +439,7 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
       before = TakeStamp(persist->mainFile);
       std::string oldFile;
       // The one report of the file names its first bad element too.
-      const std::string where =
-          firstBad.empty() ? std::string() : " " + FormatSystemMessage("zvcab.persist.damaged.where", {firstBad});
+      const std::string where = ZvCabFirstBadSentence(firstBad);
       if (LoadNewestBackup(persist))
         WarnMessageUTF8(
             (FormatSystemMessage("zvcab.persist.damaged.backup", {persist->mainFile, aside, persist->oldNameUsed}) +
