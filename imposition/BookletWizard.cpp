@@ -40,6 +40,9 @@ constexpr short kNewDocId = 90, kNoQuestionsId = 91, kCropMarksId = 92, kNoScale
 constexpr short kTitleId = 101, kLetterId = 102, kA4Id = 103, kCustomFitId = 104, kSheetSizeId = 110;
 // Page 5.
 constexpr short kBottomLeftId = 120;
+// Each alignment's pane holds its folded sheet's picture and its sheet of
+// pages in order; the page shows the one its binding makes.
+constexpr short kFoldedPaneIds[] = {121, 122, 123}, kInOrderPaneIds[] = {124, 125, 126};
 constexpr int kIcon = 105;
 constexpr int kAlignPictures[] = {10003, 10004, 10005};
 // The same sheets with the pages in order, not folded (1 | 2 rather than 4 | 1).
@@ -253,18 +256,6 @@ SZvCtlDialog* BuildPage4() {
 
 // ---- Page 5
 
-// The alignment pictures of page 5: each alignment's folded sheet and its
-// sheet of pages in order; the page shows the one its binding makes.
-struct SAlignPictures {
-  SZvCtlElem* folded[3] = {};
-  SZvCtlElem* inOrder[3] = {};
-};
-
-SAlignPictures& AlignPictures() {
-  static SAlignPictures pictures;
-  return pictures;
-}
-
 SZvCtlDialog* BuildPage5() {
   SZvCtlDialog* d = NewPage("dlg.bookletalign.title");
   SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.bookletalign.1");
@@ -277,13 +268,11 @@ SZvCtlDialog* BuildPage5() {
   };
   for (int i = 0; i < 3; ++i) {
     SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", nullptr);
-    SZvCtlElem* folded = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", pane);
+    SZvCtlElem* folded = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kFoldedPaneIds[i], "", pane);
     ZvCtlForceElementSize(213, 143, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kAlignPictures[i], folded));
-    SZvCtlElem* inOrder = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", pane);
+    SZvCtlElem* inOrder = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kInOrderPaneIds[i], "", pane);
     ZvCtlForceElementSize(213, 143,
                           ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kAlignPicturesInOrder[i], inOrder));
-    AlignPictures().folded[i] = folded;
-    AlignPictures().inOrder[i] = inOrder;
     ZvCtlSetActionElem(radios[i], zvCtlTrigChecked, zvCtlActShow, pane);
   }
   Buttons(d, "common.button.finish", true, Booklet5Finish);
@@ -540,8 +529,8 @@ int Booklet5Initialise(SMacDialogInfo* window, int, int, void*) {
   const bool inOrder = params.paginate.value_or(kBookletConsec) == kBookletConsec;
   SZvCtlData* data = ZvCtlDataForDialog(window);
   for (int i = 0; i < 3; ++i) {
-    if (SZvCtlElem* folded = AlignPictures().folded[i]) ZvCtlShowOrHideElem(window, data, folded, !inOrder);
-    if (SZvCtlElem* order = AlignPictures().inOrder[i]) ZvCtlShowOrHideElem(window, data, order, inOrder);
+    ZvCtlShowOrHideElemById(window, data, kFoldedPaneIds[i], !inOrder);
+    ZvCtlShowOrHideElemById(window, data, kInOrderPaneIds[i], inOrder);
   }
   if (gVFClassic) return zvCtlCbGoOn;
   if (params.align != kBookletBottomLeft) ZvCtlShowOrHideElemById(window, data, kBottomLeftId, false);
