@@ -355,6 +355,15 @@ void ZvCtlCloseDialogWindow(SMacDialogInfo* window) {
     } catch (const HostException&) {
     }
   }
+  // A wizard's next page opens where this one is now.
+  if (data && data->group) {
+    int x = 0, y = 0;
+    if (ZvCtlGetPlatform().GetDialogPos(window, &x, &y)) {
+      data->group->placed = 1;
+      data->group->x = x;
+      data->group->y = y;
+    }
+  }
   // Teardown first: the close event may free the run data and the description.
   ZvCtlGetPlatform().DestroyWindow(window, data);
   if (inModal) ZvCtlGetPlatform().StopModalLoop(window, 2);

@@ -203,7 +203,7 @@ void AVPageViewDrawOrRemoveStyledPreviewOutline(AVPageView pageView, ASInt32 pag
   DrawLook(pageView, r, look, style & kOutlineCornerMask);
 }
 
-void AVPageViewMakeRectVisible(AVPageView pageView, const ASFixedRect* pageRect) {
+void AVPageViewMakeRectVisible(AVPageView pageView, const ASFixedRect* pageRect, bool mayZoom) {
   const AVDevRect r = ToDevice(pageView, pageRect);
   AVDevRect a{};
   AVPageViewGetAperture(pageView, &a);
@@ -213,7 +213,8 @@ void AVPageViewMakeRectVisible(AVPageView pageView, const ASFixedRect* pageRect)
   const ASInt32 apertureWidth = a.right - a.left, apertureHeight = a.bottom - a.top;
   AVPageViewBeginOperation(pageView);
   auto end = ScopeGuard([pageView] { AVPageViewEndOperation(pageView); });
-  if (r.right - r.left + 2 * m < apertureWidth && r.bottom - r.top + 2 * m < apertureHeight) {
+  const bool fits = r.right - r.left + 2 * m < apertureWidth && r.bottom - r.top + 2 * m < apertureHeight;
+  if (fits || !mayZoom) {
     // The page's crop box in device space: scrolling never shows more than
     // the aperture's width (height) beyond the rectangle's corner when the
     // page ends sooner.

@@ -76,7 +76,10 @@ void AVPageViewRedrawRectForStyledPreview(AVPageView pageView, const ASFixedRect
 // aperture, keeping the page's right and bottom edges at the aperture's
 // where it can; zooms to fit the page when the rectangle (with 18 pixels on
 // each side) does not fit. Nothing when it is already 18 pixels inside.
-void AVPageViewMakeRectVisible(AVPageView pageView, const ASFixedRect* pageRect);
+// With mayZoom false a rectangle that does not fit is scrolled to its top
+// left corner instead, and the view keeps its zoom (a preview that follows
+// what the user picks in a palette).
+void AVPageViewMakeRectVisible(AVPageView pageView, const ASFixedRect* pageRect, bool mayZoom = true);
 // Invalidates every visible page of the view; its current page is kept.
 void AVPageViewRedrawAllVisiblePages(AVPageView pageView);
 // The same for the page view of every open document; one that fails does not

@@ -381,6 +381,9 @@ void ZvCtlStoreElementsToCabForOneElem(SMacDialogInfo* window, SZvCtlData* data,
 void ZvCtlLoadElementsFromCab(SMacDialogInfo* window, SZvCtlData* data, bool withGeometry) {
   if (!data) return;
   if (withGeometry && data->positionCab && window) LoadGeometry(window, data, data->positionCab);
+  // A page of a wizard (a dialog group) opens where the page before it was.
+  else if (withGeometry && window && data->group && data->group->placed)
+    ZvCtlGetPlatform().SetDialogPos(window, data->group->x, data->group->y);
   if (!data->valueCab) return;
   DeferredResize resume(window, data);
   LoadTree(window, data, data->dialog->firstElem, data->valueCab, data->onlyPresentKeys != 0);
@@ -471,8 +474,7 @@ static bool VerifyTree(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* fir
           } else if (hiddenByParent) {
             DebugBeep();
           }
-          const std::string why = ZvCtlElemRefusalText(e);
-          ZvCtlElemRefused(window, data, e, why.empty() ? nullptr : why.c_str());
+          ZvCtlElemRefused(window, data, e, ZvCtlElemRefusalText(window, data, e).c_str());
           return false;
         }
       }
@@ -494,6 +496,13 @@ void ZvCtlElemRefused(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem
   if (info && info->control) ZvCtlGetPlatform().ElemRefused(window, info, reason);
 }
 
+void ZvCtlRefuseElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* reason) {
+  if (!window || !data || !elem) return;
+  DebugBeep();
+  MacCocoaDialogSelectEditItem(window, IdOf(data, elem));
+  ZvCtlElemRefused(window, data, elem, reason);
+}
+
 std::string ZvCtlElemRangeText(const SZvCtlElem* elem) {
   const SZvCtlElemExportInfo* ex = elem ? elem->exportInfo : nullptr;
   if (!ex || elem->type != zvCtlEditText) return {};
@@ -512,14 +521,24 @@ std::string ZvCtlElemRangeText(const SZvCtlElem* elem) {
   return {};
 }
 
-std::string ZvCtlElemRefusalText(const SZvCtlElem* elem) {
+std::string ZvCtlElemRefusalText(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem) {
   std::string range = ZvCtlElemRangeText(elem);
   if (!range.empty()) return range;
   const SZvCtlElemExportInfo* ex = elem ? elem->exportInfo : nullptr;
-  if (ex && elem->type == zvCtlEditText && (ex->kind == zvCtlExportAtom || ex->kind == zvCtlExportEditString) &&
-      ex->intSecond > 0)
-    return FormatSystemMessage("common.field.range.bytes", {ex->intSecond});
-  return {};
+  if (ex && elem->type == zvCtlEditText) {
+    if ((ex->kind == zvCtlExportAtom || ex->kind == zvCtlExportEditString) && ex->intSecond > 0)
+      return FormatSystemMessage("common.field.range.bytes", {ex->intSecond});
+    if (ex->kind == zvCtlExportEditInt) return GetSystemMessage("common.field.refused.int");
+    if (ex->kind == zvCtlExportEditDouble) return GetSystemMessage("common.field.refused.real");
+  }
+  if (ex && ex->kind == zvCtlExportProc && ex->key) {
+    ZvCabPtr said(ZvCabNewInner());
+    ZvCtlCallCustomExportProc(window, data, elem, zvCtlExportRefusal, said.get());
+    if (const char* why = ZvCabGetString(said.get(), ex->key); why && *why) return why;
+  }
+  // The element's own tooltip says what it is for; else the general reason.
+  if (elem && elem->tooltip && *elem->tooltip) return elem->tooltip;
+  return GetSystemMessage("common.field.refused.any");
 }
 
 // ---- Item lists ----

@@ -42,13 +42,20 @@ int ZvCtlVerifyElements(SMacDialogInfo* window, SZvCtlData* data);
 // Reports to the platform that a check refused what the element holds, with
 // the reason (what is expected) or null; callers give the beep themselves.
 void ZvCtlElemRefused(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* reason);
+// A feature's own check refused the field's value (an empty name where one
+// is needed): beeps, gives the field the focus with its text selected and
+// reports it with the reason, as a field's verification does.
+void ZvCtlRefuseElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* reason);
 // The range a number field takes ("A whole number from 1 to 999."), empty for
 // other elements and for number fields without a range.
 std::string ZvCtlElemRangeText(const SZvCtlElem* elem);
-// Why a refused field's text was refused: its range, else the byte length a
-// text field takes; empty when the element says nothing more (a custom
-// verification that reports its own reason).
-std::string ZvCtlElemRefusalText(const SZvCtlElem* elem);
+// Why a refused field's text was refused, for every field type: a number
+// field's range (or that it takes a whole number, or a number), the byte
+// length a text field takes, what a field with an export procedure takes
+// (zvCtlExportRefusal: a length in the dialog's unit, a page number...), else
+// the element's own tooltip, else a general reason. Never empty: every
+// refusal says why beside the field.
+std::string ZvCtlElemRefusalText(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem);
 
 // ---- Item lists ----
 void ZvCtlFillPulldownFromZvCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* list,

@@ -519,6 +519,7 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
     // 6-8. Gaps.
     int gap = noGap ? 0 : std::max(prevSpaceAfter, info.v[zvCtlSizeSpaceBefore]);
     int ey;
+    int hgapTaken = 0;
     if (prevSameRow) {
       ey = rowY;
       gap = 0;
@@ -526,6 +527,7 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
         int hgap = std::max(info.v[zvCtlSizeLeftGap], prevRightGap);
         ex += hgap;
         limit -= hgap;
+        hgapTaken = hgap;
         if (w > limit) ZvCtlGetElemSize(data, e, &w, &h, limit, ex, ey, &info);
       }
     } else {
@@ -551,8 +553,11 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
     int childHeight = 0, childTrailing = 0, childWidth = 0;
     int insetW = info.v[zvCtlSizeLeftInset] + info.v[zvCtlSizeRightInset];
     if (e->firstChild) {
-      int childAvail =
-          (e->forcedWidth > 0 && e->forcedWidth <= availableWidth) ? e->forcedWidth : availableWidth - xOffset;
+      // The children have the room right of the element's left edge, the gap
+      // before it taken: a row of buttons right-aligned in a group beside a
+      // field ends at the margin, not the gap beyond it.
+      int childAvail = (e->forcedWidth > 0 && e->forcedWidth <= availableWidth) ? e->forcedWidth
+                                                                                : availableWidth - xOffset - hgapTaken;
       childAvail -= insetW;
       ZvCtlGetElemListSize(data, e->firstChild, &childWidth, &childHeight, childAvail, 0,
                            ex + info.v[zvCtlSizeLeftInset], ey + info.v[zvCtlSizeTopInset], &childTrailing);

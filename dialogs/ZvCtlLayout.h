@@ -22,6 +22,10 @@ struct SZvCtlDialogGroup {
   SZvCtlDialogGroupMember* members;
   short valid;
   int width, height;
+  // Where the last member's window was when it closed: the pages of a wizard
+  // open where the user moved the one before (placed: 1 once known).
+  short placed;
+  int x, y;
 };
 SZvCtlDialogGroup* NewZvCtlDialogGroup();
 // Puts a description in front of the members and clears the valid mark.

@@ -30,6 +30,17 @@ ZvCtlPlatform* ZvCtlSetPlatform(ZvCtlPlatform* platform) {
 
 ZvCtlPlatform& ZvCtlGetPlatform() { return gPlatform ? *gPlatform : gNeutralPlatform; }
 
+ZvCtlWindowHandover::ZvCtlWindowHandover(SMacDialogInfo* window) { ZvCtlGetPlatform().HandWindowToNext(window); }
+
+ZvCtlWindowHandover::~ZvCtlWindowHandover() {
+  try {
+    ZvCtlGetPlatform().HandWindowToNext(nullptr);
+  } catch (...) {
+    // Ending the offer frees nothing the process needs; a failure (no
+    // memory left) leaves the offered window to close with its dialog.
+  }
+}
+
 void ZvCtlHost::Beep() {}
 void ZvCtlHost::NoteAlert(const char* text) { NoteMessageUTF8(text); }
 void ZvCtlHost::ErrorAlert(const char* text) { ErrMessageUTF8(text); }

@@ -85,7 +85,18 @@ class ZvCtlPlatform {
   // Tears the window and its controls down. Runs before the close event, so
   // nothing of the run data is freed yet.
   virtual void DestroyWindow(SMacDialogInfo* window, SZvCtlData* data) {}
+  // Raises the window and gives it the focus; a modeless window raised while
+  // a modal dialog runs belongs to that dialog from then on.
   virtual void WindowToFront(SMacDialogInfo* window) {}
+  // The modeless window stays above the dialog (one not shown yet too) while
+  // that dialog is open, and takes input while it runs modally.
+  virtual void KeepAbove(SMacDialogInfo* window, SMacDialogInfo* owner) {}
+  // Offers the shown modeless window to the next modeless dialog that opens:
+  // that dialog shows in it (same frame, place and focus) instead of in a new
+  // window, whether the window's own dialog closes before or after. Null
+  // ends the offer; a window offered and not taken, whose dialog has closed,
+  // closes then. See ZvCtlWindowHandover.
+  virtual void HandWindowToNext(SMacDialogInfo* window) {}
   // Sets the window's title (UTF-8) while it is open.
   virtual void SetWindowTitle(SMacDialogInfo* window, const char* title) {}
   // The width a window needs for the whole title (UTF-8) in its title bar,
@@ -155,6 +166,17 @@ class ZvCtlPlatform {
   // colour in (red, green, blue, 0..65535). True with the chosen colour in
   // out; false when the user cancelled or there is no picker.
   virtual bool PickColour(SMacDialogInfo* window, const std::uint16_t in[3], std::uint16_t out[3]) { return false; }
+};
+
+// While it lives, the next modeless dialog that opens shows in the window of
+// the dialog given (a tabbed window's other page, a window built again): the
+// user keeps one window, where it was, with the focus it had.
+class ZvCtlWindowHandover {
+ public:
+  explicit ZvCtlWindowHandover(SMacDialogInfo* window);
+  ~ZvCtlWindowHandover();
+  ZvCtlWindowHandover(const ZvCtlWindowHandover&) = delete;
+  ZvCtlWindowHandover& operator=(const ZvCtlWindowHandover&) = delete;
 };
 
 // Installs the platform (not owned; null restores the neutral one) and

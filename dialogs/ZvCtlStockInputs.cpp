@@ -55,13 +55,30 @@ bool ReadFieldNumber(SMacDialogInfo* window, int controlId, double* value) {
   return StringToFloat(text.c_str(), value) != 0 && *value != kZvCtlNoValue;
 }
 
+// What a converted-number field takes, for its refusal.
+enum class ENumberKind { kLength, kPositiveLength, kPercentage };
+
+// The reason a converted-number field gives when it refuses its text.
+std::string NumberRefusal(SMacDialogInfo* window, ENumberKind kind) {
+  switch (kind) {
+    case ENumberKind::kPercentage: return GetSystemMessage("common.field.refused.percent");
+    case ENumberKind::kPositiveLength:
+      return FormatSystemMessage("common.field.refused.positivelength",
+                                 {PageSizeUnitLongString2(PageUnitsForDialog(window))});
+    case ENumberKind::kLength:
+    default:
+      return FormatSystemMessage("common.field.refused.length", {PageSizeUnitLongString2(PageUnitsForDialog(window))});
+  }
+}
+
 // An export procedure for a number shown converted: load shows
 // toShown(stored, unit) (nothing for the no-value mark, which is also the
 // value of an absent key when given as its default), store writes
-// toStored(typed, unit) for a number; verify asks for a number.
+// toStored(typed, unit) for a number; verify asks for a number (above 0 for
+// a positive length), and the refusal says so.
 int ConvertedNumberExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
-                          double defaultValue, double (*toShown)(double, ASInt32),
-                          double (*toStored)(double, ASInt32)) {
+                          double defaultValue, double (*toShown)(double, ASInt32), double (*toStored)(double, ASInt32),
+                          ENumberKind kind) {
   double value = 0;
   switch (callType) {
     case zvCtlExportLoad:
@@ -74,7 +91,12 @@ int ConvertedNumberExport(SMacDialogInfo* window, int controlId, int callType, S
         ZvCabPutDouble(cab, key, toStored(value, PageUnitsForDialog(window)));
       return 0;
     case zvCtlExportVerify:
-    case zvCtlExportVerifyOwnFeedback: return ReadFieldNumber(window, controlId, &value) ? 0 : 1;
+    case zvCtlExportVerifyOwnFeedback:
+      if (!ReadFieldNumber(window, controlId, &value)) return 1;
+      return kind == ENumberKind::kPositiveLength && !(value > 0) ? 1 : 0;
+    case zvCtlExportRefusal:
+      if (cab != nullptr && key != nullptr) ZvCabPutStringCopy(cab, key, NumberRefusal(window, kind).c_str());
+      return 0;
     default: return 0;
   }
 }
@@ -221,14 +243,20 @@ int ZvCtlPercentageAsScaleExportCallback(SMacDialogInfo* window, int controlId, 
                                          const char* key, void*) {
   return ConvertedNumberExport(
       window, controlId, callType, cab, key, 1.0, [](double scale, ASInt32) { return scale * 100.0; },
-      [](double percent, ASInt32) { return percent * 0.01; });
+      [](double percent, ASInt32) { return percent * 0.01; }, ENumberKind::kPercentage);
 }
 
 int ZvCtlPageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
                                  void*) {
   // An absent key leaves the field as it is.
   return ConvertedNumberExport(window, controlId, callType, cab, key, kZvCtlNoValue, ConvertPointsToPageDim2,
-                               ConvertPageDimToPoints2);
+                               ConvertPageDimToPoints2, ENumberKind::kLength);
+}
+
+int ZvCtlPositivePageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
+                                         const char* key, void*) {
+  return ConvertedNumberExport(window, controlId, callType, cab, key, kZvCtlNoValue, ConvertPointsToPageDim2,
+                               ConvertPageDimToPoints2, ENumberKind::kPositiveLength);
 }
 
 int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
@@ -265,6 +293,14 @@ int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int 
       return ReadFieldList(window, controlId, *counts, &values) && static_cast<int>(values.size()) >= counts->minimum
                  ? 0
                  : 1;
+    case zvCtlExportRefusal:
+      if (cab != nullptr && key != nullptr)
+        ZvCabPutStringCopy(cab, key,
+                           FormatSystemMessage("common.field.refused.lengthlist",
+                                               {std::max(counts->minimum, 0), std::max(counts->maximum, 0),
+                                                PageSizeUnitLongString2(unit)})
+                               .c_str());
+      return 0;
     default: return 0;
   }
 }
@@ -282,6 +318,9 @@ int ZvCtlPageRangeIntOrStringExportProc(SMacDialogInfo* window, int controlId, i
       }
       return 1;
     }
+    case zvCtlExportRefusal:
+      if (cab != nullptr && key != nullptr) ZvCabPutStringCopy(cab, key, GetSystemMessage("common.err.badpagenumber"));
+      return 0;
     case zvCtlExportStore: {
       const std::string head = FieldText(window, controlId, 20);
       const char* p = head.c_str();

@@ -75,6 +75,9 @@ int ZvCtlPercentageAsScaleExportCallback(SMacDialogInfo* window, int controlId, 
                                          const char* key, void* userData);
 int ZvCtlPageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
                                  void* userData);
+// The same for a length that must be above 0 (a page's width or height).
+int ZvCtlPositivePageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
+                                         const char* key, void* userData);
 // User data: the minimum and maximum counts (freed by call 4).
 int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
                                      void* userData);

@@ -37,6 +37,9 @@ inline constexpr std::uint32_t zvCtlDialogFlag_AcceptsDrop = 0x1000;
 inline constexpr std::uint32_t zvCtlDialogFlag_PlainGeometryKeys = 0x2000;
 inline constexpr std::uint32_t zvCtlDialogFlag_Scrollable = 0x4000;
 inline constexpr std::uint32_t zvCtlDialogFlag_NaturalHeight = 0x10000;
+// The window opens without its user asking for it (the page-size monitor
+// with the first document of a run): it leaves the focus where it is.
+inline constexpr std::uint32_t zvCtlDialogFlag_OpensByItself = 0x20000;
 
 // ---- Element types ----
 enum EZvCtlType : int {
@@ -203,6 +206,10 @@ enum EZvCtlExportCallBackType : int {
   zvCtlExportVerify = 2,
   zvCtlExportVerifyOwnFeedback = 3,
   zvCtlExportDestroy = 4,
+  // Why the field's text is refused, for the user: the procedure puts the
+  // reason (UTF-8, what the field takes) into the cabinet under the key and
+  // answers 0; one that puts nothing leaves the framework's general reason.
+  zvCtlExportRefusal = 5,
 };
 
 // An action callback: (window, control id of the element carrying the

@@ -40,8 +40,13 @@ constexpr short kNewDocId = 90, kNoQuestionsId = 91, kCropMarksId = 92, kNoScale
 constexpr short kTitleId = 101, kLetterId = 102, kA4Id = 103, kCustomFitId = 104, kSheetSizeId = 110;
 // Page 5.
 constexpr short kBottomLeftId = 120;
+// Each alignment's pane holds its folded sheet's picture and its sheet of
+// pages in order; the page shows the one its binding makes.
+constexpr short kFoldedPaneIds[] = {121, 122, 123}, kInOrderPaneIds[] = {124, 125, 126};
 constexpr int kIcon = 105;
 constexpr int kAlignPictures[] = {10003, 10004, 10005};
+// The same sheets with the pages in order, not folded (1 | 2 rather than 4 | 1).
+constexpr int kAlignPicturesInOrder[] = {10007, 10008, 10009};
 // The largest source page (points), kept in the wizard's run cabinet once measured.
 constexpr char kMaxWidthKey[] = "MaxWidth";
 constexpr char kMaxHeightKey[] = "MaxHeight";
@@ -263,7 +268,11 @@ SZvCtlDialog* BuildPage5() {
   };
   for (int i = 0; i < 3; ++i) {
     SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", nullptr);
-    ZvCtlForceElementSize(213, 143, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kAlignPictures[i], pane));
+    SZvCtlElem* folded = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kFoldedPaneIds[i], "", pane);
+    ZvCtlForceElementSize(213, 143, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kAlignPictures[i], folded));
+    SZvCtlElem* inOrder = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kInOrderPaneIds[i], "", pane);
+    ZvCtlForceElementSize(213, 143,
+                          ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kAlignPicturesInOrder[i], inOrder));
     ZvCtlSetActionElem(radios[i], zvCtlTrigChecked, zvCtlActShow, pane);
   }
   Buttons(d, "common.button.finish", true, Booklet5Finish);
@@ -514,9 +523,17 @@ int Booklet5Finish(SMacDialogInfo* window, int, int, void*) {
 }
 
 int Booklet5Initialise(SMacDialogInfo* window, int, int, void*) {
+  // The pictures show the sheet the binding chosen makes: pages in order
+  // (1 | 2) or folded (4 | 1).
+  const SBookletParams params = SBookletParams::FromCab(ZvCtlExportCabForDialog(window));
+  const bool inOrder = params.paginate.value_or(kBookletConsec) == kBookletConsec;
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  for (int i = 0; i < 3; ++i) {
+    ZvCtlShowOrHideElemById(window, data, kFoldedPaneIds[i], !inOrder);
+    ZvCtlShowOrHideElemById(window, data, kInOrderPaneIds[i], inOrder);
+  }
   if (gVFClassic) return zvCtlCbGoOn;
-  if (SBookletParams::FromCab(ZvCtlExportCabForDialog(window)).align != kBookletBottomLeft)
-    ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kBottomLeftId, false);
+  if (params.align != kBookletBottomLeft) ZvCtlShowOrHideElemById(window, data, kBottomLeftId, false);
   return zvCtlCbGoOn;
 }
 

@@ -219,11 +219,13 @@ SZvCtlDialog* BuildPage2(bool stepAndRepeat) {
 void NupDialog3Align(SZvCtlDialog* d, SZvCtlElem* parent, short paneId, short trimNoteId, short feedbackId,
                      bool stepAndRepeat) {
   if (gVFClassic) return;
+  // The label, the button that sets the alignment, and the alignment in
+  // force beside them on the label's row.
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, paneId, "", parent);
   ZvCtlBuildMessageText(d, pane, "dlg.nup3fixed.30", zvCtlFlag_SameRow);
-  SZvCtlElem* set = ZvCtlBuildMessageButton(d, pane, "common.button.set", zvCtlFlag_SameRow);
+  SZvCtlElem* set = ZvCtlBuildMessageButton(d, pane, "common.button.set", zvCtlFlag_SameRow | zvCtlFlag_LoneButton);
   ZvCtlSetActionCallback(set, zvCtlTrigClick, NupDialog3ClickAlign, nullptr);
-  ZvCtlForceElementSize(220, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, feedbackId, " ", pane));
+  ZvCtlForceElementSize(220, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, feedbackId, " ", pane));
   SZvCtlElem* note = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, trimNoteId, "", parent);
   ZvCtlBuildMessageText(d, note, "dlg.nup3fixed.31");
   (void)stepAndRepeat;
@@ -233,9 +235,9 @@ void NupDialog3Flow(SZvCtlDialog* d, SZvCtlElem* parent, short feedbackId, bool 
   if (stepAndRepeat || gVFClassic4) return;
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   ZvCtlBuildMessageText(d, row, "dlg.nup3flow.2", zvCtlFlag_SameRow);
-  SZvCtlElem* set = ZvCtlBuildMessageButton(d, row, "common.button.set", zvCtlFlag_SameRow);
+  SZvCtlElem* set = ZvCtlBuildMessageButton(d, row, "common.button.set", zvCtlFlag_SameRow | zvCtlFlag_LoneButton);
   ZvCtlSetActionCallback(set, zvCtlTrigClick, NupDialog3ClickFlow, nullptr);
-  ZvCtlForceElementSize(220, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, feedbackId, " ", row));
+  ZvCtlForceElementSize(220, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, feedbackId, " ", row));
 }
 
 SZvCtlElem* CountPrompt(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* suffix, const char* key) {

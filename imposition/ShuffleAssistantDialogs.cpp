@@ -215,6 +215,10 @@ int ShuffleAssistant2PageNumberExportCallback(SMacDialogInfo* window, int contro
       }
       return 1;
     }
+    case zvCtlExportRefusal:
+      if (cab != nullptr && key != nullptr)
+        ZvCabPutStringCopy(cab, key, GetSystemMessage("common.field.refused.shufflecell"));
+      return 0;
     default: return 0;
   }
 }

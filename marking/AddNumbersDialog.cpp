@@ -127,6 +127,10 @@ int TemplateExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* 
     MacCocoaDialogGetItemText(window, controlId, text, sizeof text);
     return PageNumberTemplateIsValid(text) ? 0 : 1;
   }
+  if (callType == zvCtlExportRefusal) {
+    ZvCabPutStringCopy(cab, key, GetSystemMessage("common.field.refused.template"));
+    return 0;
+  }
   if (callType == zvCtlExportStore) {
     MacCocoaDialogGetItemText(window, controlId, text, sizeof text);
     ZvCabPutStringCopy(cab, key, text);

@@ -205,6 +205,9 @@ void SimpleForm(SZvCtlDialog* d) {
 int AfterLoad(SMacDialogInfo* window, int, int, void*) {
   const SFixPageSizesParams values = SFixPageSizesParams::FromCab(DialogCurrentValues(window).get());
   if (FixWhatSizeFromParams(values) == kFixSizeScaleFactor) PercentChanged(window, 0, zvCtlTrigChecked, nullptr);
+  // A monitor open before the dialog stays in sight above it: it shows the
+  // sizes the user picks from.
+  PageSizeMonitorServe(window);
   return zvCtlCbGoOn;
 }
 

@@ -386,7 +386,8 @@ void StickOnArtRegeneratePreview(SMacDialogInfo* window, SStickOnArtDialogV4Info
     try {
       if (StickOnArtGetBoundingRect2(front, pdDoc, AVPageViewGetPageNum(view), art, values, &placed)) {
         const ASFixedRect box = PageRect(placed.x, placed.y, placed.w, placed.h);
-        AVPageViewMakeRectVisible(view, &box);
+        // The view follows the art the user picks without changing its zoom.
+        AVPageViewMakeRectVisible(view, &box, false);
       }
     } catch (const HostException&) {
       // A page whose placement cannot be computed is not scrolled to.

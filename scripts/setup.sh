@@ -18,8 +18,10 @@ packages=(
   fonts-dejavu-core fonts-urw-base35 fonts-wqy-microhei fonts-droid-fallback
   libxml2-utils locales
   # A virtual X server and a window manager: the window tests check stacking
-  # and placement as a desktop shows them (they are skipped without these).
-  xvfb openbox x11-utils
+  # and placement as a desktop shows them (they are skipped without these);
+  # the script reader asks the X server which window the window manager made
+  # active (libxcb).
+  xvfb openbox x11-utils libxcb1-dev
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(texlive-latex-base-doc texlive-latex-recommended-doc fonts-liberation2); fi
 

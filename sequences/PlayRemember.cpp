@@ -408,8 +408,13 @@ ASBool StartPlay(ASInt16) {
   SZvCtlElem* page2 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(two, page2);
   SequencesDialogElements(d, page2, kSeqElemCategory | kSeqElemSequence | kSeqElemStats, info->sequences);
-  info->play = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
-                                  GetSystemMessage("dlg.play.5"), nullptr);
+  // Play is the default button (Return plays the chosen item) without
+  // closing the window; while nothing is chosen it is disabled and Close
+  // takes Return.
+  info->play = ZvCtlAddNewElement(
+      d, zvCtlPushButton,
+      zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, -1,
+      GetSystemMessage("dlg.play.5"), nullptr);
   ZvCtlSetActionCallback(info->play, zvCtlTrigClick, PlayCallback, info);
   info->remove = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
                                     GetSystemMessage("dlg.play.6"), nullptr);

@@ -270,6 +270,9 @@ int Terminate(SMacDialogInfo* window, int, int, void*) {
   SMonitorState& s = State();
   if (SZvCtlData* data = ZvCtlDataForDialog(window)) ZvCtlStorePosToAltCab(window, data, s.positions);
   MarkSafeIfNeeded();
+  // A window built again whose close came after its successor opened (the
+  // close waited for a callback of its own) leaves the successor's state.
+  if (s.window != nullptr && s.window != window) return zvCtlCbGoOn;
   SetImpCommandChecked(kImpPageMonitorShow, 0);
   s.window = nullptr;
   s.report = nullptr;
@@ -304,10 +307,12 @@ int BoxRefresh(SMacDialogInfo*, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-void RunFileInfoMonitor(bool withStartupBox) {
+void RunFileInfoMonitor(bool withStartupBox, bool byItself) {
   SMonitorState& s = State();
   if (s.positions == nullptr) s.positions = ZvCabNewInner();
-  SZvCtlDialog* d = ZvCtlNewDialog("", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+  // Opened with the first document of a run, it leaves the focus on the page.
+  SZvCtlDialog* d = ZvCtlNewDialog("", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose |
+                                           (byItself ? zvCtlDialogFlag_OpensByItself : 0));
   d->modelessClassName = kPageSizeMonitorClass;
   SZvCtlElem* report = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "Bleah\n\n\n", nullptr);
   ZvCtlOrFlags2(report, zvCtlFlag2_RightClick);
@@ -338,17 +343,16 @@ void CloseMonitorWindow() {
   if (SZvCtlData* data = ZvCtlDataForDialog(s.window)) ZvCtlTerminateDialog(s.window, data, 0);
 }
 
-// Closes the window (keeping its place unless asked) and opens it again.
-void Reopen(bool keepPlace) {
+// Opens the window, or builds it again when it is open (for new options,
+// or without the start-up box after its time): in the same window at the
+// same place, which it keeps for the run.
+void Reopen(bool byItself) {
   SMonitorState& s = State();
+  const ZvCtlWindowHandover sameWindow(s.window);
   CloseMonitorWindow();
-  if (!keepPlace && s.positions) {
-    ZvCabRemove(s.positions, "PosX");
-    ZvCabRemove(s.positions, "PosY");
-  }
   // The start-up box shows only in the first monitor window of a run.
   const bool box = !s.boxStarted;
-  RunFileInfoMonitor(box);
+  RunFileInfoMonitor(box, byItself);
   if (box) {
     s.boxStarted = true;
     s.boxVisible = true;
@@ -385,7 +389,7 @@ void PageSizeSetMonitorGlobalFromMenu() {
   if (IsImpCommandChecked(kImpPageMonitorHighAccuracy)) s.flags &= ~kMonitorNormalAccuracy;
   else s.flags |= kMonitorNormalAccuracy;
   if (IsImpCommandChecked(kImpPageMonitorShowAtStartup)) WriteOpenFlag(kOpenChosen);
-  if (IsImpCommandChecked(kImpPageMonitorShow)) Reopen(true);
+  if (IsImpCommandChecked(kImpPageMonitorShow)) Reopen(false);
   WriteEarlyPrefInt32("MonitorOptions", static_cast<std::int32_t>(s.flags));
 }
 
@@ -437,6 +441,20 @@ ASBool UnitShown(void* clientData) {
   return (State().flags & kAnyUnit) == 0 && CurrentUnits() == item->unit;
 }
 
+// Opens the monitor. An open monitor keeps its window, its place and its
+// start-up box: it comes to the front, above the modal dialog that asks for
+// it (Fix page sizes' "Page sizes...").
+void OpenMonitor(bool byItself) {
+  AdHocInitialiseVF(0);
+  InitPageSizeMonitorNotifications();
+  PageSizeMonitorSetMenuFromGlobal();
+  if (State().window != nullptr) {
+    ZvCtlGetPlatform().WindowToFront(State().window);
+    return;
+  }
+  Reopen(byItself);
+}
+
 // ---- Notifications ----
 
 void DocDidOpen(AVDoc, ASErrorCode error, void*) {
@@ -446,7 +464,7 @@ void DocDidOpen(AVDoc, ASErrorCode error, void*) {
   if (s.window != nullptr || OpenFlag() == kOpenNever) return;
   WriteOpenFlag(kOpenedByItself);
   s.markSafeNeeded = true;
-  StartPageSizeMonitor();
+  OpenMonitor(true);
 }
 
 void DocDidClose(AVDoc, void*) {}
@@ -469,11 +487,10 @@ bool InitPageSizeMonitorControl() {
   return true;
 }
 
-void StartPageSizeMonitor() {
-  AdHocInitialiseVF(0);
-  InitPageSizeMonitorNotifications();
-  PageSizeMonitorSetMenuFromGlobal();
-  Reopen(false);
+void StartPageSizeMonitor() { OpenMonitor(false); }
+
+void PageSizeMonitorServe(SMacDialogInfo* dialog) {
+  if (State().window != nullptr && dialog != nullptr) ZvCtlGetPlatform().KeepAbove(State().window, dialog);
 }
 
 void PageSizeMonitorSetMenuFromGlobal() {

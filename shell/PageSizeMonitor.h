@@ -14,6 +14,8 @@
 #include "host/api/HostCalls.h"
 #include "shell/ImpCommands.h"
 
+struct SMacDialogInfo;
+
 // The option bits of "MonitorOptions".
 enum : std::uint32_t {
   kMonitorPath = 0x001,
@@ -33,8 +35,13 @@ inline constexpr const char* kPageSizeMonitorClass = "PageSizeMonitorModelessCla
 // Start-up: registers the document-opened and terminate notifications and
 // reads the options; true.
 bool InitPageSizeMonitorControl();
-// Opens the monitor, or builds it again when it is open (at the default place).
+// Opens the monitor where it was last in this run, or brings the open one to
+// the front (above a modal dialog that runs: it then belongs to that dialog
+// until it closes), keeping its window, place and start-up box.
 void StartPageSizeMonitor();
+// Keeps the open monitor above the dialog (one not shown yet too) while
+// that dialog is open: the dialog it serves (Fix page sizes) does not cover it.
+void PageSizeMonitorServe(SMacDialogInfo* dialog);
 // Sets the checked marks of the monitor's commands from the options.
 void PageSizeMonitorSetMenuFromGlobal();
 // True when "OpenWithAcrobat" is non-zero (read once, then mirrored).

@@ -211,10 +211,21 @@ int PageSizeCollectionExportCallback(SMacDialogInfo* window, int, int callType, 
     ZvCabPutCab(cab, key, copy);
     return 0;
   }
-  if (callType != zvCtlExportLoad || ZvCabGetType(cab, key) != zvCabTypeCab) return 0;
+  if (callType != zvCtlExportLoad) return 0;
+  const int id = IdOf(data, info->pullDown);
+  if (ZvCabGetType(cab, key) != zvCabTypeCab) {
+    // Nothing chosen yet (fresh settings): the list shows its first size
+    // rather than nothing, as after a "More choices" that added none.
+    const int count = MacCocoaMenuEtcCountItems(window, id);
+    if (MacCocoaMenuEtcGetCurSel(window, id) < 0 && count > 0) {
+      MacCocoaMenuEtcSetCurSel(window, id, 0);
+      if (IsMoreChoices(SelectedItem(window, data, info))) MacCocoaMenuEtcSetCurSel(window, id, count > 1 ? 1 : -1);
+      PageSizeCollectionSelChangeFeedback(window, data, info);
+    }
+    return 0;
+  }
   SZvCab* stored = ZvCabGetCab(cab, key);
   int index = PageSizePickerFindStoredItem(info->items.get(), stored);
-  const int id = IdOf(data, info->pullDown);
   if (index < 0) {
     // A size no longer in the collection stays offered, as the last item.
     SZvCab* item = AddItem(info->items.get(), stored, 500);
@@ -234,12 +245,14 @@ int RunModal(SZvCtlDialog* dialog, SZvCab* values) {
   return ZvCtlPlatformTestModal(data.get(), nullptr);
 }
 
-// OK of a dialog that needs a name: refuses while "Name" is empty.
-int SizesOkNeedName(SMacDialogInfo* window, int, int, void*) {
+// OK of a dialog that needs a name (user data: its "Name" field): refuses
+// while the name is empty, saying so beside the field.
+int SizesOkNeedName(SMacDialogInfo* window, int, int, void* userData) {
   ZvCabPtr values(ZvCabNewInner());
   ZvCtlAdvanceExport(window, values.get(), 0x1);
   if (!HasText(ZvCabGetString(values.get(), "Name"))) {
-    ErrMessageUTF8(GetSystemMessage("uicustsz.error.mustsetname"));
+    ZvCtlRefuseElem(window, ZvCtlDataForDialog(window), static_cast<SZvCtlElem*>(userData),
+                    GetSystemMessage("uicustsz.error.mustsetname"));
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;
@@ -266,9 +279,10 @@ bool AddSizeToCollection(SZvCab* cab, SZvCab* made) {
   return true;
 }
 
-SZvCtlElem* OkButton(SZvCtlDialog* d, bool nameRequired, std::uint32_t flags) {
+// The OK button; with a name field given, the name is required.
+SZvCtlElem* OkButton(SZvCtlDialog* d, SZvCtlElem* requiredName, std::uint32_t flags) {
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, flags, kOkId, GetSystemMessage("common.button.ok"), nullptr);
-  if (nameRequired) ZvCtlSetActionCallback(ok, zvCtlTrigClick, SizesOkNeedName, nullptr);
+  if (requiredName != nullptr) ZvCtlSetActionCallback(ok, zvCtlTrigClick, SizesOkNeedName, requiredName);
   else ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
   return ok;
 }
@@ -279,12 +293,19 @@ int DoAddBlankPageSizeDialog(SZvCab* cab, bool nameRequired) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.newcustomsize.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.1"), nullptr);
+  SZvCtlElem* width = nullptr;
+  SZvCtlElem* height = nullptr;
   ZvCtlStock_Prompt2PageUnits(d, 0, nullptr, GetSystemMessage("common.label.width"),
-                              GetSystemMessage("common.label.height"), "Width", "Height", nullptr, nullptr);
+                              GetSystemMessage("common.label.height"), "Width", "Height", &width, &height);
+  // A page has a width and a height above 0: a field refuses anything else
+  // with its reason, before the dialog closes.
+  ZvCtlSetExportKeyProc("Width", ZvCtlPositivePageUnitsExportCallback, nullptr, width);
+  ZvCtlSetExportKeyProc("Height", ZvCtlPositivePageUnitsExportCallback, nullptr, height);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.optionalname"), nullptr);
-  ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
+  SZvCtlElem* name = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr);
+  ZvCtlSetExportKeyEditString("Name", 0, name);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.6"), nullptr);
-  OkButton(d, nameRequired, zvCtlFlag_SameRow);
+  OkButton(d, nameRequired ? name : nullptr, zvCtlFlag_SameRow);
   ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId),
                    zvCtlTrigClick, zvCtlActEnd, kBackId);
   ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", 0, kCancelId), zvCtlTrigClick,
@@ -469,7 +490,8 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kBackgroundIcon, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.1"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.optionalname"), nullptr);
-  ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
+  SZvCtlElem* name = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr);
+  ZvCtlSetExportKeyEditString("Name", 0, name);
   // The classic Browse button follows the label on its row.
   ZvCtlAddNewElement(d, zvCtlStaticText, classic ? zvCtlFlag_SameRow : 0, -1, GetSystemMessage("dlg.newbackground.3"),
                      nullptr);
@@ -496,7 +518,7 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
   ZvCtlSetExportKeyEditInt("Repeat", 0, 999999, info.repeat);
   ZvCtlSetActionEnabledIfCheckedElem(last, info.repeat);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.15"), info.range);
-  info.ok = OkButton(d, nameRequired, zvCtlFlag_SameRow | zvCtlFlag_Disabled);
+  info.ok = OkButton(d, nameRequired ? name : nullptr, zvCtlFlag_SameRow | zvCtlFlag_Disabled);
   ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd,
                    kBackId);
   for (;;) {

@@ -134,7 +134,9 @@ ASBool MasterInit() {
   SetStatusBoxTitleUtf8(CurrentProductString(kCurrentProductShortName));
   RegisterStatusBoxSeams();
   Step("SetAlertZvCtlMode");
-  SetAlertZvCtlMode(CurrentProductString(kCurrentProductNameVersion));
+  // Alerts take the title questions and the status box have: the short
+  // product name, one name on every message window.
+  SetAlertZvCtlMode(CurrentProductString(kCurrentProductShortName));
   Step("DefineStampPageMode");
   DefineStampPageMode(3);
   Step("ReadGeneralPrefs");

@@ -1,19 +1,26 @@
 // The tabbed main dialogs: see TabbedDialogs.h.
 #include "shell/TabbedDialogs.h"
 
+#include <climits>
 #include <string>
 
+#include "commands/ExecuteCommand.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockTabs.h"
 #include "host/api/HostException.h"
 #include "shell/ControlPanel.h"
 #include "shell/GeneralPrefs.h"
 
 namespace {
+
+// The settings entry that keeps the place the tabbed window shares.
+constexpr const char* kTabbedPlaceKey = "UI:TabbedWindow";
 
 struct STabbedState {
   int lastClass = kSwitchedControlPanel;
@@ -49,15 +56,17 @@ int ClassOfTab(ASAtom tab) {
   }
 }
 
-// A click on a tab: ignored while the dialog is still opening or loading its
-// values (the framework checks the marked tab then); otherwise the window's
-// place is kept and the chosen dialog opens in it.
+// A click on a tab (or its key): ignored while the dialog is still opening
+// or loading its values (the framework checks the marked tab then);
+// otherwise the chosen dialog opens in the same window, which keeps its
+// place and the focus.
 int TabClick(SMacDialogInfo* window, int, int, void* userData) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr || !data->ready || data->loadingDepth > 0) return zvCtlCbStop;
   const int dialogClass = ClassOfTab(ZvCabGetAtom(static_cast<SZvCab*>(userData), "E", ASAtomNull));
   if (dialogClass == 0) return zvCtlCbStop;
   TabbedVFDialogClosing(window);
+  const ZvCtlWindowHandover oneWindow(window);
   StartTabbedVFDialog(dialogClass);
   return zvCtlCbStop;
 }
@@ -141,13 +150,35 @@ void TabbedVFDialogOpening(SMacDialogInfo*, int dialogClass) { State().lastClass
 
 void TabbedVFDialogClosing(SMacDialogInfo* window) {
   SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
-  if (data) ZvCtlStorePosToAltCab(window, data, ImposingTabbedVFDialogPosCabinet());
+  if (data == nullptr) return;
+  SZvCab* positions = ImposingTabbedVFDialogPosCabinet();
+  ZvCtlStorePosToAltCab(window, data, positions);
+  // The place goes into the settings when it changed, so that the window
+  // opens there after a restart too.
+  static int storedX = INT_MIN, storedY = INT_MIN;
+  const int x = ZvCabGetInt(positions, "PosX", INT_MIN), y = ZvCabGetInt(positions, "PosY", INT_MIN);
+  if (x == INT_MIN || y == INT_MIN || (x == storedX && y == storedY)) return;
+  ZvCabPtr place(ZvCabNewInner());
+  ZvCabPutInt(place.get(), "PosX", x);
+  ZvCabPutInt(place.get(), "PosY", y);
+  MergeAndStoreVFParameters(kTabbedPlaceKey, place.get());
+  storedX = x;
+  storedY = y;
 }
 
 void TabbedVFDialogInitZvCtlData(SZvCtlData*) {}
 
 SZvCab* ImposingTabbedVFDialogPosCabinet() {
-  static SZvCab* positions = ZvCabNewInner();
+  static SZvCab* positions = nullptr;
+  if (positions == nullptr) {
+    ZvCabPtr made(ZvCabNewInner());
+    ZvCabPtr stored(LoadVFParameters(kTabbedPlaceKey));
+    if (stored && ZvCabKnown(stored.get(), "PosX") && ZvCabKnown(stored.get(), "PosY")) {
+      ZvCabPutInt(made.get(), "PosX", ZvCabGetInt(stored.get(), "PosX", 0));
+      ZvCabPutInt(made.get(), "PosY", ZvCabGetInt(stored.get(), "PosY", 0));
+    }
+    positions = made.release();
+  }
   return positions;
 }
 

@@ -19,6 +19,7 @@
 #include <QSortFilterProxyModel>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -276,6 +277,23 @@ int HeadlessAlertHook(const char*, const char* text, const char* const* buttons,
 bool gAlertsInstalled = false;
 bool gNoUserInstalled = false;
 
+// Every file panel of the application (the host's, the plug-in's, the
+// installer's) opens wide enough for its list's columns: Qt's own panel opens
+// at about 600 pixels, which cuts the last of them (the date).
+class FilePanelsWideEnough : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || event->spontaneous()) return false;
+    if (auto* panel = qobject_cast<QFileDialog*>(watched)) {
+      constexpr int kWidth = 840, kHeight = 500;
+      if (panel->width() < kWidth || panel->height() < kHeight)
+        panel->resize(std::max(panel->width(), kWidth), std::max(panel->height(), kHeight));
+    }
+    return false;
+  }
+};
+FilePanelsWideEnough* gPanelSizes = nullptr;
+
 }  // namespace
 
 int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* buttons, int count, EAutoMessageType kind) {
@@ -353,6 +371,10 @@ void ZvCtlCocoaInstallDesktopHooks() {
   if (windows) alerts.confirm = &ConfirmHook;
   SetMessageAlertHooks(&alerts);
   gAlertsInstalled = true;
+  if (windows && gPanelSizes == nullptr && qApp != nullptr) {
+    gPanelSizes = new FilePanelsWideEnough;
+    qApp->installEventFilter(gPanelSizes);
+  }
 }
 
 void ZvCtlCocoaRemoveDesktopHooks() {
@@ -364,4 +386,6 @@ void ZvCtlCocoaRemoveDesktopHooks() {
   if (gNoUserInstalled) SetMessageNoUserToAsk(false);
   gNoUserInstalled = false;
   ZvRefuseProgramStarts(false);
+  delete gPanelSizes;  // a deleted filter leaves the application's list
+  gPanelSizes = nullptr;
 }

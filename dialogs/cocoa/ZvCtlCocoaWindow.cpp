@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
+#include "dialogs/cocoa/ZvCtlCocoaFocus.h"
 
 void ZvCtlCocoaInstallDesktopHooks();
 void ZvCtlCocoaRemoveDesktopHooks();
@@ -59,11 +61,12 @@ bool Frameless(const SZvCtlDialog* dialog) {
   return true;
 }
 
-// Raises a dialog window where windows have a stacking order, and activates
-// it unless it is a palette, which leaves the focus on the page.
+// Raises a dialog window where windows have a stacking order and gives it
+// the focus (a window the user brings to the front works with the keys at
+// once). A window that shows takes the focus by the focus rule
+// (ZvCtlCocoaFocus.h), so a show only raises.
 void BringToFront(QWidget* w, bool activate = true) {
-  if (!HasStackingOrder()) return;
-  w->raise();
+  if (HasStackingOrder()) w->raise();
   if (activate) w->activateWindow();
 }
 
@@ -82,27 +85,14 @@ QWidget* OwnerOfNewWindow(QWidget* w) {
   return HostMainWindow();
 }
 
-// Makes the window a transient of its owner (null: of none): the window
-// manager keeps it above its owner (never above other programs), and a window
-// owned by a modal dialog takes input while that dialog runs. X learns a
-// window's owner only as the window is shown: a window on screen that changes
-// owner is shown again (at its place, without the focus), or the window
-// manager would keep it above an owner that is gone and let it fall behind the
-// document window. The one place that sets an owner.
-void SetOwner(QWidget* w, QWidget* owner) {
-  if (owner == w) return;
-  w->winId();
-  QWindow* ownerHandle = owner ? (owner->winId(), owner->windowHandle()) : nullptr;
-  QWindow* handle = w->windowHandle();
-  if (!handle || handle->transientParent() == ownerHandle) return;
-  handle->setTransientParent(ownerHandle);
-  if (w->isVisible() && QGuiApplication::platformName() == QLatin1String("xcb")) {
-    const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
-    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    w->hide();
-    w->show();
-    w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-  }
+// Whether the window belongs to the owner: the owner stands in its chain of
+// window owners.
+bool IsOwnedBy(QWidget* w, QWidget* owner) {
+  const QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
+  if (ownerHandle == nullptr || w->windowHandle() == nullptr) return false;
+  for (const QWindow* h = w->windowHandle()->transientParent(); h != nullptr; h = h->transientParent())
+    if (h == ownerHandle) return true;
+  return false;
 }
 
 std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList();
@@ -150,8 +140,9 @@ QRect HostMenuBand() {
 }
 
 // The rectangle moved inside the screen's visible frame (left and top win),
-// then below the host's menus and toolbars where the screen has room for it.
-QRect PlaceOnScreen(QScreen* screen, QRect r) {
+// then, for a window placed anew (not where its user put it), below the
+// host's menus and toolbars where the screen has room for it.
+QRect PlaceOnScreen(QScreen* screen, QRect r, bool belowMenus = true) {
   const QRect v = screen ? screen->availableGeometry() : QRect();
   const auto inside = [&v](QRect q) {
     if (v.isEmpty()) return q;
@@ -162,6 +153,7 @@ QRect PlaceOnScreen(QScreen* screen, QRect r) {
     return q;
   };
   r = inside(r);
+  if (!belowMenus) return r;
   const QRect band = HostMenuBand();
   if (!band.isEmpty() && r.intersects(band)) {
     QRect below = r;
@@ -186,6 +178,30 @@ void CentreOverOwner(ZvCtlCocoaWindow* w, QWidget* owner) {
   QRect r(QPoint(0, 0), w->frameGeometry().size());
   r.moveCenter(area.center());
   w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
+}
+
+// Where a new window opens: a modeless window opened from a modal dialog (the
+// page-size monitor from Fix page sizes) beside that dialog, right of it or
+// else left of it where the screen has room, so that it hides nothing of the
+// dialog it serves; every other window centred over its owner.
+void PlaceNewWindow(ZvCtlCocoaWindow* w, QWidget* owner, bool modal) {
+  if (!modal && owner != nullptr && owner->isModal() && owner->isVisible()) {
+    constexpr int kGap = 8;
+    QScreen* screen = OwnerScreen(owner);
+    const QRect v = screen ? screen->availableGeometry() : QRect();
+    const QRect o = owner->frameGeometry();
+    QRect r(QPoint(o.right() + 1 + kGap, o.top()), w->frameGeometry().size());
+    if (v.isEmpty() || r.right() <= v.right()) {
+      w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
+      return;
+    }
+    r.moveRight(o.left() - 1 - kGap);
+    if (r.left() >= v.left()) {
+      w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
+      return;
+    }
+  }
+  CentreOverOwner(w, owner);
 }
 
 std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList() {
@@ -239,6 +255,34 @@ struct SModalLoopFrame {
 SModalLoopFrame* gInnermostLoop = nullptr;
 
 }  // namespace
+
+// Makes the window a transient of its owner (null: of none): the window
+// manager keeps it above its owner (never above other programs), and a window
+// owned by a modal dialog takes input while that dialog runs. X learns a
+// window's owner only as the window is shown: a window on screen that changes
+// owner is shown again (at its place, without the focus), or the window
+// manager would keep it above an owner that is gone and let it fall behind the
+// document window. The one place that sets an owner.
+void ZvCtlCocoaSetOwner(QWidget* w, QWidget* owner) {
+  if (owner == w) return;
+  w->winId();
+  QWindow* ownerHandle = owner ? (owner->winId(), owner->windowHandle()) : nullptr;
+  QWindow* handle = w->windowHandle();
+  if (!handle || handle->transientParent() == ownerHandle) return;
+  handle->setTransientParent(ownerHandle);
+  // (A window being shown has no window on screen yet: it takes the owner as it shows.)
+  if (handle->isVisible() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    // Shown again quietly (the focus rule leaves such a show and hide
+    // alone); a window that had the focus takes it back.
+    const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
+    const bool hadFocus = w->isActiveWindow();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->hide();
+    w->show();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    if (hadFocus) w->activateWindow();
+  }
+}
 
 // ---- Errors at the layer's boundaries ----
 
@@ -405,6 +449,55 @@ void ZvCtlCocoaWindow::ClearScrollable() {
   scroll_ = nullptr;
 }
 
+namespace {
+// The properties a dialog puts on its window (scripts read them).
+constexpr const char* kDialogProperties[] = {"zvModelessClass", "zvRefusedElement", "zvRefusedLabel", "zvRefusedText",
+                                             "zvRefusedReason"};
+}  // namespace
+
+void ZvCtlCocoaWindow::TakeFor(SZvCtlData* next) {
+  if (data_ != nullptr) {
+    // The dialog shown now closes later (its close waits for the callback
+    // that switches): it goes on in a hidden window of its own, at this
+    // window's place, so that the place it stores as it closes is right.
+    auto* rest = new ZvCtlCocoaWindow(data_);
+    rest->setWindowTitle(windowTitle());
+    for (const char* name : kDialogProperties) rest->setProperty(name, property(name));
+    rest->move(pos());
+    rest->resize(size());
+    delete rest->container_;
+    rest->container_ = container_;
+    rest->scroll_ = scroll_;
+    rest->footer_ = footer_;
+    rest->documentHeight_ = documentHeight_;
+    QWidget* outer = scroll_ != nullptr ? static_cast<QWidget*>(scroll_) : container_;
+    outer->setParent(rest);
+    if (footer_ != nullptr) footer_->setParent(rest);
+    data_->platformWindow = rest;
+  } else {
+    // A dialog closed already: its views go, later, as a closed window's do
+    // (the close may come from inside an event one of them is handling).
+    for (QWidget* old : {footer_, scroll_ != nullptr ? static_cast<QWidget*>(scroll_) : container_}) {
+      if (old == nullptr) continue;
+      old->hide();
+      old->deleteLater();
+    }
+  }
+  scroll_ = nullptr;
+  footer_ = nullptr;
+  documentHeight_ = 0;
+  container_ = new QWidget(this);
+  container_->setObjectName("ZvCtlElementContainer");
+  container_->setGeometry(rect());
+  container_->show();
+  for (const char* name : kDialogProperties) setProperty(name, QVariant());
+  setAcceptDrops(false);
+  frameAtShow_.reset();
+  modalLoop = nullptr;
+  data_ = next;
+  takenOver = true;
+}
+
 void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (scroll_) {
@@ -417,9 +510,13 @@ void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
   // A user's resize refits the dialog to the new size; a scrolling window then takes the new
   // layout's height as its scroll range, so that its lower elements stay within reach.
   if (data_ && data_->window && isVisible() && !applyingSize && (data_->dialog->flags & zvCtlDialogFlag_Resizable)) {
+    // A window the user made smaller than its content (a custom panel
+    // shrunk below its buttons) scrolls from then on, and stops when the
+    // content fits again: no element is cut off out of reach.
     ZvCtlCocoaFromQt(this, [this] {
       ZvCtlResizeDialog(data_->window, zvCtlResizeUser, zvCtlResizeUser, true);
-      if (scroll_) SetScrollable(data_->contentWidth + 20, data_->fullHeight + 20);
+      if (scroll_ || data_->fullHeight + 20 > height()) SetScrollable(data_->contentWidth + 20, data_->fullHeight + 20);
+      if (scroll_ && !Scrollable(data_) && data_->fullHeight + 20 <= height()) ClearScrollable();
     });
   }
 }
@@ -427,7 +524,20 @@ void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
 void ZvCtlCocoaWindow::EndModalLoop(int code) {
   if (!modalLoop) return;
   modalLoop->exit(code);
+  KeepFrameAndHide();
+}
+
+void ZvCtlCocoaWindow::KeepFrameAndHide() {
+  // The frame's place is read while the window still shows: a hidden window
+  // no longer knows its frame (Qt then answers the interior's place, a title
+  // bar lower), and the place stored as it closes would climb or sink.
+  if (isVisible() && frameGeometry() != geometry()) keptFrame_ = frameGeometry().topLeft();
   hide();
+}
+
+QPoint ZvCtlCocoaWindow::FramePosition() const {
+  if (!isVisible() && keptFrame_) return *keptFrame_;
+  return pos();
 }
 
 void ZvCtlCocoaWindow::closeEvent(QCloseEvent* event) {
@@ -625,6 +735,8 @@ class QtDialogPlatform : public ZvCtlPlatform {
   static decltype(auto) Guard(F&& f) {
     return RaiseOutOfMemoryOnBadAlloc(std::forward<F>(f));
   }
+  // The window the next modeless dialog shows in (HandWindowToNext).
+  QPointer<ZvCtlCocoaWindow> handedOn_;
 
  public:
   void GetElemSize(SZvCtlData* data, SZvCtlElem* elem, const char* text, int* width, int* height, int constrainWidth,
@@ -709,7 +821,29 @@ class QtDialogPlatform : public ZvCtlPlatform {
 
   void CreateWindowAndElements(SZvCtlData* data, bool modal) override {
     Guard([&] {
-      auto* w = new ZvCtlCocoaWindow(data);
+      SZvCtlDialog* dialog = data->dialog;
+      Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint;
+      if (Frameless(dialog)) flags |= Qt::FramelessWindowHint;
+      else flags |= Qt::WindowTitleHint;
+      if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
+      const bool palette = !modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder();
+      if (palette) flags |= Qt::Tool;
+      // A window handed on (a tabbed window's page switch) shows this dialog
+      // when it can: a modeless one of the same kind.
+      ZvCtlCocoaWindow* w = nullptr;
+      // (Qt adds hints of its own to a window shown, such as its system menu:
+      // the kind of window, its frame and its buttons must match.)
+      constexpr Qt::WindowFlags kSameKind =
+          Qt::WindowType_Mask | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+      if (!modal && !Frameless(dialog) && handedOn_ && handedOn_->isVisible() && !handedOn_->destroying &&
+          (handedOn_->windowFlags() & kSameKind) == (flags & kSameKind)) {
+        w = handedOn_;
+        handedOn_ = nullptr;
+        w->TakeFor(data);
+      } else {
+        w = new ZvCtlCocoaWindow(data);
+      }
+      const bool reused = w->takenOver;
       data->platformWindow = w;
       // A failure half-way leaves no window and no element control behind.
       const auto undo = OnFailure([data, w] {
@@ -717,24 +851,34 @@ class QtDialogPlatform : public ZvCtlPlatform {
           ReleaseZvCtlCocoaControlNSControl(info, data);
         data->platformWindow = nullptr;
         w->Detach();
-        delete w;
+        if (w->isVisible()) {
+          w->destroying = true;
+          w->hide();
+          w->deleteLater();
+        } else {
+          delete w;
+        }
       });
       data->windowClosed = 0;
-      SZvCtlDialog* dialog = data->dialog;
-      Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint;
-      if (Frameless(dialog)) flags |= Qt::FramelessWindowHint;
-      else flags |= Qt::WindowTitleHint;
-      if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
-      if (!modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder()) flags |= Qt::Tool;
-      w->setWindowFlags(flags);
-      if (modal) w->setWindowModality(Qt::ApplicationModal);
-      // Tooltips, such as why a button is disabled, show while the window is inactive too; a palette
-      // shows without taking the focus from the page.
-      w->setAttribute(Qt::WA_AlwaysShowToolTips);
-      if (!modal) w->setAttribute(Qt::WA_ShowWithoutActivating);
-      QWidget* owner = OwnerOfNewWindow(w);
-      SetOwner(w, owner);
-      OwnedWindowsAbove::Install();
+      QWidget* owner = reused ? nullptr : OwnerOfNewWindow(w);
+      if (!reused) {
+        // A palette belongs to the host's main window as a Qt tool window
+        // too: the main window's menus and their keys then work while the
+        // palette has the focus (ZvCtlCocoaFocus.h).
+        QWidget* main = palette ? HostMainWindow() : nullptr;
+        if (main != nullptr) w->setParent(main, flags);
+        else w->setWindowFlags(flags);
+        if (modal) w->setWindowModality(Qt::ApplicationModal);
+        // Tooltips, such as why a button is disabled, show while the window is inactive too.
+        w->setAttribute(Qt::WA_AlwaysShowToolTips);
+        // A box that asks nothing of its user (no title bar, no button) and a
+        // window that opens by itself leave the focus where it is; every
+        // other window takes it as it shows.
+        if (Frameless(dialog) || (dialog->flags & zvCtlDialogFlag_OpensByItself))
+          w->setAttribute(Qt::WA_ShowWithoutActivating);
+        ZvCtlCocoaSetOwner(w, owner);
+        OwnedWindowsAbove::Install();
+      }
       // Scripts name a single-instance modeless dialog by its class name too.
       if (!modal && dialog->modelessClassName)
         w->setProperty("zvModelessClass", QString::fromUtf8(dialog->modelessClassName));
@@ -745,9 +889,15 @@ class QtDialogPlatform : public ZvCtlPlatform {
       }
       bool scroll = Scrollable(data);
       int width = data->windowWidth + ((dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0);
-      w->resize(width, data->windowHeight);
-      if (dialog->flags & zvCtlDialogFlag_Resizable) w->setMinimumSize(100, 60);
-      else w->setFixedSize(width, data->windowHeight);
+      w->applyingSize = true;
+      if (dialog->flags & zvCtlDialogFlag_Resizable) {
+        w->setMinimumSize(100, 60);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->resize(width, data->windowHeight);
+      } else {
+        w->setFixedSize(width, data->windowHeight);
+      }
+      w->applyingSize = false;
       if (scroll)
         w->SetScrollable(data->windowWidth - ScrollerWidth() > 0 ? data->contentWidth + 20 : width,
                          data->fullHeight + 20);
@@ -758,7 +908,8 @@ class QtDialogPlatform : public ZvCtlPlatform {
       }
       CreateUIElements(data, dialog->firstElem, w->ElementContainer());
       if (scroll) w->SetScrollable(w->ElementContainer()->width(), data->fullHeight + 20);
-      CentreOverOwner(w, owner);
+      // A window shown again for another dialog stays where it is.
+      if (!reused) PlaceNewWindow(w, owner, modal);
     });
   }
 
@@ -777,9 +928,55 @@ class QtDialogPlatform : public ZvCtlPlatform {
           b->setDefault(true);
       } catch (const std::bad_alloc&) {
       }
+      const bool shownBefore = w->takenOver;
+      w->takenOver = false;
+      if (shownBefore) {
+        // Views put into a window that shows already are shown one by one
+        // (Qt shows a child with its window only at the window's show):
+        // those the dialog has not hidden.
+        for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next) {
+          if (info->hiddenDirectly || info->hiddenThroughParent) continue;
+          if (ZvCtlCocoaControlBase* c = WrapperOf(info))
+            if (QWidget* v = c->PlacedView()) v->show();
+        }
+      }
+      // The element the dialog asked to have the focus has it when the window
+      // takes the focus. A window shown again for another dialog (a tabbed
+      // window's other page) gives it to the new page's tab row otherwise,
+      // so that the keys that switched the page switch it again, else to its
+      // first element that takes the focus.
+      // (A look only: without the memory to find it, the focus is left as it is.)
+      QWidget* first = nullptr;
+      try {
+        first = FirstFocus(window, data, w, shownBefore);
+      } catch (const std::bad_alloc&) {
+      }
+      if (first != nullptr) first->setFocus(Qt::TabFocusReason);
+      if (shownBefore) return;  // shown already, with the focus it had
       w->show();
-      BringToFront(w, w->isModal());
+      BringToFront(w, false);
     });
+  }
+
+  // The element that takes the focus as the window shows: the one the dialog
+  // asked for, else (a window shown again for another dialog) the tab row or
+  // the first element that takes the focus; null to leave it to Qt.
+  static QWidget* FirstFocus(SMacDialogInfo* window, SZvCtlData* data, ZvCtlCocoaWindow* w, bool shownBefore) {
+    QWidget* first = nullptr;
+    if (const SDialogTrace* trace = FindDialogTrace(window); trace && trace->initialFocus > 0) {
+      SZvCtlElem* e = ZvCtlPlatformGetElemFromControlId(data, trace->initialFocus);
+      if (ZvCtlCocoaControlBase* c = e ? WrapperOf(ZvCtlElemFindInfo(data, e)) : nullptr) first = c->GetNSView();
+    }
+    if (first == nullptr && shownBefore) {
+      for (QTabBar* bar : w->findChildren<QTabBar*>())
+        if (bar->isVisibleTo(w) && bar->isEnabled()) {
+          first = bar;
+          break;
+        }
+      for (QWidget* n = w->nextInFocusChain(); first == nullptr && n != nullptr && n != w; n = n->nextInFocusChain())
+        if (n->isVisibleTo(w) && n->isEnabled() && (n->focusPolicy() & Qt::TabFocus)) first = n;
+    }
+    return first;
   }
 
   void RunModalLoop(SMacDialogInfo* window) override {
@@ -816,21 +1013,59 @@ class QtDialogPlatform : public ZvCtlPlatform {
         QWidget* main = HostMainWindow();
         for (const QPointer<ZvCtlCocoaWindow>& other : WindowList())
           if (other && other != w && other->windowHandle() && other->windowHandle()->transientParent() == handle)
-            SetOwner(other, main);
+            ZvCtlCocoaSetOwner(other, main);
       }
       for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
         ReleaseZvCtlCocoaControlNSControl(info, data);
       w->Detach();
       data->platformWindow = nullptr;
-      w->hide();
+      // A window handed on to the next dialog stays on screen, empty, until
+      // that dialog takes it (or the offer ends).
+      if (w == handedOn_ && !w->modalLoop && w->isVisible()) {
+        w->destroying = false;
+        return;
+      }
+      w->KeepFrameAndHide();
       // Deleted later: the close may come from inside one of its widgets' signals.
       w->deleteLater();
     });
   }
 
+  void HandWindowToNext(SMacDialogInfo* window) override {
+    Guard([&] {
+      QPointer<ZvCtlCocoaWindow> offered = handedOn_;
+      handedOn_ = nullptr;
+      // An offer that ends untaken: a window whose dialog closed meanwhile
+      // closes now.
+      if (offered && offered->Data() == nullptr && !offered->destroying) {
+        offered->destroying = true;
+        offered->hide();
+        offered->deleteLater();
+      }
+      ZvCtlCocoaWindow* w = window ? ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window)) : nullptr;
+      if (w && !w->isModal() && w->isVisible() && !w->destroying) handedOn_ = w;
+    });
+  }
+
+  // Brought to the front while a modal dialog runs, a window belongs to that
+  // dialog from then on: it stays above it and takes input while it runs
+  // (the page-size monitor over Fix page sizes).
   void WindowToFront(SMacDialogInfo* window) override {
     Guard([&] {
-      if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window))) BringToFront(w);
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      if (!w) return;
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!w->isModal() && modal && modal != w && modal->isVisible() && !IsOwnedBy(w, modal))
+        ZvCtlCocoaSetOwner(w, modal);
+      BringToFront(w);
+    });
+  }
+
+  void KeepAbove(SMacDialogInfo* window, SMacDialogInfo* owner) override {
+    Guard([&] {
+      ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+      ZvCtlCocoaWindow* o = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(owner));
+      if (w && o && w != o && !w->isModal() && !IsOwnedBy(w, o)) ZvCtlCocoaSetOwner(w, o);
     });
   }
 
@@ -857,8 +1092,9 @@ class QtDialogPlatform : public ZvCtlPlatform {
     return Guard([&] {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       if (!w) return false;
-      *x = w->x();
-      *y = w->y();
+      const QPoint at = w->FramePosition();
+      *x = at.x();
+      *y = at.y();
       return true;
     });
   }
@@ -870,7 +1106,8 @@ class QtDialogPlatform : public ZvCtlPlatform {
       // A remembered place on a screen no longer there comes back on the owner's screen.
       QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
       if (!screen) screen = OwnerScreen(HostMainWindow());
-      w->PlaceFrameAt(PlaceOnScreen(screen, QRect(QPoint(x, y), w->frameGeometry().size())).topLeft());
+      // The place the user left it at stays, also over the main window's menus.
+      w->PlaceFrameAt(PlaceOnScreen(screen, QRect(QPoint(x, y), w->frameGeometry().size()), false).topLeft());
     });
   }
 
@@ -1054,9 +1291,10 @@ class QtDialogPlatform : public ZvCtlPlatform {
       const QString tip = edit && v->toolTip().isEmpty() ? edit->placeholderText() : v->toolTip();
       const QString why = reason ? QString::fromUtf8(reason) : tip;
       w->setProperty("zvRefusedReason", why);
-      // The user is told too, beside the field that took the focus: a refusal
-      // that only beeps leaves the user guessing what the field takes.
-      if (!why.isEmpty()) QToolTip::showText(v->mapToGlobal(QPoint(0, v->height())), why, v);
+      // The user is told too, beside the field that took the focus (to its
+      // right, where it covers neither the field nor the buttons below it):
+      // a refusal that only beeps leaves the user guessing what the field takes.
+      if (!why.isEmpty()) QToolTip::showText(v->mapToGlobal(QPoint(v->width() + 4, 0)), why, v);
     });
   }
   // Item values are kept in the order of the items (property "zvItemValues"),
@@ -1097,6 +1335,7 @@ ZvCtlPlatform* ZvCtlCocoaInstall() {
   ZvCtlPlatform* previous = ZvCtlSetPlatform(gPlatform);
   if (previous != gPlatform) gPrevious = previous;
   ZvCtlCocoaInstallDesktopHooks();
+  ZvCtlCocoaInstallFocusRule();
   return gPlatform;
 }
 
@@ -1104,4 +1343,5 @@ void ZvCtlCocoaUninstall() {
   ZvCtlCloseAllCocoaWindows();
   if (&ZvCtlGetPlatform() == gPlatform) ZvCtlSetPlatform(gPrevious);
   ZvCtlCocoaRemoveDesktopHooks();
+  ZvCtlCocoaRemoveFocusRule();
 }

@@ -38,6 +38,14 @@ class ZvCtlCocoaWindow : public QWidget {
   void ClearScrollable();
   // Forgets the run data: the window then only closes.
   void Detach() { data_ = nullptr; }
+  // Gives the window to the next dialog (a tabbed window's other page, a
+  // window built again for new options): a dialog still shown here moves
+  // with its elements to a hidden window of its own, which closes with it,
+  // and this window keeps its frame, place and focus for the next one. The
+  // caller builds the next dialog's elements into the new container.
+  void TakeFor(SZvCtlData* next);
+  // Set from TakeFor until the next dialog shows in the window.
+  bool takenOver = false;
   // The local loop of a modal run (null outside one).
   QEventLoop* modalLoop = nullptr;
   // Ends the modal run with the code and hides the window at once, as a
@@ -45,6 +53,11 @@ class ZvCtlCocoaWindow : public QWidget {
   // it, and whatever runs until then (timers due in the same pass, work that
   // polls events) must not find the window still waiting for an answer.
   void EndModalLoop(int code);
+  // Hides the window, keeping its frame's place for FramePosition.
+  void KeepFrameAndHide();
+  // The place of the frame, title bar included: while hidden, where it was
+  // when it was last hidden.
+  QPoint FramePosition() const;
   bool destroying = false;
   bool applyingSize = false;  // the program resizes: no refit
   // The window's right click at a point of the element container.
@@ -66,6 +79,8 @@ class ZvCtlCocoaWindow : public QWidget {
   SZvCtlData* data_;
   // Where the frame goes when the window is shown (see PlaceFrameAt).
   std::optional<QPoint> frameAtShow_;
+  // The frame's place when the window was last hidden (see FramePosition).
+  std::optional<QPoint> keptFrame_;
   QWidget* container_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* footer_ = nullptr;
@@ -76,6 +91,13 @@ class ZvCtlCocoaWindow : public QWidget {
   void ArrangeFooter();
   void ReleaseFooter();
 };
+
+// Makes the window a transient of its owner (null: of none), the one place
+// that sets a window's owner: the window manager keeps it above its owner,
+// and a window owned by a modal dialog takes input while that dialog runs. A
+// window on screen that changes owner is shown again quietly (X learns an
+// owner only as a window shows).
+void ZvCtlCocoaSetOwner(QWidget* w, QWidget* owner);
 
 // The window of a run data (null when not shown).
 ZvCtlCocoaWindow* ZvCtlCocoaWindowOf(SZvCtlData* data);

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -77,6 +78,39 @@ class MainWindow : public QMainWindow {
 
  private:
   bool closeWaits_ = false;
+};
+
+// The menu items' keys act on the items as they are now: the enable
+// procedures run when a menu opens, and otherwise an item enabled by a
+// document opened since (Go to Page, Ctrl+G) would keep the state it had
+// when its menu was last filled. So before a key with Ctrl, Meta, or a
+// function key reaches the shortcuts, the items' states are brought up to
+// date (not during a command, whose long work polls the keyboard, nor while
+// a menu is open).
+class MenuStatesBeforeShortcuts : public QObject {
+ public:
+  MenuStatesBeforeShortcuts(std::function<void()> sync, QObject* parent) : QObject(parent), sync_(std::move(sync)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool command = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool function = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35;
+    if (!command && !function) return false;
+    if (HostCommandRunning() || QApplication::activePopupWidget() != nullptr) return false;
+    // Once for the key, not for every widget it passes on its way up.
+    if (key->timestamp() == lastStamp_ && key->key() == lastKey_) return false;
+    lastStamp_ = key->timestamp();
+    lastKey_ = key->key();
+    sync_();
+    return false;
+  }
+
+ private:
+  std::function<void()> sync_;
+  quint64 lastStamp_ = 0;
+  int lastKey_ = 0;
 };
 
 // The application's style with one button order in every Qt dialog (alerts,
@@ -165,6 +199,7 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
   // F10 opens the first menu, as Alt and the menus' own letters (Alt+F) do.
   auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), window_);
   QObject::connect(f10, &QShortcut::activated, window_, [this] { OpenFirstMenu(); });
+  if (!headless_) qApp->installEventFilter(new MenuStatesBeforeShortcuts([this] { SyncMenuStates(); }, window_));
   HostSetViewUi(this);
   HostSetModifiersFromUi(!headless);
   QtRenderInit([this](PDDoc doc) { DocumentChanged(doc); });
@@ -462,6 +497,10 @@ void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
       }
     });
   }
+  SyncMenu(qmenu, menu, false);
+}
+
+void QtHostUi::SyncMenu(QMenu* qmenu, AVMenu menu, bool submenus) {
   HostMenuRecompute(menu);
   // A protected front document disables the items that would change it; their
   // tooltips say so, as nothing else on screen would.
@@ -478,7 +517,16 @@ void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
     else a->setEnabled(true);
     if (a->isCheckable()) a->setChecked(item->lastMarked);
     if (!item->submenu && item->title != "-") a->setToolTip(item->lastEnabled ? QString() : protectedTip);
+    if (submenus && item->submenu && a->menu()) SyncMenu(a->menu(), item->submenu, true);
   }
+}
+
+void QtHostUi::SyncMenuStates() {
+  if (windowStale_ || rebuildQueued_) return;
+  const QList<QAction*> titles = window_->menuBar()->actions();
+  const std::vector<AVMenu>& menus = AVAppGetMenubar()->menus;
+  for (std::size_t i = 0; i < menus.size() && i < static_cast<std::size_t>(titles.size()); ++i)
+    if (QMenu* qmenu = titles[static_cast<qsizetype>(i)]->menu()) SyncMenu(qmenu, menus[i], true);
 }
 
 // What a rebuild asks of the plug-ins without making widgets: the enable
@@ -554,6 +602,9 @@ void QtHostUi::RebuildMenusAndToolBars() {
         AVMenu menu = b->menu;
         QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [this, qmenu, menu] { FillMenu(qmenu, menu); });
         action->setMenu(qmenu);
+        // The button's arrow opens its menu; the button itself runs its command.
+        if (auto* button = qobject_cast<QToolButton*>(qbar->widgetForAction(action)))
+          button->setPopupMode(QToolButton::MenuButtonPopup);
       }
     }
     qbar->show();  // a toolbar added to a window already shown starts hidden
@@ -675,7 +726,8 @@ ASInt32 QtHostUi::Alert(ASInt32 icon, const std::string& message, const std::str
 
 bool QtHostUi::ChooseFileToOpen(const std::string& title, std::string* path) {
   if (headless_) return HostViewUi::ChooseFileToOpen(title, path);
-  const QString file = QFileDialog::getOpenFileName(window_, Q(title), QString(), "PDF files (*.pdf);;All files (*)");
+  // A PDF panel offers PDF files only, as the plug-in's typed panels do.
+  const QString file = QFileDialog::getOpenFileName(window_, Q(title), QString(), "PDF files (*.pdf *.PDF)");
   if (file.isEmpty()) return false;
   *path = file.toStdString();
   return true;

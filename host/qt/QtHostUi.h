@@ -89,6 +89,11 @@ class QtHostUi : public HostViewUi {
   void ScheduleRebuild();
   void RecomputeMenusAndToolBars();
   void FillMenu(QMenu* qmenu, AVMenu menu);
+  // Runs the menu's enable and mark procedures and sets its items' states
+  // (and its submenus' too, when asked).
+  void SyncMenu(QMenu* qmenu, AVMenu menu, bool submenus);
+  // Every menu's items' states, as the enable procedures say now.
+  void SyncMenuStates();
   void RefreshToolButtons();
   void DocumentChanged(PDDoc doc);
   // The page box ("Page N of M") of the front document, made with the

@@ -14,7 +14,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,10 +34,12 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -48,6 +52,11 @@
 #include "host/api/HostCalls.h"
 #include "host/api/HostException.h"
 #include "host/files/SafeFiles.h"
+
+// Qt's own entry for a key pressed at a window as the window system delivers
+// it (shortcuts, menus, then the focus widget), which its test library uses.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 namespace zvhost {
 
@@ -78,6 +87,7 @@ const std::map<std::string, StepSpec>& Specs() {
       {"idle", {1, 1}},   {"save", {0, 0}},    {"saveas", {1, 1}},  {"close", {0, 0}},     {"dump", {0, 0}},
       {"wait", {0, 0}},   {"shot", {1, 2}},    {"press", {1, 64}},  {"layout", {0, 1}},    {"rightclick", {1, 2}},
       {"choose", {1, 1}}, {"windows", {0, 0}}, {"buttons", {0, 0}}, {"drag", {4, 4}},      {"move", {3, 3}},
+      {"key", {1, 16}},   {"focus", {1, 1}},
   };
   return specs;
 }
@@ -258,6 +268,37 @@ QWidget* WindowInFront(QWidget* mainWindow, bool mainInFront) {
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if ((*it)->isVisible() && *it != mainWindow && !qobject_cast<QMenu*>(*it) && (*it)->isWindow()) return *it;
   return mainInFront ? mainWindow : nullptr;
+}
+
+// Whether the window manager has made the window the active one (the root
+// window's _NET_ACTIVE_WINDOW names it). The program hears of a focus change
+// some time after the window manager decided it, and a window manager may
+// first give the focus elsewhere (to the main window when a panel over a
+// palette closes) before it takes a request for the window: both must agree
+// before a step relies on the focus. True where there is no X server or no
+// window manager that says.
+bool WindowManagerMadeActive(QWidget* w) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr) return true;
+  static xcb_atom_t active = XCB_ATOM_NONE;
+  if (active == XCB_ATOM_NONE) {
+    static const char kName[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    if (atom == nullptr) return true;
+    active = atom->atom;
+    std::free(atom);
+  }
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (screen == nullptr) return true;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, screen->root, active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  if (reply == nullptr) return true;
+  bool agrees = true;
+  if (xcb_get_property_value_length(reply) >= static_cast<int>(sizeof(xcb_window_t)))
+    agrees = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply)) == static_cast<xcb_window_t>(w->winId());
+  std::free(reply);
+  return agrees;
 }
 
 // ---- Accepted values: what a script may give a radio group, a list or a
@@ -464,6 +505,8 @@ std::string ElementLine(QWidget* w, QWidget* window) {
   if (!w->toolTip().isEmpty()) line += " tip=\"" + w->toolTip().toStdString() + "\"";
   if (qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w) || qobject_cast<QTabBar*>(w))
     line += " values: " + QuotedValues(AcceptedValues(w, window));
+  // The element that takes the keys (its window has the focus).
+  if (w->hasFocus()) line += " focus";
   return line + "\n";
 }
 // clang-format on
@@ -952,19 +995,44 @@ class Runner : public QObject {
       return;
     }
     // Under a window system a window shown is on screen (mapped, stacked by
-    // the window manager) only once the server says it is exposed: the next
-    // step waits for that, at most about 5 s (a window hidden wholly behind
+    // the window manager) only once the server says it is exposed, and its
+    // place is known once the window manager has told its frame: the next
+    // step waits for both, at most about 5 s (a window hidden wholly behind
     // others is never exposed).
     if (QGuiApplication::platformName() != "offscreen" && ++showTries_ <= 500) {
       const QWidgetList shown = QApplication::topLevelWidgets();
       if (std::any_of(shown.cbegin(), shown.cend(), [](QWidget* w) {
-            return w->isVisible() && w->windowHandle() != nullptr && !w->windowHandle()->isExposed();
+            if (!w->isVisible() || w->windowHandle() == nullptr) return false;
+            const bool framed =
+                !(w->windowFlags() & Qt::FramelessWindowHint) &&
+                (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool);
+            return !w->windowHandle()->isExposed() || (framed && w->frameGeometry() == w->geometry());
           })) {
         QTimer::singleShot(10, this, [this] { RunNext(); });
         return;
       }
     }
+    // After a move the next step waits until the window's frame stands where
+    // it was put (at most about 5 s): a window manager that had not framed a
+    // window just shown yet places it anew once it knows its frame.
+    if (moved_ && moved_->isVisible() &&
+        (moved_->frameGeometry().topLeft() != movedTo_ || moved_->pos() != movedTo_ ||
+         moved_->frameGeometry() == moved_->geometry()) &&
+        ++moveTries_ <= 500) {
+      if (moveTries_ % 50 == 0) moved_->move(movedTo_);
+      QTimer::singleShot(10, this, [this] { RunNext(); });
+      return;
+    }
+    moved_ = nullptr;
+    moveTries_ = 0;
+    // A focus step waits until the window it names has the keyboard focus:
+    // the window system gives it in its own time (at most about 30 s).
+    if (steps_[next_].verb == "focus" && ++focusTries_ <= 3000 && !HasFocus(steps_[next_].args[0])) {
+      QTimer::singleShot(10, this, [this] { RunNext(); });
+      return;
+    }
     showTries_ = 0;
+    focusTries_ = 0;
     waitTries_ = 0;
     unansweredTries_ = 0;
     const ScriptStep& step = steps_[next_++];
@@ -1081,6 +1149,47 @@ class Runner : public QObject {
     }
   }
 
+  // Whether the window of that name (title, modeless class name, or "main"
+  // for the program's main window) is the one with the keyboard focus, as
+  // the program and the window manager both say.
+  bool HasFocus(const std::string& name) const {
+    QWidget* w = name == "main" ? program_.MainWindow() : WindowNamed(name);
+    return w != nullptr && w->isVisible() && QApplication::activeWindow() == w && WindowManagerMadeActive(w);
+  }
+
+  // Presses the keys one after another at the window that has the keyboard
+  // focus, as the window system delivers them: shortcuts and menus first,
+  // then the focus widget (an open popup menu takes them while it is open).
+  static bool PressKeys(const std::vector<std::string>& keys, std::string* error) {
+    for (const std::string& written : keys) {
+      const QKeySequence sequence = QKeySequence::fromString(Q(written), QKeySequence::PortableText);
+      if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) {
+        *error = "\"" + written + "\" is not one key (such as Right, Ctrl+Tab, Alt+F, F10 or Escape)";
+        return false;
+      }
+      const QKeyCombination combination = sequence[0];
+      QWindow* window = QGuiApplication::focusWindow();
+      if (window == nullptr) {
+        *error = "no window of the program has the keyboard focus for " + written;
+        return false;
+      }
+      // A letter, digit or sign without Ctrl, Alt or Meta types itself.
+      QString text;
+      const int key = combination.key();
+      if (!(combination.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+          key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
+        text = QString(QChar(key));
+        if (!(combination.keyboardModifiers() & Qt::ShiftModifier)) text = text.toLower();
+      }
+      QPointer<QWindow> target(window);
+      qt_handleKeyEvent(window, QEvent::KeyPress, key, combination.keyboardModifiers(), text);
+      // The press may have closed the window (Escape) or moved the focus.
+      if (QWindow* now = target ? target.data() : QGuiApplication::focusWindow())
+        qt_handleKeyEvent(now, QEvent::KeyRelease, key, combination.keyboardModifiers(), text);
+    }
+    return true;
+  }
+
   void Report(int line, const std::string& message) const {
     std::fprintf(stderr, "%s: %s:%d: %s\n", program_.Name().c_str(), name_.c_str(), line, message.c_str());
   }
@@ -1187,7 +1296,10 @@ class Runner : public QObject {
         *error = "expected a screen point X Y in pixels, each from -100000 to 100000";
         return false;
       }
-      window->move(QPoint(static_cast<int>(x), static_cast<int>(y)));
+      const QPoint to(static_cast<int>(x), static_cast<int>(y));
+      window->move(to);
+      moved_ = window;
+      movedTo_ = to;
       return true;
     }
     if (s.verb == "choose") {
@@ -1234,6 +1346,18 @@ class Runner : public QObject {
       return true;
     }
     if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
+    if (s.verb == "focus") {
+      // RunNext held it until the window had the focus, or gave up.
+      if (HasFocus(a[0])) return true;
+      QWidget* active = QApplication::activeWindow();
+      *error =
+          "the window \"" + a[0] + "\" does not have the keyboard focus: " +
+          (active == nullptr                 ? std::string("no window of the program has it")
+           : active == program_.MainWindow() ? std::string("the main window has it")
+                                             : "the window \"" + active->windowTitle().toStdString() + "\" has it");
+      return false;
+    }
+    if (s.verb == "key") return PressKeys(a, error);
     if (s.verb == "shot") {
       // The window of that title or modeless class name, else the open
       // dialog, else the active window, else the window of the front
@@ -1284,6 +1408,11 @@ class Runner : public QObject {
   int finishTries_ = 0;
   int waitTries_ = 0;
   int showTries_ = 0;
+  int focusTries_ = 0;
+  int moveTries_ = 0;
+  // The window the last move step moved, and where its frame goes.
+  QPointer<QWidget> moved_;
+  QPoint movedTo_;
   int unansweredTries_ = 0;
   int pendingAnswers_ = 0;
   std::vector<const ScriptStep*> running_;  // the steps executing now, innermost last
@@ -1385,8 +1514,8 @@ void InstallHeadlessMessageFilter() { gQtHandler = qInstallMessageHandler(Headle
 bool ParseScriptNumber(const std::string& text, double* out) { return ParseNumber(text, out); }
 
 bool IsSharedScriptStep(const std::string& verb) {
-  static const std::set<std::string> shared = {"answer",  "press", "choose", "rightclick", "windows",
-                                               "buttons", "shot",  "layout", "wait",       "move"};
+  static const std::set<std::string> shared = {"answer", "press",  "choose", "rightclick", "windows", "buttons",
+                                               "shot",   "layout", "wait",   "move",       "key",     "focus"};
   return shared.count(verb) > 0;
 }
 

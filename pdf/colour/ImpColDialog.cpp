@@ -184,6 +184,9 @@ int ImpColWebColourExportCallback(SMacDialogInfo* window, int controlId, int cal
       if (ImpColWebTextIsValid(MacCocoaDialogGetItemTextString(window, controlId).c_str())) return 0;
       if (callType == zvCtlExportVerifyOwnFeedback) ErrMessageUTF8(GetSystemMessage("impcol.err.hex"));
       return 1;
+    case zvCtlExportRefusal:
+      if (cab != nullptr && key != nullptr) ZvCabPutStringCopy(cab, key, GetSystemMessage("impcol.err.hex"));
+      return 0;
     default: return 0;
   }
 }

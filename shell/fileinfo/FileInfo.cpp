@@ -29,6 +29,7 @@
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockPrompts.h"
 #include "engine/ImposeSettings.h"
@@ -159,10 +160,12 @@ int ListCallback(SMacDialogInfo* window, int controlId, int trigger, SZvCtlElem*
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr || elem == nullptr) return zvCtlCbGoOn;
   if (trigger == zvCtlTrigAfterElemStore) {
-    // The Browse entry is never stored as a file.
+    // The Browse entry is never stored as a file, nor is no choice: both
+    // store an empty path.
     const std::string key = ExportKeyOf(elem);
     const char* stored = data->valueCab != nullptr ? ZvCabGetString(data->valueCab, key.c_str()) : nullptr;
-    if (stored != nullptr && std::strcmp(stored, GetSystemMessage("common.pulldown.browse")) == 0)
+    if (data->valueCab != nullptr && !key.empty() &&
+        (stored == nullptr || std::strcmp(stored, GetSystemMessage("common.pulldown.browse")) == 0))
       ZvCabPutStringCopy(data->valueCab, key.c_str(), "");
     return zvCtlCbGoOn;
   }
@@ -192,7 +195,10 @@ int ListCallback(SMacDialogInfo* window, int controlId, int trigger, SZvCtlElem*
     StringMruUIElementRegenerate(window, elem);
     PulldownSelectFromString(window, data, elem, chosen.c_str(), false);
   }
+  // Nothing chosen: the list goes back to its first file; with no file in
+  // it, it shows none (never "Browse..." as if that were the file).
   if (ZvCtlGetSelectedPulldownItemKey(window, controlId) == browse) PulldownSelectFirst(window, elem);
+  if (ZvCtlGetSelectedPulldownItemKey(window, controlId) == browse) MacCocoaMenuEtcSetCurSel(window, controlId, -1);
   return zvCtlCbGoOn;
 }
 

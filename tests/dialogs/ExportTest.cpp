@@ -14,6 +14,7 @@
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlStockInputs.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -172,8 +173,65 @@ TEST_F(Export, RefusedFieldsAreReportedWithTheirRange) {
       EXPECT_EQ(ControlOf(window, 6)->refusals, procBefore);  // the walk stopped at the first
     }
   }
-  // An export procedure's field has no range to tell: refused without a reason.
-  EXPECT_EQ(ControlOf(window, 6)->refusedReason, "");
+  // An export procedure that tells no reason of its own: the general one.
+  EXPECT_EQ(ControlOf(window, 6)->refusedReason, "This value is not accepted here.");
+}
+
+// Every kind of field says why it refused what it holds, through one path:
+// number fields with and without a range, text fields with a byte limit, the
+// stock inputs whose export procedures tell their reason (lengths in the
+// dialog's unit, a length above 0, percentages, lists of lengths, page
+// numbers), a procedure without a reason (its tooltip, else the general
+// reason). None is refused silently.
+TEST_F(Export, EveryRefusedFieldSaysWhy) {
+  UseEnglishMessages();
+  ZvCtlSetExportKeyEditInt("Whole", 5, 0, Add(zvCtlEditText, 0, 1));
+  ZvCtlSetExportKeyEditDouble("Real", 0, 0, Add(zvCtlEditText, 0, 2));
+  ZvCtlSetExportKeyEditString("Short", 4, Add(zvCtlEditText, 0, 3));
+  ZvCtlStock_PageUnitInput(dialog.get(), 0, nullptr, 4, "Length");
+  ZvCtlSetExportKeyProc("Width", ZvCtlPositivePageUnitsExportCallback, nullptr,
+                        ZvCtlStock_PageUnitInput(dialog.get(), 0, nullptr, 5, "Width"));
+  ZvCtlStock_PercentageAsScaleInput(dialog.get(), 0, nullptr, 6, "Scale");
+  SZvCtlElem* list = ZvCtlStock_PageUnitListInput(dialog.get(), 0, nullptr, 1, 3, 0, "Widths");
+  ZvCtlStock_PageRangeIntOrStringInput(dialog.get(), 0, nullptr, 8, "Page");
+  const auto refuseAll = [](SMacDialogInfo*, int, int call, SZvCab*, const char*, void*) -> int {
+    return call == zvCtlExportVerify ? 1 : 0;
+  };
+  SZvCtlElem* tipped = Add(zvCtlEditText, 0, 9);
+  ZvCtlElemSetInitialToolTip("The name printed on the sheet", tipped);
+  ZvCtlSetExportKeyProc("Tipped", refuseAll, nullptr, tipped);
+  Show();
+  const int listId = ZvCtlPlatformGetElemControlId(data.get(), list);
+  struct Case {
+    int id;
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {1, "12a", "A whole number, such as 12."},
+      {2, "3mm", "A number, such as 12.5."},
+      {3, "abcde", "At most 4 bytes (a letter with an accent takes two, other signs up to four)."},
+      {4, "ten", "A length in points, such as 12.5."},
+      {5, "abc", "A length above 0 in points, such as 210."},
+      {5, "-5", "A length above 0 in points, such as 210."},
+      {5, "0", "A length above 0 in points, such as 210."},
+      {6, "half", "A percentage, such as 50."},
+      {listId, "1 2 3 4", "From 1 to 3 lengths in points, separated by blanks, such as 10 20."},
+      {8, "first", "A page number is not valid. Use a number, or \"last\" or \"last - n\"."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
+    for (const int id : {1, 2, 3, 4, 5, 6, listId, 8}) ControlOf(window, id)->text = "2";
+    ControlOf(window, c.id)->text = c.text;
+    const int before = ControlOf(window, c.id)->refusals;
+    EXPECT_EQ(ZvCtlVerifyElements(window, data.get()), 0);
+    EXPECT_EQ(ControlOf(window, c.id)->refusals, before + 1);
+    EXPECT_EQ(ControlOf(window, c.id)->refusedReason, c.reason);
+  }
+  // Every field above takes "2"; the procedure that tells no reason refuses
+  // with its tooltip.
+  for (const int id : {1, 2, 3, 4, 5, 6, listId, 8}) ControlOf(window, id)->text = "2";
+  EXPECT_EQ(ZvCtlVerifyElements(window, data.get()), 0);
+  EXPECT_EQ(ControlOf(window, 9)->refusedReason, "The name printed on the sheet");
 }
 
 // Items of a pull-down tell the platform the key atom each exports.

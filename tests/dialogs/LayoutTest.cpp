@@ -112,6 +112,20 @@ TEST_F(Layout, TheContentHoldsButtonsPlacedForTheTrialWidth) {
   EXPECT_EQ(data->contentWidth, F(ok)->x + F(ok)->width - 10);
 }
 
+// A group beside a field on its row (the sequences' search row: the field,
+// then Go and Show all): its right-aligned buttons end at the content's right
+// edge, the gap before the group taken, not beyond it by that gap.
+TEST_F(Layout, ButtonsOfAGroupBesideAFieldEndAtTheMargin) {
+  dialog->suggestedWidth = 400;
+  Add(zvCtlStaticText, 0, "Search:");
+  Add(zvCtlEditText, zvCtlFlag_SameRow, "Part of a name");
+  SZvCtlElem* row = Add(zvCtlLayoutGroup, zvCtlFlag_SameRow, "");
+  Add(zvCtlPushButton, zvCtlFlag_SameRow, "Go", row);
+  SZvCtlElem* showAll = Add(zvCtlPushButton, 0, "Show all", row);
+  Size();
+  EXPECT_LE(F(showAll)->x + F(showAll)->width, 10 + data->contentWidth);
+}
+
 TEST_F(Layout, AStretchableListGrowsInsteadAndTheButtonsStillEndAtTheBottom) {
   dialog->suggestedHeight = 200;
   Add(zvCtlStaticText, 0, "Hello");

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
@@ -677,6 +678,77 @@ TEST_F(CocoaElements, ARowFlaggedBelowTheScrollerStaysInSight) {
     EXPECT_TRUE(layoutFrameKept(number)) << number;
   }
   ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// A window the user makes lower than its content (a custom panel shrunk
+// below its buttons) scrolls, so that its last button stays within reach,
+// and stops scrolling when the user makes it tall enough again.
+TEST_F(CocoaElements, AWindowShrunkBelowItsContentScrollsUntilItFitsAgain) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Panel", zvCtlDialogFlag_Resizable));
+  for (short id = 61; id <= 72; ++id) ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, id, "Button", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ZvCtlCocoaWindow* window = ZvCtlCocoaWindowOf(data.get());
+  ASSERT_EQ(window->ScrollView(), nullptr);
+  const int tall = window->height();
+  window->resize(window->width(), 100);
+  QApplication::processEvents();
+  ASSERT_NE(window->ScrollView(), nullptr);
+  auto* last = FindWidget<QAbstractButton>(data.get(), 72);
+  ASSERT_NE(last, nullptr);
+  EXPECT_LE(last->geometry().bottom(), window->ElementContainer()->height());
+  window->resize(window->width(), tall + 40);
+  QApplication::processEvents();
+  EXPECT_EQ(window->ScrollView(), nullptr);
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// A window handed on shows the next modeless dialog instead of a new window
+// (a tabbed window's page switch): whether the old dialog closes before the
+// next one opens or after it (its close waiting for the callback that
+// switches), the next one shows in the same window, with its own elements
+// only; an offer nobody takes closes the window of a dialog that has closed.
+TEST_F(CocoaElements, AWindowHandedOnShowsTheNextDialogInTheSameWindow) {
+  const auto open = [](const char* title, short id) {
+    SZvCtlDialog* d = ZvCtlNewDialog(title, zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+    ZvCtlAddNewElement(d, zvCtlPushButton, 0, id, title, nullptr);
+    return ZvCtlPlatformTestModeless(ZvCtlCreateData(d), nullptr);
+  };
+  const auto windowOf = [](SMacDialogInfo* w) { return ZvCtlCocoaWindowOf(ZvCtlDataForDialog(w)); };
+  SMacDialogInfo* first = open("First", 61);
+  QPointer<ZvCtlCocoaWindow> shown = windowOf(first);
+  ASSERT_NE(shown, nullptr);
+  SMacDialogInfo* second = nullptr;
+  {
+    // The first closes before the second opens.
+    const ZvCtlWindowHandover handover(first);
+    ZvCtlTerminateDialog(first, ZvCtlDataForDialog(first), 0);
+    second = open("Second", 62);
+  }
+  EXPECT_EQ(windowOf(second), shown);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(shown->windowTitle(), QString("Second"));
+  SMacDialogInfo* third = nullptr;
+  {
+    // The second closes after the third opened.
+    const ZvCtlWindowHandover handover(second);
+    third = open("Third", 63);
+    ZvCtlTerminateDialog(second, ZvCtlDataForDialog(second), 0);
+  }
+  FlushDeletes();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(windowOf(third), shown);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(shown->findChildren<QAbstractButton*>().size(), 1);
+  EXPECT_TRUE(shown->findChild<QAbstractButton*>("63") != nullptr);
+  {
+    // Offered and not taken: the window of the closed dialog closes.
+    const ZvCtlWindowHandover handover(third);
+    ZvCtlTerminateDialog(third, ZvCtlDataForDialog(third), 0);
+    EXPECT_TRUE(shown->isVisible());
+  }
+  FlushDeletes();
+  EXPECT_TRUE(OpenWindows().empty());
 }
 
 int CloseFromCallback(SMacDialogInfo* window, int id, int, void*) {

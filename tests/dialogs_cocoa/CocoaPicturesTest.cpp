@@ -44,8 +44,8 @@ int PaintedPixels(const QImage& image) {
 }
 
 // Every picture the dialogs name, by number.
-const int kPictures[] = {10000, 10001, 10002, 10003, 10004, 10005, 10006, 10021, 10022, 10023, 104, 105,
-                         113,   117,   118,   124,   127,   129,   130,   133,   138,   141,   144, 155};
+const int kPictures[] = {10000, 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10009, 10021, 10022, 10023, 104,
+                         105,   113,   117,   118,   124,   127,   129,   130,   133,   138,   141,   144,   155};
 // Pictures named by file: the alerts' icons of a note, a warning and an
 // error, and the crop-mark styles drawn where no PDF preview is.
 const char* const kNamedPictures[] = {"alert-note.svg", "alert-caution.svg", "alert-stop.svg", "Crop1.svg",

@@ -291,13 +291,15 @@ struct ListDialog {
 
 TEST_F(FileInfo, BrowseCancelledKeepsTheFirstEntryAndBrowseIsNeverStored) {
   {
-    // An empty list offers Browse alone: a cancelled Browse leaves it
-    // selected, and storing then stores an empty path.
+    // An empty list offers Browse alone: a cancelled Browse leaves nothing
+    // chosen (never "Browse..." shown as the file), and storing then stores
+    // an empty path.
     ListDialog d(false, "MRU:File");
     ASSERT_NE(d.combo, nullptr);
     EXPECT_EQ(Items(d.combo), (std::vector<std::string>{"Browse..."}));
     d.Choose(0);
-    EXPECT_EQ(d.combo->currentIndex(), 0);
+    EXPECT_EQ(d.combo->currentIndex(), -1);
+    EXPECT_EQ(d.combo->currentText().toStdString(), "");
     EXPECT_EQ(d.Stored(), "");
   }
   StringMruAddString(FileListMru(), "/old/b.pdf");

@@ -153,13 +153,18 @@ TEST(CreateSample, DialogRefusesCustomWithoutASize) {
   ZvCabPutInt(params.get(), "Count", 4);
   std::vector<std::string> shownAfterFirstOk;
   bool pickerEnabledBefore = true, pickerEnabledAfter = false;
+  int shownOnFreshSettings = -1;
   int runs = 0;
   CollectShellMessages messages;
   platform.modalScript = [&](SMacDialogInfo* w) {
     ++runs;
     pickerEnabledBefore = ControlOf(w, kPicker)->enabled;
+    shownOnFreshSettings = ControlOf(w, kPicker)->selection;
     Click(w, kCustom);
     pickerEnabledAfter = ControlOf(w, kPicker)->enabled;
+    // On fresh settings the list shows a size; a list with nothing chosen
+    // (no size left in it) is refused.
+    ControlOf(w, kPicker)->selection = -1;
     EXPECT_NE(Click(w, kOk), 0) << "closed without a size";
     shownAfterFirstOk = messages.Texts();
     ControlOf(w, kPicker)->selection = 1;  // the first real size
@@ -168,6 +173,7 @@ TEST(CreateSample, DialogRefusesCustomWithoutASize) {
   ASSERT_TRUE(CmdMgrCreateTestUI(nullptr, params.get()));
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(shownAfterFirstOk, std::vector<std::string>{"Please choose a page size."});
+  EXPECT_GE(shownOnFreshSettings, 0);
   EXPECT_FALSE(pickerEnabledBefore);
   EXPECT_TRUE(pickerEnabledAfter);
   EXPECT_EQ(ZvCabGetAtom(params.get(), "UseSize", ASAtomNull), ASAtomFromString("Custom"));

@@ -303,6 +303,31 @@ TEST_P(DialogLayout, LongReasonsAndCellsKeepToTheirFrames) {
            Look("merge-field-long") + "answer Cancel\nanswer Cancel\nwait\n");
 }
 
+// The booklet's alignment pictures show the sheet the chosen binding makes:
+// pages in order side by side (1 | 2), every folded binding the folded sheet
+// (4 | 1), whatever binding was chosen before going back.
+TEST(BookletPictures, TheAlignmentPageShowsTheSheetOfTheChosenBinding) {
+  UseEnglishMessages();
+  const std::string folder = TestFolder("booklet-pictures");
+  MixedSizes(folder);
+  // Page 5 pictured after each binding in turn, then pages in order again.
+  const std::vector<std::string> bindings = {"Consec", "Single", "Multiple", "Consec"};
+  std::string script = "open in.pdf\nmenu VELM:FolidorPlus5:Booklet\nanswer Next\nanswer Next\n";
+  for (std::size_t i = 0; i < bindings.size(); ++i)
+    script += "answer Next Paginate=" + bindings[i] + "\nanswer Next\nshot " + std::to_string(i) +
+              ".png\nanswer Back\nanswer Back\n";
+  std::string out;
+  ASSERT_EQ(RunScript(folder, script + "answer Cancel\nwait\n", &out), 0) << out;
+  std::vector<QImage> shots;
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    shots.emplace_back(QString::fromStdString(folder + "/" + std::to_string(i) + ".png"));
+    ASSERT_FALSE(shots.back().isNull()) << bindings[i];
+  }
+  EXPECT_NE(shots[0], shots[1]);
+  EXPECT_EQ(shots[1], shots[2]);
+  EXPECT_EQ(shots[3], shots[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Classic" : "Standard";

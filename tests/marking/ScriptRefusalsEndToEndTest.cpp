@@ -27,8 +27,12 @@ TEST(ScriptRefusalsEndToEnd, ARefusedFieldFailsTheScriptNamingTheDialogAndTheFie
       {"first-empty", "FirstNum=\n", {addNumbers + "the field \"FirstNum\""}},
       {"first-ten-digits", "FirstNum=1234567890\n", {addNumbers + "\"1234567890\" in the field \"FirstNum\""}},
       {"size-zero", "Size=0\n", {addNumbers + "\"0\" in the field \"Size\"", ": A number from 1 to 999."}},
-      {"offset-letters", "XOff=abc\n", {addNumbers + "\"abc\" in the field \"XOff\"\n"}},
-      {"offset-unit", "XOff=3mm\n", {addNumbers + "\"3mm\" in the field \"XOff\"\n"}},
+      {"offset-letters",
+       "XOff=abc\n",
+       {addNumbers + "\"abc\" in the field \"XOff\": A length in points, such as 12.5.\n"}},
+      {"offset-unit",
+       "XOff=3mm\n",
+       {addNumbers + "\"3mm\" in the field \"XOff\": A length in points, such as 12.5.\n"}},
   };
   std::vector<std::future<ScriptRun>> runs;
   for (const RefusalCase& c : cases) {

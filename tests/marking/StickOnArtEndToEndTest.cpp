@@ -113,6 +113,18 @@ TEST_F(StickOnArtEndToEnd, ReturnAppliesAndEscapeCloses) {
   EXPECT_TRUE(ExpectOneHistoryRecord(run.result, "StickOnPages"));
 }
 
+// Browse cancelled with no file in the list yet (fresh settings): the list
+// shows no file, not "Browse..." as if that were one.
+TEST_F(StickOnArtEndToEnd, ACancelledBrowseLeavesNoChoiceShown) {
+  const std::string folder = TestFolder("ArtE2EBrowseCancel");
+  MakeTextPages(folder + "/in.pdf", Numbered("T", 2), 300, 300);
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "press " + kWindow +
+                                                  " - Path=Browse...\nwindows\nanswer " + kWindow + " <Escape>\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("list Path \"\""), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("list Path \"Browse...\""), std::string::npos) << run.output;
+}
+
 // Art files shorter than a document of more than 50 pages (whose insertions
 // add page information under a nested status box): the art pages repeat from
 // the first, nothing is reported cancelled, and a one-page logo on the

@@ -146,19 +146,19 @@ TEST(SequencesEndToEnd, RememberedSingleCommandPlaysOnAnotherDocument) {
   MakeNumberedTextPdf(folder + "/direct.pdf", 60, 300, 400);
   const std::string shuffle =
       "answer OK NewDoc=0 GroupSize=2 Order=\"2 1\"\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\nwait\n";
-  ScriptRun run =
-      RunScript(folder, "open direct.pdf\n" + shuffle +
-                            "saveas direct-out.pdf\nclose\n"
-                            "open forty.pdf\n" +
-                            shuffle +
-                            // Play left on its sequences the time before.
-                            "menu VELM:FolidorPlus5:Playback\npress Close Mode=2\n"
-                            "answer OK Mode=1 Name=\"swap pairs\"\nmenu VELM:FolidorPlus5:Remember\nwait\n"
-                            "open sixty.pdf\nmenu VELM:FolidorPlus5:Playback\nwindows\n"
-                            // The remembered command shows its dialog (Full): its recorded values are taken.
-                            "answer OK\n"
-                            "press Play\nwait\n"
-                            "saveas played.pdf\n");
+  ScriptRun run = RunScript(folder, "open direct.pdf\n" + shuffle +
+                                        "saveas direct-out.pdf\nclose\n"
+                                        "open forty.pdf\n" +
+                                        shuffle +
+                                        // Play left on its sequences the time before.
+                                        "menu VELM:FolidorPlus5:Playback\npress Close Mode=2\n"
+                                        "answer OK Mode=1 Name=\"swap pairs\"\nmenu VELM:FolidorPlus5:Remember\nwait\n"
+                                        "open sixty.pdf\nmenu VELM:FolidorPlus5:Playback\nwindows\n"
+                                        // The remembered command shows its dialog (Full): its recorded values are
+                                        // taken. Return plays the chosen item: Play is the window's default button.
+                                        "answer OK\n"
+                                        "answer @VFPlayDialog <Return>\nwait\n"
+                                        "saveas played.pdf\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find(GetSystemMessage("cmd.list.3.a.5")), std::string::npos) << run.output;
   // The play window opens on the command and item just remembered, ready to

@@ -4,13 +4,16 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "../core/EnglishMessages.h"
 #include "PdfTestSupport.h"
@@ -64,6 +67,51 @@ std::string ShellTestFolder(const std::string& name) {
 
 int RunPdfhostScript(const std::string& name, const std::string& script, std::string* out) {
   return RunPdfhostScriptIn(ShellTestFolder("script-" + name), script, out);
+}
+
+XServer::XServer(const std::string& dir) {
+  if (RunCommand("command -v Xvfb && command -v openbox && command -v xprop") != 0) return;
+  // The server picks a free display and writes its number to the file.
+  std::string pid;
+  if (RunCommand(
+          "Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>'" + dir + "/display' >/dev/null 2>&1 & echo $!",
+          &pid) != 0)
+    return;
+  server_ = std::atoi(pid.c_str());
+  std::string number;
+  // A hang guard only: the server writes its number at once.
+  for (int i = 0; i < 300 && number.empty(); ++i) {
+    std::ifstream in(dir + "/display");
+    std::getline(in, number);
+    if (number.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (number.empty()) return;
+  const std::string display = ":" + number;
+  if (RunCommand("DISPLAY=" + display + " openbox >/dev/null 2>&1 & echo $!", &pid) != 0) return;
+  manager_ = std::atoi(pid.c_str());
+  // Windows shown before the manager runs are not managed: wait until it says it runs.
+  for (int i = 0; i < 300; ++i) {
+    if (RunCommand("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") == 0) {
+      display_ = display;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+XServer::~XServer() {
+  if (manager_ > 0) kill(manager_, SIGTERM);
+  if (server_ > 0) kill(server_, SIGTERM);
+}
+
+int RunScriptUnderX(const std::string& dir, const XServer& x, std::string* out) {
+  // The desktop's message bus library keeps a buffer to the end under X; nothing of ours.
+  std::ofstream(dir + "/lsan.supp") << "leak:libdbus-1.so\n";
+  return RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR LSAN_OPTIONS=suppressions='" + dir +
+                        "/lsan.supp' DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + dir +
+                        "/config' XDG_DATA_HOME='" + dir +
+                        "/data' '" ZV_BIN_DIR "/pdfhost' --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
+                    out);
 }
 
 int RunPdfhostScriptIn(const std::string& dir, const std::string& script, std::string* out, bool windowed) {

@@ -35,6 +35,27 @@ AVDoc OpenInHostWindow(const std::string& path);
 // The folder of a test's files (fresh and empty).
 std::string ShellTestFolder(const std::string& name);
 
+// An X server (Xvfb) with a window manager (openbox) for one test, where the
+// machine has them; Display() is empty when none could start. Both end with
+// the object.
+class XServer {
+ public:
+  explicit XServer(const std::string& dir);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& Display() const { return display_; }
+
+ private:
+  int server_ = 0;
+  int manager_ = 0;
+  std::string display_;
+};
+
+// Runs the folder's script.txt in the windowed pdfhost on the X server, with
+// the folder's own settings; the exit status, and the output in *out.
+int RunScriptUnderX(const std::string& dir, const XServer& x, std::string* out);
+
 // Whether the text holds the part.
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -7,13 +7,9 @@
 // written to the test's folder.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "PdfTestSupport.h"
@@ -30,65 +26,6 @@ std::string LineOf(const std::string& out, const std::string& start) {
   const std::size_t at = out.find(start);
   if (at == std::string::npos) return "";
   return out.substr(at, out.find('\n', at) - at);
-}
-
-// An X server with a window manager for one test, where the machine has them;
-// Display() is empty when none could start.
-class XServer {
- public:
-  explicit XServer(const std::string& dir) {
-    if (RunCommand("command -v Xvfb && command -v openbox && command -v xprop") != 0) return;
-    // The server picks a free display and writes its number to the file.
-    std::string pid;
-    if (RunCommand(
-            "Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>'" + dir + "/display' >/dev/null 2>&1 & echo $!",
-            &pid) != 0)
-      return;
-    server_ = std::atoi(pid.c_str());
-    std::string number;
-    // A hang guard only: the server writes its number at once.
-    for (int i = 0; i < 300 && number.empty(); ++i) {
-      std::ifstream in(dir + "/display");
-      std::getline(in, number);
-      if (number.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (number.empty()) return;
-    const std::string display = ":" + number;
-    if (RunCommand("DISPLAY=" + display + " openbox >/dev/null 2>&1 & echo $!", &pid) != 0) return;
-    manager_ = std::atoi(pid.c_str());
-    // Windows shown before the manager runs are not managed: wait until it says it runs.
-    for (int i = 0; i < 300; ++i) {
-      if (RunCommand("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") == 0) {
-        display_ = display;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  ~XServer() {
-    if (manager_ > 0) kill(manager_, SIGTERM);
-    if (server_ > 0) kill(server_, SIGTERM);
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t server_ = 0;
-  pid_t manager_ = 0;
-  std::string display_;
-};
-
-// Runs the folder's script.txt in the windowed pdfhost on the X server, with
-// the folder's own settings; the exit status, and the output in *out.
-int RunScriptUnderX(const std::string& dir, const XServer& x, std::string* out) {
-  // The desktop's message bus library keeps a buffer to the end under X; nothing of ours.
-  std::ofstream(dir + "/lsan.supp") << "leak:libdbus-1.so\n";
-  return RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR LSAN_OPTIONS=suppressions='" + dir +
-                        "/lsan.supp' DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + dir +
-                        "/config' XDG_DATA_HOME='" + dir +
-                        "/data' '" ZV_BIN_DIR "/pdfhost' --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
-                    out);
 }
 
 // Wizard answers of an n-up of 2 x 2 on US Letter.
@@ -416,16 +353,8 @@ TEST(ShellWindows, MonitorMarksTheUnitsItShowsAndItsWindowFitsItsTitle) {
 
   const XServer x(dir);
   if (x.Display().empty()) GTEST_SKIP() << "no X server with a window manager could start";
-  std::ofstream(dir + "/lsan.supp") << "leak:libdbus-1.so\n";
   std::string shown;
-  ASSERT_EQ(
-      RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR LSAN_OPTIONS=suppressions='" + dir +
-                     "/lsan.supp' DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + dir +
-                     "/config' XDG_DATA_HOME='" + dir +
-                     "/data' '" ZV_BIN_DIR "/pdfhost' --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
-                 &shown),
-      0)
-      << shown;
+  ASSERT_EQ(RunScriptUnderX(dir, x, &shown), 0) << shown;
 }
 
 // The file information box is a framed window with a title, which its user
@@ -452,16 +381,15 @@ TEST(ShellWindows, TheFileInformationBoxIsAFramedWindowWithItsTitle) {
 // Palettes belong to the host's main window, which keeps them above the
 // page they work on; a window opened from a modal dialog belongs to that
 // dialog and opens above it. Under a real X server with a window manager, a
-// palette shown leaves the focus on the page, and after a drag on the page
-// (which brings the host's window to the front, as a click does) the X
-// server still shows the palette in front; the monitor opened from a modal
-// dialog belongs to it.
+// palette shown takes the focus, and after a drag on the page (which brings
+// the host's window to the front, as a click does) the X server still shows
+// the palette in front; the monitor opened from a modal dialog belongs to it.
 TEST(ShellWindows, PalettesAndWindowsOpenedFromDialogsStayAboveTheirOwners) {
   const std::string dir = ShellTestFolder("owners");
   MakeNumberedTextPdf(dir + "/in.pdf", 3, 595, 842);
   const std::string script =
       "open in.pdf\nmenu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 100 80\nwindows\n"
-      "answer @AddMaskModelessClass Close\nanswer OK\nwait\n"
+      "answer OK\nanswer @AddMaskModelessClass Close\nwait\n"
       "menu VELM:FolidorPlus5:FixPageSize\nanswer \"Page sizes...\"\nwindows\nanswer Cancel\nwait\n"
       "click 100 100\nwindows\n";
   std::string out;
@@ -475,8 +403,7 @@ TEST(ShellWindows, PalettesAndWindowsOpenedFromDialogsStayAboveTheirOwners) {
   std::string shown;
   ASSERT_EQ(RunScriptUnderX(dir, x, &shown), 0) << shown;
   const std::string palette = LineOf(shown, "window \"Stick on masking tape\"");
-  EXPECT_TRUE(Has(palette, "modeless owner=main")) << shown;
-  EXPECT_FALSE(Has(palette, "active")) << shown;
+  EXPECT_TRUE(Has(palette, "modeless active owner=main")) << shown;
   EXPECT_TRUE(Has(palette, " on-top")) << shown;
   const std::string monitor = LineOf(shown, "window \"in.pdf\" class=PageSizeMonitorModelessClass");
   // Owned by the dialog, the window manager keeps it above; whether it is
@@ -547,6 +474,46 @@ TEST(ShellWindows, CommandPalettesOpenWhereTheUserLeftThem) {
     ASSERT_EQ(RunPdfhostScriptIn(dir, open + "windows\n", &out), 0) << out;
     EXPECT_TRUE(Has(LineOf(out, "window \""), " at=100,150")) << out;
   }
+}
+
+// New page size refuses letters and a size of 0 or below in its fields,
+// saying why beside the field, before it closes (no alert after it).
+TEST(ShellWindows, NewPageSizeSaysWhyItRefusesAWidth) {
+  const std::string dir = ShellTestFolder("new-size-refusal");
+  MakeNumberedTextPdf(dir + "/in.pdf", 3, 595, 842);
+  for (const char* width : {"abc", "-5", "0"}) {
+    SCOPED_TRACE(width);
+    std::string out;
+    EXPECT_EQ(RunPdfhostScriptIn(dir,
+                                 std::string("open in.pdf\nanswer Next UseScale=1\nanswer Next\n"
+                                             "answer - \"Page= More choices...\"\nanswer Next What=NewBlank\n"
+                                             "answer OK Width=") +
+                                     width + " Height=100\nmenu VELM:FolidorPlus5:nUpPages\n",
+                                 &out),
+              1);
+    EXPECT_TRUE(Has(out, std::string("the dialog \"New page size\" refused \"") + width +
+                             "\" in the field \"Width\": A length above 0 in points, such as 210."))
+        << out;
+    EXPECT_FALSE(Has(out, "must be more than 0")) << out;
+  }
+}
+
+// On fresh settings the sheet list of n-up's last page shows a size, not
+// nothing, and the page counts at once; the alignment and the flow read
+// beside their labels, and the page's layout holds.
+TEST(ShellWindows, NupsSheetListShowsASizeOnFreshSettings) {
+  const std::string dir = ShellTestFolder("nup-fresh-sheet");
+  MakeNumberedTextPdf(dir + "/in.pdf", 3, 595, 842);
+  std::string out;
+  ASSERT_EQ(
+      RunPdfhostScriptIn(dir,
+                         "open in.pdf\nanswer Next UseScale=1\nanswer Next\nmenu VELM:FolidorPlus5:nUpPages\n"
+                         "focus \"N-up pages (3 of 3): sheet and layout\"\nwindows\nlayout\nanswer Cancel\nwait\n",
+                         &out),
+      0)
+      << out;
+  EXPECT_TRUE(Has(out, "list Page \"11 x 17 (792 x 1224 pt)\"")) << out;
+  EXPECT_FALSE(Has(out, "Please choose a page size.")) << out;
 }
 
 }  // namespace

@@ -1,0 +1,249 @@
+// The focus rule of every window: see ZvCtlCocoaFocus.h.
+#include "dialogs/cocoa/ZvCtlCocoaFocus.h"
+
+#include "dialogs/cocoa/ZvCtlCocoaWindow.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The windows a user works in: the application's own top-level windows,
+// not its popups, tooltips or splash screens.
+bool IsUserWindow(const QWidget* w) {
+  if (w == nullptr || !w->isWindow()) return false;
+  switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool: return true;
+    default: return false;
+  }
+}
+
+bool TakesFocus(const QWidget* w) {
+  return IsUserWindow(w) && !w->testAttribute(Qt::WA_ShowWithoutActivating) &&
+         !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+}
+
+// A palette: a tool window that belongs to another window (the host's main
+// window), whose menus it leaves working.
+bool IsPalette(const QWidget* top) {
+  return top != nullptr && top->windowType() == Qt::Tool && top->parentWidget() != nullptr;
+}
+
+// A key the palette's own elements take: one without Ctrl, Alt or Meta and
+// not a function key (F10 opens the host's menus).
+bool IsPlainKey(const QKeyEvent* key) {
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  return !(key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35);
+}
+
+// Whether the window belongs to the owner: the owner stands in its chain of
+// window owners (transient parents).
+bool OwnedBy(const QWidget* w, const QWidget* owner) {
+  const QWindow* ownerHandle = owner->windowHandle();
+  for (const QWindow* h = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr; h != nullptr;
+       h = h->transientParent())
+    if (h == ownerHandle) return true;
+  return false;
+}
+
+class FocusRule : public QObject {
+ protected:
+  // No error crosses Qt: without the memory to keep a window's record, the
+  // focus is left to the window system for that window.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    try {
+      return Filter(watched, event);
+    } catch (...) {
+      return false;
+    }
+  }
+
+ private:
+  bool Filter(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+      case QEvent::Show:
+        if (!event->spontaneous()) Shown(widget);
+        break;
+      case QEvent::Hide:
+        if (!event->spontaneous()) Hidden(widget);
+        break;
+      case QEvent::WindowActivate:
+        // A box that asks nothing (the status box) may be given the focus by
+        // the window manager; it never counts as a window's opener.
+        if (TakesFocus(widget)) {
+          lastActive_ = widget;
+          asked_ = nullptr;
+          if (returning_ == widget) returning_ = nullptr;
+          else if (returning_ && returnAsked_ && !userActed_ && reasserts_ < 2 && returning_->isVisible()) {
+            // The window manager gave the focus elsewhere after it took the
+            // request (it falls back to the main window when a window over
+            // a palette closes): asked again, unless the user did something.
+            ++reasserts_;
+            returning_->activateWindow();
+          }
+        }
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::KeyPress:
+        if (event->spontaneous()) userActed_ = true;
+        break;
+      case QEvent::ShortcutOverride:
+        // A plain key in a palette goes to its element with the focus, not
+        // to a shortcut of the main window's menus (Home or Page Down of the
+        // page view, say): the element takes it as a key.
+        if (IsPalette(widget->window()) && IsPlainKey(static_cast<QKeyEvent*>(event))) {
+          event->accept();
+          return true;
+        }
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+  struct SOpened {
+    QPointer<QWidget> window;
+    QPointer<QWidget> opener;
+    unsigned shown = 0;  // when it showed last (the count of shows then)
+  };
+
+  // Whether a window that showed after this one still shows: it took the
+  // focus (the window system may not have said so yet).
+  bool NewerShows(const SOpened& own) const {
+    for (const SOpened& o : opened_)
+      if (o.window && o.window != own.window && o.shown > own.shown && o.window->isVisible()) return true;
+    return false;
+  }
+
+  SOpened* RecordOf(const QWidget* w) {
+    for (SOpened& o : opened_)
+      if (o.window == w) return &o;
+    return nullptr;
+  }
+
+  // The window itself when it shows, else the nearest of its openers that
+  // still shows (a window opened from a wizard page that has gone belongs to
+  // the window that opened the wizard).
+  QWidget* Showing(QWidget* w) {
+    for (int hops = 0; w != nullptr && hops < 64; ++hops) {
+      if (w->isVisible()) return w;
+      const SOpened* o = RecordOf(w);
+      w = o != nullptr ? o->opener.data() : nullptr;
+    }
+    return nullptr;
+  }
+
+  void Shown(QWidget* w) {
+    if (!TakesFocus(w)) return;
+    opened_.erase(std::remove_if(opened_.begin(), opened_.end(), [](const SOpened& o) { return o.window.isNull(); }),
+                  opened_.end());
+    // The window it opens from: the one with the focus, or the one the focus
+    // is on its way back to from a window that just closed (the window
+    // manager may have given it to the main window meanwhile): the next page
+    // of a wizard belongs to the window the wizard was opened from.
+    QWidget* active = QApplication::activeWindow();
+    if (!TakesFocus(active) || active == w) active = lastActive_;
+    if (returning_ && returning_ != w && returning_->isVisible()) active = returning_;
+    returning_ = nullptr;
+    ++shows_;
+    SOpened* own = RecordOf(w);
+    if (own == nullptr) own = &opened_.emplace_back(SOpened{w, nullptr});
+    // A window shown again while it still counts as active keeps its opener.
+    if (active != w) own->opener = Showing(active);
+    own->shown = shows_;
+    // A modal window (an alert, a file panel, a sub-dialog) belongs to the
+    // window it was opened from, so that the window manager, too, gives that
+    // window the focus back when it closes.
+    if (w->isModal() && own->opener) ZvCtlCocoaSetOwner(w, own->opener);
+    // The window system activates it once it is on screen.
+    asked_ = w;
+    w->activateWindow();
+  }
+
+  void Hidden(QWidget* w) {
+    // A window shown again only to change its owner keeps its record.
+    if (!IsUserWindow(w) || w->testAttribute(Qt::WA_ShowWithoutActivating)) return;
+    SOpened* own = RecordOf(w);
+    if (own == nullptr) return;
+    QPointer<QWidget> opener = own->opener;
+    // The windows it opened belong to its opener from now on.
+    for (SOpened& o : opened_)
+      if (o.opener == w) o.opener = opener;
+    // A window that closes before the window system gave it the focus asked
+    // for (a file panel a script answers at once) counts as having it: the
+    // window manager would give it to the window's owner.
+    QWidget* active = QApplication::activeWindow();
+    const bool hadFocus = active == w || asked_ == w || (active == nullptr && lastActive_ == w);
+    QWidget* back = Showing(opener);
+    // A window that showed after this one took the focus from it: it keeps it.
+    if (!hadFocus || back == nullptr || back == w || NewerShows(*own)) return;
+    // Once the hide is done: a window that showed meanwhile (the next page
+    // of a wizard) keeps the focus it took, and a window that a modal dialog
+    // other than its own blocks is left alone.
+    const unsigned shows = shows_;
+    returning_ = back;
+    returnAsked_ = false;
+    userActed_ = false;
+    reasserts_ = 0;
+    QPointer<FocusRule> self(this);
+    QPointer<QWidget> target(back);
+    QTimer::singleShot(0, back, [self, target, shows] {
+      if (self == nullptr) return;
+      // The focus goes back unless a window showed meanwhile or a modal
+      // dialog other than the target's own blocks it; it counts as on its
+      // way back until the target has it.
+      bool back = target != nullptr && target->isVisible() && self->shows_ == shows;
+      if (QWidget* modal = QApplication::activeModalWidget();
+          back && modal && modal != target && !OwnedBy(target, modal))
+        back = false;
+      if (!back) {
+        if (self->returning_ == target) self->returning_ = nullptr;
+        return;
+      }
+      self->returnAsked_ = true;
+      target->activateWindow();
+    });
+  }
+
+  std::vector<SOpened> opened_;
+  QPointer<QWidget> lastActive_;
+  // The window the rule asked the window system to activate, until a window
+  // is activated.
+  QPointer<QWidget> asked_;
+  // The window the focus goes back to from a window that closed, until that
+  // is done.
+  QPointer<QWidget> returning_;
+  bool returnAsked_ = false;  // the window system was asked for it
+  bool userActed_ = false;    // a key or a click came since
+  int reasserts_ = 0;         // times it was asked again
+  unsigned shows_ = 0;
+};
+
+FocusRule* gRule = nullptr;
+
+}  // namespace
+
+void ZvCtlCocoaInstallFocusRule() {
+  if (gRule != nullptr || qApp == nullptr) return;
+  gRule = new FocusRule;
+  qApp->installEventFilter(gRule);
+}
+
+void ZvCtlCocoaRemoveFocusRule() {
+  if (gRule == nullptr) return;
+  if (qApp != nullptr) qApp->removeEventFilter(gRule);
+  delete gRule;
+  gRule = nullptr;
+}
