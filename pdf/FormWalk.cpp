@@ -27,10 +27,13 @@ thread_local std::size_t tNodesVisited = 0;
 
 struct SFormWalk {
   // A form, or an XObject dictionary; parents are the nodes that lead to it
-  // (the dictionaries naming a form, the forms whose own dictionary it is).
+  // (the dictionaries naming a form, the forms whose own dictionary it is);
+  // level is the number of forms above it on the shortest way from the
+  // first object asked about (a dictionary's forms are on its level).
   struct Node {
     CosObj object;
     bool form;
+    int level;
     std::vector<int> parents;
   };
   struct Depths {
@@ -46,33 +49,43 @@ struct SFormWalk {
 
 namespace {
 
-// The node of a form or dictionary, made and queued when new.
-int NodeFor(SFormWalk* walk, CosObj object, bool form, std::deque<int>* queue) {
+// The node of a form or dictionary, made and queued when new: a form at the
+// front (its level is its dictionary's), a dictionary at the back (one level
+// below its form), so that nodes are taken in order of level and each is
+// first met on its shortest way.
+int NodeFor(SFormWalk* walk, CosObj object, bool form, int level, std::deque<int>* queue) {
   const auto [it, made] = walk->index.try_emplace(object, static_cast<int>(walk->nodes.size()));
   if (made) {
-    walk->nodes.push_back({object, form, {}});
-    queue->push_back(it->second);
+    walk->nodes.push_back({object, form, level, {}});
+    if (form) {
+      queue->push_front(it->second);
+    } else {
+      queue->push_back(it->second);
+    }
   }
   return it->second;
 }
 
-// Visits every form and dictionary reached from the node, each once: a
-// form's own XObject dictionary, a dictionary's forms.
-void Discover(SFormWalk* walk, std::deque<int> queue) {
+// Visits every form and dictionary within limit levels of the queued node,
+// each once: a form's own XObject dictionary, a dictionary's forms. Beyond
+// the limit nothing can change an answer a search of limit levels asks.
+void Discover(SFormWalk* walk, std::deque<int> queue, int limit) {
   while (!queue.empty()) {
     const int at = queue.front();
     queue.pop_front();
     ++tNodesVisited;
     const CosObj object = walk->nodes[static_cast<std::size_t>(at)].object;
+    const int level = walk->nodes[static_cast<std::size_t>(at)].level;
     if (walk->nodes[static_cast<std::size_t>(at)].form) {
+      if (level >= limit) continue;
       const CosObj xobjects = ResourceCategory(OwnResources(object), atom.XObject);
       if (CosObjGetType(xobjects) != CosDict) continue;
-      const int dict = NodeFor(walk, xobjects, false, &queue);
+      const int dict = NodeFor(walk, xobjects, false, level + 1, &queue);
       walk->nodes[static_cast<std::size_t>(dict)].parents.push_back(at);
     } else {
       for (const CosObj value : DictValues(object)) {
         if (!FormWalkIsForm(value)) continue;
-        const int form = NodeFor(walk, value, true, &queue);
+        const int form = NodeFor(walk, value, true, level, &queue);
         walk->nodes[static_cast<std::size_t>(form)].parents.push_back(at);
       }
     }
@@ -81,13 +94,13 @@ void Discover(SFormWalk* walk, std::deque<int> queue) {
 
 // The object's node, visiting what it reaches when it is new; -1 for
 // anything but a form or a dictionary.
-int Reach(SFormWalk* walk, CosObj object) {
+int Reach(SFormWalk* walk, CosObj object, int limit) {
   if (const auto it = walk->index.find(object); it != walk->index.end()) return it->second;
   const bool form = FormWalkIsForm(object);
   if (!form && CosObjGetType(object) != CosDict) return -1;
   std::deque<int> queue;
-  const int node = NodeFor(walk, object, form, &queue);
-  Discover(walk, std::move(queue));
+  const int node = NodeFor(walk, object, form, 0, &queue);
+  Discover(walk, std::move(queue), limit);
   return node;
 }
 
@@ -145,8 +158,9 @@ bool FormWalkIsForm(CosObj object) {
 
 int FormWalkDepth(SFormWalk* walk, int question, CosObj object, int limit, const FormWalkOwnAnswer& own) {
   InitGlobalAtomTable();
-  const int node = Reach(walk, object);
-  if (node < 0 || limit < 0) return kFormWalkNever;
+  if (limit < 0) return kFormWalkNever;
+  const int node = Reach(walk, object, limit);
+  if (node < 0) return kFormWalkNever;
   auto known = walk->depths.find(question);
   // Answered again when nodes were visited since (an ask about an object
   // outside what the walk had reached) or a longer limit is asked.

@@ -10,7 +10,8 @@
 //
 // The walk sees forms and XObject dictionaries as the nodes of one graph: a
 // form leads to the XObject dictionary of its own resources, a dictionary to
-// the forms among its values. Each node is visited once, without recursion;
+// the forms among its values. Each node is visited once, without recursion,
+// however deep the forms nest (up to the depth the search asks about);
 // a question is answered for every node at once, by the least nesting depth
 // at which each answers yes.
 #pragma once
@@ -45,10 +46,14 @@ using FormWalkOwnAnswer = std::function<int(CosObj form)>;
 
 // The least nesting depth at which the object answers yes to the question (a
 // number the caller chooses per kind of question, asked always with the same
-// own answer): a form's, or for an XObject dictionary the least of its
-// forms'; kFormWalkNever for anything else, or beyond the limit. The first
-// ask of a question answers it for every form and dictionary reached from
-// the object (own is called once per form); later asks read the record.
+// own answer and limit): a form's, or for an XObject dictionary the least of
+// its forms'; kFormWalkNever for anything else, or beyond the limit. The
+// first ask visits the forms and dictionaries within `limit` levels of the
+// object (its own XObject dictionary's forms are one level down) and answers
+// the question for all of them (own is called once per form); later asks,
+// about any of them, read the record. An object reached k levels down is
+// answered truly up to limit - k, all that a search of limit levels asks of
+// it.
 int FormWalkDepth(SFormWalk* walk, int question, CosObj object, int limit, const FormWalkOwnAnswer& own);
 
 // The copy recorded for the object; the null object when none is.
