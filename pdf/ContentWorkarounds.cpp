@@ -214,21 +214,6 @@ bool DictQualifies(SFormWalk* walk, SElementSeenTable* table, CosObj xobjects, i
   return true;
 }
 
-// The entries of a dictionary, taken before objects are made beside them;
-// none for anything else.
-std::vector<std::pair<ASAtom, CosObj>> Entries(CosObj dict) {
-  std::vector<std::pair<ASAtom, CosObj>> entries;
-  if (CosObjGetType(dict) != CosDict) return entries;
-  CosObjEnum(
-      dict,
-      [](CosObj k, CosObj v, void* d) -> ASBool {
-        static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(d)->emplace_back(CosNameValue(k), v);
-        return true;
-      },
-      &entries);
-  return entries;
-}
-
 // A form copy whose resources are still to be made, at its nesting depth.
 struct PendingCopy {
   CosObj original;
@@ -292,7 +277,7 @@ class OPICopier {
     if (!Budget(xobjects)) return CopyObjIfDirect(xobjects);
     const CosObj out = shared ? NewDictLike(xobjects) : CosNewDict(CosObjGetDoc(xobjects), false, 10);
     if (shared) Record(xobjects, out);
-    for (const auto& [name, value] : Entries(xobjects)) {
+    for (const auto& [name, value] : DictEntries(xobjects)) {
       CosObj copy = FormWalkCopyOf(walk_, value);
       if (CosObjGetType(copy) == CosNull && FormQualifies(walk_, table_, value, depth) &&
           Budget(CosStreamDict(value))) {
@@ -316,7 +301,7 @@ class OPICopier {
     if (!Budget(resources)) return CosNewNull();
     const CosObj out = NewDictLike(resources);
     Record(resources, out);
-    for (const auto& [name, value] : Entries(resources)) {
+    for (const auto& [name, value] : DictEntries(resources)) {
       if (name == atom.Font && CosObjGetType(value) == CosDict) {
         CosDictPut(out, name, CopyFonts(value));
       } else if (name == atom.XObject && depth > 1 && DictQualifies(walk_, table_, value, depth - 1)) {
@@ -335,7 +320,7 @@ class OPICopier {
     if (!Budget(fonts)) return CopyObjIfDirect(fonts);
     const CosObj out = NewDictLike(fonts);
     Record(fonts, out);
-    for (const auto& [name, font] : Entries(fonts)) {
+    for (const auto& [name, font] : DictEntries(fonts)) {
       CosObj copy = Recorded(font);
       if (CosObjGetType(copy) == CosNull) {
         if (!Budget(font)) {

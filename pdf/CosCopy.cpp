@@ -416,3 +416,16 @@ std::vector<CosObj> DictValues(CosObj dict) {
       &values);
   return values;
 }
+
+std::vector<std::pair<ASAtom, CosObj>> DictEntries(CosObj dict) {
+  std::vector<std::pair<ASAtom, CosObj>> entries;
+  if (CosObjGetType(dict) != CosDict) return entries;
+  CosObjEnum(
+      dict,
+      [](CosObj key, CosObj value, void* data) -> ASBool {
+        static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(CosNameValue(key), value);
+        return true;
+      },
+      &entries);
+  return entries;
+}

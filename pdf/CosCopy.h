@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/api/HostCalls.h"
@@ -82,6 +83,10 @@ void UpdateGlobalInheritedResourcesToIndirect(PDDoc doc);
 
 // The values of a dictionary, in enumeration order; none for anything else.
 std::vector<CosObj> DictValues(CosObj dict);
+// The keys and values of a dictionary, in enumeration order (taken at once,
+// so that the dictionary may change while they are used); none for anything
+// else.
+std::vector<std::pair<ASAtom, CosObj>> DictEntries(CosObj dict);
 
 // The keys of a dictionary (of a stream's dictionary), in enumeration order.
 struct SDictKeyList {

@@ -264,6 +264,35 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesOptionsFollowTheScalingAfterOnlyChec
   EXPECT_EQ(CropBoxes(run.result, "MediaBox")[1], (std::array<double, 4>{0, 0, 612, 792}));
 }
 
+// Fix page sizes by a factor, headless: at 2000 % a Letter page becomes
+// [0 0 12240 15840] (past the page-size range, at the origin); at 5000 % a
+// side would pass 32767 points: refused naming the page and the size, the
+// script fails (exit 1) and nothing is saved.
+TEST_F(PagePreparationEndToEnd, FixPageSizesByAFactorStaysAtTheOriginOrIsRefused) {
+  struct Case {
+    const char* percent;
+    int status;
+  } const cases[] = {{"2000", 0}, {"5000", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    const std::string folder = TestFolder(std::string("fix-factor-") + c.percent);
+    MakeNumberedPdf(folder + "/in.pdf", 1, 612, 792);
+    ScriptRun run = RunImposition(folder, std::string("answer OK NewDoc=0 WhatSize=ScaleFactor ScaleFactor=") +
+                                              c.percent + "\nmenu VELM:FolidorPlus5:FixPageSize\n");
+    ASSERT_EQ(run.status, c.status) << run.output;
+    if (c.status != 0) {
+      EXPECT_NE(run.output.find("Page 1 measures 612 x 792 points, so resized it would measure 30600 x 39600 points"),
+                std::string::npos)
+          << run.output;
+      EXPECT_FALSE(std::filesystem::exists(run.result));
+      continue;
+    }
+    ASSERT_TRUE(QpdfCheck(run.result));
+    EXPECT_EQ(CropBoxes(run.result)[0], (std::array<double, 4>{0, 0, 12240, 15840}));
+    EXPECT_EQ(CropBoxes(run.result, "MediaBox")[0], (std::array<double, 4>{0, 0, 12240, 15840}));
+  }
+}
+
 TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
   const std::string folder = TestFolder("tools-duplicate");
   MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
@@ -276,6 +305,40 @@ TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
   ASSERT_TRUE(QpdfCheck(run.result));
   EXPECT_EQ(PageNumbersOf(run.result, 8), (std::vector<int>{1, 2, 2, 2, 3, 3, 3, 4}));
   ExpectPicture(folder + "/tools-duplicate.png");
+}
+
+// Page tools, headless, on pdfTeX's two pages whose stamps share one
+// appearance: page 1 duplicated (the copy shares the appearance too), then
+// turned by 30 degrees. The copy and page 2 render as they did, pixel for
+// pixel; only page 1's stamp turned.
+TEST_F(PagePreparationEndToEnd, TurningAPageLeavesItsCopyAndTheStampsItSharesAsTheyWere) {
+  const std::string folder = TestFolder("tools-shared-stamps");
+  std::filesystem::copy_file(std::string(ZV_SOURCE_DIR) + "/tests/fixtures/pdftex/stamps.pdf", folder + "/in.pdf");
+  const std::string page1 = "Source:Range:RangeType=SubDoc Source:Range:From=1 Source:Range:To=1";
+  ScriptRun run = RunImposition(folder, "answer OK Copies=2 Collate=0 " + page1 +
+                                            "\nmenu VELM:FolidorPlus5:ImpDoc\nwait\n"
+                                            "answer Rotate\nanswer OK Rotate=Other RotateDegrees=30 " +
+                                            page1 + "\nmenu VELM:FolidorPlus5:ImpDoc\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  const std::string in = folder + "/in.pdf";
+  struct Pair {
+    int before, after;  // the page of in.pdf, the page of the result
+    bool same;
+  } const pairs[] = {{1, 2, true}, {2, 3, true}, {1, 1, false}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.after);
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    const std::string before = RenderPixels(in, p.before, 72, &w1, &h1);
+    const std::string after = RenderPixels(run.result, p.after, 72, &w2, &h2);
+    if (p.same) {
+      ASSERT_EQ(w1, w2);
+      ASSERT_EQ(h1, h2);
+      EXPECT_EQ(PixelDifference(before, after, 0), 0.0);
+    } else {
+      EXPECT_TRUE(w1 != w2 || PixelDifference(before, after, 0) > 0) << "page 1 turned";
+    }
+  }
 }
 
 // Settings whose remembered page-tools parameters are the items given (the
