@@ -134,7 +134,7 @@ struct SInlineImageLookAhead {
   struct Next {
     std::size_t from = kNone, at = kNone;
   };
-  Next hexEnd, lineEnd, imageData, binary, nonHex;
+  Next hexEnd, lineEnd, idKeyword, binary, nonHex;
   StringEnds strings;
 };
 
@@ -153,8 +153,9 @@ class ImageEndSearch {
       if (IsWhite(d_[p])) {
         ++p;
       } else if (d_[p] == '%') {
-        p = std::min(d_.size(),
-                     Next(&ahead_->lineEnd, p, [this](std::size_t from) { return d_.find_first_of("\r\n", from); }));
+        p = std::min(d_.size(), Next(&ahead_->lineEnd, p, [this](std::size_t from, std::size_t to) {
+                       return Upto(to).find_first_of("\r\n", from);
+                     }));
       } else {
         break;
       }
@@ -185,7 +186,7 @@ class ImageEndSearch {
 
   // The ">" that closes a hex string opened at p.
   std::size_t HexEnd(std::size_t p) {
-    return Next(&ahead_->hexEnd, p, [this](std::size_t from) { return d_.find('>', from); });
+    return Next(&ahead_->hexEnd, p, [this](std::size_t from, std::size_t to) { return Upto(to).find('>', from); });
   }
 
   // True when the bytes after a candidate EI look like content text rather
@@ -200,14 +201,16 @@ class ImageEndSearch {
           (i + 1 == d_.size() || !IsRegular(d_[i + 1]))) {
         // "BI": the content goes on with another image; its dictionary is
         // text up to its ID, looked for within 4 KiB.
-        const std::size_t id =
-            Next(&ahead_->imageData, i + 1, [this](std::size_t from) { return d_.find("ID", from); });
-        if (id == kNone || id + 2 > std::min(d_.size(), i + 4096)) return false;
-        const std::size_t binary = Next(&ahead_->binary, i + 1, [this](std::size_t from) -> std::size_t {
-          for (std::size_t k = from; k < d_.size(); ++k)
-            if (IsBinary(d_[k])) return k;
-          return kNone;
+        const std::size_t id = Next(&ahead_->idKeyword, i + 1, [this](std::size_t from, std::size_t to) {
+          return Within(Upto(to == kNone ? to : to + 1).find("ID", from), to);
         });
+        if (id == kNone || id + 2 > std::min(d_.size(), i + 4096)) return false;
+        const std::size_t binary =
+            Next(&ahead_->binary, i + 1, [this](std::size_t from, std::size_t to) -> std::size_t {
+              for (std::size_t k = from; k < std::min(to, d_.size()); ++k)
+                if (IsBinary(d_[k])) return k;
+              return kNone;
+            });
         return binary == kNone || binary >= id;
       }
     }
@@ -229,8 +232,8 @@ class ImageEndSearch {
       if (c == '<' && (p + 1 >= d_.size() || d_[p + 1] != '<')) {
         const std::size_t close = HexEnd(p);
         if (close == kNone) return false;
-        const std::size_t bad = Next(&ahead_->nonHex, p + 1, [this](std::size_t from) -> std::size_t {
-          for (std::size_t k = from; k < d_.size(); ++k)
+        const std::size_t bad = Next(&ahead_->nonHex, p + 1, [this](std::size_t from, std::size_t to) -> std::size_t {
+          for (std::size_t k = from; k < std::min(to, d_.size()); ++k)
             if (!IsWhite(d_[k]) && !std::isxdigit(static_cast<unsigned char>(d_[k]))) return k;
           return kNone;
         });
@@ -258,22 +261,28 @@ class ImageEndSearch {
  private:
   // The first byte at or after p that find looks for, reusing what the last
   // search of its kind found: it holds for every p from where that search
-  // began up to what it found. Searches move forward with the reads, so
-  // each byte is looked at about once per kind.
+  // began up to what it found. find(from, to) looks in [from, to) only, so a
+  // search from before the last one's start reads only the bytes before it.
+  // Searches move forward with the reads, so each byte is looked at about
+  // once per kind.
   template <class Find>
   std::size_t Next(SInlineImageLookAhead::Next* memo, std::size_t p, Find&& find) {
     if (memo->from != kNone && p >= memo->from && (memo->at == kNone || p <= memo->at)) return memo->at;
     std::size_t at = kNone;
     if (memo->from != kNone && p < memo->from) {
-      // Only the bytes before the last search's start are new.
-      at = find(p);
-      if (at == kNone || at >= memo->from) at = memo->at;
+      at = find(p, memo->from);
+      if (at == kNone) at = memo->at;
     } else {
-      at = find(p);
+      at = find(p, kNone);
     }
     *memo = {p, at};
     return at;
   }
+
+  // The data before `to` (all of it for kNone), and a position found in it
+  // when it is before `to`.
+  std::string_view Upto(std::size_t to) const { return d_.substr(0, std::min(to, d_.size())); }
+  static std::size_t Within(std::size_t at, std::size_t to) { return at < to ? at : kNone; }
 
   std::string_view d_;
   SInlineImageLookAhead* ahead_;

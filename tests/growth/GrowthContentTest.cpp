@@ -72,41 +72,29 @@ TEST(GrowthContent, StatementsAndInlineImages) {
                        ImageData("0EI%", [](std::size_t) { return std::string("\n0a"); }), 3000);
 }
 
-TEST(GrowthContent, StreamEditorAndResourceNeeds) {
+TEST(GrowthContent, StreamEditorAndResourceNames) {
   const std::string statement = "q 1 0 0 1 10 20 cm /Im1 Do BT /F1 12 Tf (text) Tj ET Q\n";
   growth::ExpectLinear(
-      "stream editor (read only)",
+      "stream editor (read only), with each statement's resource name",
       [&](std::size_t size) {
         const std::string content = Repeated(statement, size);
         return [content, size] {
-          std::size_t calls = 0;
-          EditContentBytes(
-              content,
-              [](void* data, PDPage, char*, ASInt32*, ASInt32, char*, EPDFVerb) -> ASBool {
-                ++*static_cast<std::size_t*>(data);
-                return false;
-              },
-              &calls, true, nullptr);
-          EXPECT_EQ(calls, 8 * size);
-        };
-      },
-      1000);
-  growth::ExpectLinear(
-      "resource names in statements",
-      [&](std::size_t size) {
-        const std::string content = Repeated(statement, size);
-        return [content, size] {
-          std::size_t named = 0;
+          struct Counts {
+            std::size_t statements = 0, named = 0;
+          } counts;
           EditContentBytes(
               content,
               [](void* data, PDPage, char* buffer, ASInt32* length, ASInt32, char* opText, EPDFVerb) -> ASBool {
+                auto* c = static_cast<Counts*>(data);
+                ++c->statements;
                 ASAtom category = ASAtomNull, name = ASAtomNull;
                 if (StatementIsResource(buffer, buffer + *length, opText, &category, &name, nullptr, nullptr, nullptr))
-                  ++*static_cast<std::size_t*>(data);
+                  ++c->named;
                 return false;
               },
-              &named, true, nullptr);
-          EXPECT_EQ(named, 2 * size);
+              &counts, true, nullptr);
+          EXPECT_EQ(counts.statements, 8 * size);
+          EXPECT_EQ(counts.named, 2 * size);
         };
       },
       1000);

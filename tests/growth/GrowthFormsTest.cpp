@@ -37,6 +37,12 @@ struct GrowthDoc {
     CosDictPut(font, atom.BaseFont, CosNewName(cos, false, Name(base)));
     return font;
   }
+  // A direct font dictionary holding the one font as /F1.
+  CosObj OneFont(const std::string& base) const {
+    const CosObj fonts = CosNewDict(cos, false, 1);
+    CosDictPut(fonts, ASAtomFromString("F1"), Font(base));
+    return fonts;
+  }
   // A form drawing the text, with OPI when asked, and the given resources
   // (none when null).
   CosObj Form(const std::string& text, bool opi, CosObj resources) const {
@@ -56,9 +62,7 @@ struct GrowthDoc {
 // an XObject dictionary naming every form. Answers that XObject dictionary.
 CosObj SharedResourceForms(const GrowthDoc& d, std::size_t size, bool opi) {
   const CosObj resources = CosNewDict(d.cos, true, 2);
-  const CosObj fonts = CosNewDict(d.cos, false, 1);
-  CosDictPut(fonts, Name("F1"), d.Font("Helvetica"));
-  CosDictPut(resources, atom.Font, fonts);
+  CosDictPut(resources, atom.Font, d.OneFont("Helvetica"));
   const CosObj xobjects = CosNewDict(d.cos, false, static_cast<ASInt32>(size));
   CosDictPut(resources, atom.XObject, xobjects);
   for (std::size_t i = 0; i < size; ++i)
@@ -105,11 +109,7 @@ TEST(GrowthForms, OPISearchAndCopies) {
         std::vector<CosObj> forms;
         for (std::size_t i = 0; i < size; ++i) {
           const CosObj resources = CosNewDict(d->cos, false, 2);
-          if (i + 1 == size) {
-            const CosObj fonts = CosNewDict(d->cos, false, 1);
-            CosDictPut(fonts, Name("F1"), d->Font("Helvetica"));
-            CosDictPut(resources, atom.Font, fonts);
-          }
+          if (i + 1 == size) CosDictPut(resources, atom.Font, d->OneFont("Helvetica"));
           CosDictPut(resources, atom.XObject, CosNewDict(d->cos, false, 3));
           forms.push_back(d->Form("0 g", i + 1 == size, resources));
         }
@@ -173,9 +173,7 @@ TEST(GrowthForms, ResourceMergesAndCopies) {
         std::vector<CosObj> pages;
         for (std::size_t i = 0; i < size; ++i) {
           const CosObj page = CosNewDict(d->cos, false, 1);
-          const CosObj fonts = CosNewDict(d->cos, false, 1);
-          CosDictPut(fonts, Name("F1"), d->Font(Numbered(i)));
-          CosDictPut(page, atom.Font, fonts);
+          CosDictPut(page, atom.Font, d->OneFont(Numbered(i)));
           pages.push_back(page);
         }
         return [d, pages, size] {

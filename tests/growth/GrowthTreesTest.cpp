@@ -21,26 +21,6 @@
 
 namespace {
 
-// A whole file from object bodies (object n is bodies[n - 1], object 1 the
-// catalog), with a correct cross-reference table.
-std::string PdfFile(const std::vector<std::string>& bodies) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  return out + "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-}
-
 constexpr std::size_t kLargestDocument = 64000;
 constexpr std::size_t kLargestDeep = 4000;
 
@@ -160,7 +140,7 @@ std::string Document(DocTree tree, std::size_t size, std::size_t pages) {
       break;
   }
   bodies[0] = catalog + " >>";
-  return PdfFile(bodies);
+  return PdfFileFromBodies(bodies);
 }
 
 // Writes the document and opens it; the work keeps it.
