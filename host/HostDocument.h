@@ -177,6 +177,9 @@ struct _t_PDDoc {
   // has changed it since.
   std::set<QPDFObjGen> labelNewcomers;
   std::string labelsWritten;
+  // The number to try next for each named destination that pages of other
+  // documents brought in under a number ("name_2", ...; HostInsertFollow.cpp).
+  std::map<std::string, long long> destinationNameNumbers;
 };
 
 namespace zvhost {
@@ -292,9 +295,9 @@ void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes);
 // that folder are removed (only the writer's own, unlocked ones). Raises the
 // ASFile error that says why a save failed: fileErrReadOnly,
 // fileErrPermission, fileErrFolderMissing, fileErrDiskFull, fileErrLinkLoop,
-// fileErrLinkRefused, fileErrNameTooLong, fileErrPathTooLong,
-// fileErrTemporaryGone or fileErrWrite; the target is then unchanged and no
-// temporary file is left.
+// fileErrLinkRefused, fileErrNameTooLong, fileErrOwnedByOther,
+// fileErrPathChanged, fileErrTemporaryGone or fileErrWrite; the target is
+// then unchanged and no temporary file is left.
 void SaveFileSafely(const std::string& path, const std::string& bytes);
 // The same, with the content written by write into the open temporary file
 // (a descriptor it must not close); write answers 0, or the errno of a failed
@@ -341,6 +344,15 @@ bool MeetsQpdfReadBoundary(const std::string& compressed, std::size_t decodedSiz
 std::string TextUtf8(ASText text);
 ASText NewTextUtf8(const std::string& utf8);
 
+// A procedure of a plug-in that the host called for itself (a notification,
+// an idle procedure, a page view's drawing procedure) raised: the host has
+// no one to hand the error to and must go on (the others still run, the
+// window still paints), so it writes the error on the standard error stream,
+// "pdfhost: WHAT raised: TEXT". Call it inside the catch block. Running out
+// of memory is not reported here: it passes on to the program's own end
+// ("pdfhost: Out of memory: ...").
+void HostReportProcedureFailure(const std::string& what);
+
 // Notifications, raised synchronously to every registered procedure.
 // Calls f(proc, clientData) for each listener of the selector in the order
 // of registration; one that raises is reported and skipped.
@@ -361,6 +373,8 @@ void NotifyDidSave(PDDoc doc, ASErrorCode err);
 // Test controls read by the page operations (set through HostControl.h).
 // The error to raise before page number k of an insertion or deletion, or 0.
 ASErrorCode PageFailureBefore(bool insertion, ASInt32 pagesDone);
+// The error to raise instead of the move of a page about to be made, or 0.
+ASErrorCode PageMoveFailureNow();
 // The page number to report for a page whose true number is n.
 ASInt32 ReportedPageNumber(ASInt32 n);
 

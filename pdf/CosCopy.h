@@ -69,7 +69,8 @@ ASInt32 DictCountElements(CosObj object);
 // indirect objects, and what is reached only through them, are left alone.
 void DestroyDirectObject(CosObj object);
 
-// Equality by contents: an integer and a real compare by fixed value;
+// Equality by contents: numbers by value (integers as integers, reals as
+// the host's reals, an integer and a real by the same value);
 // strings by bytes; dictionaries, arrays and streams (dictionary and raw
 // data) by their contents. A pair met again on the current path (a cycle)
 // counts as equal; nesting deeper than kCloneMaxDepth as unequal.

@@ -5,6 +5,9 @@
 // dialogs are photographed and their layout checked (texts fit, nothing overlaps).
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
+#include "marking/FixPageSizesCommand.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -264,6 +268,35 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesOptionsFollowTheScalingAfterOnlyChec
   EXPECT_EQ(CropBoxes(run.result, "MediaBox")[1], (std::array<double, 4>{0, 0, 612, 792}));
 }
 
+// Remembered from an advanced run: moving the pages to the origin. The
+// scaling set to one that option does not apply to, and the simple form
+// taken: the simple form shows no such option, so it is not stored, not done
+// when the simple form's scaling would allow it, and the dialog opens simple.
+TEST_F(PagePreparationEndToEnd, FixPageSizesSimpleFormKeepsNoHiddenOption) {
+  const std::string folder = TestFolder("fix-hidden-option");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 500, 700);
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+         "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
+         "<DICT N='Last'><ITEMS><DICT N='PageSizes'><ITEMS>\n"
+         "<B N='AdvancedUI'>1</B><A N='Scale'>Uniform</A><B N='Normalise'>1</B><A N='Action'>AllSame</A>"
+         "<A N='WhatSize'>Custom</A>\n</ITEMS></DICT></ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n";
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:FixPageSize\n"
+                                "answer - Scale=Separate\n"
+                                "answer AdvancedUI\n"
+                                "answer OK NewDoc=0 FixedSize=\"US Letter\" Scale=Uniform\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  ZvCabPtr last = RememberedParams(run, "PageSizes");
+  ASSERT_TRUE(last) << run.output;
+  EXPECT_FALSE(ZvCabGetBool(last.get(), "Normalise", false));
+  EXPECT_FALSE(FixPageSizesNeedsAdvancedDialog(last.get()));
+  // Scaled with its proportions and centred, not moved to the origin.
+  EXPECT_NE(CropBoxes(run.result, "MediaBox")[0], (std::array<double, 4>{0, 0, 612, 792}));
+}
+
 // Fix page sizes by a factor, headless: at 2000 % a Letter page becomes
 // [0 0 12240 15840] (past the page-size range, at the origin); at 5000 % a
 // side would pass 32767 points: refused naming the page and the size, the
@@ -352,6 +385,25 @@ void RememberPageTools(const std::string& folder, const std::string& items) {
       << items << "\n</ITEMS></DICT></ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n";
 }
 
+// A range that runs past the last page moves only the pages that exist:
+// pages 3 to 9 of four to the end leave the order as it was, to the start
+// put 3 and 4 first.
+TEST_F(PagePreparationEndToEnd, PageToolsMoveARangePastTheEnd) {
+  for (const char* where : {"AtEnd", "AtStart"}) {
+    SCOPED_TRACE(where);
+    const std::string folder = TestFolder(std::string("tools-move-past-") + where);
+    MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
+    RememberPageTools(folder, std::string("<A N='Action'>MovePages</A><A N='MoveWhere'>") + where + "</A>");
+    ScriptRun run = RunImposition(folder,
+                                  "menu VELM:FolidorPlus5:ImpDoc\n"
+                                  "answer OK Source:Range:From=3 Source:Range:To=9\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result));
+    EXPECT_EQ(PageNumbersOf(run.result, 4),
+              std::string(where) == "AtEnd" ? (std::vector<int>{1, 2, 3, 4}) : (std::vector<int>{3, 4, 1, 2}));
+  }
+}
+
 TEST_F(PagePreparationEndToEnd, PageToolsMoveDeleteAndRotateTabs) {
   struct Case {
     const char* name;
@@ -398,6 +450,50 @@ TEST_F(PagePreparationEndToEnd, PageToolsMoveDeleteAndRotateTabs) {
     }
     ExpectPicture(folder + "/" + shot);
   }
+}
+
+// Deleting the page the document opens at, which holds a field's only
+// widget: the open action and the field go with it, and nothing keeps the
+// page in the saved file.
+TEST_F(PagePreparationEndToEnd, PageToolsDeleteTakesTheOpenActionAndTheFieldsOfThePage) {
+  const std::string folder = TestFolder("tools-delete-form");
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= 3; ++i)
+    pages.push_back(
+        {i == 2 ? "<< /MediaBox [0 0 200 200] /Annots [@0] /ZvGoneMarker true >>" : "<< /MediaBox [0 0 200 200] >>",
+         {"BT /F1 48 Tf 60 80 Td (" + std::to_string(i) + ") Tj ET"}});
+  const std::string plain =
+      MakeFixturePdf(folder + "/plain.pdf", pages,
+                     {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (only) /V (x) /Rect [10 10 100 30] >>"});
+  {
+    QPDF q;
+    q.processFile(plain.c_str());
+    QPDFObjectHandle page = q.getAllPages()[1];
+    QPDFObjectHandle widget = page.getKey("/Annots").getArrayItem(0);
+    widget.replaceKey("/P", page);
+    QPDFObjectHandle root = q.getRoot();
+    QPDFObjectHandle open = QPDFObjectHandle::parse("[null /Fit]");
+    open.setArrayItem(0, page);
+    root.replaceKey("/OpenAction", open);
+    QPDFObjectHandle form = QPDFObjectHandle::parse("<< /Fields [] >>");
+    form.getKey("/Fields").appendItem(widget);
+    root.replaceKey("/AcroForm", form);
+    const std::string in = folder + "/in.pdf";  // the writer keeps the name until it writes
+    QPDFWriter w(q, in.c_str());
+    w.write();
+  }
+  RememberPageTools(folder, "<A N='Action'>DeletePages</A>");
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:ImpDoc\n"
+                                "answer OK Source:Range:RangeType=SubDoc Source:Range:From=2 Source:Range:To=2\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(PageNumbersOf(run.result, 2), (std::vector<int>{1, 3}));
+  std::string qdf;
+  RunCommand("qpdf --qdf --object-streams=disable '" + run.result + "' -", &qdf);
+  EXPECT_EQ(qdf.find("/ZvGoneMarker"), std::string::npos);
+  EXPECT_EQ(qdf.find("/OpenAction"), std::string::npos);
+  EXPECT_EQ(qdf.find("(only)"), std::string::npos);
 }
 
 }  // namespace
