@@ -52,8 +52,8 @@ TEST(GrowthLists, StoredListsAndTheTreeFilter) {
                                          ZvCabPutStringCopyNumKey(list->get(), static_cast<ASInt32>(i), "item");
                                        return [list, size] {
                                          std::size_t walked = 0;
-                                         for (const ASInt32 key : ZvCabArrayKeys(list->get()))
-                                           walked += ZvCabGetStringNumKey(list->get(), key) != nullptr;
+                                         for (const SZvCabArrayString& item : ZvCabArrayStrings(list->get()))
+                                           walked += item.text != nullptr;
                                          EXPECT_EQ(walked, size);
                                          EXPECT_EQ(ZvCabArrayCount(list->get()), static_cast<ASInt32>(size));
                                        };
@@ -86,7 +86,7 @@ TEST(GrowthLists, StoredListsAndTheTreeFilter) {
                           EXPECT_EQ(ZvCabArrayCount(tree->get()), static_cast<ASInt32>(size + 1));
                           // A sibling's way up to the root passes the collapsed ones before it.
                           if (!deep) {
-                            EXPECT_EQ(ZvCabGetInt(ZvCabArrayGetCab(tree->get(), 1), "I", 0), 2) << "expanded";
+                            EXPECT_EQ(ZvCabGetInt(ZvCabArrayCabUnderKey(tree->get(), 1), "I", 0), 2) << "expanded";
                           }
                         };
                       }),

@@ -33,6 +33,10 @@ inline constexpr double kMinSeconds = 0.1;
 // there a page fault or a cache's refill is a large part of the time.
 inline constexpr double kSlackSeconds = 0.02;
 inline constexpr int kRuns = 3;
+// Runs taken while the least times still exceed the growth allowed: a busy
+// machine's caches can stretch one size's runs alike, which more runs at
+// different moments undo, while work that grows by a power keeps its ratio.
+inline constexpr int kMaxRuns = 6;
 // The largest size of inputs whose names or numbered keys are atoms: a
 // process has at most 65,534 atoms, and the cases share theirs.
 inline constexpr std::size_t kLargestNamed = 20000;
@@ -69,9 +73,9 @@ inline double Seconds(const Prepare& prepare, std::size_t size) {
 
 // Measures the reader at n (doubled up to eight times while too quick to
 // measure, as long as 4n stays within largest) and at 4n: the least of kRuns
-// runs at each size, taken in turns so that a change in the machine's load
-// meets both alike.
-inline Measured Measure(const Prepare& prepare, std::size_t n, std::size_t largest) {
+// runs at each size (up to kMaxRuns while 4n takes more than `allowed` times
+// n), taken in turns so that a change in the machine's load meets both alike.
+inline Measured Measure(const Prepare& prepare, std::size_t n, std::size_t largest, double allowed) {
   Measured m;
   m.n = n;
   m.small = Seconds(prepare, n);
@@ -80,7 +84,9 @@ inline Measured Measure(const Prepare& prepare, std::size_t n, std::size_t large
     m.small = Seconds(prepare, m.n);
   }
   m.large = Seconds(prepare, 4 * m.n);
-  for (int run = 1; run < kRuns && !::testing::Test::HasFatalFailure(); ++run) {
+  for (int run = 1; (run < kRuns || (run < kMaxRuns && m.large >= allowed * m.small + kSlackSeconds)) &&
+                    !::testing::Test::HasFatalFailure();
+       ++run) {
     m.small = std::min(m.small, Seconds(prepare, m.n));
     m.large = std::min(m.large, Seconds(prepare, 4 * m.n));
   }
@@ -94,7 +100,7 @@ inline Measured Measure(const Prepare& prepare, std::size_t n, std::size_t large
 inline void ExpectLinear(const std::string& reader, const Prepare& prepare, std::size_t n,
                          std::size_t largest = SIZE_MAX) {
   SCOPED_TRACE(reader);
-  const Measured m = Measure(prepare, n, largest);
+  const Measured m = Measure(prepare, n, largest, kMaxGrowth);
   std::printf("growth: %s n=%zu %.3f s, 4n %.3f s, ratio %.2f\n", reader.c_str(), m.n, m.small, m.large, m.Ratio());
   std::fflush(stdout);
   EXPECT_LT(m.large, kMaxGrowth * m.small + kSlackSeconds)
@@ -108,7 +114,7 @@ inline void ExpectLinear(const std::string& reader, const Prepare& prepare, std:
 inline constexpr double kMaxGrowthOfCount = 2.0;
 inline void ExpectFlat(const std::string& reader, const Prepare& prepare, std::size_t n) {
   SCOPED_TRACE(reader);
-  const Measured m = Measure(prepare, n, 4 * n);
+  const Measured m = Measure(prepare, n, 4 * n, kMaxGrowthOfCount);
   std::printf("growth: %s count=%zu %.3f s, 4x count %.3f s, ratio %.2f\n", reader.c_str(), m.n, m.small, m.large,
               m.Ratio());
   std::fflush(stdout);

@@ -171,10 +171,11 @@ TEST(GrowthTrees, DestinationsOfEveryKind) {
         c.reader,
         [tree = c.tree](std::size_t size) {
           auto doc = Opened(tree, size, 2);
-          return [doc] {
+          return [doc, size] {
+            // Every item is reached, however deep.
             std::size_t visited = 0;
             ForEachDestination(doc->get(), [&visited](CosObj, CosObj) { ++visited; });
-            EXPECT_GT(visited, 0u);
+            EXPECT_EQ(visited, size);
           };
         },
         500, c.largest);
@@ -204,11 +205,15 @@ TEST(GrowthTrees, PageOperationsOverLabelsAndDestinations) {
           const std::size_t pages = byPages ? size : 3;
           auto doc = Opened(tree, size, pages);
           return [doc, pages] {
-            // The last page goes: every label is read and written again,
-            // every destination looked at.
-            PDDocDeletePages(doc->get(), static_cast<ASInt32>(pages) - 1, static_cast<ASInt32>(pages) - 1, nullptr,
-                             nullptr);
+            // The first page goes, the one every destination leads to:
+            // every label is read and written again, every destination
+            // taken away, however deep it lies.
+            const CosObj first = PDPageGetCosObj(PagePtr(PDDocAcquirePage(doc->get(), 0)).get());
+            PDDocDeletePages(doc->get(), 0, 0, nullptr, nullptr);
             EXPECT_EQ(PDDocGetNumPages(doc->get()), static_cast<ASInt32>(pages) - 1);
+            std::size_t left = 0;
+            ForEachDestination(doc->get(), [&left, first](CosObj, CosObj page) { left += CosObjEqual(page, first); });
+            EXPECT_EQ(left, 0u);
           };
         },
         200, c.largest);
