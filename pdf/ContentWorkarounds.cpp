@@ -157,15 +157,21 @@ constexpr int kOPIDepth = 6;
 // The questions this module asks the form walk.
 enum : int { kAskHoldsFonts = 1, kAskQualifies = 2 };
 
-// Whether the form's resources hold fonts: a "Font" dictionary, or through
-// the "XObject" dictionary a form whose resources hold fonts, within depth.
-bool FormHoldsFonts(SFormWalk* walk, CosObj form, int depth) {
-  if (depth < 0) return false;
-  return FormWalkAnswer(walk, kAskHoldsFonts, form, depth, [&] {
-    const CosObj resources = OwnResources(form);
-    if (CosObjGetType(ResourceCategory(resources, atom.Font)) == CosDict) return true;
-    return FormWalkAnyXObject(ResourceCategory(resources, atom.XObject),
-                              [&](CosObj v) { return FormWalkIsForm(v) && FormHoldsFonts(walk, v, depth - 1); });
+// The least nesting depth at which the form's resources hold fonts: 0 for
+// a "Font" dictionary of its own, else one more than the least of the forms
+// of its "XObject" dictionary.
+int HoldsFontsDepth(SFormWalk* walk, CosObj form) {
+  return FormWalkDepth(walk, kAskHoldsFonts, form, kOPIDepth, [](CosObj f) {
+    return CosObjGetType(ResourceCategory(OwnResources(f), atom.Font)) == CosDict ? 0 : kFormWalkAsksItsForms;
+  });
+}
+
+// The least nesting depth at which a form (or an XObject dictionary, through
+// its forms) holds a form with OPI and fonts: a form with OPI at the depth
+// at which it holds fonts, any other one level above its forms.
+int QualifiesDepth(SFormWalk* walk, CosObj object) {
+  return FormWalkDepth(walk, kAskQualifies, object, kOPIDepth, [walk](CosObj f) {
+    return CosDictKnown(CosStreamDict(f), atom.OPI) ? HoldsFontsDepth(walk, f) : kFormWalkAsksItsForms;
   });
 }
 
@@ -187,24 +193,25 @@ void Remember(SElementSeenTable* table, CosObj object, bool answer) {
   std::memcpy(extra, &value, sizeof value);
 }
 
-// Whether a form holds OPI with fonts within depth. The walk answers each
-// form and depth once; the caller's table keeps the answers at the starting
-// depth (the forms a resource dictionary names) from one call to the next.
+// Whether a form holds OPI with fonts within depth. The walk answers every
+// form at once; the caller's table keeps the answers at the starting depth
+// (the forms a resource dictionary names) from one call to the next.
 bool FormQualifies(SFormWalk* walk, SElementSeenTable* table, CosObj form, int depth) {
   if (depth < 0 || !FormWalkIsForm(form)) return false;
   bool remembered = false;
   if (depth == kOPIDepth && ReadRemembered(table, form, &remembered)) return remembered;
-  const bool qualifies = FormWalkAnswer(walk, kAskQualifies, form, depth, [&] {
-    if (CosDictKnown(CosStreamDict(form), atom.OPI)) return FormHoldsFonts(walk, form, depth);
-    return FormWalkAnyXObject(ResourceCategory(OwnResources(form), atom.XObject),
-                              [&](CosObj v) { return FormQualifies(walk, table, v, depth - 1); });
-  });
+  const bool qualifies = QualifiesDepth(walk, form) <= depth;
   if (depth == kOPIDepth) Remember(table, form, qualifies);
   return qualifies;
 }
 
 bool DictQualifies(SFormWalk* walk, SElementSeenTable* table, CosObj xobjects, int depth) {
-  return FormWalkAnyXObject(xobjects, [&](CosObj v) { return FormQualifies(walk, table, v, depth); });
+  if (depth < 0 || QualifiesDepth(walk, xobjects) > depth) return false;
+  // The forms the table keeps answers for are the dictionary's own.
+  if (depth == kOPIDepth && table != nullptr)
+    for (const CosObj v : DictValues(xobjects))
+      if (FormQualifies(walk, table, v, depth)) break;
+  return true;
 }
 
 // A form copy whose resources are still to be made, at its nesting depth.
@@ -214,54 +221,138 @@ struct PendingCopy {
   int depth;
 };
 
-// A new direct XObject dictionary in which each qualifying form is replaced
-// by its one copy: made at the first reach (and queued for its resources),
-// the same copy at every later one. Without room in the copy budget a form
-// stays as it is.
-CosObj CloneXObjects(SFormWalk* walk, SElementSeenTable* table, CosObj xobjects, int depth,
-                     std::deque<PendingCopy>* pending) {
-  const CosObj out = CosNewDict(CosObjGetDoc(xobjects), false, 10);
-  for (const auto& [name, value] : DictEntries(xobjects)) {
-    CosObj copy = FormWalkCopyOf(walk, value);
-    if (CosObjGetType(copy) == CosNull && FormQualifies(walk, table, value, depth)) {
-      // The stream, its resources and a copy of each font.
-      const int fonts = DictCountElements(ResourceCategory(OwnResources(value), atom.Font));
-      if (FormWalkTakeCopyBudget(walk, 2 + static_cast<std::size_t>(std::max(0, fonts)))) {
+// The copies of one repair. Every form, and every indirect resource, font
+// or XObject dictionary, is copied once however many forms share it: forms
+// that share one resource dictionary share its one copy, whose fonts are
+// still apart from everything outside the repaired forms. Every entry
+// copied is counted against the walk's budget; without room a form, or a
+// dictionary, stays as it is.
+class OPICopier {
+ public:
+  OPICopier(SFormWalk* walk, SElementSeenTable* table) : walk_(walk), table_(table) {}
+
+  // A new direct XObject dictionary in which each qualifying form is
+  // replaced by its one copy, its resources made breadth first, so that each
+  // form is copied where it is reached at the least depth, with the most of
+  // its nesting still to copy.
+  CosObj Repair(CosObj xobjects) {
+    const CosObj out = CloneXObjects(xobjects, kOPIDepth, false);
+    while (!pending_.empty()) {
+      const PendingCopy p = pending_.front();
+      pending_.pop_front();
+      // Without room in the budget the copy keeps the resources CopyStream
+      // gave it: the original's, shared, or a copy of direct ones.
+      const CosObj resources = CopyResources(OwnResources(p.original), p.depth);
+      if (CosObjGetType(resources) != CosNull) CosDictPut(CosStreamDict(p.copy), atom.Resources, resources);
+    }
+    return out;
+  }
+
+ private:
+  // The copy recorded for an indirect object, else the null object.
+  CosObj Recorded(CosObj original) const {
+    return CosObjIsIndirect(original) ? FormWalkCopyOf(walk_, original) : CosNewNull();
+  }
+  void Record(CosObj original, CosObj copy) {
+    if (CosObjIsIndirect(original)) FormWalkRecordCopy(walk_, original, copy);
+  }
+  bool Budget(CosObj dict) {
+    return FormWalkTakeCopyBudget(walk_, static_cast<std::size_t>(std::max(0, DictCountElements(dict))));
+  }
+  // A new dictionary beside the original, indirect when it is (so that all
+  // who share the original can share the copy).
+  static CosObj NewDictLike(CosObj original) {
+    return CosNewDict(CosObjGetDoc(original), CosObjIsIndirect(original), 10);
+  }
+
+  // Each qualifying form of the dictionary replaced by its copy: made at the
+  // first reach (and queued for its resources), the same copy at every later
+  // one. A shared (indirect) dictionary is cloned once, unless top, the
+  // page's own, which the caller takes as a new direct dictionary.
+  CosObj CloneXObjects(CosObj xobjects, int depth, bool shared) {
+    if (shared) {
+      const CosObj recorded = Recorded(xobjects);
+      if (CosObjGetType(recorded) != CosNull) return recorded;
+    }
+    if (!Budget(xobjects)) return CopyObjIfDirect(xobjects);
+    const CosObj out = shared ? NewDictLike(xobjects) : CosNewDict(CosObjGetDoc(xobjects), false, 10);
+    if (shared) Record(xobjects, out);
+    for (const auto& [name, value] : DictEntries(xobjects)) {
+      CosObj copy = FormWalkCopyOf(walk_, value);
+      if (CosObjGetType(copy) == CosNull && FormQualifies(walk_, table_, value, depth) &&
+          Budget(CosStreamDict(value))) {
         copy = CopyStream(value);
-        FormWalkRecordCopy(walk, value, copy);
-        pending->push_back({value, copy, depth});
+        FormWalkRecordCopy(walk_, value, copy);
+        pending_.push_back({value, copy, depth});
+      }
+      CosDictPut(out, name, CosObjGetType(copy) == CosNull ? CopyObjIfDirect(value) : copy);
+    }
+    return out;
+  }
+
+  // New resources for form copies: every entry copied when direct, except
+  // "Font", which becomes a dictionary of font copies, and "XObject",
+  // cloned one level deeper while the depth allows; the null object for
+  // anything but a dictionary, or without room in the budget.
+  CosObj CopyResources(CosObj resources, int depth) {
+    if (CosObjGetType(resources) != CosDict) return CosNewNull();
+    const CosObj recorded = Recorded(resources);
+    if (CosObjGetType(recorded) != CosNull) return recorded;
+    if (!Budget(resources)) return CosNewNull();
+    const CosObj out = NewDictLike(resources);
+    Record(resources, out);
+    for (const auto& [name, value] : DictEntries(resources)) {
+      if (name == atom.Font && CosObjGetType(value) == CosDict) {
+        CosDictPut(out, name, CopyFonts(value));
+      } else if (name == atom.XObject && depth > 1 && DictQualifies(walk_, table_, value, depth - 1)) {
+        CosDictPut(out, name, CloneXObjects(value, depth - 1, true));
+      } else {
+        CosDictPut(out, name, CopyObjIfDirect(value));
       }
     }
-    CosDictPut(out, name, CosObjGetType(copy) == CosNull ? CopyObjIfDirect(value) : copy);
+    return out;
   }
-  return out;
+
+  // A font dictionary with a copy of each font (each font copied once).
+  CosObj CopyFonts(CosObj fonts) {
+    const CosObj recorded = Recorded(fonts);
+    if (CosObjGetType(recorded) != CosNull) return recorded;
+    if (!Budget(fonts)) return CopyObjIfDirect(fonts);
+    const CosObj out = NewDictLike(fonts);
+    Record(fonts, out);
+    for (const auto& [name, font] : DictEntries(fonts)) {
+      CosObj copy = Recorded(font);
+      if (CosObjGetType(copy) == CosNull) {
+        if (!Budget(font)) {
+          CosDictPut(out, name, CopyObjIfDirect(font));
+          continue;
+        }
+        copy = CopyObj(font);
+        Record(font, copy);
+      }
+      CosDictPut(out, name, copy);
+    }
+    return out;
+  }
+
+  SFormWalk* walk_;
+  SElementSeenTable* table_;
+  std::deque<PendingCopy> pending_;
+};
+
+bool IncludesOPIWithFonts(SFormWalk* walk, SElementSeenTable* table, CosObj xobjects) {
+  InitGlobalAtomTable();
+  bool answer = false;
+  if (ReadRemembered(table, xobjects, &answer)) return answer;
+  answer = DictQualifies(walk, table, xobjects, kOPIDepth);
+  Remember(table, xobjects, answer);
+  return answer;
 }
 
-// Gives a queued form copy its new resources: every entry copied when
-// direct, except "Font", which becomes a new dictionary with a copy of each
-// font, and "XObject", cloned one level deeper while the depth allows.
-void MakeCopyResources(SFormWalk* walk, SElementSeenTable* table, const PendingCopy& p,
-                       std::deque<PendingCopy>* pending) {
-  const CosDoc doc = CosObjGetDoc(p.copy);
-  const CosObj resources = CosNewDict(doc, false, 10);
-  for (const auto& [name, value] : DictEntries(OwnResources(p.original))) {
-    if (name == atom.Font && CosObjGetType(value) == CosDict) {
-      const CosObj fonts = CosNewDict(doc, false, 10);
-      CosObjEnum(
-          value,
-          [](CosObj fk, CosObj fv, void* fd) -> ASBool {
-            CosDictPut(*static_cast<CosObj*>(fd), CosNameValue(fk), CopyObj(fv));
-            return true;
-          },
-          const_cast<CosObj*>(&fonts));
-      CosDictPut(resources, name, fonts);
-    } else if (name == atom.XObject && p.depth > 1 && DictQualifies(walk, table, value, p.depth - 1)) {
-      CosDictPut(resources, name, CloneXObjects(walk, table, value, p.depth - 1, pending));
-    } else {
-      CosDictPut(resources, name, CopyObjIfDirect(value));
-    }
-  }
-  CosDictPut(CosStreamDict(p.copy), atom.Resources, resources);
+CosObj CloneForOPIBug(SFormWalk* walk, SElementSeenTable* table, CosObj xobjects) {
+  InitGlobalAtomTable();
+  if (!DictQualifies(walk, table, xobjects, kOPIDepth)) return CopyObjIfDirect(xobjects);
+  return OPICopier(walk, table).Repair(xobjects);
 }
 
 }  // namespace
@@ -285,29 +376,13 @@ bool FixTr2InPage(PDPage page, bool testFirst) {
 }
 
 bool XObjectResourcesIncludesOPIWithFonts(SElementSeenTable* table, CosObj xobjects) {
-  InitGlobalAtomTable();
-  bool answer = false;
-  if (ReadRemembered(table, xobjects, &answer)) return answer;
   FormWalkPtr walk(NewFormWalk());
-  answer = DictQualifies(walk.get(), table, xobjects, kOPIDepth);
-  Remember(table, xobjects, answer);
-  return answer;
+  return IncludesOPIWithFonts(walk.get(), table, xobjects);
 }
 
 CosObj CloneXObjectResourcesForOPIBug(SElementSeenTable* table, CosObj xobjects) {
-  InitGlobalAtomTable();
   FormWalkPtr walk(NewFormWalk());
-  if (!DictQualifies(walk.get(), table, xobjects, kOPIDepth)) return CopyObjIfDirect(xobjects);
-  // Breadth first, so that each form is copied where it is reached at the
-  // least depth, with the most of its nesting still to copy.
-  std::deque<PendingCopy> pending;
-  const CosObj out = CloneXObjects(walk.get(), table, xobjects, kOPIDepth, &pending);
-  while (!pending.empty()) {
-    const PendingCopy p = pending.front();
-    pending.pop_front();
-    MakeCopyResources(walk.get(), table, p, &pending);
-  }
-  return out;
+  return CloneForOPIBug(walk.get(), table, xobjects);
 }
 
 bool ApplyOptionalRepair(const std::function<void()>& repair) {
@@ -329,7 +404,9 @@ void RepairTr2InPage(PDPage page, bool testFirst) {
 CosObj RepairOPIXObjects(SElementSeenTable* table, CosObj xobjects) {
   CosObj result = xobjects;
   ApplyOptionalRepair([&] {
-    if (XObjectResourcesIncludesOPIWithFonts(table, xobjects)) result = CloneXObjectResourcesForOPIBug(table, xobjects);
+    // One walk for the search and the copies: each form is visited once.
+    FormWalkPtr walk(NewFormWalk());
+    if (IncludesOPIWithFonts(walk.get(), table, xobjects)) result = CloneForOPIBug(walk.get(), table, xobjects);
   });
   return result;
 }

@@ -8,7 +8,9 @@
 //    latter keeping the replaced text matrix readable under "Orig".
 // 2. Form XObjects with an "OPI" dictionary that use fonts: each gets a
 //    private copy of itself, its resources and its fonts, so that no font
-//    object is shared with other forms.
+//    object is shared with other content. Forms that shared one resource
+//    dictionary share its one copy (each object is copied once, each entry
+//    counted against the copy budget).
 //
 // Both are optional: the page prints without them. The engine runs them only
 // through RepairTr2InPage and RepairOPIXObjects, which follow the one rule of
@@ -51,7 +53,7 @@ bool XObjectResourcesIncludesOPIWithFonts(SElementSeenTable* table, CosObj xobje
 // The "XObject" resource dictionary to use instead: the same object (a copy
 // when it is direct) when it holds no such form, else a new dictionary in
 // which each such form is replaced by a private copy with its own resources
-// and font copies (nesting up to 6 levels).
+// and font copies (nesting up to 6 levels; a shared dictionary copied once).
 CosObj CloneXObjectResourcesForOPIBug(SElementSeenTable* table, CosObj xobjects);
 
 // The one rule of every optional repair: runs it and answers true; when it

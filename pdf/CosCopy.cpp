@@ -93,9 +93,11 @@ struct ObjKeyHash {
 struct Cloner {
   CosDoc target;
   std::vector<ObjKey> path;  // indirect objects being cloned, outermost first
-  // Containers made so far. An object reached twice is cloned twice, so
-  // objects that each hold the next one twice would take work doubling at
-  // every step; past the budget references are copied as null instead.
+  // Entries copied so far (a container counts one and one more for each
+  // entry). An object reached twice is cloned twice, so objects that each
+  // hold the next one twice would take work doubling at every step, and a
+  // large dictionary reached from many places work multiplied by its size;
+  // past the budget references are copied as null instead.
   std::size_t made = 0;
 
   CosObj Clone(CosObj object, int depth) {
@@ -103,8 +105,12 @@ struct Cloner {
     if (type == CosNull) return object;
     const bool indirect = CosObjIsIndirect(object);
     if (IsScalar(type) || type == CosString) return NewLike(target, indirect, object);
-    if (depth > kCloneMaxDepth || made >= kCloneMaxContainers) return CosNewNull();
-    ++made;
+    if (depth > kCloneMaxDepth || made >= kCloneMaxEntries) return CosNewNull();
+    const std::size_t entries = type == CosArray  ? static_cast<std::size_t>(CosArrayLength(object))
+                                : type == CosDict ? static_cast<std::size_t>(std::max(0, DictCountElements(object)))
+                                                  : 0;
+    if (entries > kCloneMaxEntries - made - 1) return CosNewNull();
+    made += entries + 1;
     if (indirect) {
       if (std::find(path.begin(), path.end(), KeyOf(object)) != path.end()) return CosNewNull();
       path.push_back(KeyOf(object));

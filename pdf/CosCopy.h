@@ -25,12 +25,13 @@
 // leads back to an object being copied (a cycle in a damaged file) and
 // nesting deeper than kCloneMaxDepth are copied as the null object instead of
 // recursing without bound. An object reached twice is cloned twice; once
-// kCloneMaxContainers dictionaries, arrays and streams are made (objects
-// that each refer to the next twice, a doubling at every step), the rest are
-// copied as null too.
+// kCloneMaxEntries are copied (each dictionary, array and stream counting one
+// and one more for each of its entries: objects that each refer to the next
+// twice double the work at every step, a large dictionary reached from many
+// places multiplies it), the rest are copied as null too.
 CosObj CloneObject(CosDoc target, CosObj object);
 inline constexpr int kCloneMaxDepth = 200;
-inline constexpr std::size_t kCloneMaxContainers = 250000;
+inline constexpr std::size_t kCloneMaxEntries = 1000000;
 
 // Copy within the object's document: indirect scalars copied, direct scalars
 // returned unchanged; strings always copied; dictionaries and arrays one level

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "core/glue/Holders.h"
 #include "core/mfutil/MFUtil.h"
@@ -24,52 +26,267 @@ struct ImageDictScan {
   bool filtered = false;
 };
 
-std::size_t SkipWhiteAndComments(std::string_view d, std::size_t p) {
-  while (p < d.size()) {
-    if (IsWhite(d[p])) {
-      ++p;
-    } else if (d[p] == '%') {
-      while (p < d.size() && d[p] != '\r' && d[p] != '\n') ++p;
-    } else {
-      break;
-    }
-  }
-  return p;
+constexpr std::size_t kNone = std::string_view::npos;
+
+bool IsBinary(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 127 || (b < 32 && !IsWhite(c));
 }
 
-// Steps over one object of an inline image's dictionary; npos at the end of
-// the data. Arrays and dictionaries are stepped over bracket by bracket.
-std::size_t SkipObject(std::string_view d, std::size_t p) {
-  const char c = d[p];
-  if (c == '(') {
-    int depth = 0;
-    while (p < d.size()) {
-      const char b = d[p++];
-      if (b == '\\') {
+}  // namespace
+
+// What the searches for the ends of inline images have learnt about the
+// loaded data, kept while the data is: every "EI" inside image data starts a
+// check of the tokens after it, and without these each check could read to
+// the end of the stream (a "(", "<" or "%" that never ends) again.
+struct SInlineImageLookAhead {
+  // Where each literal string of the loaded data closes, for any "(" asked
+  // about, at a cost that does not grow with the string: the data's bracket
+  // depth is summed once, block by block, and a tree of the blocks' least
+  // depths finds the block in which a string's depth first falls back.
+  //
+  // A backslash escapes the byte after it, so whether a byte is escaped
+  // depends only on the run of backslashes just before it; a string opened at
+  // any "(" reads every later byte as the one pass does. The string opened at
+  // p closes at the first byte after p where the depth falls below its depth
+  // just after p.
+  class StringEnds {
+   public:
+    // One past the ")" that closes the string opened at open; kNone when it
+    // runs to the end of the data.
+    std::size_t End(std::string_view d, std::size_t open) {
+      if (blocks_.empty()) Build(d);
+      const std::size_t b = open / kBlock;
+      Walker w{blocks_[b].depth, blocks_[b].escaped};
+      for (std::size_t x = b * kBlock; x < open; ++x) w.Step(d[x]);
+      // The "(" opens the string whatever the bytes before it make of it.
+      const long long closed = w.escaped ? w.depth - 1 : w.depth;
+      w = {closed + 1, false};
+      const std::size_t blockEnd = std::min(d.size(), (b + 1) * kBlock);
+      for (std::size_t x = open + 1; x < blockEnd; ++x)
+        if (w.Step(d[x]) == closed) return x + 1;
+      const std::size_t j = FirstBlockDownTo(1, 0, leaves_, b + 1, closed);
+      if (j == kNone) return kNone;
+      w = {blocks_[j].depth, blocks_[j].escaped};
+      const std::size_t end = std::min(d.size(), (j + 1) * kBlock);
+      for (std::size_t x = j * kBlock; x < end; ++x)
+        if (w.Step(d[x]) == closed) return x + 1;
+      return kNone;  // not reached: the block's least depth is at most closed
+    }
+
+   private:
+    static constexpr std::size_t kBlock = 256;
+    static constexpr long long kNever = std::numeric_limits<long long>::max();
+
+    // The depth after each byte and whether the next byte is escaped.
+    struct Walker {
+      long long depth;
+      bool escaped;
+      long long Step(char c) {
+        const bool was = escaped;
+        escaped = c == '\\' && !was;
+        if (!was && c == '(') ++depth;
+        if (!was && c == ')') --depth;
+        return depth;
+      }
+    };
+    // The depth before a block's first byte and whether that byte is escaped.
+    struct Block {
+      long long depth;
+      bool escaped;
+    };
+
+    void Build(std::string_view d) {
+      const std::size_t count = std::max<std::size_t>(1, (d.size() + kBlock - 1) / kBlock);
+      leaves_ = 1;
+      while (leaves_ < count) leaves_ *= 2;
+      blocks_.resize(count);
+      least_.assign(2 * leaves_, kNever);
+      Walker w{0, false};
+      for (std::size_t b = 0; b < count; ++b) {
+        blocks_[b] = {w.depth, w.escaped};
+        long long least = kNever;
+        const std::size_t end = std::min(d.size(), (b + 1) * kBlock);
+        for (std::size_t x = b * kBlock; x < end; ++x) least = std::min(least, w.Step(d[x]));
+        least_[leaves_ + b] = least;
+      }
+      for (std::size_t i = leaves_ - 1; i > 0; --i) least_[i] = std::min(least_[2 * i], least_[2 * i + 1]);
+    }
+
+    // The first block at or after from whose least depth is at most depth,
+    // within the tree node covering [lo, lo + span); kNone when none is.
+    std::size_t FirstBlockDownTo(std::size_t node, std::size_t lo, std::size_t span, std::size_t from,
+                                 long long depth) const {
+      if (lo + span <= from || least_[node] > depth) return kNone;
+      if (span == 1) return lo < blocks_.size() ? lo : kNone;
+      const std::size_t half = span / 2;
+      const std::size_t left = FirstBlockDownTo(2 * node, lo, half, from, depth);
+      return left != kNone ? left : FirstBlockDownTo(2 * node + 1, lo + half, half, from, depth);
+    }
+
+    std::vector<Block> blocks_;
+    std::vector<long long> least_;  // leaves_ inner nodes, then one leaf per block
+    std::size_t leaves_ = 0;
+  };
+
+  // The first byte at or after `from` that a search looks for is at `at`
+  // (kNone: none up to the end).
+  struct Next {
+    std::size_t from = kNone, at = kNone;
+  };
+  Next hexEnd, lineEnd, idKeyword, binary, nonHex;
+  StringEnds strings;
+};
+
+void InlineImageLookAheadDeleter::operator()(SInlineImageLookAhead* l) const { delete l; }
+
+namespace {
+
+// The reads of one stream's data that finding an image's end makes, each
+// answering from the look-ahead what an earlier read found.
+class ImageEndSearch {
+ public:
+  ImageEndSearch(std::string_view d, SInlineImageLookAhead* ahead) : d_(d), ahead_(ahead) {}
+
+  std::size_t SkipWhiteAndComments(std::size_t p) {
+    while (p < d_.size()) {
+      if (IsWhite(d_[p])) {
         ++p;
-      } else if (b == '(') {
-        ++depth;
-      } else if (b == ')' && --depth == 0) {
-        return p;
+      } else if (d_[p] == '%') {
+        p = std::min(d_.size(), Next(&ahead_->lineEnd, p, [this](std::size_t from, std::size_t to) {
+                       return Upto(to).find_first_of("\r\n", from);
+                     }));
+      } else {
+        break;
       }
     }
-    return std::string_view::npos;
-  }
-  if (c == '<' && p + 1 < d.size() && d[p + 1] == '<') return p + 2;
-  if (c == '>' && p + 1 < d.size() && d[p + 1] == '>') return p + 2;
-  if (c == '<') {
-    const std::size_t close = d.find('>', p);
-    return close == std::string_view::npos ? close : close + 1;
-  }
-  if (c == '/') {
-    ++p;
-    while (p < d.size() && IsRegular(d[p])) ++p;
     return p;
   }
-  if (!IsRegular(c)) return p + 1;
-  while (p < d.size() && IsRegular(d[p])) ++p;
-  return p;
-}
+
+  // Steps over one object of an inline image's dictionary; kNone at the end
+  // of the data. Arrays and dictionaries are stepped over bracket by bracket.
+  std::size_t SkipObject(std::size_t p) {
+    const char c = d_[p];
+    if (c == '(') return ahead_->strings.End(d_, p);
+    if (c == '<' && p + 1 < d_.size() && d_[p + 1] == '<') return p + 2;
+    if (c == '>' && p + 1 < d_.size() && d_[p + 1] == '>') return p + 2;
+    if (c == '<') {
+      const std::size_t close = HexEnd(p);
+      return close == kNone ? close : close + 1;
+    }
+    if (c == '/') {
+      ++p;
+      while (p < d_.size() && IsRegular(d_[p])) ++p;
+      return p;
+    }
+    if (!IsRegular(c)) return p + 1;
+    while (p < d_.size() && IsRegular(d_[p])) ++p;
+    return p;
+  }
+
+  // The ">" that closes a hex string opened at p.
+  std::size_t HexEnd(std::size_t p) {
+    return Next(&ahead_->hexEnd, p, [this](std::size_t from, std::size_t to) { return Upto(to).find('>', from); });
+  }
+
+  // True when the bytes after a candidate EI look like content text rather
+  // than more binary image data: no binary byte within 32 bytes, or none
+  // before the "ID" of a following inline image (whose own data may be
+  // binary).
+  bool LooksLikeContentAfter(std::size_t p) {
+    const std::size_t stop = std::min(d_.size(), p + 32);
+    for (std::size_t i = p; i < stop; ++i) {
+      if (IsBinary(d_[i])) return false;
+      if (d_[i] == 'I' && i > p && d_[i - 1] == 'B' && (i - 1 == p || !IsRegular(d_[i - 2])) &&
+          (i + 1 == d_.size() || !IsRegular(d_[i + 1]))) {
+        // "BI": the content goes on with another image; its dictionary is
+        // text up to its ID, looked for within 4 KiB.
+        const std::size_t id = Next(&ahead_->idKeyword, i + 1, [this](std::size_t from, std::size_t to) {
+          return Within(Upto(to == kNone ? to : to + 1).find("ID", from), to);
+        });
+        if (id == kNone || id + 2 > std::min(d_.size(), i + 4096)) return false;
+        const std::size_t binary =
+            Next(&ahead_->binary, i + 1, [this](std::size_t from, std::size_t to) -> std::size_t {
+              for (std::size_t k = from; k < std::min(to, d_.size()); ++k)
+                if (IsBinary(d_[k])) return k;
+              return kNone;
+            });
+        return binary == kNone || binary >= id;
+      }
+    }
+    return true;
+  }
+
+  // True when the ten tokens from p (or all of them up to the end) read as
+  // content text, the test qpdf's tokenizer makes on an "EI": names,
+  // numbers, strings, brackets and words that are either all letters
+  // (operators, "*" counting as a letter) or hold no letter; a word of
+  // letters mixed with other bytes, a control or non-ASCII byte in a word, a
+  // bad hex string or a stray closing bracket is image data.
+  bool FollowedByContentTokens(std::size_t p) {
+    for (int i = 0; i < 10; ++i) {
+      p = SkipWhiteAndComments(p);
+      if (p >= d_.size()) return true;
+      const char c = d_[p];
+      if (c == ')' || (c == '>' && (p + 1 >= d_.size() || d_[p + 1] != '>'))) return false;
+      if (c == '<' && (p + 1 >= d_.size() || d_[p + 1] != '<')) {
+        const std::size_t close = HexEnd(p);
+        if (close == kNone) return false;
+        const std::size_t bad = Next(&ahead_->nonHex, p + 1, [this](std::size_t from, std::size_t to) -> std::size_t {
+          for (std::size_t k = from; k < std::min(to, d_.size()); ++k)
+            if (!IsWhite(d_[k]) && !std::isxdigit(static_cast<unsigned char>(d_[k]))) return k;
+          return kNone;
+        });
+        if (bad < close) return false;
+        p = close + 1;
+        continue;
+      }
+      const std::size_t next = SkipObject(p);
+      if (next == kNone) return false;
+      if (IsRegular(c)) {
+        bool letters = false, others = false;
+        for (std::size_t k = p; k < next; ++k) {
+          const auto b = static_cast<unsigned char>(d_[k]);
+          if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '*') letters = true;
+          else if (b < 32 || b >= 127) return false;
+          else others = true;
+        }
+        if (letters && others) return false;
+      }
+      p = next;
+    }
+    return true;
+  }
+
+ private:
+  // The first byte at or after p that find looks for, reusing what the last
+  // search of its kind found: it holds for every p from where that search
+  // began up to what it found. find(from, to) looks in [from, to) only, so a
+  // search from before the last one's start reads only the bytes before it.
+  // Searches move forward with the reads, so each byte is looked at about
+  // once per kind.
+  template <class Find>
+  std::size_t Next(SInlineImageLookAhead::Next* memo, std::size_t p, Find&& find) {
+    if (memo->from != kNone && p >= memo->from && (memo->at == kNone || p <= memo->at)) return memo->at;
+    std::size_t at = kNone;
+    if (memo->from != kNone && p < memo->from) {
+      at = find(p, memo->from);
+      if (at == kNone) at = memo->at;
+    } else {
+      at = find(p, kNone);
+    }
+    *memo = {p, at};
+    return at;
+  }
+
+  // The data before `to` (all of it for kNone), and a position found in it
+  // when it is before `to`.
+  std::string_view Upto(std::size_t to) const { return d_.substr(0, std::min(to, d_.size())); }
+  static std::size_t Within(std::size_t at, std::size_t to) { return at < to ? at : kNone; }
+
+  std::string_view d_;
+  SInlineImageLookAhead* ahead_;
+};
 
 std::string_view TokenAt(std::string_view d, std::size_t p, std::size_t end) { return d.substr(p, end - p); }
 
@@ -109,81 +326,24 @@ bool IsEIAt(std::string_view d, std::size_t p) {
   return p + 2 <= d.size() && d[p] == 'E' && d[p + 1] == 'I' && (p + 2 == d.size() || !IsRegular(d[p + 2]));
 }
 
-// True when the bytes after a candidate EI look like content text rather than
-// more binary image data: no binary byte within 32 bytes, or none before the
-// "ID" of a following inline image (whose own data may be binary).
-bool LooksLikeContentAfter(std::string_view d, std::size_t p) {
-  const std::size_t stop = std::min(d.size(), p + 32);
-  for (std::size_t i = p; i < stop; ++i) {
-    const auto b = static_cast<unsigned char>(d[i]);
-    if (b >= 127 || (b < 32 && !IsWhite(d[i]))) return false;
-    if (b == 'I' && i > p && d[i - 1] == 'B' && (i - 1 == p || !IsRegular(d[i - 2])) &&
-        (i + 1 == d.size() || !IsRegular(d[i + 1]))) {
-      // "BI": the content goes on with another image; its dictionary is text up to its ID.
-      const std::size_t id = d.substr(0, std::min(d.size(), i + 4096)).find("ID", i + 1);
-      if (id == std::string_view::npos) return false;
-      for (std::size_t k = i + 1; k < id; ++k) {
-        const auto c = static_cast<unsigned char>(d[k]);
-        if (c >= 127 || (c < 32 && !IsWhite(d[k]))) return false;
-      }
-      return true;
-    }
-  }
-  return true;
-}
-
-// True when the ten tokens from p (or all of them up to the end) read as
-// content text, the test qpdf's tokenizer makes on an "EI": names, numbers,
-// strings, brackets and words that are either all letters (operators, "*"
-// counting as a letter) or hold no letter; a word of letters mixed with other
-// bytes, a control or non-ASCII byte in a word, a bad hex string or a stray
-// closing bracket is image data.
-bool FollowedByContentTokens(std::string_view d, std::size_t p) {
-  for (int i = 0; i < 10; ++i) {
-    p = SkipWhiteAndComments(d, p);
-    if (p >= d.size()) return true;
-    const char c = d[p];
-    if (c == ')' || (c == '>' && (p + 1 >= d.size() || d[p + 1] != '>'))) return false;
-    if (c == '<' && (p + 1 >= d.size() || d[p + 1] != '<')) {
-      const std::size_t close = d.find('>', p);
-      if (close == std::string_view::npos) return false;
-      for (std::size_t k = p + 1; k < close; ++k)
-        if (!IsWhite(d[k]) && !std::isxdigit(static_cast<unsigned char>(d[k]))) return false;
-      p = close + 1;
-      continue;
-    }
-    const std::size_t next = SkipObject(d, p);
-    if (next == std::string_view::npos) return false;
-    if (IsRegular(c)) {
-      bool letters = false, others = false;
-      for (std::size_t k = p; k < next; ++k) {
-        const auto b = static_cast<unsigned char>(d[k]);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '*') letters = true;
-        else if (b < 32 || b >= 127) return false;
-        else others = true;
-      }
-      if (letters && others) return false;
-    }
-    p = next;
-  }
-  return true;
-}
-
 // How far beyond the first candidate "EI" the search for one followed by
 // content text goes. Each image's search is bounded by its own data and this
 // look-ahead, so a stream of many small images is read in linear time.
 constexpr std::size_t kInlineImageLookAhead = 4096;
 
 // Finds the end (one past "EI") of the inline image whose dictionary starts
-// at p (just after "BI"); npos when there is none.
-std::size_t FindInlineImageEnd(std::string_view d, std::size_t p) {
+// at p (just after "BI"); kNone when there is none.
+std::size_t FindInlineImageEnd(SNextPDFStatement* reader, std::size_t p) {
+  if (!reader->lookAhead) reader->lookAhead.reset(new SInlineImageLookAhead);
+  const std::string_view d = reader->data;
+  ImageEndSearch search(d, reader->lookAhead.get());
   ImageDictScan scan;
   std::string_view pendingKey;
   for (;;) {
-    p = SkipWhiteAndComments(d, p);
-    if (p >= d.size()) return std::string_view::npos;
-    const std::size_t next = SkipObject(d, p);
-    if (next == std::string_view::npos) return next;
+    p = search.SkipWhiteAndComments(p);
+    if (p >= d.size()) return kNone;
+    const std::size_t next = search.SkipObject(p);
+    if (next == kNone) return next;
     const std::string_view token = TokenAt(d, p, next);
     if (token == "ID") {
       p = next;
@@ -204,10 +364,10 @@ std::size_t FindInlineImageEnd(std::string_view d, std::size_t p) {
         int depth = 1;
         p = next;
         while (depth > 0) {
-          p = SkipWhiteAndComments(d, p);
-          if (p >= d.size()) return std::string_view::npos;
-          const std::size_t n = SkipObject(d, p);
-          if (n == std::string_view::npos) return n;
+          p = search.SkipWhiteAndComments(p);
+          if (p >= d.size()) return kNone;
+          const std::size_t n = search.SkipObject(p);
+          if (n == kNone) return n;
           const std::string_view t = TokenAt(d, p, n);
           if (t == "[" || t == "<<") ++depth;
           else if (t == "]" || t == ">>") --depth;
@@ -225,24 +385,24 @@ std::size_t FindInlineImageEnd(std::string_view d, std::size_t p) {
   const std::size_t dataStart = p;
   const ASUns64 computed = ComputedImageLength(scan);
   if (computed > 0 && computed <= d.size() - dataStart) {
-    const std::size_t after = SkipWhiteAndComments(d, dataStart + static_cast<std::size_t>(computed));
+    const std::size_t after = search.SkipWhiteAndComments(dataStart + static_cast<std::size_t>(computed));
     if (IsEIAt(d, after)) return after + 2;
   }
   // The first free-standing EI followed by content text; failing that, the
   // first free-standing EI, when no better one follows within the look-ahead.
-  std::size_t firstCandidate = std::string_view::npos;
+  std::size_t firstCandidate = kNone;
   std::size_t stop = d.size();
   for (std::size_t q = dataStart; q + 2 <= stop;) {
     const void* e = std::memchr(d.data() + q, 'E', stop - 1 - q);
     if (e == nullptr) break;
     q = static_cast<std::size_t>(static_cast<const char*>(e) - d.data());
     if (IsEIAt(d, q) && (q == dataStart || IsWhite(d[q - 1]))) {
-      if (LooksLikeContentAfter(d, q + 2)) return q + 2;
-      if (firstCandidate == std::string_view::npos) {
+      if (search.LooksLikeContentAfter(q + 2)) return q + 2;
+      if (firstCandidate == kNone) {
         firstCandidate = q + 2;
         stop = std::min(d.size(), firstCandidate + kInlineImageLookAhead);
       }
-    } else if (IsEIAt(d, q) && FollowedByContentTokens(d, q + 2)) {
+    } else if (IsEIAt(d, q) && search.FollowedByContentTokens(q + 2)) {
       // Data that runs straight into its EI, with no white space between
       // (as some producers write it): the EI ends the image when content
       // text follows it, as qpdf and other readers take it.
@@ -326,7 +486,7 @@ StatementExtent ScanStatement(SNextPDFStatement* reader, std::size_t statementSt
     const std::string_view keyword = d.substr(tokenStart, p - tokenStart);
     if (keyword == "true" || keyword == "false" || keyword == "null") continue;
     if (keyword == "BI") {
-      const std::size_t imageEnd = FindInlineImageEnd(d, p);
+      const std::size_t imageEnd = FindInlineImageEnd(reader, p);
       if (imageEnd == std::string_view::npos) ASRaise(ContentErrorInlineImage());
       return {imageEnd, imageEnd - 2 - statementStart, 0};
     }
@@ -356,6 +516,7 @@ void DestroyNextPDFStatementInfo(SNextPDFStatement* reader) { delete reader; }
 
 void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASStm stm) {
   reader->data.clear();
+  reader->lookAhead.reset();
   reader->data.shrink_to_fit();
   reader->position = 0;
   reader->pendingStart = std::string::npos;
@@ -385,12 +546,14 @@ void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASS
 }
 
 void OpenBytesForNextPDFStatement(SNextPDFStatement* reader, const char* bytes, std::size_t size) {
+  reader->lookAhead.reset();
   reader->data.assign(bytes, size);
   reader->position = 0;
   reader->pendingStart = std::string::npos;
 }
 
 void CloseNextPDFStatementInfo(SNextPDFStatement* reader) {
+  reader->lookAhead.reset();
   reader->data.clear();
   reader->data.shrink_to_fit();
   reader->position = 0;

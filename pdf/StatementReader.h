@@ -28,6 +28,14 @@
 // statement that does not fit in half of it raises the too-long error.
 inline constexpr ASInt32 kMaxStatementCapacity = 0x40000000;
 
+// What the searches for inline images' ends have learnt about a stream's
+// data (StatementReader.cpp), so that no byte is read again for every "EI"
+// inside an image's data.
+struct SInlineImageLookAhead;
+struct InlineImageLookAheadDeleter {
+  void operator()(SInlineImageLookAhead* l) const;
+};
+
 struct SNextPDFStatement {
   ASStm stm = nullptr;       // the stream read; closed by CloseNextPDFStatementInfo
   CosObj resources{};        // the content's resources (kept for callers; an image's end is found without them)
@@ -39,6 +47,8 @@ struct SNextPDFStatement {
   std::size_t pendingVerb = 0;
   ASInt32 pendingResult = 0;
   bool pendingRaw = false;
+  // Made by the first inline image; dropped whenever data is loaded or freed.
+  std::unique_ptr<SInlineImageLookAhead, InlineImageLookAheadDeleter> lookAhead;
 };
 
 // A new reader with no data; registers the reader's error strings. Never

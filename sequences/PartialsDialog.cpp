@@ -3,6 +3,7 @@
 // value cabinet: how to cut the document (1), which list each piece runs (2,
 // rebuilt from the params every time it is shown) and what becomes of the
 // processed pieces (3).
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ constexpr short kWriteDirectoryId = 43;
 
 constexpr ASInt32 kPieceListSyntax = kPageRangeDotDot | kPageRangeStar | kPageRangeAngles;
 
+// The most pieces step 2 shows, a row or a picker each: a stored setting that
+// asks for more is refused before anything is built.
+constexpr ASInt32 kMaxShownPieces = 1000;
+
 int IdOf(SZvCtlData* data, SZvCtlElem* elem) { return ZvCtlPlatformGetElemControlId(data, elem); }
 
 bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f") == std::string::npos; }
@@ -69,7 +74,6 @@ struct SPartialsDialogInfo {
 
 struct SPieceRow {
   SPartialsDialogInfo* info = nullptr;
-  int index = 0;
   SZvCtlElem* edit = nullptr;
   SZvCtlElem* feedback = nullptr;
   SCmdlistEmbedPickerInfo* picker = nullptr;
@@ -167,10 +171,11 @@ SZvCtlElem* TypePage(SZvCtlDialog* d, SZvCtlElem* parent, const char* caption, c
   return box;
 }
 
-void CountEdit(SZvCtlDialog* d, SZvCtlElem* box, const char* label, const char* key, int minimum, const char* after) {
+void CountEdit(SZvCtlDialog* d, SZvCtlElem* box, const char* label, const char* key, int minimum, int maximum,
+               const char* after) {
   ZvCtlBuildMessageText(d, box, label);
   SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", box);
-  ZvCtlSetExportKeyEditInt(key, minimum, kPartialsMaxCount, edit);
+  ZvCtlSetExportKeyEditInt(key, minimum, maximum, edit);
   ZvCtlForceElementSize(80, 0, edit);
   if (after) ZvCtlBuildMessageText(d, box, after, zvCtlFlag_SameRow);
 }
@@ -197,13 +202,14 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
   SZvCtlElem* p = info->pageCountPage;
   info->typePages[kPageCountOddEven] = TypePage(d, p, "partials.pagecountsplittype.oddeven", "dlg.partials1.22");
   SZvCtlElem* list = TypePage(d, p, "partials.pagecountsplittype.listpages", "dlg.partials1.24");
-  CountEdit(d, list, "dlg.partials1.25", "PageListMaxPage", 1, "common.pages");
+  CountEdit(d, list, "dlg.partials1.25", "PageListMaxPage", 1, kPartialsMaxCount, "common.pages");
   info->typePages[kPageCountList] = list;
   SZvCtlElem* groups = TypePage(d, p, "partials.pagecountsplittype.equalgroups", "dlg.partials1.27");
-  CountEdit(d, groups, "dlg.partials1.28", "EqualGroupSize", 1, nullptr);
+  CountEdit(d, groups, "dlg.partials1.28", "EqualGroupSize", 1, kPartialsMaxCount, nullptr);
   info->typePages[kPageCountEqualGroups] = groups;
   SZvCtlElem* duplicates = TypePage(d, p, "partials.pagecountsplittype.duplicates", "dlg.partials1.30");
-  CountEdit(d, duplicates, "dlg.partials1.31", "DuplicateCount", 2, nullptr);
+  // Each copy is a piece with a picker of its own in step 2.
+  CountEdit(d, duplicates, "dlg.partials1.31", "DuplicateCount", 2, kMaxShownPieces, nullptr);
   info->typePages[kPageCountDuplicates] = duplicates;
   // The pages shown are the group boxes' alternative pages.
   for (SZvCtlElem*& page : info->typePages)
@@ -223,14 +229,48 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
 
 // ---- Step 2
 
+// The pieces step 2 shows a row for in page-list mode: every key the page
+// lists or the command lists hold up to the highest listed piece, in order,
+// then the empty row after it. A stored list names its pieces by its keys:
+// a list whose one piece is numbered 4,000 makes two rows, not 4,001.
+std::vector<ASInt32> ShownPieceRows(SZvCab* params) {
+  const ASInt32 highest = PartialsHighestPageListOffset(params);
+  std::vector<ASInt32> rows;
+  for (const char* list : {"PageList", "Subcommands"})
+    for (const ASInt32 key : ZvCabArrayKeys(ZvCabGetCab(params, list)))
+      if (key <= highest) rows.push_back(key);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  rows.push_back(highest + 1);
+  return rows;
+}
+
+// The stored setting whose pieces step 2 cannot show, with their number in
+// *pieces; empty when it can show them all.
+std::string UnshownPieces(SZvCab* params, ASInt32* pieces) {
+  if (PartialsIsPageList(params)) {
+    *pieces = static_cast<ASInt32>(ShownPieceRows(params).size()) - 1;
+    return *pieces > kMaxShownPieces ? "PageList" : "";
+  }
+  if (PartialsSplitType(params) == kSplitPageCount && PartialsPageCountSplitType(params) == kPageCountDuplicates) {
+    *pieces = ZvCabGetInt(params, "DuplicateCount", 2);
+    return *pieces > kMaxShownPieces ? "DuplicateCount" : "";
+  }
+  return "";
+}
+
 void RefreshRow(SMacDialogInfo* window, SPieceRow* row) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr) return;
   const std::string text = MacCocoaDialogGetItemTextString(window, IdOf(data, row->edit));
   const bool some = !Blank(text);
   ZvCtlEnableOrDisableElem(window, data, row->picker->outer, some);
-  if (static_cast<std::size_t>(row->index) + 1 == row->info->rows.size() && row->info->addPiece)
-    ZvCtlEnableOrDisableElem(window, data, row->info->addPiece, some);
+  // The last row is the new piece: with text it may be followed by another,
+  // up to the most pieces the step shows.
+  const auto& rows = row->info->rows;
+  if (!rows.empty() && rows.back().get() == row && row->info->addPiece)
+    ZvCtlEnableOrDisableElem(window, data, row->info->addPiece,
+                             some && static_cast<ASInt32>(rows.size()) < kMaxShownPieces);
   std::string feedback = text;
   if (some && !CmdlistEmbedPickerSequenceEmpty(row->picker)) feedback += " " + CmdlistEmbedPickerSummary(row->picker);
   SetTriangleGroupFeedbackText(window, row->feedback, feedback.c_str());
@@ -304,14 +344,12 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
   if (PartialsIsPageList(params)) {
     ZvCtlBuildMessageText(d, nullptr, "dlg.partials2.11");
     ZvCtlBuildMessageText(d, nullptr, "dlg.partials2.12");
-    const int rows = PartialsV5Dialog2GetHighestListOffset(params) + 2;
-    for (int i = 0; i < rows; ++i) {
+    for (const ASInt32 i : ShownPieceRows(params)) {
       // Rows are open until the user closes them.
       const std::string open = ".EE" + std::to_string(i);
       if (!ZvCabKnown(params, open.c_str())) ZvCabPutBool(params, open.c_str(), true);
       auto row = std::make_unique<SPieceRow>();
       row->info = info;
-      row->index = i;
       const std::string title = "Piece " + std::to_string(i + 1);
       SZvCtlElem* content = ZvCtlStockTriangleGroup(d, nullptr, 0, title.c_str(), Key(info, ".EE" + std::to_string(i)),
                                                     nullptr, &row->feedback);
@@ -472,6 +510,14 @@ bool PartialsPatternHasPieceNumber(const char* pattern) {
 // ---- The steps
 
 bool RunPartialsDialogSequence(SZvCab* params, const SPartialsStepHook* hook) {
+  // A stored setting whose pieces step 2 could not show is refused before
+  // any step is built.
+  ASInt32 pieces = 0;
+  const std::string unshown = UnshownPieces(params, &pieces);
+  if (!unshown.empty()) {
+    ErrMessageUTF8(FormatSystemMessage("partials.err.toomanypieces", {unshown, pieces, kMaxShownPieces}).c_str());
+    return false;
+  }
   SPartialsDialogInfo info;
   info.params = params;
   ZvCtlDialogPtr step1(NewPartialsV5Dialog1(&info));

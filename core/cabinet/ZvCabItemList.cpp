@@ -160,54 +160,128 @@ ASBool ZvCabItemListFilterMarkItem(SZvCab* list, ASInt32 n) {
 
 namespace {
 
-// The place of key n among the keys, keys.size() when n is not one of them.
-std::size_t PlaceOf(const std::vector<ASInt32>& keys, ASInt32 n) {
-  const auto at = std::lower_bound(keys.begin(), keys.end(), n);
-  return at != keys.end() && *at == n ? static_cast<std::size_t>(at - keys.begin()) : keys.size();
-}
+// A tree item list read once for the filter: the items in key order (null
+// where a key holds no cabinet), their absolute levels and each one's
+// parent, the nearest item before it of a lower level (npos: none), found
+// with a stack of the levels still open, so that no walk goes back over the
+// items. A list whose every item matches costs a step per item, however wide
+// or deep the tree.
+class TreeWalk {
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-// The walks below go over the keys the list holds, so that a list with an
-// item under 999999999 costs one step per item.
-void MarkItemAndParents(SZvCab* list, const std::vector<ASInt32>& keys, std::size_t at, ASBool expand) {
-  while (at < keys.size()) {
-    SZvCab* item = ZvCabArrayGetCab(list, keys[at]);
-    if (item == nullptr || ZvCabItemListFilterMarkItem(list, keys[at])) return;
-    const ASInt32 level = Level(item);
-    if (level < 2) return;
-    std::size_t parent = keys.size();
-    for (std::size_t k = at; k-- > 0 && parent == keys.size();) {
-      SZvCab* scanned = ZvCabArrayGetCab(list, keys[k]);
-      if (scanned == nullptr) continue;
-      const ASInt32 stored = ZvCabGetInt(scanned, kLevel, 0);
-      if (stored < 0 && expand) ZvCabPutInt(scanned, kLevel, -stored);
-      if (std::abs(stored) < level) parent = k;
+  explicit TreeWalk(SZvCab* list) : keys_(ZvCabArrayKeys(list)) {
+    items_.reserve(keys_.size());
+    levels_.reserve(keys_.size());
+    parents_.assign(keys_.size(), npos);
+    std::vector<std::size_t> open;  // places of items with ever higher levels
+    for (std::size_t at = 0; at < keys_.size(); ++at) {
+      SZvCab* item = ZvCabArrayGetCab(list, keys_[at]);
+      items_.push_back(item);
+      levels_.push_back(item != nullptr ? Level(item) : 0);
+      if (item == nullptr) continue;
+      while (!open.empty() && levels_[open.back()] >= levels_[at]) open.pop_back();
+      if (!open.empty()) parents_[at] = open.back();
+      open.push_back(at);
     }
-    at = parent;
+    // The end of each item's children: the first item after it whose level
+    // is not higher, found from the end the same way.
+    subtreeEnds_.assign(keys_.size(), keys_.size());
+    std::vector<std::size_t> later;
+    for (std::size_t at = keys_.size(); at-- > 0;) {
+      if (items_[at] == nullptr) continue;
+      while (!later.empty() && levels_[later.back()] > levels_[at]) later.pop_back();
+      if (!later.empty()) subtreeEnds_[at] = later.back();
+      later.push_back(at);
+    }
   }
-}
 
-void MarkChildren(SZvCab* list, const std::vector<ASInt32>& keys, std::size_t at) {
-  SZvCab* item = at < keys.size() ? ZvCabArrayGetCab(list, keys[at]) : nullptr;
-  if (item == nullptr) return;
-  const ASInt32 level = Level(item);
-  for (std::size_t k = at + 1; k < keys.size(); ++k) {
-    SZvCab* child = ZvCabArrayGetCab(list, keys[k]);
-    if (child == nullptr) continue;
-    if (Level(child) <= level) return;
-    ZvCabItemListFilterMarkItem(list, keys[k]);
+  std::size_t Size() const { return keys_.size(); }
+  SZvCab* Item(std::size_t at) const { return items_[at]; }
+  // The place of key n among the keys, Size() when n is not one of them.
+  std::size_t PlaceOf(ASInt32 n) const {
+    const auto at = std::lower_bound(keys_.begin(), keys_.end(), n);
+    return at != keys_.end() && *at == n ? static_cast<std::size_t>(at - keys_.begin()) : keys_.size();
   }
-}
+
+  // Marks the item and, up the tree, its parents until one was marked
+  // already. With expand, every item the way up passes (the parents and the
+  // items between them, up to the first item when one has no parent) is
+  // expanded: one range of places, expanded once (see Expand).
+  void MarkItemAndParents(std::size_t at, ASBool expand) {
+    const std::size_t from = at;
+    std::size_t top = npos;  // the highest place the way up reached
+    while (at < keys_.size()) {
+      SZvCab* item = items_[at];
+      if (item == nullptr || Mark(item) || levels_[at] < 2) break;
+      const std::size_t parent = parents_[at];
+      top = parent == npos ? 0 : parent;
+      if (parent == npos) break;
+      at = parent;
+    }
+    if (expand && top != npos && from > 0) Expand(top, from - 1);
+  }
+
+  // Marks the items after the item whose level is higher, up to the first
+  // that is not; an item inside children marked before has its own marked.
+  void MarkChildren(std::size_t at) {
+    if (at >= keys_.size() || items_[at] == nullptr) return;
+    const std::size_t end = subtreeEnds_[at];
+    if (at < childrenMarkedTo_ && end <= childrenMarkedTo_) return;
+    for (std::size_t k = at + 1; k < end; ++k)
+      if (items_[k] != nullptr) Mark(items_[k]);
+    childrenMarkedTo_ = std::max(childrenMarkedTo_, end);
+  }
+
+ private:
+  // Sets the item's mark; answers whether it was set already.
+  static bool Mark(SZvCab* item) {
+    const bool was = ZvCabGetBool(item, kMark, false);
+    ZvCabPutBool(item, kMark, true);
+    return was;
+  }
+  void ExpandOne(std::size_t at) {
+    if (items_[at] == nullptr) return;
+    const ASInt32 stored = ZvCabGetInt(items_[at], kLevel, 0);
+    if (stored < 0) ZvCabPutInt(items_[at], kLevel, -stored);
+  }
+  // Expands the places first..last that no earlier range covers, and
+  // keeps the ranges expanded (sorted, apart). The filter goes forward, so
+  // the ranges a new one meets are at the back of the list: each place is
+  // expanded once and each range merged once.
+  void Expand(std::size_t first, std::size_t last) {
+    std::size_t lo = first, hi = last;
+    std::size_t below = last + 1;  // the places from here on are done
+    while (!expanded_.empty() && expanded_.back().second + 1 >= first) {
+      const auto [a, b] = expanded_.back();
+      expanded_.pop_back();
+      for (std::size_t k = std::max(b + 1, first); k < below; ++k) ExpandOne(k);
+      below = std::min(below, a);
+      lo = std::min(lo, a);
+      hi = std::max(hi, b);
+    }
+    for (std::size_t k = first; k < below; ++k) ExpandOne(k);
+    expanded_.push_back({lo, hi});
+  }
+
+  std::vector<ASInt32> keys_;
+  std::vector<SZvCab*> items_;
+  std::vector<ASInt32> levels_;
+  std::vector<std::size_t> parents_, subtreeEnds_;
+  std::vector<std::pair<std::size_t, std::size_t>> expanded_;
+  std::size_t childrenMarkedTo_ = 0;
+};
 
 }  // namespace
 
 void ZvCabTreeItemListFilterMarkItemAndParents(SZvCab* list, ASInt32 n, ASBool expand) {
-  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
-  MarkItemAndParents(list, keys, PlaceOf(keys, n), expand);
+  TreeWalk walk(list);
+  walk.MarkItemAndParents(walk.PlaceOf(n), expand);
 }
 
 void ZvCabTreeItemListFilterMarkChildren(SZvCab* list, ASInt32 n) {
-  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
-  MarkChildren(list, keys, PlaceOf(keys, n));
+  TreeWalk walk(list);
+  walk.MarkChildren(walk.PlaceOf(n));
 }
 
 void ZvCabTreeItemListFilterClearAllMarks(SZvCab* list) {
@@ -235,13 +309,13 @@ SZvCab* ZvCabTreeItemListFilterForCaptionText(SZvCab* list, const char* text) {
   if (!ZvCabIsLive(list)) return list;
   if (text == nullptr) text = "";
   ZvCabTreeItemListFilterClearAllMarks(list);
-  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
-  for (std::size_t at = 0; at < keys.size(); ++at) {
-    SZvCab* item = ZvCabArrayGetCab(list, keys[at]);
+  TreeWalk walk(list);
+  for (std::size_t at = 0; at < walk.Size(); ++at) {
+    SZvCab* item = walk.Item(at);
     const char* caption = item ? ZvCabGetString(item, kCaption) : nullptr;
     if (caption == nullptr || StrIStr(caption, text) == nullptr) continue;
-    MarkItemAndParents(list, keys, at, true);
-    MarkChildren(list, keys, at);
+    walk.MarkItemAndParents(at, true);
+    walk.MarkChildren(at);
   }
   ZvCabTreeItemListFilterDeleteUnmarked(list);
   return list;

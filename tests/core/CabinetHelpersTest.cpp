@@ -2,8 +2,11 @@
 // numbered keys, anonymous sub-cabinets, collections and item lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
@@ -261,6 +264,77 @@ TEST(CabinetItemLists, TreeFilterKeepsMatchesTheirParentsAndChildren) {
   EXPECT_EQ(Captions(flat.get()), (Keys{"one", "two"}));
   ZvCabTreeItemListFilterForCaptionText(flat.get(), "none");
   EXPECT_EQ(ZvCabNumEntries(flat.get()), 0);
+}
+
+// The filter as a user reads it, one item at a time: a match marks itself
+// and, going up item by item, every item up to its parent (expanding each
+// one passed), then its parent the same way until a marked one; and the
+// items below it with a higher level. The filter's single pass must leave
+// the same items, levels and marks on every tree.
+struct StepByStepFilter {
+  std::vector<std::string> captions;
+  std::vector<int> levels;
+  std::vector<bool> marks;
+
+  void MarkUp(std::size_t at) {
+    for (;;) {
+      if (marks[at]) return;
+      marks[at] = true;
+      const int level = std::abs(levels[at]);
+      if (level < 2) return;
+      std::size_t k = at;
+      bool found = false;
+      while (k-- > 0) {
+        if (levels[k] < 0) levels[k] = -levels[k];
+        if (std::abs(levels[k]) < level) {
+          found = true;
+          break;
+        }
+      }
+      if (!found) return;
+      at = k;
+    }
+  }
+  void Run(const std::string& text) {
+    for (std::size_t at = 0; at < captions.size(); ++at) {
+      if (captions[at].find(text) == std::string::npos) continue;
+      MarkUp(at);
+      for (std::size_t k = at + 1; k < captions.size() && std::abs(levels[k]) > std::abs(levels[at]); ++k)
+        marks[k] = true;
+    }
+  }
+};
+
+TEST(CabinetItemLists, TreeFilterLeavesWhatTheStepByStepWalkLeaves) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % below;
+  };
+  for (int round = 0; round < 300; ++round) {
+    StepByStepFilter expected;
+    ZvCabPtr tree(ZvCabNewInner());
+    const std::size_t size = 1 + next(40);
+    int level = 1;
+    for (std::size_t i = 0; i < size; ++i) {
+      level = std::max(1, std::min(6, level + static_cast<int>(next(4)) - 1 - static_cast<int>(next(2))));
+      const std::string caption = next(3) == 0 ? "hit" : "miss";
+      const int stored = next(2) == 0 ? -level : level;
+      expected.captions.push_back(caption);
+      expected.levels.push_back(stored);
+      expected.marks.push_back(false);
+      ZvCtlAddListItemToCabForTree(tree.get(), caption.c_str(), ASAtomNull, stored);
+    }
+    expected.Run("hit");
+    ZvCabTreeItemListFilterForCaptionText(tree.get(), "HIT");
+    std::vector<int> keptLevels;
+    for (std::size_t i = 0; i < size; ++i)
+      if (expected.marks[i]) keptLevels.push_back(expected.levels[i]);
+    ASSERT_EQ(ZvCabArrayCount(tree.get()), static_cast<ASInt32>(keptLevels.size())) << "round " << round;
+    for (std::size_t i = 0; i < keptLevels.size(); ++i)
+      EXPECT_EQ(ZvCabGetInt(ZvCabArrayGetCab(tree.get(), static_cast<ASInt32>(i)), "I", 0), keptLevels[i])
+          << "round " << round << ", item " << i;
+  }
 }
 
 // A stored tree may number an item 999999999: the filter walks the items it

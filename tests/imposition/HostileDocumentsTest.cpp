@@ -73,27 +73,6 @@ std::string FlateBomb(const std::string& block, std::size_t repeats) {
   return out;
 }
 
-// A whole file from object bodies (object n is bodies[n - 1]) with a correct
-// cross-reference table and object 1 as the catalog.
-std::string PdfFile(const std::vector<std::string>& bodies) {
-  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
-
 const char* const kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 
 // A document of one page per content text, all in one page tree node with
@@ -111,7 +90,7 @@ std::string Pages(const std::vector<std::string>& contents, const std::string& p
   }
   bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " +
               (count.empty() ? std::to_string(contents.size()) : count) + " " + treeExtra + " >>";
-  return PdfFile(bodies);
+  return PdfFileFromBodies(bodies);
 }
 
 std::string Numbered(int n) { return "BT /F1 48 Tf 280 380 Td (" + std::to_string(n) + ") Tj ET"; }
@@ -125,20 +104,21 @@ std::vector<std::string> NumberedPages(int count) {
 // A page whose content is a compressed stream of `size` bytes of `block` repeated.
 std::string ContentBomb(const std::string& block, std::size_t size) {
   const std::string data = FlateBomb(block, size / block.size());
-  return PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
-                  Stream("/Filter /FlateDecode", data)});
+  return PdfFileFromBodies({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                            Stream("/Filter /FlateDecode", data)});
 }
 
 // A page that draws a form XObject whose content inflates to `size` bytes.
 std::string FormBomb(std::size_t size) {
   const std::string block(1 << 20, ' ');
   const std::string data = FlateBomb("0 0 m 1 1 l S\n" + block, size / (block.size() + 14));
-  return PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Fm0 5 0 R >> >> "
-                  "/Contents 4 0 R >>",
-                  Stream("", "q /Fm0 Do Q"),
-                  Stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode", data)});
+  return PdfFileFromBodies(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Fm0 5 0 R >> >> "
+       "/Contents 4 0 R >>",
+       Stream("", "q /Fm0 Do Q"),
+       Stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode", data)});
 }
 
 // Many tiny run-length coded inline images, each followed closely by the
@@ -216,18 +196,18 @@ const std::vector<HostileCase>& Cases() {
        "cannot be opened|damaged"},
       {"kids-cycle",
        [] {
-         return PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
-                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
-                         Stream("", Numbered(1))});
+         return PdfFileFromBodies(
+             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>", Stream("", Numbered(1))});
        },
        "page tree"},
       {"resource-cycle",
        [] {
-         return PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
-                         Stream("", "q /Fm0 Do Q"),
-                         "<< /XObject << /Fm0 6 0 R >> /Self 5 0 R /ExtGState << /G 5 0 R >> >>",
-                         Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 5 0 R", "/Fm0 Do")});
+         return PdfFileFromBodies(
+             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
+              Stream("", "q /Fm0 Do Q"), "<< /XObject << /Fm0 6 0 R >> /Self 5 0 R /ExtGState << /G 5 0 R >> >>",
+              Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 5 0 R", "/Fm0 Do")});
        },
        "damaged|loop|cycle|deep"},
       // Rotations far outside 32 bits, at both ends of the range, inherited,
@@ -248,7 +228,7 @@ const std::vector<HostileCase>& Cases() {
          bodies.push_back("<< /Type /Pages /Parent 2 0 R /Kids [13 0 R] /Count 1 /Rotate -2147483648 >>");
          bodies.push_back("<< " + page + " /Parent 12 0 R /Contents 14 0 R >>");
          bodies.push_back(Stream("", Numbered(5)));
-         return PdfFile(bodies);
+         return PdfFileFromBodies(bodies);
        },
        "rotat"},
       {"content-bomb-4GiB-zeros", [] { return ContentBomb(std::string(1 << 20, '\0'), std::size_t{4} << 30); },

@@ -167,8 +167,8 @@ std::unordered_set<std::uint64_t> ReachableForms(CosObj xobjects) {
   return seen;
 }
 
-// A form named many times, by itself or by the form above it, is searched
-// once per nesting level and copied once: the work and the copies grow with
+// A form named many times, by itself or by the form above it, is visited
+// once and copied once: the work and the copies grow with
 // the forms, not with the paths through their names (which grow as the
 // number of names to the sixth power).
 TEST_F(WorkaroundsTest, OPISearchAndCopiesVisitEachFormOnce) {
@@ -215,12 +215,11 @@ TEST_F(WorkaroundsTest, OPISearchAndCopiesVisitEachFormOnce) {
 
     ElementSeenTablePtr table(NewElementSeenTableWithExtra(2));
     ElementSeenTableUseHashCall(table.get());
-    const std::size_t before = FormWalkAnswersComputed();
+    const std::size_t before = FormWalkNodesVisited();
     const CosObj result = RepairOPIXObjects(table.get(), xobjects);
     EXPECT_EQ(!CosObjEqual(result, xobjects), c.qualifies);
-    // Two questions (OPI with fonts, fonts) at seven depths, for each of the
-    // search and the copy, at most.
-    EXPECT_LE(FormWalkAnswersComputed() - before, 2 * 2 * 7 * c.forms);
+    // Each form and its XObject dictionary once, and the page's dictionary.
+    EXPECT_LE(FormWalkNodesVisited() - before, 2 * c.forms + 1);
 
     std::unordered_set<std::uint64_t> originals;
     for (const CosObj f : forms) originals.insert(FormKey(f));

@@ -69,6 +69,11 @@ std::string RenderPixels(const std::string& path, int page, int dpi, int* width,
 // The share of pixels whose channels differ by more than tolerance.
 double PixelDifference(const std::string& a, const std::string& b, int tolerance);
 
+// A whole PDF file written byte by byte from object bodies (object n is
+// bodies[n - 1], object 1 the catalog) with a correct cross-reference table,
+// for documents a test breaks or sizes exactly as it wants.
+std::string PdfFileFromBodies(const std::vector<std::string>& bodies);
+
 // A document of count pages of width x height points, each showing its
 // number (from 1) as 48-point text in its middle.
 std::string MakeNumberedTextPdf(const std::string& path, int count, double width, double height);

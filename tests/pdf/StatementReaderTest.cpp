@@ -7,6 +7,7 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -334,6 +335,68 @@ TEST(StatementReader, InlineImageEndIsLookedForAheadWithinABound) {
     EXPECT_EQ(s[0].text.size(), c.imageLength);
     EXPECT_EQ(Joined(s), c.content);
   }
+}
+
+// Where a literal string opened at `open` closes, read byte by byte as a
+// tokenizer reads it; npos when it runs to the end.
+std::size_t StringEndByteByByte(const std::string& d, std::size_t open) {
+  int depth = 0;
+  for (std::size_t p = open; p < d.size();) {
+    const char b = d[p++];
+    if (b == '\\') {
+      ++p;
+    } else if (b == '(') {
+      ++depth;
+    } else if (b == ')' && --depth == 0) {
+      return p;
+    }
+  }
+  return std::string::npos;
+}
+
+// An EI glued to the data before it ends the image when the string after it
+// closes and content follows: the reader finds where each string closes
+// from depths summed once for the stream, however the string nests, escapes
+// its brackets or backslashes (a run of them before the "(" too) and crosses
+// the blocks the sums are kept in. Random strings of brackets, backslashes
+// and letters, cut where they close (content follows) or left open.
+TEST(StatementReader, GluedEIEndsTheImageWhereItsStringCloses) {
+  std::uint32_t seed = 2024;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % below;
+  };
+  const std::string head = "BI /W 9 /H 9 /F /AHx ID 0EI";
+  const char alphabet[] = {'(', ')', '\\', 'x', ' ', '('};
+  int closed = 0, open = 0;
+  for (int round = 0; round < 400; ++round) {
+    // A word of backslashes before the string (after a blank: EI must end its word).
+    const std::string backslashes = next(2) == 0 ? "" : " " + std::string(next(4), '\\');
+    std::string body = "(";
+    const std::size_t length = next(3) == 0 ? next(1200) : next(40);
+    for (std::size_t i = 0; i < length; ++i) body += alphabet[next(sizeof alphabet)];
+    const std::size_t end = StringEndByteByByte(body, 0);
+    std::string content = head + backslashes;
+    if (end != std::string::npos) {
+      content += body.substr(0, end) + " Q BT ET EI\nQ";
+      ++closed;
+    } else {
+      content += body + " Q EI\nQ";
+      ++open;
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + content);
+    const auto s = ReadAll(content);
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s[0].verb, "EI");
+    // A closed string with content after it ends the image at the glued EI
+    // (a backslash before the string is a word of no letters); an open one
+    // leaves it to the free-standing EI at the end.
+    const std::size_t expected = end != std::string::npos ? head.size() : content.size() - 2;
+    EXPECT_EQ(s[0].text.size(), expected);
+    EXPECT_EQ(Joined(s), content);
+  }
+  EXPECT_GT(closed, 50);
+  EXPECT_GT(open, 50);
 }
 
 TEST(StatementReader, StreamsBeyondTheLimitAreRefused) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -361,6 +362,58 @@ TEST_F(PartialsDialogTest, PageListsAreCheckedBeforeTheLastStep) {
     gStepActions.clear();
     EXPECT_EQ(refused, c.refused) << c.name;
     EXPECT_EQ(gStepsShown, c.refused.empty() ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2})) << c.name;
+  }
+}
+
+// Step 2 makes a row for each piece the stored lists hold and the new one
+// after the last, not one per number up to it; a stored setting with more
+// pieces than the step shows is refused, naming it, before any step shows.
+TEST_F(PartialsDialogTest, StepTwoShowsThePiecesThatExist) {
+  ZvCabPtr params = Defaults();
+  ZvCabPutAtom(params.get(), "PageCountSplitType", ASAtomFromString("List"));
+  ZvCabPutStringCopy(params.get(), "PageList:0", "1..2");
+  ZvCabPutStringCopy(params.get(), "PageList:5", "3..4");
+  ZvCabPutStringCopy(params.get(), "PageList:900000", " ");  // a blank entry far away
+  ZvCabPutCab(params.get(), "Subcommands:3", MarkList({"third"}));
+  std::vector<std::string> rows;
+  Run(params.get(),
+      {[](int, SMacDialogInfo* window) { Click(window, 1); },
+       [&](int, SMacDialogInfo* window) {
+         for (const QLineEdit* edit : ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window))->findChildren<QLineEdit*>())
+           if (edit->objectName().startsWith("PageList:")) rows.push_back(edit->objectName().toStdString());
+         Click(window, 2);
+       }});
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"PageList:0", "PageList:3", "PageList:5", "PageList:6"}));
+
+  struct Refused {
+    const char* type;
+    std::function<void(SZvCab*)> fill;
+    const char* setting;
+  };
+  const Refused refused[] = {
+      {"List",
+       [](SZvCab* p) {
+         for (int i = 0; i <= 1000; ++i) ZvCabPutStringCopy(p, ("PageList:" + std::to_string(i * 3)).c_str(), "1");
+       },
+       "PageList"},
+      {"Duplicates", [](SZvCab* p) { ZvCabPutInt(p, "DuplicateCount", 5000); }, "DuplicateCount"},
+  };
+  for (const Refused& r : refused) {
+    ZvCabPtr many = Defaults();
+    ZvCabPutAtom(many.get(), "PageCountSplitType", ASAtomFromString(r.type));
+    r.fill(many.get());
+    gStepsShown.clear();
+    CollectShellMessages messages;
+    // A step shown all the same is cancelled.
+    gStepActions = {[](int, SMacDialogInfo* window) { Click(window, 2); }};
+    SPartialsStepHook hook;
+    hook.beforeStep = BeforeStep;
+    EXPECT_FALSE(RunPartialsDialogSequence(many.get(), &hook)) << r.type;
+    gStepActions.clear();
+    EXPECT_TRUE(gStepsShown.empty()) << r.type;
+    ASSERT_EQ(messages.Texts().size(), 1u) << r.type;
+    EXPECT_NE(messages.Texts()[0].find(std::string("\"") + r.setting + "\""), std::string::npos) << messages.Texts()[0];
   }
 }
 
