@@ -295,10 +295,11 @@ void Materialise(SMergeResourceInfo* merger) {
 
 }  // namespace
 
-SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc) {
+SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc, SMergeOPIAnswers* opiAnswers) {
   InitGlobalAtomTable();
   auto merger = std::make_unique<SMergeResourceInfo>();
   merger->targetDoc = doc;
+  merger->opiAnswers = opiAnswers;
   merger->result = CosNewNull();
   merger->renames = CosNewNull();
   merger->base = CosNewNull();
@@ -308,7 +309,6 @@ SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc) {
 void DestroyMergeResourceInfo(SMergeResourceInfo* merger) {
   if (merger == nullptr) return;
   if (!merger->handedOut && CosObjGetType(merger->result) != CosNull) CosObjDestroy(merger->result);
-  DestroyElementSeenTable(merger->opiTable);
   delete merger;
 }
 
@@ -350,8 +350,15 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
     }
     if (category == atom.XObject && CosObjGetType(value) == CosDict) {
       if (gApplyOPIFix) {
-        if (merger->opiTable == nullptr) merger->opiTable = NewElementSeenTableWithExtra(2);
-        const CosObj repaired = RepairOPIXObjects(merger->opiTable, value);
+        // The run's table grows with every form it meets: it hashes objects
+        // by identity, so an answer is found at the same cost however many
+        // pages the run has seen.
+        ElementSeenTablePtr& table = merger->opiAnswers->table;
+        if (table == nullptr) {
+          table.reset(NewElementSeenTableWithExtra(2));
+          ElementSeenTableUseHashCall(table.get());
+        }
+        const CosObj repaired = RepairOPIXObjects(table.get(), value);
         if (!CosObjEqual(repaired, value)) {
           value = repaired;
           merger->cloned = true;

@@ -223,14 +223,14 @@ bool SplitCheckPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& setting
 }
 
 bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bool pdfx, ASInt32* added,
-               const char** errorKey) {
+               const char** errorKey, SMergeOPIAnswers* opiAnswers) {
   *added = 0;
   std::vector<SSplitTile> tiles;
   if (!SplitCheckPage(doc, pageNumber, settings, errorKey)) return false;
   PDPagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
   // What the page prints of its fields and annotations is drawn into its
   // content before they go, so every tile still shows the filled-in values.
-  FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms);
+  FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms, opiAnswers);
   RemovedFieldsFromPage(page.get(), kFieldsAndForms);
   FlattenRotate(page.get(), 0, true);
   ASFixedRect trim{}, bleed{};
