@@ -1040,3 +1040,32 @@ TEST_F(PageMergeTest, OPIAnswersLastTheWholeRun) {
   }
   EXPECT_TRUE(table->useHashCall);
 }
+
+// With the OPI workaround on, a merge onto a page whose XObjects hold no OPI
+// with fonts copies the page's resources only when something must go in, as
+// with the workaround off: merges that add nothing (the copies of a data
+// merge's master with a logo, after the first) make no copy of them.
+TEST_F(PageMergeTest, MergesThatAddNothingCopyNoResourcesWithTheOPIWorkaroundOn) {
+  const bool opi = gApplyOPIFix;
+  const auto restore = ScopeGuard([opi] { gApplyOPIFix = opi; });
+  const FixturePage page{"<< /MediaBox [0 0 200 100] /Resources @1 >>", {"/Logo Do"}};
+  const auto objectsMade = [&](bool workaround) {
+    gApplyOPIFix = workaround;
+    Open({page, page, page, page},
+         {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << >> >> stream\n0 0 5 5 re f",
+          "<< /XObject << /Logo @0 >> >>"});
+    const CosDoc cos = PDDocGetCosDoc(doc_.get());
+    const ASInt32 before = CosObjGetID(CosNewDict(cos, true, 1));
+    PageMergeInfoPtr info(NewPageMergeInfo());
+    for (ASInt32 i = 0; i < 4; ++i) {
+      PagePtr target(PDDocAcquirePage(doc_.get(), i));
+      PrepareForMergeToExistingPage(info.get(), doc_.get(), target.get(), false);
+      WriteStringToMergedPage(info.get(), "0 g\n");
+      FinishMergeToExistingPage(info.get());
+    }
+    const ASInt32 made = CosObjGetID(CosNewDict(cos, true, 1)) - before;
+    doc_.reset();
+    return made;
+  };
+  EXPECT_EQ(objectsMade(true), objectsMade(false));
+}
