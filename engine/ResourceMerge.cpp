@@ -364,8 +364,13 @@ void MergeResourceStartFrom(SMergeResourceInfo* merger, CosObj resources) {
   // case, as the copy always did it; the OPI answer is asked after it.
   const CosObj xobjects = CosDictGet(resources, atom.XObject);
   if (!gApplyOPIFix || CosObjGetType(xobjects) != CosDict) return;
-  for (const Entry& e : Entries(resources)) GiveDrawersTheirResources(CosNameValue(e.key), e.value, resources);
-  if (OPIRepairWouldChange(merger, xobjects)) Materialise(merger);
+  SMergeOPIAnswers& answers = *merger->opiAnswers;
+  if (!CosObjIsIndirect(resources) || !CosObjEqual(resources, answers.readyResources)) {
+    for (const Entry& e : Entries(resources)) GiveDrawersTheirResources(CosNameValue(e.key), e.value, resources);
+    answers.readyRepairChanges = OPIRepairWouldChange(merger, xobjects);
+    answers.readyResources = CosObjIsIndirect(resources) ? resources : CosNewNull();
+  }
+  if (answers.readyRepairChanges) Materialise(merger);
 }
 
 CosObj MergeResourceCurrent(SMergeResourceInfo* merger) {

@@ -34,6 +34,13 @@ struct SMergeCategoryIndex {
 // numbers are never reused, a repaired form is a new copy).
 struct SMergeOPIAnswers {
   ElementSeenTablePtr table;
+  // The last resources (indirect) a merge of the run started from, made
+  // ready for the workaround (what draws with them given the resources it
+  // lacks, the XObjects asked about), and whether the repair changes them:
+  // the copies of a data merge's master all start from one, and a merge
+  // never changes the resources it starts from (it adds to a copy).
+  CosObj readyResources{};
+  bool readyRepairChanges = false;
 };
 
 struct SMergeResourceInfo {

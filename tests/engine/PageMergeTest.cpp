@@ -1023,6 +1023,7 @@ TEST_F(PageMergeTest, OPIAnswersLastTheWholeRun) {
     xobjects = CosDictGet(PDPageGetCosResources(last.get()), atom.XObject);
   }
   ASSERT_EQ(CosObjGetType(xobjects), CosDict);
+  const CosObj form = CosDictGet(xobjects, ASAtomFromString("Fm"));
   PageMergeInfoPtr info(NewPageMergeInfo());
   EXPECT_EQ(info->opiAnswers.table, nullptr) << "made only when an XObject is asked about";
   SElementSeenTable* table = nullptr;
@@ -1037,6 +1038,11 @@ TEST_F(PageMergeTest, OPIAnswersLastTheWholeRun) {
     EXPECT_EQ(info->opiAnswers.table.get(), table) << "one table for the whole run";
     void* extra = nullptr;
     EXPECT_TRUE(IsElementSeenExtra(table, xobjects, &extra)) << "the answer stays for the next page";
+    // Every page, not only the first that asked, draws its own copy of the form.
+    const CosObj drawn =
+        CosDictGet(CosDictGet(PDPageGetCosResources(target.get()), atom.XObject), ASAtomFromString("Fm"));
+    EXPECT_EQ(CosObjGetType(drawn), CosStream);
+    EXPECT_FALSE(CosObjEqual(drawn, form));
   }
   EXPECT_TRUE(table->useHashCall);
 }
