@@ -11,6 +11,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/glue/Holders.h"
+#include "core/glue/HostGlue.h"
 #include "core/files/ZvPathConv.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -151,6 +152,10 @@ bool ReplayCommandListOnPDDocInplace(SZvCab* list, PDDoc doc, SZvCab* playContro
                                                                : ZvCabGetAtom(list, "UIMode", ASAtomNull);
   if (CmdUIModeOf(inForce) == kCmdUIBatch) ZvCabPutBool(playControl, "Interactive", false);
   if (!VerifyCommandListUsable(nullptr, list, playControl, nullptr)) return false;
+  // The whole play is one command for the host, its commands' dialogs
+  // included: nothing is saved or closed between its steps, whatever
+  // window started it.
+  const ZvGlueCommandScope busy;
   try {
     ManualImpositionFamilyProcHook(nullptr, playControl, 2);
     // A single remembered command is its own list: its record asks its prompt, once.

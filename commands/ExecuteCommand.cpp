@@ -9,6 +9,7 @@
 #include "commands/CommandSeams.h"
 #include "commands/ProcMan.h"
 #include "commands/VFPersist.h"
+#include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "pdf/CosCopy.h"
@@ -62,6 +63,9 @@ ASInt32 ExecuteVFCommand(ASAtom key, bool reset, bool runUI, bool runProcess, SZ
   if (result) *result = nullptr;
   SZvCab* manager = FindCommandOrReport(key);
   if (manager == nullptr) return 0;
+  // A command run by key from any window (a palette's Apply, a panel) holds
+  // the host's busy mark from its dialog to its stored parameters.
+  const ZvGlueCommandScope busy;
   SZvCabPersist* mainStore = VFMainPersist();
   ManualImpositionSetActiveFlagBasedOnCommand(key);
 

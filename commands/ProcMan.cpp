@@ -18,6 +18,7 @@
 #include "host/api/HostException.h"
 #include "pdf/Destinations.h"
 #include "pdf/PageAccess.h"
+#include "pdf/PageOwnership.h"
 #include "pdf/docinfo/DocProtection.h"
 
 namespace {
@@ -172,8 +173,10 @@ void PageLoop(SZvCab* process) {
 void RunStages(SZvCab* process, RunState& state) {
   // Destinations into pages whose content the command moves follow them in
   // one walk of each document, when the work ends (before the history
-  // records it).
+  // records it). What pages share, which decides what a page change may
+  // write in place, is found once per document for the run.
   DestinationMoveBatch destinations;
+  const PageReachBatch shared;
   CallStage(process, "Control:Initialise");
   if (!ProcManIsCancelled(process) && !ZvCabKnown(process, "Source") &&
       ZvCabGetType(process, "Params:Source") == zvCabTypeCab)

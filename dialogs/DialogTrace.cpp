@@ -22,6 +22,7 @@
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/mfutil/MFUtil.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "dialogs/ZvCtlActions.h"
@@ -180,6 +181,18 @@ void DialogTraceRequestInitialfocus(SMacDialogInfo* window, int controlId) {
   if (SDialogTrace* t = FindDialogTrace(window)) t->initialFocus = controlId;
 }
 
+namespace {
+
+// The task a dialog's failure is reported under: its title, else "the dialog".
+std::string DialogTaskText(const SMacDialogInfo* window) {
+  const SZvCtlData* data = window->runData;
+  if (data != nullptr && data->dialog != nullptr && data->dialog->title != nullptr && data->dialog->title[0] != '\0')
+    return data->dialog->title;
+  return GetSystemMessage("dlg.windowevent.task");
+}
+
+}  // namespace
+
 ASInt8 MacDialogMasterProc(SMacDialogInfo* window, int eventCode, int item, SMacControlHitInfo* hit) {
   SDialogTrace* t = nullptr;
   if (eventCode == zvCtlEventLink) {
@@ -199,9 +212,11 @@ ASInt8 MacDialogMasterProc(SMacDialogInfo* window, int eventCode, int item, SMac
   try {
     for (SDialogTraceFilter* f = t->filters; f && !t->closed; f = f->next)
       if (f->proc(window, eventCode, item, hit)) result = 1;
-  } catch (const HostException&) {
-    // An exception inside a filter ends the calls here and goes no further.
-  } catch (const std::exception&) {
+  } catch (...) {
+    // An error inside a filter ends the calls here and goes no further: the
+    // dialog stays as it is, and the user is told what failed, with the
+    // dialog's title as the task, as a command's failure is told.
+    AutoExceptionMessageCurrent(DialogTaskText(window).c_str());
   }
   --t->depth;
   if (eventCode == zvCtlEventClose && t->destroyOnClose) DestroyDialogTrace(t);

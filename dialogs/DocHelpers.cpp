@@ -7,14 +7,16 @@
 
 #include <cstdlib>
 #include <map>
-#include <string>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlHost.h"
 #include "host/api/HostCalls.h"
 
@@ -28,7 +30,8 @@ struct SAVDocCacheEntry {
 
 namespace {
 SAVDocCacheList* gFirstList = nullptr;
-bool gClosingRegistered = false;
+// The host whose document-closing notice is registered (null: none yet).
+ZvCtlHost* gClosingRegisteredWith = nullptr;
 
 SAVDocCacheEntry* FindEntry(SAVDocCacheList* list, AVDoc doc) {
   for (SAVDocCacheEntry* e = list->first; e; e = e->next)
@@ -44,7 +47,65 @@ void Unlink(SAVDocCacheList* list, SAVDocCacheEntry* e) {
 }
 
 void ClosedProc(AVDoc doc, void* clientData) { AVDocClosed(doc, clientData); }
+
+// The host's "a document is closing", registered once for every user, with
+// the host installed now: one installed later (the plug-in's, after the
+// framework's neutral one) is registered with as well.
+void RegisterClosingOnce() {
+  ZvCtlHost& host = ZvCtlGetHost();
+  if (gClosingRegisteredWith == &host) return;
+  gClosingRegisteredWith = &host;
+  host.RegisterDocClosing(ClosedProc, nullptr);
+}
+
+// A palette's document, kept in its dialog record (freed with it).
+constexpr int kTraceKeyPaletteDocument = 5;
+struct SPaletteDocument {
+  AVDoc doc;
+  PaletteDocumentClosedProc closed;
+};
+
+SPaletteDocument* PaletteRecord(SMacDialogInfo* palette) {
+  return static_cast<SPaletteDocument*>(DialogTraceGetData(FindDialogTrace(palette), kTraceKeyPaletteDocument));
+}
+
+// Forgets the closing document in every palette bound to it, then lets each
+// refresh (after the walk: a refresh may close its palette).
+void ForgetClosingDocumentInPalettes(AVDoc doc) {
+  struct SFound {
+    AVDoc doc;
+    std::vector<std::pair<SMacDialogInfo*, PaletteDocumentClosedProc>> told;
+  } found{doc, {}};
+  DialogTraceEnumActiveDialogs(
+      [](SMacDialogInfo* window, void* data) {
+        auto* f = static_cast<SFound*>(data);
+        SPaletteDocument* record = PaletteRecord(window);
+        if (record != nullptr && record->doc == f->doc) {
+          record->doc = nullptr;
+          if (record->closed != nullptr) f->told.emplace_back(window, record->closed);
+        }
+        return 1;
+      },
+      &found);
+  for (const auto& [window, closed] : found.told)
+    if (DialogTraceWindowIsLive(window)) closed(window, doc);
+}
 }  // namespace
+
+void PaletteSetDocument(SMacDialogInfo* palette, AVDoc doc, PaletteDocumentClosedProc closed) {
+  SDialogTrace* trace = FindDialogTrace(palette);
+  if (trace == nullptr) return;
+  RegisterClosingOnce();
+  auto* record = static_cast<SPaletteDocument*>(
+      DialogTraceSetData(trace, kTraceKeyPaletteDocument, sizeof(SPaletteDocument), nullptr));
+  record->doc = doc;
+  record->closed = closed;
+}
+
+AVDoc PaletteDocument(SMacDialogInfo* palette) {
+  const SPaletteDocument* record = PaletteRecord(palette);
+  return record != nullptr ? record->doc : nullptr;
+}
 
 SAVDocCacheList* NewAVDocCacheList(AVDocCacheFreeProc freeProc, void* userData) {
   auto* list = static_cast<SAVDocCacheList*>(std::calloc(1, sizeof(SAVDocCacheList)));
@@ -59,10 +120,7 @@ SAVDocCacheList* NewAVDocCacheList(AVDocCacheFreeProc freeProc, void* userData) 
   }
   *link = list;
   list->prev = prev;
-  if (!gClosingRegistered) {
-    gClosingRegistered = true;
-    ZvCtlGetHost().RegisterDocClosing(ClosedProc, nullptr);
-  }
+  RegisterClosingOnce();
   return list;
 }
 
@@ -104,6 +162,7 @@ void FreeAVDocCacheEntryForAVDoc(SAVDocCacheList* list, AVDoc doc, bool closing)
 
 void AVDocClosed(AVDoc doc, void*) {
   for (SAVDocCacheList* list = gFirstList; list; list = list->next) FreeAVDocCacheEntryForAVDoc(list, doc, true);
+  ForgetClosingDocumentInPalettes(doc);
 }
 
 void FillBaseFontCab(SZvCab* itemList, bool withSymbolFonts, bool withJapanese) {

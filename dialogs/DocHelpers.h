@@ -32,8 +32,24 @@ void RegisterAVDocCacheEntry(SAVDocCacheList* list, AVDoc doc, SAVDocCacheEntryD
 SAVDocCacheEntryData* FindAVDocCacheEntry(SAVDocCacheList* list, AVDoc doc);
 // Unlinks the document's entry and calls the free procedure; nothing when none.
 void FreeAVDocCacheEntryForAVDoc(SAVDocCacheList* list, AVDoc doc, bool closing);
-// The document-closing notification: frees the document's entries in every list.
+// The document-closing notification: frees the document's entries in every
+// list and forgets the document in every palette bound to it.
 void AVDocClosed(AVDoc doc, void* clientData = nullptr);
+
+// ---- The document a palette acts on ----
+// A modeless palette whose work belongs to one document (areas drawn on its
+// pages, a run it made there to undo) keeps that document here, rather than
+// taking whatever document is in front when it acts. The binding lives in
+// the palette's dialog record and goes with its window. When the document
+// closes, the binding is cleared first and then the palette's procedure is
+// called with the closing document (still open then), so that the palette
+// lets go of what it holds there and disables what would act on it.
+using PaletteDocumentClosedProc = void (*)(SMacDialogInfo* palette, AVDoc closing);
+// Binds the open palette to the document (null: to none), with the procedure
+// to call when that document closes; nothing for a window that is not open.
+void PaletteSetDocument(SMacDialogInfo* palette, AVDoc doc, PaletteDocumentClosedProc closed);
+// The palette's document; null when none was bound or it has closed.
+AVDoc PaletteDocument(SMacDialogInfo* palette);
 
 // ---- Documents ----
 // Appends the twelve base fonts, "Symbol" and "ZapfDingbats" when asked, and

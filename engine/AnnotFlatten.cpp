@@ -13,6 +13,7 @@
 #include "pdf/Matrices.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PageContents.h"
+#include "pdf/PageOwnership.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/ResourceAccess.h"
 
@@ -172,12 +173,6 @@ void FlattenPrintableAnnotsIntoPage(PDPage page, EFieldsWhich mode, SMergeOPIAns
 
 namespace {
 
-// The page's own /Annots array, or the null object.
-CosObj PageAnnots(PDPage page) {
-  const CosObj annots = CosDictGet(PDPageGetCosObj(page), atom.Annots);
-  return CosObjGetType(annots) == CosArray ? annots : CosNewNull();
-}
-
 // True when the annotation is of the kind the mode removes: 0 widgets, 1 all but widgets, else all.
 bool Removable(CosObj annot, EFieldsWhich mode) {
   if (mode == kFieldsOnlyForms) return CosObjGetType(annot) == CosDict && IsWidget(annot);
@@ -221,7 +216,10 @@ constexpr int kFieldTreeDepth = 32;
 
 bool RemovedFieldsFromPage(PDPage page, EFieldsWhich mode) {
   InitGlobalAtomTable();
-  const CosObj annots = PageAnnots(page);
+  // The removals change the page's "Annots", which must be the page's own
+  // and not another page's too.
+  PageOwnership own(page);
+  const CosObj annots = own.Own(own.Page(), atom.Annots).obj();
   if (CosObjGetType(annots) != CosArray) return false;
   // The widgets leave the form's field tree first, while they can still be read.
   const CosObj root = CosDocGetRoot(CosObjGetDoc(annots));
@@ -247,7 +245,8 @@ bool RemovedFieldsFromPage(PDPage page, EFieldsWhich mode) {
 void RemovedOrphanedPopupsFromPage(PDPage page) {
   InitGlobalAtomTable();
   static const ASAtom popupAtom = ASAtomFromString("Popup");
-  const CosObj annots = PageAnnots(page);
+  PageOwnership own(page);
+  const CosObj annots = own.Own(own.Page(), atom.Annots).obj();
   if (CosObjGetType(annots) != CosArray) return;
   for (ASInt32 i = static_cast<ASInt32>(CosArrayLength(annots)) - 1; i >= 0; --i) {
     const CosObj popup = CosArrayGet(annots, static_cast<ASTArraySize>(i));

@@ -17,6 +17,7 @@
 #include "core/text/SmartUnicode.h"
 #include "core/text/Utf16.h"
 #include "host/api/HostCalls.h"
+#include "pdf/Matrices.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/UtilText.h"
 #include "pdf/fonts/BaseFonts.h"
@@ -254,9 +255,7 @@ void AppendLiteral(std::string* out, const std::string& bytes) {
 }
 
 double WidthOf(ASInt32 font, double size, const std::string& bytes) {
-  return BaseFontStringWidth(font, static_cast<ASFixed>(size * 65536.0), bytes.data(), static_cast<long>(bytes.size()),
-                             1) /
-         65536.0;
+  return BaseFontStringWidth(font, FloatToFixed(size), bytes.data(), static_cast<long>(bytes.size()), 1) / 65536.0;
 }
 
 // A value's paragraphs: the text between its line breaks (CR, LF or CR LF);

@@ -327,9 +327,8 @@ void HostIdleRunAt(ASUns64 nowTicks) {
     void* data = e.data;
     try {
       proc(data);
-    } catch (const HostException& ex) {
-      char text[256];
-      std::fprintf(stderr, "pdfhost: an idle procedure raised: %s\n", ASGetErrorString(ex.code(), text, sizeof text));
+    } catch (...) {
+      HostReportProcedureFailure("an idle procedure");
     }
   }
   if (--app.idleDepth == 0) std::erase_if(app.idle, [](const IdleEntry& e) { return e.removed; });

@@ -378,7 +378,15 @@ AVDoc HostOpenFile(const std::string& path, std::string* error) {
   }
 }
 
+bool HostSaveRefusedWhileCommandRuns(AVDoc doc, std::string* error) {
+  if (!HostCommandRunning()) return false;
+  *error = "The document \"" + doc->window->title +
+           "\" was not saved: a command is still changing it. Save it once the command has ended.";
+  return true;
+}
+
 bool HostSaveDocAs(AVDoc doc, const std::string& path, std::string* error) {
+  if (HostSaveRefusedWhileCommandRuns(doc, error)) return false;
   ASFileSys fs = ASGetDefaultFileSys();
   ASPathName pathName = nullptr;
   try {
@@ -406,10 +414,7 @@ bool HostSaveDocAs(AVDoc doc, const std::string& path, std::string* error) {
 bool HostSaveDoc(AVDoc doc, bool askForName) {
   PDDoc pdDoc = AVDocGetPDDoc(doc);
   std::string error;
-  // A command still changing the document: what is there now is a mix.
-  if (HostCommandRunning()) {
-    error = "The document \"" + doc->window->title +
-            "\" was not saved: a command is still changing it. Save it once the command has ended.";
+  if (HostSaveRefusedWhileCommandRuns(doc, &error)) {
     AVAlert(kAVAlertStop, error.c_str(), "OK", nullptr, nullptr, true);
     return false;
   }

@@ -194,6 +194,12 @@ ASBool AVDocClose(AVDoc doc, ASBool noSave) {
   CheckAVDoc(doc);
   if (doc->closing) return false;
   if (!noSave && (PDDocGetFlags(doc->pdDoc) & PDDocNeedsSave) != 0) {
+    // No question about saving a document a command is still changing: the
+    // close is refused as the save would be.
+    if (std::string refused; HostSaveRefusedWhileCommandRuns(doc, &refused)) {
+      AVAlert(kAVAlertStop, refused.c_str(), "OK", nullptr, nullptr, true);
+      return false;
+    }
     const std::string question = "Save the changes to \"" + doc->window->title + "\" before closing?";
     switch (AVAlert(kAVAlertCaution, question.c_str(), "Save", "Don't Save", "Cancel", false)) {
       case 1:

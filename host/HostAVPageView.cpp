@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "HostDocument.h"
 #include "HostImpl.h"
 #include "HostView.h"
 #include "HostViewUi.h"
@@ -199,8 +200,9 @@ void HostPageViewRunDrawProcs(AVPageView view, const AVDevRect& update) {
     AVDevRect r = update;
     try {
       p.proc(view, &r, p.data);
-    } catch (const HostException&) {
+    } catch (...) {
       // A failing drawing procedure must not stop the window from painting.
+      HostReportProcedureFailure("a page view's drawing procedure");
     }
   }
   NotifyPageViewDidDraw(view);

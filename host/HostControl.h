@@ -74,11 +74,13 @@ void HostUnloadPlugIns(std::vector<LoadedPlugIn>& plugins);
 namespace zvhost {
 
 // Page operations the host can be made to fail part way.
-enum class PageOperation { Insert, Delete };
+enum class PageOperation { Insert, Delete, Move };
 
 // Makes the next insertion or deletion of pages fail with the error code
 // after k pages have been handled (those pages stay inserted or deleted, as
-// on a real host). The failure fires once; error 0 switches it off.
+// on a real host); for moves, the move after the next k moves of a page
+// fails (each move handles one page). The failure fires once; error 0
+// switches it off.
 void HostFailPageOperationAfter(PageOperation op, int k, ASErrorCode error);
 
 // Makes the next `times` page-number answers (PDPageGetNumber,

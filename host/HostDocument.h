@@ -341,6 +341,15 @@ bool MeetsQpdfReadBoundary(const std::string& compressed, std::size_t decodedSiz
 std::string TextUtf8(ASText text);
 ASText NewTextUtf8(const std::string& utf8);
 
+// A procedure of a plug-in that the host called for itself (a notification,
+// an idle procedure, a page view's drawing procedure) raised: the host has
+// no one to hand the error to and must go on (the others still run, the
+// window still paints), so it writes the error on the standard error stream,
+// "pdfhost: WHAT raised: TEXT". Call it inside the catch block. Running out
+// of memory is not reported here: it passes on to the program's own end
+// ("pdfhost: Out of memory: ...").
+void HostReportProcedureFailure(const std::string& what);
+
 // Notifications, raised synchronously to every registered procedure.
 // Calls f(proc, clientData) for each listener of the selector in the order
 // of registration; one that raises is reported and skipped.
@@ -361,6 +370,8 @@ void NotifyDidSave(PDDoc doc, ASErrorCode err);
 // Test controls read by the page operations (set through HostControl.h).
 // The error to raise before page number k of an insertion or deletion, or 0.
 ASErrorCode PageFailureBefore(bool insertion, ASInt32 pagesDone);
+// The error to raise instead of the move of a page about to be made, or 0.
+ASErrorCode PageMoveFailureNow();
 // The page number to report for a page whose true number is n.
 ASInt32 ReportedPageNumber(ASInt32 n);
 

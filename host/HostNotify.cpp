@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "HostControl.h"
@@ -44,7 +46,8 @@ struct PageFailure {
   ASInt32 after = 0;
   ASErrorCode error = 0;
 };
-PageFailure gInsertFailure, gDeleteFailure;
+PageFailure gInsertFailure, gDeleteFailure, gMoveFailure;
+ASInt32 gMovesDone = 0;  // moves since the move failure was set
 
 int gMisreportTimes = 0;
 int gMisreportOffset = 0;
@@ -72,12 +75,35 @@ void ForEachListener(NSelector nsel, const std::function<void(void*, void*)>& f)
   for (const Registration& r : Listeners(nsel)) {
     try {
       f(r.proc, r.clientData);
-    } catch (const HostException& e) {
-      std::fprintf(stderr, "pdfhost: notification %d: a procedure raised error 0x%08x\n", static_cast<int>(nsel),
-                   static_cast<unsigned>(e.code()));
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "pdfhost: notification %d: a procedure failed: %s\n", static_cast<int>(nsel), e.what());
+    } catch (...) {
+      HostReportProcedureFailure("a procedure of notification " + std::to_string(static_cast<int>(nsel)));
     }
+  }
+}
+
+void HostReportProcedureFailure(const std::string& what) {
+  try {
+    std::string text;
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const HostException& e) {
+      char buffer[512] = "";
+      ASGetErrorString(e.code(), buffer, sizeof buffer);
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(e.code()));
+      text = buffer[0] != '\0' ? std::string(buffer) + " (" + code + ")" : std::string("error ") + code;
+    } catch (const std::exception& e) {
+      text = e.what();
+    } catch (...) {
+      text = "an error of no known kind";
+    }
+    std::fprintf(stderr, "pdfhost: %s raised: %s\n", what.c_str(), text.c_str());
+  } catch (const std::bad_alloc&) {
+    throw;  // the program's own end for running out of memory
+  } catch (...) {
+    // Nothing more can be said.
   }
 }
 
@@ -129,9 +155,12 @@ void NotifyDidSave(PDDoc doc, ASErrorCode err) { Raise<PDDocDidSaveProc>(PDDocDi
 // ---- test controls ----
 
 void HostFailPageOperationAfter(PageOperation op, int k, ASErrorCode error) {
-  PageFailure& f = op == PageOperation::Insert ? gInsertFailure : gDeleteFailure;
+  PageFailure& f = op == PageOperation::Insert   ? gInsertFailure
+                   : op == PageOperation::Delete ? gDeleteFailure
+                                                 : gMoveFailure;
   f.after = k < 0 ? 0 : k;
   f.error = error;
+  if (op == PageOperation::Move) gMovesDone = 0;
 }
 
 ASErrorCode PageFailureBefore(bool insertion, ASInt32 pagesDone) {
@@ -139,6 +168,14 @@ ASErrorCode PageFailureBefore(bool insertion, ASInt32 pagesDone) {
   if (f.error == 0 || pagesDone < f.after) return 0;
   const ASErrorCode error = f.error;
   f.error = 0;  // fires once
+  return error;
+}
+
+ASErrorCode PageMoveFailureNow() {
+  if (gMoveFailure.error == 0) return 0;
+  if (gMovesDone++ < gMoveFailure.after) return 0;
+  const ASErrorCode error = gMoveFailure.error;
+  gMoveFailure.error = 0;  // fires once
   return error;
 }
 

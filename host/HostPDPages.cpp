@@ -462,6 +462,7 @@ void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove)
   if (pageToMove < 0 || pageToMove >= count || moveToAfterThisPage < -1 || moveToAfterThisPage >= count)
     RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   CheckAssemblyAllowed(doc);
+  if (const ASErrorCode injected = PageMoveFailureNow()) ASRaise(injected);
   NotifyWillMove(doc, moveToAfterThisPage, pageToMove, pageToMove);
   const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
   ASErrorCode error = 0;

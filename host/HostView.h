@@ -206,6 +206,14 @@ bool HostSaveDoc(AVDoc doc, bool askForName);
 // Saves the document to the path; the window then shows that file. False
 // with a message when it fails; the document is unchanged then.
 bool HostSaveDocAs(AVDoc doc, const std::string& path, std::string* error);
+// Every save and every question before a close asks this first: while a
+// command runs (the one busy mark, HostCommandRunning), what the document
+// holds is a mix of before and after, so nothing is written; true, with the
+// reason in *error, when the save is refused. A request the user made from
+// a menu, a window or a close box waits instead (HostWhenNoCommandRuns);
+// what reaches a save inside a command's event polling (a script's step, a
+// close of the program) is refused here.
+bool HostSaveRefusedWhileCommandRuns(AVDoc doc, std::string* error);
 // Announces that the application quits, closes every window without saving
 // and asks the user interface to end.
 void HostQuit();

@@ -3,6 +3,8 @@
 #include "imposition/BookletCommand.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "commands/CmdColl.h"
 #include "commands/CmdTypes.h"
@@ -14,6 +16,7 @@
 #include "imposition/CropMarkSetup.h"
 #include "imposition/ImpositionServices.h"
 #include "imposition/NupParams.h"
+#include "pdf/Units.h"
 #include "shell/DescriberPhrases.h"
 #include "shell/GeneralPrefs.h"
 
@@ -105,6 +108,18 @@ const char* BookletSheetCheck(bool noScale, double sheetWidth, double sheetHeigh
   }
   if (2.0 * margin > sheetWidth || 2.0 * margin > sheetHeight) return "dlg.bookletpagesize.margintoobig";
   return nullptr;
+}
+
+std::string BookletSheetRefusal(const char* key, double sheetWidth, double sheetHeight, double pageWidth,
+                                double pageHeight, double margin) {
+  if (std::string_view(key) != "dlg.bookletpagesize.nofit100") return GetSystemMessage(key);
+  const auto size = [](double width, double height) {
+    char text[200];
+    FormatPageSize2(text, sizeof text, FloatToFixed(width), FloatToFixed(height), CurrentUnits());
+    return std::string(text);
+  };
+  return FormatSystemMessage(key, {size(pageWidth, pageHeight), size(2 * (pageWidth + margin), pageHeight + 2 * margin),
+                                   size(sheetWidth, sheetHeight)});
 }
 
 const char* BookletMarginCheck(bool cropMarks, double margin) {

@@ -43,6 +43,12 @@ void Booklet2AppendPercent(std::string* text, bool noScale, double sheetWidth, d
 // sheet is accepted.
 const char* BookletSheetCheck(bool noScale, double sheetWidth, double sheetHeight, double pageWidth, double pageHeight,
                               double margin);
+// The text of such a refusal: pages that do not fit at full size are told
+// the largest page's size, what two of them side by side need with the
+// margins and the sheet's size (in the current unit), so that the user sees
+// what to change.
+std::string BookletSheetRefusal(const char* key, double sheetWidth, double sheetHeight, double pageWidth,
+                                double pageHeight, double margin);
 // The error key refusing page 1 (crop marks need a margin), or null.
 const char* BookletMarginCheck(bool cropMarks, double margin);
 // With crop marks on, the message key warning that the marks run off the

@@ -460,7 +460,8 @@ int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
   if (!WizardSheetSize(values.get(), p, pageWidth, pageHeight, &sheetWidth, &sheetHeight)) return zvCtlCbVerifyStoreEnd;
   if (const char* error = BookletSheetCheck(p.noScale.value_or(false), sheetWidth, sheetHeight, pageWidth, pageHeight,
                                             p.margin.value_or(0.0))) {
-    ErrMessageUTF8(GetSystemMessage(error));
+    ErrMessageUTF8(
+        BookletSheetRefusal(error, sheetWidth, sheetHeight, pageWidth, pageHeight, p.margin.value_or(0.0)).c_str());
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;

@@ -94,6 +94,57 @@ ASFixed AddFixed(ASFixed a, ASFixed b) {
   return static_cast<ASFixed>(sum);
 }
 
+// The annotation's rectangle, normalised; false when it has none to read.
+bool AnnotRect(CosObj annot, ASFixedRect* rect) {
+  if (CosObjGetType(annot) != CosDict || !LoadRect(CosDictGet(annot, ASAtomFromString("Rect")), rect)) return false;
+  NormaliseRect(rect);
+  return true;
+}
+
+// True when the annotation lies on the tile: its rectangle and the tile's
+// crop box share some area (a rectangle without area: a point of it). One
+// without a rectangle lies on the first tile only; a pop-up goes where its
+// parent goes.
+bool LiesOnTile(CosObj annot, const ASFixedRect& crop, bool firstTile, int depth = 0) {
+  if (CosObjGetType(annot) != CosDict) return firstTile;
+  if (CosNameValue(CosDictGet(annot, ASAtomFromString("Subtype"))) == ASAtomFromString("Popup") && depth < 8) {
+    const CosObj parent = CosDictGet(annot, ASAtomFromString("Parent"));
+    if (CosObjGetType(parent) == CosDict) return LiesOnTile(parent, crop, firstTile, depth + 1);
+  }
+  ASFixedRect r{};
+  if (!AnnotRect(annot, &r)) return firstTile;
+  const ASFixed left = std::max(r.left, crop.left), right = std::min(r.right, crop.right);
+  const ASFixed bottom = std::max(r.bottom, crop.bottom), top = std::min(r.top, crop.top);
+  if (r.left == r.right || r.bottom == r.top) return left <= right && bottom <= top;
+  return left < right && bottom < top;
+}
+
+// Puts the annotations of the split page (the first tile, at pageNumber) on
+// every tile they lie on: the first keeps its own, the others get copies
+// (links with their destinations; pop-ups and replies linked among them).
+void AnnotationsOntoTiles(PDDoc doc, ASInt32 pageNumber, const std::vector<SSplitTile>& tiles) {
+  if (tiles.empty()) return;
+  PDPagePtr first(ZvPDDocAcquirePage(doc, pageNumber));
+  const CosObj firstDict = PDPageGetCosObj(first.get());
+  const CosObj annots = CosDictGet(firstDict, ASAtomFromString("Annots"));
+  if (CosObjGetType(annots) != CosArray) return;
+  for (std::size_t t = 1; t < tiles.size(); ++t) {
+    PDPagePtr tile(ZvPDDocAcquirePage(doc, pageNumber + static_cast<ASInt32>(t)));
+    const ASFixedRect crop = tiles[t].crop;
+    CopyPageAnnots(firstDict, PDPageGetCosObj(tile.get()),
+                   [&crop](CosObj annot) { return LiesOnTile(annot, crop, false); });
+  }
+  // The first tile keeps those on it, in a new array: the old one may be
+  // another page's too.
+  const CosObj kept = CosNewArray(CosObjGetDoc(firstDict), false, CosArrayLength(annots));
+  ASTArraySize n = 0;
+  for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) {
+    const CosObj annot = CosArrayGet(annots, i);
+    if (LiesOnTile(annot, tiles[0].crop, true)) CosArrayPut(kept, n++, annot);
+  }
+  CosDictPut(firstDict, ASAtomFromString("Annots"), kept);
+}
+
 }  // namespace
 
 template <class Self, class Visit>
@@ -228,10 +279,11 @@ bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bo
   std::vector<SSplitTile> tiles;
   if (!SplitCheckPage(doc, pageNumber, settings, errorKey)) return false;
   PDPagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
-  // What the page prints of its fields and annotations is drawn into its
-  // content before they go, so every tile still shows the filled-in values.
-  FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms, opiAnswers);
-  RemovedFieldsFromPage(page.get(), kFieldsAndForms);
+  // A field cut into pieces is no field: what the page's fields print is
+  // drawn into its content and the fields go, so every tile still shows the
+  // values filled in. The other annotations stay, each on the pieces it lies on.
+  FlattenPrintableAnnotsIntoPage(page.get(), kFieldsOnlyForms, opiAnswers);
+  RemovedFieldsFromPage(page.get(), kFieldsOnlyForms);
   FlattenRotate(page.get(), 0, true);
   ASFixedRect trim{}, bleed{};
   GetPageRect(page.get(), &trim, kSizeTrimBox);
@@ -264,5 +316,6 @@ bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bo
     }
     if (pdfx) PDFXImpositionPageSetting(tilePage.get());
   }
+  AnnotationsOntoTiles(doc, pageNumber, tiles);
   return true;
 }

@@ -103,10 +103,13 @@ bool SplitTilesForPage(const SSplitSettings& settings, const ASFixedRect& trim, 
 // alone passes.
 bool SplitCheckPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, const char** errorKey);
 
-// Splits page pageNumber of doc (checked first with SplitCheckPage): removes its fields and annotations, turns
-// its rotation into its contents, then (unless "OnlyWide" leaves a portrait
-// page alone) puts the tiles' copies right after it and sets every tile's
-// boxes. *added gets the number of pages added. False with *errorKey set when
+// Splits page pageNumber of doc (checked first with SplitCheckPage): draws
+// what its fields print into its content and removes the fields, turns its
+// rotation into its contents, then (unless "OnlyWide" leaves a portrait page
+// alone) puts the tiles' copies right after it, sets every tile's boxes and
+// puts each of its other annotations on every tile it lies on (the page
+// itself keeps those on its tile, the other tiles get copies; links keep
+// their destinations). *added gets the number of pages added. False with *errorKey set when
 // the settings refuse the page (nothing is changed then). Host errors pass on.
 // The OPI answers of the annotations' flattening are the run's (kept from page
 // to page).

@@ -76,16 +76,18 @@ std::string TrashInfoText(const std::string& source) {
 
 }  // namespace
 
+std::int32_t MakePluginFolder(const std::string& folder) {
+  if (MacFolderExistsUtf8(folder.c_str())) return 0;
+  // A new account may have no data folder yet: the user's own plug-in folder
+  // lies below it, and the user (not the file helper) makes it.
+  const std::string dataHome = ZvUserDataHome();
+  if (!dataHome.empty() && folder.compare(0, dataHome.size() + 1, dataHome + "/") == 0) ZvCreateUserFolders(dataHome);
+  // Plug-in folders hold code that the host loads: writable by their owner only.
+  return MacPrivCheckedCreateDirectory(folder.c_str(), "755");
+}
+
 std::int32_t CopyOneFileByPath(const std::string& source, const std::string& folder) {
-  if (!MacFolderExistsUtf8(folder.c_str())) {
-    // A new account may have no data folder yet: the user's own plug-in folder
-    // lies below it, and the user (not the file helper) makes it.
-    const std::string dataHome = ZvUserDataHome();
-    if (!dataHome.empty() && folder.compare(0, dataHome.size() + 1, dataHome + "/") == 0) ZvCreateUserFolders(dataHome);
-    // Plug-in folders hold code that the host loads: writable by their owner only.
-    const std::int32_t created = MacPrivCheckedCreateDirectory(folder.c_str(), "755");
-    if (created != 0) return created;
-  }
+  if (const std::int32_t created = MakePluginFolder(folder); created != 0) return created;
   return MacPrivCheckedCopyToDirectory(source.c_str(), folder.c_str());
 }
 

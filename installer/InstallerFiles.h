@@ -28,8 +28,14 @@ inline constexpr std::int32_t kInstallerNoWritePermission = 513;
 // asks afresh. With clearQuarantine the copied items' quarantine is cleared.
 std::int32_t CopyPluginCollectionToPath(PluginCollection* collection, PluginGroup* group, const std::string& folder,
                                         int major, bool clearQuarantine);
-// Copies one file or bundle into the folder, creating the folder (mode 0755,
-// with administrator rights where needed) when it does not exist. An item of
+// Makes a plug-in folder that does not exist yet, as an install does: the
+// user's data folder first when the plug-in folder lies below it and a new
+// account has none (made by the user, mode 0700), then the plug-in folder
+// (mode 0755, with administrator rights where needed). 0 when the folder is
+// there, else the failure's code.
+std::int32_t MakePluginFolder(const std::string& folder);
+// Copies one file or bundle into the folder, creating the folder
+// (MakePluginFolder) when it does not exist. An item of
 // the same name there is replaced only once the copy is complete.
 std::int32_t CopyOneFileByPath(const std::string& source, const std::string& folder);
 

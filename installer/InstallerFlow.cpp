@@ -170,7 +170,7 @@ void DoOpenFolder() {
   if (!PluginFolderExistsForInstance(*instance)) {
     if (!Confirm("The plug-in folder does not exist yet. Do you want to create it?")) return;
     MacPrivReset();
-    const std::int32_t code = MacPrivCheckedCreateDirectory(folder.c_str(), "755");
+    const std::int32_t code = MakePluginFolder(folder);
     if (code != 0) {
       if (ReportRightsProblem(code)) return;
       const std::string cause = code == kMacPrivCheckFailed ? CauseMessage(false) : std::string();

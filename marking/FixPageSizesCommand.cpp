@@ -303,8 +303,17 @@ bool RunFixPageSizesDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
     shown.ToCab(params);
   }
   for (;;) {
+    const bool simple = !FixPageSizesNeedsAdvancedDialog(params);
     ZvCtlDialogPtr dialog(BuildDialog(params, hideNewDoc, interactive));
     const int result = DialogRunModal(dialog.get(), params, interactive);
+    // The simple form shows no bleed or normalise option: what the advanced
+    // form held for them must not stay in force unseen behind it (a choice
+    // of scaling there would bring it back), nor make the dialog open
+    // advanced again. Both go when the simple form is taken or switched to.
+    const bool simpleNow =
+        result == kSwitchFormsResult ? !FixPageSizesNeedsAdvancedDialog(params) : simple && result == kOkId;
+    if (simpleNow)
+      for (const char* key : {kFixPageSizesBleedKey, kFixPageSizesNormaliseKey}) ZvCabRemove(params, key);
     if (result != kSwitchFormsResult) return result == kOkId;
   }
 }

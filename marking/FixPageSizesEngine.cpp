@@ -23,6 +23,7 @@
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
+#include "pdf/PageSizeLimits.h"
 #include "pdf/PageTransforms.h"
 #include "pdf/Units.h"
 #include "pdf/pdfx/PdfX.h"
@@ -96,6 +97,17 @@ ASFixedRect WidenedByBleed(const ASFixedRect& r, SZvCab* bleed, ASInt32 rotation
   return Widened(r, FloatToFixed(m[0]), FloatToFixed(m[2]), FloatToFixed(m[1]), FloatToFixed(m[3]));
 }
 
+// The crop box as the scaling just made it: a side the scale took past the
+// page-size range is held by the media box only up to the range, and the
+// crop box read through the media box would be cut there (and then widened
+// about its centre, off the origin).
+ASFixedRect ScaledCropBoxOf(PDPage page) {
+  ASFixedRect made{};
+  if (!ZvPDPageGetBox(page, ASAtomFromString("CropBox"), &made)) return CropBoxOf(page);
+  NormaliseRect(&made);
+  return made;
+}
+
 void Fail(SZvCab* process, const std::string& text) {
   ErrMessageUTF8(text.c_str());
   ProcManMarkCancelProcess(process, nullptr);
@@ -158,6 +170,41 @@ void TurnToTarget(PDPage page, ASInt32 rotate, SZvCab* bleed, double width, doub
     for (int i = rotate == kFixRotateCW ? 3 : 1; i > 0; --i) RotateBleedMargins90CCW(bleed);
 }
 
+// Refuses, naming the page, a page of the range that a scale factor would
+// make larger than a page can measure (32767 points a side), before any
+// page is changed; the run is cancelled (a new-document copy discarded).
+// The other targets are sizes a page already has or the size picker offers.
+bool ScaledPagesPlaceable(SZvCab* process, const SFixPageSizesParams& params) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  const double factor = params.scaleFactor.value_or(0.0);
+  if (doc == nullptr || FixWhatSizeFromParams(params) != kFixSizeScaleFactor || !(factor > 0) ||
+      FixActionFromParams(params) == kFixActionVerify)
+    return true;
+  ASInt32 first = 0, last = 0, step = 1;
+  ProcManResolveRange(process, &first, &last, &step, 0);
+  last = std::min(last, PDDocGetNumPages(doc) - 1);
+  for (ASInt64 i = std::max(first, 0); i <= last; i += std::max(step, 1)) {
+    const auto index = static_cast<ASInt32>(i);
+    if (!ProcManPagePassesEvenOdd(process, index)) continue;
+    PDPagePtr page(ZvPDDocAcquirePage(doc, index));
+    double w = 0, h = 0;
+    DisplayedSize(page.get(), kSizeCropBox, &w, &h);
+    const double unit = PageUserUnit(page.get());
+    SSizeSubject subject;
+    subject.page = index;
+    subject.pageSize = {FloatToFixed(w), FloatToFixed(h)};
+    subject.limit = ESizeLimit::kPlaceable;
+    // In the page's own units, which its boxes hold.
+    const std::string refusal =
+        SizeRefusal(std::llround(w * factor / unit * fixedOne), std::llround(h * factor / unit * fixedOne), subject);
+    if (!refusal.empty()) {
+      Fail(process, refusal);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 ASInt32 FixWhatSizeFromParams(const SFixPageSizesParams& params) {
@@ -214,6 +261,7 @@ void FixPageSizeCallBackStart(SZvCab* process, SZvCab*) {
   auto* info = new SFixPageSizeWorkInfo();
   ZvCabPutPointerNamedType(process, "Work:Area", kTypeFixPageSizeWorkInfo, info, DestroyWorkInfo);
   SZvCab* params = ZvCabGetCab(process, "Params");
+  if (!ScaledPagesPlaceable(process, SFixPageSizesParams::FromCab(params))) return;
   if (FixWhatSizeFromParams(SFixPageSizesParams::FromCab(params)) != kFixSizeCustom) return;
   double width = 0, height = 0;
   if (ExportedPageSizeGetBlankSizeWithForcedOrientation(params, kFixPageSizesFixedSizeKey, &width, &height))
@@ -316,7 +364,7 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
         } else if (width != w || height != h) {
           ScalePageSeparately(page, width / w, height / h, whatSize == kFixSizeScaleFactor);
         }
-        const ASFixedRect c1 = CropBoxOf(page);
+        const ASFixedRect c1 = ScaledCropBoxOf(page);
         const ASInt32 rotation = RotationOf(page);
         ASFixedRect box = c1;
         if (bleed) {

@@ -18,6 +18,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
+#include "dialogs/DocHelpers.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -38,6 +39,7 @@
 #include "marking/PageToolsDialogParts.h"
 #include "pdf/colour/ImpCol.h"
 #include "pdf/colour/ImpColDialog.h"
+#include "shell/ControlPanel.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpCommands.h"
 
@@ -79,12 +81,37 @@ void SetStartLabel() { SetLabel(GetSystemMessage(SomeRedoableMask() ? "uimask.st
 
 bool ModifierHeld() { return (AVSysGetModifiers() & 1) != 0; }
 
+void MaskDialogSetStatus(SMacDialogInfo* window);
+
+// The palette acts on the document its masks are drawn on, and then on the
+// one it taped last (for Undo), never on whatever document is in front: it
+// keeps that document (PaletteSetDocument), which the framework forgets when
+// it closes.
+void PaletteDocumentClosed(SMacDialogInfo* window, AVDoc closing) {
+  // The areas drawn there go with it, whichever hears of the close first
+  // (the tool drops them too).
+  if (PendingMasksDocument() == closing) RemoveAllPendingMasks();
+  MaskDialogSetStatus(window);
+}
+
+void KeepDocument(SMacDialogInfo* window, AVDoc doc) { PaletteSetDocument(window, doc, PaletteDocumentClosed); }
+
+// The last run of the command in the palette's document, when it can be undone.
+bool TapedRunToUndo(SMacDialogInfo* window) {
+  AVDoc doc = PaletteDocument(window);
+  ASAtom key = ASAtomNull;
+  return doc != nullptr && PDDocHasUndoableCommand(AVDocGetPDDoc(doc), &key) && key == CommandKey();
+}
+
 // Buttons and status after every change.
 void MaskDialogSetStatus(SMacDialogInfo* window) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr) return;
+  if (AVDoc drawnOn = PendingMasksDocument()) KeepDocument(window, drawnOn);
   ZvCtlEnableOrDisableElemById(window, data, kApplyId, IsSomePendingMasks());
-  ZvCtlEnableOrDisableElemById(window, data, kUndoId, true);
+  // Undo takes back the last mask drawn, else the last run in the palette's
+  // document: with neither there is nothing to undo.
+  ZvCtlEnableOrDisableElemById(window, data, kUndoId, IsSomePendingMasks() || TapedRunToUndo(window));
   ZvCtlEnableOrDisableElemById(window, data, kLastId, SomeRedoableMask());
   // Masks drawn on another view: the page choice would not say where they go.
   if (!State().scopeDisabled && !AreAllPendingMasksThisPageView(State().startView)) {
@@ -144,6 +171,7 @@ void LoadAndAttach(SZvCab* values) {
 int MaskDialogInitialise(SMacDialogInfo* window, int, int, void*) {
   State().dialog = window;
   State().scopeDisabled = false;
+  if (State().startView != nullptr) KeepDocument(window, AVPageViewGetAVDoc(State().startView));
   SetStartLabel();
   SZvCab* imported = ZvCtlExportCabForDialog(window);
   if (imported != nullptr && SMaskParams::FromCab(imported).ReloadOrDefault()) LoadAndAttach(imported);
@@ -160,16 +188,29 @@ int MaskDialogDestroy(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-// One run of the command on the front document without its dialog.
-ASInt32 RunTape(SZvCab* values, SZvCab** result) {
+// One run of the command without its dialog on the document the masks were
+// drawn on.
+ASInt32 RunTape(AVDoc doc, SZvCab* values, SZvCab** result) {
   ZvCabPtr run(ZvCabDup(values));
-  return ExecuteVFCommand(CommandKey(), false, false, true, run.get(), false, true, false, result, nullptr,
-                          "Velm:ModelessClick");
+  return ExecuteVFCommandWithSource(doc, nullptr, CommandKey(), run.get(), false, true, result, nullptr,
+                                    "Velm:ModelessClick");
 }
 
 int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
   const bool closeAfter = ModifierHeld();
   SZvCtlData* data = ZvCtlDataForDialog(window);
+  // Areas drawn on a page deleted since have nowhere to go: they are dropped,
+  // and the user is told, before anything runs.
+  if (const int gone = RemovePendingMasksOnDeletedPages(); gone > 0) {
+    ErrMessageUTF8(FormatSystemMessage("uimask.err.pagedeleted", {gone}).c_str());
+    MaskDialogSetStatus(window);
+    return zvCtlCbStop;
+  }
+  AVDoc doc = PendingMasksDocument();
+  if (doc == nullptr) {
+    MaskDialogSetStatus(window);
+    return zvCtlCbStop;
+  }
   ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
   ZvCabRemove(values.get(), MaskKey::kReload);
   ZvCabPutPendingMasksAsXYWH(values.get(), MaskKey::kXYWHList);
@@ -181,7 +222,7 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
   try {
     if (IsAllPendingMasksSamePage()) {
       SZvCab* result = nullptr;
-      RunTape(values.get(), &result);
+      RunTape(doc, values.get(), &result);
       const ASInt32 pages = ZvCabGetInt(result, "PagesProcessed", 0);
       ZvCabDestroy(result);
       ZvCtlStorePosToAltCab(window, data, values.get());
@@ -201,7 +242,7 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
         const ASInt32 page = LastPendingMaskPageNumber() + 1;
         ZvCabPutInt(one.get(), "Source:Range:From", page);
         ZvCabPutInt(one.get(), "Source:Range:To", page);
-        RunTape(one.get(), nullptr);
+        RunTape(PendingMasksDocument(), one.get(), nullptr);
         SetLabel(GetSystemMessage("uimask.appliedspecific"));
         RemoveLastPendingMask();
       }
@@ -209,9 +250,10 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
     SetLabel(State().label + GetSystemMessage("uimask.appliedcanundo"));
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
     CancelPendingMask(true);
+    KeepDocument(window, doc);
     RegisterSuccessfulModelessCommand(kImpStickOnTape);
-  } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(GetSystemMessage("uimask.task.applytape"), e.code());
+  } catch (...) {
+    AutoExceptionMessageCurrent(GetSystemMessage("uimask.task.applytape"));
   }
   MaskDialogSetStatus(window);
   if (closeAfter) {
@@ -222,12 +264,10 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
 }
 
 int MaskUndoButton(SMacDialogInfo* window, int, int, void*) {
-  AVDoc front = AVAppGetActiveDoc();
-  ASAtom key = ASAtomNull;
   if (IsSomePendingMasks()) {
     UndoOnePendingMask(true);
-  } else if (front != nullptr && PDDocHasUndoableCommand(AVDocGetPDDoc(front), &key) && key == CommandKey()) {
-    PerformUndo(ModifierHeld() ? 1 : 0);
+  } else if (TapedRunToUndo(window)) {
+    if (PerformUndoOnPDDoc(AVDocGetPDDoc(PaletteDocument(window)), ModifierHeld())) ControlPanelEnableDisableButtons();
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
     SetLabel(GetSystemMessage("uimask.doneundo"));
   } else {

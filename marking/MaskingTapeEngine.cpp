@@ -151,6 +151,23 @@ void InvalidateAreaOfMask(const SPendingMask& mask) {
   AVPageViewSetPageNum(view, kept);
 }
 
+int RemovePendingMasksOnDeletedPages() {
+  if (!Active()) return 0;
+  std::vector<SPendingMask>& masks = Chain().masks;
+  const auto gone = std::stable_partition(masks.begin(), masks.end(), [](const SPendingMask& mask) {
+    return mask.page == nullptr || PDPageGetNumber(mask.page) >= 0;
+  });
+  const int dropped = static_cast<int>(masks.end() - gone);
+  for (auto it = gone; it != masks.end(); ++it) ReleasePage(*it);
+  masks.erase(gone, masks.end());
+  return dropped;
+}
+
+AVDoc PendingMasksDocument() {
+  if (!Active() || Chain().masks.back().view == nullptr) return nullptr;
+  return AVPageViewGetAVDoc(Chain().masks.back().view);
+}
+
 bool IsSomePendingMasks() { return Active(); }
 bool SomeUndoableMask() { return Active(); }
 bool SomeRedoableMask() { return !Chain().masks.empty() && Chain().treatMaskAsEmpty; }

@@ -61,6 +61,13 @@ void RedoPendingMask(AVPageView view, bool invalidate);
 // Asks the host to redraw the mask's area on the visible pages of its view.
 void InvalidateAreaOfMask(const SPendingMask& mask);
 
+// Drops the active masks whose page has left its document (deleted since
+// they were drawn); answers how many were dropped.
+int RemovePendingMasksOnDeletedPages();
+// The document window the active masks were drawn in (the last mask's), or
+// null without active masks: where an Apply tapes them.
+AVDoc PendingMasksDocument();
+
 bool IsSomePendingMasks();  // the chain is active
 bool SomeUndoableMask();    // the same: a last mask exists and the chain is active
 bool SomeRedoableMask();    // remembered masks exist

@@ -113,4 +113,6 @@ void OverlayPendingMask(AVPageView view, AVDevRect*, void*) {
 void Mask1_AVDocWillCloseNotify(AVDoc doc, void*) {
   if (doc == nullptr || !AreAnyPendingMasksThisPageView(AVDocGetPageView(doc))) return;
   RemoveAllPendingMasks();
+  // Nothing is left to apply: the palette says so at once.
+  UpdateAddMaskModelessDialog();
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/CmdColl.h"
 #include "commands/CmdTypes.h"
@@ -75,8 +77,18 @@ ASErrorCode DeleteAllError() {
   return code;
 }
 
+// The move of pageToMove after moveAfter undone: where the page went and
+// where it came from, in the document as the move left it.
+void TakeBackMove(PDDoc doc, ASInt32 moveAfter, ASInt32 pageToMove) {
+  if (moveAfter < pageToMove) PDDocMovePage(doc, pageToMove, moveAfter + 1);
+  else PDDocMovePage(doc, pageToMove - 1, moveAfter);
+}
+
 void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
   const ASInt32 n = PDDocGetNumPages(doc);
+  // A range that runs past the end stops at the last page, as a deletion's
+  // does, before any page moves.
+  last = std::min(last, n - 1);
   const ASInt32 where = MoveWhereFromParams(SPageToolsParams::FromCab(params));
   ASInt32 target = -1;
   if (where == kMoveAtEnd) target = n - 1;
@@ -94,10 +106,25 @@ void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt3
     ProcManMarkCancelProcess(process, nullptr);
     return;
   }
+  // A move that fails part way puts the pages moved so far back, last first,
+  // so that the document is as it was; when that fails too, the user is told
+  // that the order changed.
+  std::vector<std::pair<ASInt32, ASInt32>> done;
+  const auto move = [&](ASInt32 moveAfter, ASInt32 page) {
+    PDDocMovePage(doc, moveAfter, page);
+    done.emplace_back(moveAfter, page);
+  };
+  const OnFailure takeBack([&] {
+    try {
+      for (auto it = done.rbegin(); it != done.rend(); ++it) TakeBackMove(doc, it->first, it->second);
+    } catch (const HostException&) {
+      ErrMessageUTF8(FormatSystemMessage("impdoc.err.movenotundone", {static_cast<int>(done.size())}).c_str());
+    }
+  });
   if (target < first) {
-    for (ASInt32 i = 0; i <= last - first; ++i) PDDocMovePage(doc, target + i, first + i);
+    for (ASInt32 i = 0; i <= last - first; ++i) move(target + i, first + i);
   } else {
-    for (ASInt32 i = 0; i <= last - first; ++i) PDDocMovePage(doc, target, first);
+    for (ASInt32 i = 0; i <= last - first; ++i) move(target, first);
   }
 }
 
@@ -150,6 +177,12 @@ void DeletePages(SZvCab* process, PDDoc doc, ASInt32 first, ASInt32 last, ASInt3
   const ASInt32 n = PDDocGetNumPages(doc);
   last = std::min(last, n - 1);
   if (last < first) return;
+  // Deleted pages cannot be put back: a deletion that fails part way says
+  // how many pages are gone.
+  const OnFailure tell([&] {
+    if (const ASInt32 gone = n - PDDocGetNumPages(doc); gone > 0)
+      ErrMessageUTF8(FormatSystemMessage("impdoc.err.deletestopped", {static_cast<int>(gone)}).c_str());
+  });
   const ASAtom evenOdd = ZvCabGetAtom(process, "Source:Range:EvenOdd", ASAtomNull);
   const bool odd = evenOdd == ASAtomFromString("Odd"), even = evenOdd == ASAtomFromString("Even");
   if (!odd && !even && step == 1) {

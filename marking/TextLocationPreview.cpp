@@ -48,8 +48,10 @@ void Unite(const ASFixedRect& r) {
 // A measured rectangle of the displayed page (y up from its bottom left) in
 // the page's own space.
 ASFixedRect ToPageSpace(PDDoc doc, ASInt32 index, const SAddTextRect& r) {
-  auto fx = [](double v) { return static_cast<ASFixed>(v * 65536.0); };
-  const ASFixedRect displayed{fx(r.left), fx(r.bottom + r.height), fx(r.left + r.width), fx(r.bottom)};
+  // Clamped to the 16.16 range (a text placed far off the page by its
+  // offsets measures beyond it), NaN as 0.
+  const ASFixedRect displayed{FloatToFixed(r.left), FloatToFixed(r.bottom + r.height), FloatToFixed(r.left + r.width),
+                              FloatToFixed(r.bottom)};
   PDPagePtr page(ZvPDDocAcquirePage(doc, index));
   // The measured rectangle is in points on the page as shown.
   return TransformRectByMatrix(displayed, MatrixInvert(PageMatrixYUpInPoints(page.get())));

@@ -180,9 +180,11 @@ bool TrimShiftPrepareCreep(STrimShiftInfo* info, ASInt32 pageCount) {
 }
 
 ASFixed TrimShiftNextCreepAmount(STrimShiftInfo* info) {
-  const ASInt32 e = info->creepEvery;
-  const ASInt32 half = (e % 2 ? e + 1 : e) / 2;
-  ASInt32 c = ++info->creepCounter;
+  // In 64 bits: a stored signature of 2147483647 pages rounds up to an even
+  // count one past the 32-bit range.
+  const ASInt64 e = info->creepEvery;
+  const ASInt64 half = (e % 2 ? e + 1 : e) / 2;
+  ASInt64 c = ++info->creepCounter;
   ASFixed amount;
   if (c == half || (e % 2 == 0 && c == half + 1)) {
     amount = info->shiftTo;
@@ -191,9 +193,9 @@ ASFixed TrimShiftNextCreepAmount(STrimShiftInfo* info) {
     c = 0;
     amount = info->shiftFrom;
   } else if (c < half) {
-    amount = Clamp(static_cast<ASInt64>(info->shiftFrom) + FloatToFixed((c - 1) * info->step));
+    amount = Clamp(static_cast<ASInt64>(info->shiftFrom) + FloatToFixed(static_cast<double>(c - 1) * info->step));
   } else {
-    amount = Clamp(static_cast<ASInt64>(info->shiftFrom) + FloatToFixed((e - c) * info->step));
+    amount = Clamp(static_cast<ASInt64>(info->shiftFrom) + FloatToFixed(static_cast<double>(e - c) * info->step));
   }
   return c % 2 ? Clamp(-static_cast<ASInt64>(amount)) : amount;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf/CosCopy.h"
+#include "pdf/PageOwnership.h"
 
 namespace {
 
@@ -22,26 +23,26 @@ struct Box {
 
 class Mover {
  public:
-  Mover(PDPage page, const SZvDoubleMatrix& m)
-      : page_(PDPageGetCosObj(page)),
-        doc_(CosObjGetDoc(page_)),
-        m_(m),
-        turns_(m.b != 0 || m.c != 0 || m.a < 0 || m.d < 0) {}
+  Mover(PageOwnership& own, const SZvDoubleMatrix& m)
+      : own_(own), doc_(CosObjGetDoc(own.Page().obj())), m_(m), turns_(m.b != 0 || m.c != 0 || m.a < 0 || m.d < 0) {}
 
   void Annotations() {
-    const CosObj annots = CosDictGet(page_, Key("Annots"));
-    if (CosObjGetType(annots) != CosArray) return;
-    for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) Annotation(CosArrayGet(annots, i));
+    const OwnedObj annots = own_.Own(own_.Page(), Key("Annots"));
+    if (annots.type() != CosArray) return;
+    for (ASTArraySize i = 0; i < CosArrayLength(annots.obj()); ++i) Annotation(own_.OwnElement(annots, i));
+    own_.Finish();
   }
 
  private:
-  CosObj page_;
+  PageOwnership& own_;
   CosDoc doc_;
   SZvDoubleMatrix m_;
   bool turns_;  // the matrix turns or mirrors: appearances turn with it
   std::unordered_set<CosID> done_;
 
-  bool FirstVisit(CosObj object) { return !CosObjIsIndirect(object) || done_.insert(CosObjGetID(object)).second; }
+  bool FirstVisit(const OwnedObj& object) {
+    return !CosObjIsIndirect(object.obj()) || done_.insert(CosObjGetID(object.obj())).second;
+  }
 
   CosObj Real(double v) const {
     // Rounded to a thousandth of a point, so that a moved rectangle does not
@@ -77,7 +78,8 @@ class Mover {
   }
 
   // Moves each x y pair of an array of coordinates in place.
-  void Points(CosObj array) const {
+  void Points(const OwnedObj& owned) const {
+    const CosObj array = owned.obj();
     if (CosObjGetType(array) != CosArray) return;
     const ASTArraySize n = CosArrayLength(array);
     for (ASTArraySize i = 0; i + 1 < n; i += 2) {
@@ -89,8 +91,9 @@ class Mover {
     }
   }
 
-  void Annotation(CosObj annot) {
-    if (CosObjGetType(annot) != CosDict || !FirstVisit(annot)) return;
+  void Annotation(const OwnedObj& owned) {
+    if (owned.type() != CosDict || !FirstVisit(owned)) return;
+    const CosObj annot = owned.obj();
     double flags = 0;
     CosNumberValue(CosDictGet(annot, Key("F")), &flags);
     const auto f = static_cast<ASInt32>(flags);
@@ -111,20 +114,22 @@ class Mover {
       CosDictPut(annot, Key("Rect"), BoxObject(moved));
     }
     if (!fixedLook) {
-      Points(CosDictGet(annot, Key("QuadPoints")));
-      Points(CosDictGet(annot, Key("L")));
-      Points(CosDictGet(annot, Key("Vertices")));
-      Points(CosDictGet(annot, Key("CL")));
-      const CosObj ink = CosDictGet(annot, Key("InkList"));
-      if (CosObjGetType(ink) == CosArray)
-        for (ASTArraySize i = 0; i < CosArrayLength(ink); ++i) Points(CosArrayGet(ink, i));
+      for (const char* points : {"QuadPoints", "L", "Vertices", "CL"}) Points(own_.Own(owned, Key(points)));
+      const OwnedObj ink = own_.Own(owned, Key("InkList"));
+      if (ink.type() == CosArray)
+        for (ASTArraySize i = 0; i < CosArrayLength(ink.obj()); ++i) Points(own_.OwnElement(ink, i));
       if (turns_) {
-        Appearances(CosDictGet(annot, Key("AP")));
-        WidgetRotation(annot);
+        Appearances(own_.Own(owned, Key("AP")));
+        WidgetRotation(owned);
       }
     }
-    const CosObj popup = CosDictGet(annot, Key("Popup"));
-    if (CosObjGetType(popup) == CosDict) Annotation(popup);
+    // The pop-up an annotation names moves with it. Only a pop-up is
+    // followed, and a pop-up names none, so a damaged chain of annotations
+    // naming one another is not walked deeper than that.
+    const auto isPopup = [](CosObj a) { return CosNameValue(CosDictGet(a, Key("Subtype"))) == Key("Popup"); };
+    const CosObj named = CosDictGet(annot, Key("Popup"));
+    if (isPopup(annot) || CosObjGetType(named) != CosDict || !isPopup(named)) return;
+    Annotation(own_.Own(owned, Key("Popup")));
   }
 
   // "RD": the distances from the rectangle in to the drawn figure, which
@@ -145,22 +150,24 @@ class Mover {
 
   // Each appearance stream (of N, R and D, direct or by state) takes the
   // matrix's turn after its own matrix; its place comes from the rectangle.
-  void Appearances(CosObj ap) {
-    if (CosObjGetType(ap) != CosDict) return;
+  void Appearances(const OwnedObj& ap) {
+    if (ap.type() != CosDict) return;
     for (const char* which : {"N", "R", "D"}) {
-      const CosObj entry = CosDictGet(ap, Key(which));
-      if (CosObjGetType(entry) == CosStream) {
+      const OwnedObj entry = own_.Own(ap, Key(which));
+      if (entry.type() == CosStream) {
         Turn(entry);
-      } else if (CosObjGetType(entry) == CosDict) {
-        for (CosObj state : DictValues(entry))
-          if (CosObjGetType(state) == CosStream) Turn(state);
+      } else if (entry.type() == CosDict) {
+        for (const auto& [state, value] : DictEntries(entry.obj())) {
+          const OwnedObj stream = own_.Own(entry, state);
+          if (stream.type() == CosStream) Turn(stream);
+        }
       }
     }
   }
 
-  void Turn(CosObj stream) {
+  void Turn(const OwnedObj& stream) {
     if (!FirstVisit(stream)) return;
-    const CosObj dict = CosStreamDict(stream);
+    const CosObj dict = CosStreamDict(stream.obj());
     SZvDoubleMatrix own = MakeIdentityDoubleMatrix();
     const CosObj old = CosDictGet(dict, Key("Matrix"));
     if (CosObjGetType(old) == CosArray && CosArrayLength(old) >= 6) {
@@ -180,12 +187,13 @@ class Mover {
   // A widget's "MK" "R" says how far its field's look is turned; a quarter
   // turn of the content adds to it, so that a look built again from the
   // field's value turns as the one drawn before.
-  void WidgetRotation(CosObj annot) const {
+  void WidgetRotation(const OwnedObj& owned) {
+    const CosObj annot = owned.obj();
     if (CosNameValue(CosDictGet(annot, Key("Subtype"))) != Key("Widget")) return;
     const double degrees = std::atan2(m_.b, m_.a) * 57.29577951308232;
     const double quarters = std::round(degrees / 90);
     if (std::fabs(degrees - quarters * 90) > 0.01 || quarters == 0) return;
-    CosObj mk = CosDictGet(annot, Key("MK"));
+    CosObj mk = own_.Own(owned, Key("MK")).obj();
     if (CosObjGetType(mk) != CosDict) {
       mk = CosNewDict(doc_, false, 1);
       CosDictPut(annot, Key("MK"), mk);
@@ -212,7 +220,7 @@ bool CosNumberValue(CosObj value, double* out) {
   return false;
 }
 
-void TransformPageAnnots(PDPage page, const SZvDoubleMatrix& matrix) {
+void TransformPageAnnots(PageOwnership& own, const SZvDoubleMatrix& matrix) {
   if (IsIdentityDoubleMatrix(matrix)) return;
-  Mover(page, matrix).Annotations();
+  Mover(own, matrix).Annotations();
 }

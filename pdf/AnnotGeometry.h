@@ -8,8 +8,9 @@
 
 #include "host/api/HostCalls.h"
 #include "pdf/Matrices.h"
+#include "pdf/PageOwnership.h"
 
-// Applies the matrix to every annotation of the page's own "Annots": its
+// Applies the matrix to every annotation of the page's "Annots": its
 // "Rect" (the bounding box of the moved rectangle, so a turned rectangle is
 // still upright), "QuadPoints", "InkList", "L", "Vertices", "CL" and "RD"
 // (kept as the distances between the moved rectangle and its moved inner
@@ -20,8 +21,11 @@
 // widget's "MK" rotation follows quarter turns. Destinations (of this page's
 // links or any other) are not moved here: TransformPageContent has them
 // follow the page (Destinations.h). Each annotation and stream is moved once
-// per call however often it is listed. Host errors pass on.
-void TransformPageAnnots(PDPage page, const SZvDoubleMatrix& matrix);
+// per call however often it is listed. Every object written is one the page
+// owns (PageOwnership.h): an annotation, point array, "MK" or appearance
+// that another page reaches too is copied for this page first, so the other
+// page keeps its look. Host errors pass on.
+void TransformPageAnnots(PageOwnership& own, const SZvDoubleMatrix& matrix);
 
 // A number of the file (integer or real) in *out; false for anything else,
 // or a real that is not finite.

@@ -12,6 +12,7 @@
 
 #include "core/glue/HostGlue.h"
 #include "host/api/HostCalls.h"
+#include "pdf/Matrices.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ double ParseGetDoubleNoException(const char** cursor, const char* end, bool* bad
 ASFixed ParseGetFixed(const char** cursor, const char* end) {
   const double v = ParseGetDouble(cursor, end);
   if (!(std::fabs(v) <= 32767.499)) ASRaise(ContentErrorNumberRange());
-  return static_cast<ASFixed>(v * 65536.0);  // truncates towards zero
+  return FloatToFixed(v);  // truncates towards zero
 }
 
 ASInt32 ParseGetInteger(const char** cursor, const char* end) {

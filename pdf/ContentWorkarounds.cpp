@@ -207,21 +207,6 @@ bool DictQualifies(SFormWalk* walk, SElementSeenTable* table, CosObj xobjects, i
   return FormWalkAnyXObject(xobjects, [&](CosObj v) { return FormQualifies(walk, table, v, depth); });
 }
 
-// The entries of a dictionary, taken before objects are made beside them;
-// none for anything else.
-std::vector<std::pair<ASAtom, CosObj>> Entries(CosObj dict) {
-  std::vector<std::pair<ASAtom, CosObj>> entries;
-  if (CosObjGetType(dict) != CosDict) return entries;
-  CosObjEnum(
-      dict,
-      [](CosObj k, CosObj v, void* d) -> ASBool {
-        static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(d)->emplace_back(CosNameValue(k), v);
-        return true;
-      },
-      &entries);
-  return entries;
-}
-
 // A form copy whose resources are still to be made, at its nesting depth.
 struct PendingCopy {
   CosObj original;
@@ -236,7 +221,7 @@ struct PendingCopy {
 CosObj CloneXObjects(SFormWalk* walk, SElementSeenTable* table, CosObj xobjects, int depth,
                      std::deque<PendingCopy>* pending) {
   const CosObj out = CosNewDict(CosObjGetDoc(xobjects), false, 10);
-  for (const auto& [name, value] : Entries(xobjects)) {
+  for (const auto& [name, value] : DictEntries(xobjects)) {
     CosObj copy = FormWalkCopyOf(walk, value);
     if (CosObjGetType(copy) == CosNull && FormQualifies(walk, table, value, depth)) {
       // The stream, its resources and a copy of each font.
@@ -259,7 +244,7 @@ void MakeCopyResources(SFormWalk* walk, SElementSeenTable* table, const PendingC
                        std::deque<PendingCopy>* pending) {
   const CosDoc doc = CosObjGetDoc(p.copy);
   const CosObj resources = CosNewDict(doc, false, 10);
-  for (const auto& [name, value] : Entries(OwnResources(p.original))) {
+  for (const auto& [name, value] : DictEntries(OwnResources(p.original))) {
     if (name == atom.Font && CosObjGetType(value) == CosDict) {
       const CosObj fonts = CosNewDict(doc, false, 10);
       CosObjEnum(

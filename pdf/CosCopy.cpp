@@ -163,14 +163,14 @@ struct Comparer {
     const CosType ta = CosObjGetType(a), tb = CosObjGetType(b);
     const auto numeric = [](CosType t) { return t == CosInteger || t == CosFixed || t == CosReal; };
     if (ta != tb) {
-      if (numeric(ta) && numeric(tb)) return FixedOf(a) == FixedOf(b);
+      if (numeric(ta) && numeric(tb)) return NumberOf(a) == NumberOf(b);
       return false;
     }
     switch (ta) {
       case CosNull: return true;
       case CosInteger: return CosIntegerValue(a) == CosIntegerValue(b);
       case CosFixed:
-      case CosReal: return FixedOf(a) == FixedOf(b);
+      case CosReal: return NumberOf(a) == NumberOf(b);
       case CosBoolean: return (CosBooleanValue(a) != 0) == (CosBooleanValue(b) != 0);
       case CosName: return CosNameValue(a) == CosNameValue(b);
       case CosString: {
@@ -214,8 +214,11 @@ struct Comparer {
     return equal;
   }
 
-  static ASFixed FixedOf(CosObj o) {
-    return CosObjGetType(o) == CosInteger ? static_cast<ASFixed>(CosIntegerValue(o) * 65536LL) : CosFixedValue(o);
+  // A number as what it is, an integer as an integer and a real as a real:
+  // 16.16 fixed point would make 65537 equal 1.0 and every real above 32767
+  // equal every other.
+  static double NumberOf(CosObj o) {
+    return CosObjGetType(o) == CosInteger ? static_cast<double>(CosIntegerValue(o)) : CosFloatValue(o);
   }
 
   // Compares the raw data block by block; a read error counts as unequal.
@@ -409,4 +412,17 @@ std::vector<CosObj> DictValues(CosObj dict) {
       },
       &values);
   return values;
+}
+
+std::vector<std::pair<ASAtom, CosObj>> DictEntries(CosObj dict) {
+  std::vector<std::pair<ASAtom, CosObj>> entries;
+  if (CosObjGetType(dict) != CosDict) return entries;
+  CosObjEnum(
+      dict,
+      [](CosObj key, CosObj value, void* data) -> ASBool {
+        static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(CosNameValue(key), value);
+        return true;
+      },
+      &entries);
+  return entries;
 }

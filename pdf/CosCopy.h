@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/api/HostCalls.h"
@@ -67,7 +68,8 @@ ASInt32 DictCountElements(CosObj object);
 // indirect objects, and what is reached only through them, are left alone.
 void DestroyDirectObject(CosObj object);
 
-// Equality by contents: an integer and a real compare by fixed value;
+// Equality by contents: numbers by value (integers as integers, reals as
+// the host's reals, an integer and a real by the same value);
 // strings by bytes; dictionaries, arrays and streams (dictionary and raw
 // data) by their contents. A pair met again on the current path (a cycle)
 // counts as equal; nesting deeper than kCloneMaxDepth as unequal.
@@ -81,6 +83,10 @@ void UpdateGlobalInheritedResourcesToIndirect(PDDoc doc);
 
 // The values of a dictionary, in enumeration order; none for anything else.
 std::vector<CosObj> DictValues(CosObj dict);
+// The keys and values of a dictionary, in enumeration order (taken at once,
+// so that the dictionary may change while they are used); none for anything
+// else.
+std::vector<std::pair<ASAtom, CosObj>> DictEntries(CosObj dict);
 
 // The keys of a dictionary (of a stream's dictionary), in enumeration order.
 struct SDictKeyList {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "host/api/Notifications.h"
 #include "pdf/AnnotGeometry.h"
 #include "pdf/CosCopy.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/docutil/DocUtilities.h"
 
 namespace {
 
@@ -201,6 +204,48 @@ void Put(CosObj dest, ASTArraySize i, Maybe v) {
   CosArrayPut(dest, i, v.known ? Real(doc, v.value) : CosNewNull());
 }
 
+// The page's crop box (else its media box), inherited values included, in
+// points; false when it has neither.
+bool PageBoxPoints(CosObj page, double box[4]) {
+  if (CosObjGetType(page) != CosDict) return false;
+  ASFixedRect r{};
+  if (!LoadRect(FindInheritedPageObject(page, Key("CropBox")), &r) &&
+      !LoadRect(FindInheritedPageObject(page, Key("MediaBox")), &r))
+    return false;
+  NormaliseRect(&r);
+  box[0] = FixedToFloat(r.left), box[1] = FixedToFloat(r.bottom), box[2] = FixedToFloat(r.right);
+  box[3] = FixedToFloat(r.top);
+  return box[0] < box[2] && box[1] < box[3];
+}
+
+// The line of a FitH top (level) or FitV left at coordinate, moved by the
+// matrix, within the page's box as it is now: the highest y of that part
+// when the line stays more level than upright (a FitH top), else its
+// smallest x (a FitV left). False when the line misses the page.
+bool TiltedLineEdge(const SZvDoubleMatrix& m, CosObj page, bool level, double coordinate, bool staysLevel,
+                    double* edge) {
+  double box[4];
+  if (!PageBoxPoints(page, box)) return false;
+  // The line's points are (t, coordinate) or (coordinate, t); moved, x0 + dx t and y0 + dy t.
+  double x0 = level ? 0 : coordinate, y0 = level ? coordinate : 0;
+  TransformDoublePointAsXYByMatrix(&x0, &y0, m);
+  const double dx = level ? m.a : m.c, dy = level ? m.b : m.d;
+  double lo = -1e300, hi = 1e300;
+  for (const auto& [start, step, low, high] :
+       {std::tuple{x0, dx, box[0], box[2]}, std::tuple{y0, dy, box[1], box[3]}}) {
+    if (step == 0) {
+      if (start < low || start > high) return false;
+      continue;
+    }
+    const double a = (low - start) / step, b = (high - start) / step;
+    lo = std::max(lo, std::min(a, b));
+    hi = std::min(hi, std::max(a, b));
+  }
+  if (!(lo <= hi)) return false;
+  *edge = staysLevel ? std::max(y0 + dy * lo, y0 + dy * hi) : std::min(x0 + dx * lo, x0 + dx * hi);
+  return true;
+}
+
 }  // namespace
 
 void TransformDestination(CosObj dest, const SZvDoubleMatrix& m) {
@@ -230,7 +275,15 @@ void TransformDestination(CosObj dest, const SZvDoubleMatrix& m) {
     // The direction the line takes: a level line's is (a, b), an upright one's (c, d).
     const double dx = level ? m.a : m.c, dy = level ? m.b : m.d;
     const bool staysLevel = std::fabs(dx) >= std::fabs(dy);
-    const Maybe out = staysLevel ? MapY(m, x, y) : MapX(m, x, y);
+    Maybe out = staysLevel ? MapY(m, x, y) : MapX(m, x, y);
+    // A line the matrix tilts (a free turn) opens at its highest point on
+    // the page (a left: its leftmost), so that all of what lay along it,
+    // such as a heading, is in view; the point nearest the fixed point
+    // would leave the part of the heading beyond it above the view.
+    double edge = 0;
+    if (coordinate.known && dx != 0 && dy != 0 &&
+        TiltedLineEdge(m, CosArrayGet(dest, 0), level, coordinate.value, staysLevel, &edge))
+      out = {true, edge};
     const char* outKind = staysLevel ? (bounds ? "FitBH" : "FitH") : (bounds ? "FitBV" : "FitV");
     CosArrayPut(dest, 1, CosNewName(doc, false, Key(outKind)));
     Put(dest, 2, coordinate.known ? out : unknown);

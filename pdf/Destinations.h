@@ -29,9 +29,11 @@
 // Moves one explicit destination array in place by the matrix that moved
 // its page's content: a point is mapped, a FitR rectangle becomes the
 // bounding box of its mapped corners, a FitH/FitBH top and a FitV/FitBV left
-// become the matching coordinate of a point on their line (the point nearest
-// the matrix's fixed point, so a turn about the page's centre keeps the line
-// in view); where a turn makes a horizontal line more upright than level
+// become the matching coordinate of a point on their line: where the matrix
+// tilts the line (a free turn), the highest (a left: the leftmost) point of
+// it on the destination's page as the page is now, so that all that lay
+// along it (a heading) is in view; else the point nearest the matrix's fixed
+// point. Where a turn makes a horizontal line more upright than level
 // (a quarter turn) FitH becomes FitV and FitBH becomes FitBV, and back. A
 // null coordinate ("keep the current one") stays null, and so does one that
 // depends on it; a zoom, Fit and FitB stay as they are. Numbers are written

@@ -14,6 +14,13 @@
 // the pieces the page is split into.
 enum class ESizeMadeFor { kPage, kSheet, kPiece };
 
+// What a size must keep to: the page-size range, which every sheet, piece
+// and page the system makes keeps; or the most a page can measure and still
+// be read and placed, 32767 points a side (what the 16.16 numbers hold), for
+// a page resized in place as the user asks (Fix page sizes' scale factor may
+// take a page past the range, not past this).
+enum class ESizeLimit { kRange, kPlaceable };
+
 // The page a size check is about (number from 0; -1 for none, when the size
 // was asked for as it is, such as a sheet the user chose: the text,
 // "util.3.exception.pagesizerange", then names the size and the range) with its size as seen, what the size was made
@@ -23,6 +30,7 @@ struct SSizeSubject {
   ASFixedPoint pageSize{};
   ESizeMadeFor madeFor = ESizeMadeFor::kPage;
   std::string remedy;
+  ESizeLimit limit = ESizeLimit::kRange;
 };
 
 // Raises an error unless the width and height of the box both lie in the
@@ -31,6 +39,15 @@ struct SSizeSubject {
 // piece what would make it fit. A side the 16.16 numbers could not hold reads
 // as beyond their limit rather than as that limit.
 void VerifySizeOf(const ASFixedRect& box, const SSizeSubject& subject);
+// The same for a width and height in 16.16 points held in 64 bits, which may
+// lie beyond what a box can hold (a page scaled up) and are then named as
+// they are. With the placeable limit only a side past 32767 points is
+// refused: its text names the page, its size, the size it would take and the
+// limit, and what would make it fit (empty remedy: a smaller scale).
+void VerifySizeOf(ASInt64 width, ASInt64 height, const SSizeSubject& subject);
+// The text VerifySizeOf raises for the size, for a caller that reports it
+// itself (and so can end its run as a cancelled one); empty when it fits.
+std::string SizeRefusal(ASInt64 width, ASInt64 height, const SSizeSubject& subject);
 
 // True when a side (16.16 points) lies in the range; the range's shortest
 // side in points.

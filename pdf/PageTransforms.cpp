@@ -270,6 +270,7 @@ SZvDoubleMatrix ContentPrefixMatrix(const std::string& prefix) {
 void TransformPageContent(PDPage page, const std::string& prefix) {
   PrefixPageContents(page, prefix);
   const SZvDoubleMatrix matrix = ContentPrefixMatrix(prefix);
-  TransformPageAnnots(page, matrix);
+  PageOwnership own(page);
+  TransformPageAnnots(own, matrix);
   DestinationsFollowPage(page, matrix);
 }

@@ -53,6 +53,11 @@
 #      so that its row ends the window, unless its line says why not.
 #  18. No path is taken into a fixed buffer outside core/files (a longer one
 #      would be cut): the path conversions give the whole path as a string.
+#  20. No number is turned into 16.16 fixed point by a bare cast of its
+#      product with 65536 (a value beyond 32767 points, or NaN, wraps or is
+#      undefined): FloatToFixed (pdf/Matrices.h) clamps to the range and takes
+#      NaN as 0; a cast of a value clamped on its line (std::min, std::clamp)
+#      is fine.
 #  19. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
 #      files changed against the merge base with main, using build-asan's
 #      compile commands; that takes several seconds a file, so it is not part
@@ -261,6 +266,15 @@ flag "$closing" "these lines make a dialog's closing button without anchoring it
 cutpaths=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/files|tests)/' |
            lines 'ZvFileNameGetUtf8Name\(|PathConv_AS(PathName|File)_To_Utf8PathName\(')
 flag "$cutpaths" "these lines take a path into a fixed buffer, which cuts a longer one; take name->path, or PathConv_ASPathName_To_Utf8Path / PathConv_ASFile_To_Utf8Path (core/files/ZvPathConv.h):"
+
+# 20. Numbers go to 16.16 through FloatToFixed (pdf/Matrices.h), which clamps
+#    to the range and takes NaN as 0: a bare cast of a product with 65536
+#    wraps a value beyond 32767 points, and the cast of a value out of range is
+#    undefined. A value clamped on its own line (std::min, std::clamp) may be
+#    cast.
+fixed=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(pdf/Matrices\.cpp|tests/)' |
+        lines 'static_cast<ASFixed>\([^;]*65536' | grep -vE 'std::(min|clamp)\(' || true)
+flag "$fixed" "these lines turn a number into 16.16 fixed point by a bare cast; use FloatToFixed (pdf/Matrices.h), which clamps to the range and takes NaN as 0:"
 
 # 19. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then

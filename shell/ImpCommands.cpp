@@ -72,7 +72,8 @@ struct SCommandState {
   ASInt16 checked[kCheckedCount] = {};
   SEnableEntry enable[kCheckedCount];
   SMarkEntry mark[kCheckedCount];
-  EImpositionCommand latest = kImpNone;
+  // The last command with a registry key that succeeded: a procedure row
+  // (a palette, a window, Help, Undo) is not a command to remember.
   EImpositionCommand latestKeyed = kImpNone;
   std::string reasonDisabled;
   ASAtom lastTestedForUndo = ASAtomNull;
@@ -228,7 +229,6 @@ EImpositionCommand CmdKeyToImpositionCommand(ASAtom key) {
   return kImpNone;
 }
 
-EImpositionCommand LatestImpositionCommand() { return State().latest; }
 EImpositionCommand LatestKeyedImpositionCommand() { return State().latestKeyed; }
 
 namespace {
@@ -263,7 +263,6 @@ ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller,
       result = static_cast<ASInt16>(ExecuteVFCommand(row->cmdKey, false, skipDialog == 0, true, nullptr, true, true,
                                                      false, nullptr, nullptr, caller) != 0);
       if (result) {
-        State().latest = command;
         State().latestKeyed = command;
         row->completed = 1;
         ControlPanelEnableDisableButtons();
@@ -271,11 +270,10 @@ ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller,
     } else if (row->startProc) {
       // The panel is not refreshed here: procedures that change what it
       // shows refresh it themselves, and its idle procedure catches the rest.
+      // A procedure that started (a window opened, Help shown) is no command
+      // that ran: it is not the latest command.
       result = row->startProc(skipDialog) ? 1 : 0;
-      if (result) {
-        State().latest = command;
-        row->completed = 1;
-      }
+      if (result) row->completed = 1;
     }
   } catch (const HostException& e) {
     AutoExceptionMessageUTF8(row->displayText, e.code());
@@ -287,7 +285,6 @@ void RegisterSuccessfulModelessCommand(EImpositionCommand command) {
   SImpositionCommandTableEntry* row = ImpCommandTableRow(command);
   if (row == nullptr) return;
   row->completed = 1;
-  State().latest = command;
   if (row->cmdKey != ASAtomNull) State().latestKeyed = command;
   ControlPanelEnableDisableButtons();
 }

@@ -123,10 +123,10 @@ void SetLastCommandTestedForUndo(ASAtom key);
 ASInt16 HasCommandCompleted(EImpositionCommand command);
 ASAtom ImpositionCommandToCmdKey(EImpositionCommand command);
 EImpositionCommand CmdKeyToImpositionCommand(ASAtom key);
-// The last command that succeeded through the dispatch or a modeless dialog (0 at start).
-EImpositionCommand LatestImpositionCommand();
-// The last command with a key in the registry that succeeded (0 at start):
-// what Remember offers, also after procedure commands such as Remember itself.
+// The last command with a key in the registry that succeeded through the
+// dispatch or a modeless dialog (0 at start): what Remember offers. Procedure
+// rows (palettes and windows that open, Help, Play, Undo, Remember itself)
+// never count: their start runs no command.
 EImpositionCommand LatestKeyedImpositionCommand();
 
 // The main dispatch: runs the command and answers its result; refused with

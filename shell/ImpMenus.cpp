@@ -33,7 +33,6 @@ struct SMenuState {
   AVMenu impositionMenu = nullptr;
   AVMenuItem panelsItem = nullptr;
   bool panelsCurrent = false;
-  bool rememberSeen = false;
   SImpMenuHooks hooks;
 };
 
@@ -384,9 +383,7 @@ ASBool ComputeUndoEnabled(void*) {
 }
 
 ASBool ComputeRememberEnabled(void*) {
-  const EImpositionCommand latest = LatestImpositionCommand();
-  if (latest != kImpNone && latest != kImpControlPanel && latest != kImpLastTabbedDialog) State().rememberSeen = true;
-  if (State().rememberSeen) return true;
+  if (LatestKeyedImpositionCommand() != kImpNone) return true;
   SetReasonLastCommandDisabled(GetSystemMessage("impmenu1.tip.nocommand"));
   return false;
 }

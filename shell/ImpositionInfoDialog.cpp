@@ -12,6 +12,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/AVDocTitleList.h"
 #include "dialogs/DialogTrace.h"
+#include "dialogs/DocHelpers.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -350,6 +351,23 @@ void ImpositionInfoDialogToolChange(bool active) {
   Redraw();
 }
 
+namespace {
+
+// The listed sheet's document closed: its list and buttons act on nothing.
+void ListedDocumentClosed(SMacDialogInfo* window, AVDoc) {
+  SInfoDialogState& s = State();
+  if (window != s.window) return;
+  s.lastListedPageView = nullptr;
+  s.lastListedDoc = nullptr;
+  s.lastListedPageOffset = -1;
+  s.rows = 0;
+  MacCocoaMenuEtcClear(s.window, kListId);
+  EnableImpositionInfoButtons(false);
+  EnableImpositionInfoControls(false);
+}
+
+}  // namespace
+
 void FillImpositionInfoDialogFromPDPage(AVPageView pageView, PDPage page) {
   SInfoDialogState& s = State();
   if (s.window == nullptr || page == nullptr) return;
@@ -357,6 +375,8 @@ void FillImpositionInfoDialogFromPDPage(AVPageView pageView, PDPage page) {
   s.lastListedPageView = pageView;
   s.lastListedDoc = PDPageGetDoc(page);
   s.lastListedPageOffset = PDPageGetNumber(page);
+  // The list and its buttons act on the sheet's own document, kept until it closes.
+  PaletteSetDocument(s.window, pageView != nullptr ? AVPageViewGetAVDoc(pageView) : nullptr, ListedDocumentClosed);
   MacCocoaMenuEtcUpdateStart(s.window, kListId);
   MacCocoaMenuEtcClear(s.window, kListId);
   s.rows = 0;

@@ -77,6 +77,12 @@ class ShellCtlHost : public ZvCtlHost {
         return;
       }
   }
+  // The framework's per-document caches and palette documents forget a
+  // document while it is still open, before its window goes.
+  void* RegisterDocClosing(DocProc proc, void* clientData) override {
+    AVAppRegisterNotification(AVDocWillCloseNSEL, Owner(), reinterpret_cast<void*>(proc), clientData);
+    return reinterpret_cast<void*>(proc);
+  }
   void* RegisterDocDidClose(DocProc proc, void* clientData) override {
     AVAppRegisterNotification(AVDocDidCloseNSEL, Owner(), reinterpret_cast<void*>(proc), clientData);
     return reinterpret_cast<void*>(proc);

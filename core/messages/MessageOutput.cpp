@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,26 @@ void AutoExceptionMessageUTF8(const char* taskName, ASErrorCode code) {
   }
   report += errorText;
   if (!gInternalSilentFlag) ErrMessageUTF8(report.c_str());
+}
+
+void AutoExceptionMessageCurrent(const char* taskName) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const HostException& e) {
+      AutoExceptionMessageUTF8(taskName, e.code());
+    } catch (const std::bad_alloc&) {
+      AutoExceptionMessageUTF8(taskName, ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+    } catch (const std::exception& e) {
+      if (!gInternalSilentFlag)
+        ErrMessageUTF8((std::string(GetSystemMessage("common.task.failed1")) + (taskName ? taskName : "?") +
+                        GetSystemMessage("common.task.failed2") + e.what())
+                           .c_str());
+    }
+  } catch (...) {
+    // Not even the report could be made (no memory left for it), or the
+    // error is of no kind this system raises: nothing more can be said.
+  }
 }
 
 void TraceLog(const char* /*text*/) {}

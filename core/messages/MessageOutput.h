@@ -78,6 +78,13 @@ int ZvCtlAlertCustomButtons(const char* title, const char* text, const char* fir
 
 // Outputs the failure report of a task that raised code, as an error.
 void AutoExceptionMessageUTF8(const char* taskName, ASErrorCode code);
+// Outputs the failure report of a task for the error being handled: call it
+// only inside a catch block, where every caught error reaches the user this
+// one way. A host error is reported as AutoExceptionMessageUTF8 does, an
+// allocation that failed as the host's out-of-memory error, any other
+// standard error by its own text. Raises nothing: an error while reporting
+// is dropped, as there is no one left to tell.
+void AutoExceptionMessageCurrent(const char* taskName) noexcept;
 
 // Does nothing (kept for callers that trace).
 void TraceLog(const char* text);

@@ -27,11 +27,20 @@ long Finish(char* buffer, long size, long used) {
 }
 
 long UnitsToUTF8(const unsigned char* data, long length, char* buffer, long size, int dropMarks, bool bigEndian) {
+  const auto unit = [&](long i) -> ASUns32 {
+    return bigEndian ? (data[i] << 8) | data[i + 1] : (data[i + 1] << 8) | data[i];
+  };
   long used = 0;
   for (long i = 0; i + 1 < length; i += 2) {
-    ASUns32 c = bigEndian ? (data[i] << 8) | data[i + 1] : (data[i + 1] << 8) | data[i];
+    ASUns32 c = unit(i);
     if (c == 0xFEFF && (dropMarks || i == 0)) continue;  // a mark is never text
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;          // units stand alone: no half pairs in UTF-8
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < length && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      // A surrogate pair is one character beyond U+FFFF.
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // half a pair stands for nothing: no half pairs in UTF-8
+    }
     char form[8];
     int n = UnicodeOrdinalToUTF8(c, form);
     if (!Emit(buffer, size, used, form, n)) break;

@@ -10,7 +10,8 @@
 // the terminator, or -1 when the data is no text.
 long SmartUnicodeToUTF8(const unsigned char* data, long length, char* buffer, long size, int dropMarks);
 
-// The workers for each form; same arguments and result.
+// The workers for each form; same arguments and result. The 16-bit forms are
+// UTF-16: a surrogate pair is one character, half a pair is U+FFFD.
 long SmartUnicodeUTF8ToUTF8(const unsigned char* data, long length, char* buffer, long size, int dropMarks);
 long SmartUnicodeUCS2BEToUTF8(const unsigned char* data, long length, char* buffer, long size, int dropMarks);
 long SmartUnicodeUCS2LEToUTF8(const unsigned char* data, long length, char* buffer, long size, int dropMarks);

@@ -36,7 +36,6 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
-#include "host/api/HostException.h"
 
 void ZvCtlCocoaInstallDesktopHooks();
 void ZvCtlCocoaRemoveDesktopHooks();
@@ -266,10 +265,8 @@ void ZvCtlCocoaHoldError(const QObject* context, std::exception_ptr error) noexc
     if (task.empty()) task = GetSystemMessage("dlg.windowevent.task");
     try {
       std::rethrow_exception(error);
-    } catch (const HostException& e) {
-      AutoExceptionMessageUTF8(task.c_str(), e.code());
-    } catch (const std::exception& e) {
-      ErrMessageUTF8(e.what());
+    } catch (...) {
+      AutoExceptionMessageCurrent(task.c_str());
     }
   } catch (...) {
     // Not even the report could be made (no memory left for it): Qt cannot

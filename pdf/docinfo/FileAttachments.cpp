@@ -182,7 +182,15 @@ bool UnicodeCosStringToUTF8(CosObj text, char* buffer, std::size_t size) {
 }
 
 CosObj UnicodeCosStringFromUTF8(CosDoc cosDoc, const char* utf8, bool indirect) {
-  // A PDF text string has no terminator: the key layout's 16-bit zero is left off.
-  const std::string key = UnicodeKeyBytes(utf8 ? utf8 : "");
-  return CosNewString(cosDoc, indirect, key.data(), static_cast<ASTArraySize>(key.size() - 2));
+  // A text string is UTF-16: characters beyond U+FFFF are surrogate pairs
+  // (a name tree's keys keep their UCS-2 layout, which stored trees use).
+  // Every character takes at most four bytes in either form.
+  const char* text = utf8 ? utf8 : "";
+  const long length = static_cast<long>(std::strlen(text));
+  std::vector<unsigned char> units(2 * static_cast<std::size_t>(length) + 4);
+  units[0] = 0xFE;
+  units[1] = 0xFF;
+  const long written = UTF8ToUTF16BE(text, length, units.data() + 2, static_cast<long>(units.size()) - 2, '?');
+  return CosNewString(cosDoc, indirect, reinterpret_cast<const char*>(units.data()),
+                      static_cast<ASTArraySize>(written + 2));
 }

@@ -47,6 +47,7 @@ bool RemoveFileAttachment(PDDoc doc, const char* name);
 // False (buffer emptied) when the object is not such a Unicode string.
 bool UnicodeCosStringToUTF8(CosObj text, char* buffer, std::size_t size);
 
-// A new Cos string of the UTF-8 text: FE FF, the text as big-endian UCS-2
-// ("?" for characters outside it), without a terminator.
+// A new Cos string of the UTF-8 text: FE FF, the text as big-endian UTF-16
+// (a surrogate pair for a character beyond U+FFFF, "?" for a byte that is
+// not UTF-8), without a terminator.
 CosObj UnicodeCosStringFromUTF8(CosDoc cosDoc, const char* utf8, bool indirect);

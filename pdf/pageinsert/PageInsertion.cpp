@@ -16,6 +16,7 @@
 #include "host/api/HostException.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
+#include "pdf/PageOwnership.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/docutil/DocUtilities.h"
 
@@ -249,7 +250,8 @@ CosObj SiblingsOf(CosObj field, CosObj form) {
 
 class AnnotCopier {
  public:
-  AnnotCopier(CosObj fromPage, CosObj toPage) : from_(fromPage), to_(toPage), cos_(CosObjGetDoc(toPage)) {
+  AnnotCopier(CosObj fromPage, CosObj toPage, const AnnotFilter& keep)
+      : from_(fromPage), to_(toPage), cos_(CosObjGetDoc(toPage)), keep_(keep) {
     const CosObj root = CosDocGetRoot(cos_);
     form_ = CosObjGetType(root) == CosDict ? CosDictGet(root, atom.AcroForm) : CosNewNull();
   }
@@ -262,7 +264,7 @@ class AnnotCopier {
     ASTArraySize put = 0;
     for (ASTArraySize i = 0; i < n; ++i) {
       const CosObj annot = CosArrayGet(annots, i);
-      if (CosObjGetType(annot) != CosDict) continue;
+      if (CosObjGetType(annot) != CosDict || (keep_ && !keep_(annot))) continue;
       const CosObj copy = CopyDict(annot, false);
       if (CosObjIsIndirect(annot)) copies_.emplace(CosObjGetID(annot), copy);
       CosDictPut(copy, Key("P"), to_);
@@ -290,6 +292,7 @@ class AnnotCopier {
  private:
   CosObj from_, to_;
   CosDoc cos_;
+  const AnnotFilter& keep_;
   CosObj form_;
   std::unordered_map<CosID, CosObj> copies_;       // annotation -> its copy
   std::unordered_map<CosID, CosObj> fieldCopies_;  // field -> its copy on this page
@@ -347,10 +350,12 @@ class AnnotCopier {
 
 }  // namespace
 
-void CopyPageAnnots(CosObj fromPage, CosObj toPage) {
+void CopyPageAnnots(CosObj fromPage, CosObj toPage, const AnnotFilter& keep) {
   InitGlobalAtomTable();
   if (CosObjGetType(fromPage) != CosDict || CosObjGetType(toPage) != CosDict) return;
-  AnnotCopier(fromPage, toPage).Run();
+  AnnotCopier(fromPage, toPage, keep).Run();
+  // The copies share the originals' appearances.
+  PageReachChanged(CosObjGetDoc(toPage));
 }
 
 SPageCopyPlan PDDocReadPageCopyPlan(PDDoc doc, ASInt32 page, EPageCopyAnnots annots) {
@@ -401,6 +406,7 @@ void PDDocDuplicatePageByPlan(PDDoc doc, const SPageCopyPlan& plan, ASInt32 afte
   } else if (plan.annots == kPageCopyMovedAnnots) {
     const CosObj annots = CopyObjIfDirect(CosDictGet(plan.dict, atom.Annots));
     CosDictPut(copyDict, atom.Annots, annots);
+    PageReachChanged(CosObjGetDoc(copyDict));
     if (CosObjGetType(annots) == CosArray)
       for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) {
         const CosObj annot = CosArrayGet(annots, i);

@@ -9,6 +9,7 @@
 // Errors not handled by a recovery pass on unchanged after the cleanup.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "host/api/HostCalls.h"
@@ -49,8 +50,10 @@ enum EPageCopyAnnots {
 // under its parent (or in the form's "Fields"), named as the host names
 // fields inserted twice (UniqueFieldName: "name_2", "name_3", ...), so that
 // each copy is a field of its own with the value the original had. Replaces
-// toPage's "Annots". Host errors pass on.
-void CopyPageAnnots(CosObj fromPage, CosObj toPage);
+// toPage's "Annots". With keep, only the annotations it answers true for are
+// copied (a link to one left behind is dropped). Host errors pass on.
+using AnnotFilter = std::function<bool(CosObj annot)>;
+void CopyPageAnnots(CosObj fromPage, CosObj toPage, const AnnotFilter& keep = {});
 
 // Inserts a copy of the page after afterPage (boxes, rotation, the page's
 // own entries; annotations as annots says; contents streams shared).

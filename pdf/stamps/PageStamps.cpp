@@ -69,12 +69,13 @@ SStampPageDocInfo* CreateStampPageDocInfo(PDDoc source) {
   }
   if (gStampPageMode != 1 && record->diPath != nullptr) {
     // The platform's 8-bit text of this system is UTF-8 already; invalid
-    // bytes become "?".
+    // bytes become "?". Through UTF-16, whole: a character beyond U+FFFF
+    // stays itself (a surrogate pair there), and no path is cut.
     std::vector<unsigned char> units(2 * record->diPathLength + 2);
-    const long n = UTF8ToUCS2(record->diPath, static_cast<long>(record->diPathLength), units.data(),
-                              static_cast<long>(units.size()), '?');
-    std::vector<char> utf8(3000);
-    const long m = UCS2ToUTF8(units.data(), n, utf8.data(), static_cast<long>(utf8.size()));
+    const long n = UTF8ToUTF16BE(record->diPath, static_cast<long>(record->diPathLength), units.data(),
+                                 static_cast<long>(units.size()), '?');
+    std::vector<char> utf8(static_cast<std::size_t>(UTF16BEToUTF8BytesNeeded(units.data(), n)) + 1);
+    const long m = UTF16BEToUTF8(units.data(), n, utf8.data(), static_cast<long>(utf8.size()));
     record->utf8Path.assign(utf8.data(), m > 0 ? static_cast<std::size_t>(m) : 0);
   }
   return record.release();

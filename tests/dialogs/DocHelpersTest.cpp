@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakePlatform.h"
@@ -37,6 +38,41 @@ TEST(DocCache, ReplacingAndClosing) {
   RegisterAVDocCacheEntry(list, Doc(2), Data(20));
   DestroyAVDocCacheList(list);
   EXPECT_EQ(freed.calls.back(), (std::pair<int, int>{20, 0}));
+}
+
+std::vector<std::pair<SMacDialogInfo*, AVDoc>> gPaletteTold;
+void PaletteTold(SMacDialogInfo* palette, AVDoc closing) { gPaletteTold.emplace_back(palette, closing); }
+
+// A palette keeps its document until that document closes: then the
+// binding is cleared first and the palette told, once; another document's
+// close leaves it alone, and the binding goes with the palette's window.
+TEST(PaletteDocuments, ForgottenWhenTheirDocumentCloses) {
+  FakePlatform platform;
+  FakeHost host;
+  gPaletteTold.clear();
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog("Palette", 0));
+  ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, 0, 1, "Apply", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
+  SMacDialogInfo* palette = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(PaletteDocument(palette), nullptr);
+  PaletteSetDocument(palette, Doc(1), PaletteTold);
+  EXPECT_EQ(PaletteDocument(palette), Doc(1));
+  PaletteSetDocument(palette, Doc(2), PaletteTold);  // the work moved to another document
+  AVDocClosed(Doc(1));
+  EXPECT_EQ(PaletteDocument(palette), Doc(2));
+  EXPECT_TRUE(gPaletteTold.empty());
+  AVDocClosed(Doc(2));
+  EXPECT_EQ(PaletteDocument(palette), nullptr);
+  EXPECT_EQ(gPaletteTold, (std::vector<std::pair<SMacDialogInfo*, AVDoc>>{{palette, Doc(2)}}));
+  AVDocClosed(Doc(2));
+  EXPECT_EQ(gPaletteTold.size(), 1u);
+  PaletteSetDocument(palette, Doc(3), PaletteTold);
+  ZvCtlTerminateDialog(palette, data.get(), 0);
+  AVDocClosed(Doc(3));
+  EXPECT_EQ(gPaletteTold.size(), 1u);
+  PaletteSetDocument(nullptr, Doc(4), PaletteTold);  // no palette: nothing kept
+  EXPECT_EQ(PaletteDocument(nullptr), nullptr);
 }
 
 TEST(BaseFonts, TwelveFourteenOrFifteen) {

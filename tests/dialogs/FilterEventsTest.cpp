@@ -2,11 +2,15 @@
 // events, contained filter exceptions, user resizes and tree filling.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "../core/EnglishMessages.h"
 #include "FakePlatform.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
 #include "host/api/HostCalls.h"
@@ -72,13 +76,41 @@ TEST_F(FilterEvents, UserDrawEventsAreHandedOverAndRemoved) {
 }
 
 int Throws(SMacDialogInfo*, int, int, void*) { ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrBadParm)); }
+int ThrowsStd(SMacDialogInfo*, int, int, void*) { throw std::runtime_error("a standard error"); }
+int RunsOutOfMemory(SMacDialogInfo*, int, int, void*) { throw std::bad_alloc(); }
 
-TEST_F(FilterEvents, FilterExceptionsAreContained) {
+// An error raised by a callback goes no further than the dialog, which stays
+// open, and is reported under the dialog's title, as a command's is.
+TEST_F(FilterEvents, FilterErrorsAreContainedAndReportedWithTheDialogsTitle) {
   SZvCtlElem* b = Add(zvCtlPushButton, zvCtlFlag_CloseWithId, 1);
   ZvCtlSetActionCallback(b, zvCtlTrigClick, Throws, nullptr);
+  ZvCtlSetActionCallback(Add(zvCtlPushButton, 0, 2), zvCtlTrigClick, ThrowsStd, nullptr);
+  ZvCtlSetActionCallback(Add(zvCtlPushButton, 0, 3), zvCtlTrigClick, RunsOutOfMemory, nullptr);
+  LoadEnglishMessagesForTest();
   Show();
+  SAutoMessageState saved{};
+  SaveAutoMessageState(&saved);
+  static std::vector<std::string> texts;
+  texts.clear();
+  static const SMessageAlertHooks hooks{[](const char*, const char* text, const char* const*, int) {
+                                          texts.push_back(text);
+                                          return 1;
+                                        },
+                                        nullptr, nullptr};
+  SetMessageAlertHooks(&hooks);
+  SetAlertZvCtlMode("test");
   EXPECT_EQ(Click(window, 1), 1);  // the click ended in the exception; the dialog stays
   EXPECT_EQ(data->open, 1);
+  Click(window, 2);
+  Click(window, 3);
+  EXPECT_EQ(data->open, 1);
+  SetMessageAlertHooks(nullptr);
+  RestoreAutoMessageState(&saved);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].rfind("Could not complete \"T\": ", 0), 0u) << texts[0];
+  EXPECT_GT(texts[0].size(), std::string("Could not complete \"T\": ").size());
+  EXPECT_EQ(texts[1], "Could not complete \"T\": a standard error");
+  EXPECT_EQ(texts[2].rfind("Could not complete \"T\": ", 0), 0u) << texts[2];
 }
 
 TEST_F(FilterEvents, UserResizeLaysOutAndTellsEveryElement) {

@@ -78,6 +78,35 @@ TEST(HostIdle, ProceduresRunAtTheirPeriodsInTicks) {
   EXPECT_THROW(AVAppRegisterIdleProc(nullptr, nullptr, 1), HostException);
 }
 
+void IdleRaises(void*) { ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrBadParm)); }
+void DrawingRaises(AVPageView, AVDevRect*, void*) { ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrBadParm)); }
+
+// A plug-in's procedure that the host calls for itself and that raises is
+// named on the standard error stream with the error, and the others go on:
+// the next idle procedure runs, the view still paints.
+TEST(HostIdle, AProcedureThatRaisesIsNamedAndTheOthersGoOn) {
+  IdleCount every10;
+  AVAppRegisterIdleProc(&IdleRaises, nullptr, 10);
+  AVAppRegisterIdleProc(&CountIdle, &every10, 10);
+  testing::internal::CaptureStderr();
+  zvhost::HostIdleAdvance(10);
+  const std::string idle = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(every10.calls, 1);
+  EXPECT_NE(idle.find("pdfhost: an idle procedure raised: "), std::string::npos) << idle;
+  AVAppUnregisterIdleProc(&IdleRaises, nullptr);
+  AVAppUnregisterIdleProc(&CountIdle, &every10);
+
+  AVDoc doc = viewtest::OpenFixture("draw-raises", 1);
+  ASSERT_NE(doc, nullptr);
+  AVAppRegisterForPageViewDrawing(&DrawingRaises, nullptr);
+  testing::internal::CaptureStderr();
+  zvhost::HostPageViewRunDrawProcs(AVDocGetPageView(doc), AVDevRect{0, 0, 10, 10});
+  const std::string drawn = testing::internal::GetCapturedStderr();
+  AVAppUnregisterForPageViewDrawing(&DrawingRaises);
+  EXPECT_NE(drawn.find("pdfhost: a page view's drawing procedure raised: "), std::string::npos) << drawn;
+  viewtest::CloseAll();
+}
+
 // The windowed face runs the procedures on its real clock, a script's idle
 // step on the same clock: a step after the real clock went ahead runs what
 // comes due, and a real clock behind a step never sets the time back.

@@ -195,6 +195,35 @@ TEST(DocWindows, ClosingAChangedDocumentAsksAndCancelKeepsIt) {
   EXPECT_EQ(AVAppGetNumDocs(), 0);
 }
 
+// While a command runs (the host's one busy mark), no save writes the
+// document it is changing, whatever asks: Save As to a path (a script's
+// saveas), Save, and the question before closing a changed document, which
+// is not asked; the document stays open and unchanged on disk. Once the
+// command has ended, each goes through.
+TEST(DocWindows, NoSaveOrCloseQuestionWhileACommandRuns) {
+  AVDoc doc = viewtest::OpenFixture("busy-save", 2);
+  ASSERT_NE(doc, nullptr);
+  PDDocSetFlags(AVDocGetPDDoc(doc), PDDocNeedsSave);
+  const std::string out = pdftest::ScratchDir("busy-save-out") + "/saved.pdf";
+  std::string error;
+  AVAppBeginCommand();
+  EXPECT_FALSE(zvhost::HostSaveDocAs(doc, out, &error));
+  EXPECT_NE(error.find("a command is still changing it"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(zvhost::HostSaveDoc(doc, false));
+  zvhost::HostQueuePromptAnswer({"Don't Save", {}});  // would close it, were the question asked
+  EXPECT_FALSE(AVDocClose(doc, false));
+  EXPECT_EQ(AVAppGetActiveDoc(), doc);
+  AVAppEndCommand();
+  EXPECT_TRUE(AVDocClose(doc, false));  // the queued answer, now asked
+  EXPECT_EQ(AVAppGetNumDocs(), 0);
+  AVDoc again = viewtest::OpenFixture("busy-save", 2);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(zvhost::HostSaveDocAs(again, out, &error)) << error;
+  EXPECT_TRUE(pdftest::QpdfCheck(out));
+  viewtest::CloseAll();
+}
+
 TEST(DocWindows, QuittingAsksAboutChangedDocumentsAndCancelKeepsTheHostRunning) {
   AVDoc doc = viewtest::OpenFixture("quit", 1);
   ASSERT_NE(doc, nullptr);

@@ -14,6 +14,7 @@
 #include "imposition/CropMarkSetup.h"
 #include "imposition/NupCommand.h"
 #include "imposition/NupParams.h"
+#include "pdf/Units.h"
 #include "pdf/pagesizes/PageSizeCab.h"
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
@@ -81,6 +82,17 @@ TEST_F(Booklet, SheetAndMarginChecks) {
     if (c.error) EXPECT_STREQ(error, c.error);
     else EXPECT_EQ(error, nullptr);
   }
+  // Pages that do not fit at full size are told what to change: the largest
+  // page's size, what two need side by side with the margins, the sheet's.
+  const auto size = [](double width, double height) {
+    char text[200];
+    return std::string(FormatPageSize2(text, sizeof text, FloatToFixed(width), FloatToFixed(height), CurrentUnits()));
+  };
+  const std::string refusal = BookletSheetRefusal("dlg.bookletpagesize.nofit100", 792, 612, 396, 612, 18);
+  for (const std::string& named : {size(396, 612), size(828, 648), size(792, 612)})
+    EXPECT_NE(refusal.find(named), std::string::npos) << named << " in " << refusal;
+  EXPECT_EQ(BookletSheetRefusal("dlg.bookletpagesize.margintoobig", 792, 612, 612, 792, 400),
+            Msg("dlg.bookletpagesize.margintoobig"));
   EXPECT_STREQ(BookletMarginCheck(true, 0), "dlg.bookletprepare.mustsetmargin");
   EXPECT_STREQ(BookletMarginCheck(true, -3), "dlg.bookletprepare.mustsetmargin");
   EXPECT_EQ(BookletMarginCheck(true, 0.5), nullptr);

@@ -223,6 +223,22 @@ TEST_F(ImposeEndToEnd, BookletWarnsBeforeMarksRunOffTheSheet) {
   }
 }
 
+// "Never scale" with a sheet too small for two pages at full size: the
+// wizard's refusal names the largest page, what two of them need and the
+// sheet, so the user knows what to change.
+TEST_F(ImposeEndToEnd, BookletNeverScaleSaysWhichSizesDoNotFit) {
+  const std::string folder = TestFolder("bookletnoscale");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
+  ScriptRun run = RunImposition(folder,
+                                "answer Next Advanced=1 NoScale=1\nanswer Next Sizing=LetterWide\nanswer Cancel\n"
+                                "menu VELM:FolidorPlus5:Booklet\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::size_t alert = run.output.find("The pages do not fit this sheet at full size:");
+  ASSERT_NE(alert, std::string::npos) << run.output;
+  for (const char* size : {"612 x 792 pt", "1224 x 792 pt", "792 x 612 pt"})
+    EXPECT_NE(run.output.find(size, alert), std::string::npos) << size << " in " << run.output;
+}
+
 // Sheets that are the pages of a background file: the wizard's sheet list
 // adds the file (all its pages, repeated as needed), and each n-up sheet
 // carries its background page under its cells, in a new document and in

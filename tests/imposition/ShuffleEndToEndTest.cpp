@@ -7,6 +7,7 @@
 // The runs keep pictures of every dialog they pass through.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,30 @@ TEST_F(ShuffleEndToEnd, RuleTypedByHandInPlace) {
   ExpectShuffled(run, "4 1 2 3");
   for (const char* shot : {"shuffle-dialog.png", "shuffle-options.png", "shuffle-preview.png"})
     ExpectPicture(folder + "/" + shot);
+}
+
+// A Save As that comes while the shuffle runs (the script's next step runs
+// as soon as the command lets events through: its dialog) never writes the
+// document half shuffled: it is refused, saying why, or it waits for the
+// whole shuffle.
+TEST_F(ShuffleEndToEnd, SaveAsDuringTheShuffleIsRefusedOrWaits) {
+  const std::string folder = TestFolder("shuffle-busy-save");
+  MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
+  std::string output;
+  const int status = RunHeadlessScript(folder,
+                                       "open in.pdf\n"
+                                       "answer OK NewDoc=0 Type=SaddleStitch GroupSize=4 Order=\"4 1 2 3\"\n"
+                                       "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
+                                       "saveas out.pdf\n"
+                                       "wait\n",
+                                       &output);
+  if (status != 0) {
+    EXPECT_NE(output.find("a command is still changing it"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/out.pdf"));
+  } else {
+    ASSERT_TRUE(QpdfCheck(folder + "/out.pdf")) << output;
+    EXPECT_EQ(PageNumbersOf(folder + "/out.pdf", kPages), ExpectedOrder()) << output;
+  }
 }
 
 TEST_F(ShuffleEndToEnd, RuleWrittenByTheAssistantFromAGrid) {

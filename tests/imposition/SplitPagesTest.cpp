@@ -205,6 +205,16 @@ bool SplitInProcess(const std::string& path, const std::string& out, SZvCab* par
   return ProcManIsCancelled(process.get());
 }
 
+// The subtypes of the annotations of page n (from 0), in their order.
+std::vector<std::string> AnnotSubtypes(PDDoc doc, ASInt32 n) {
+  PDPagePtr page(PDDocAcquirePage(doc, n));
+  const CosObj annots = CosDictGet(PDPageGetCosObj(page.get()), ASAtomFromString("Annots"));
+  std::vector<std::string> subtypes;
+  for (ASTArraySize i = 0; CosObjGetType(annots) == CosArray && i < CosArrayLength(annots); ++i)
+    subtypes.push_back(ASAtomGetString(CosNameValue(CosDictGet(CosArrayGet(annots, i), ASAtomFromString("Subtype")))));
+  return subtypes;
+}
+
 class SplitPages : public ::testing::Test {
  protected:
   void SetUp() override { UseEnglishMessages(); }
@@ -501,8 +511,9 @@ TEST(SplitSettings, ParamRecordRoundTrips) {
                                          .newDoc = true}});
 }
 
-// A filled-in form split in place: each tile shows the field's value and the
-// stamp where the page showed them, and no field is left whose widget no page shows.
+// A filled-in form split in place: each tile shows the field's value where
+// the page showed it, the stamp stays on the tile it lies on, and no field is
+// left whose widget no page shows.
 TEST_F(SplitPages, FilledFieldsShowOnTheTiles) {
   const std::string folder = TestFolder("split-form");
   MakeFixturePdf(folder + "/form.pdf",
@@ -543,16 +554,50 @@ TEST_F(SplitPages, FilledFieldsShowOnTheTiles) {
   // Each tile is the whole page cut by its crop box: both show the values, at the page's places.
   std::map<int, std::map<std::string, Word>> words;
   for (const Word& w : WordsOf(path)) words[w.page][w.text] = w;
+  DocPtr doc = OpenPdf(path);
   for (int tile = 1; tile <= 2; ++tile) {
     SCOPED_TRACE(tile);
     ASSERT_EQ(words[tile].count("Ada"), 1u);
-    ASSERT_EQ(words[tile].count("Stamped"), 1u);
     EXPECT_NEAR(words[tile]["Ada"].y, 792 - 515, 10);
-    EXPECT_NEAR(words[tile]["Stamped"].y, 792 - 115, 10);
+    // The stamp on the right half stays a stamp, on the right tile.
+    EXPECT_EQ(AnnotSubtypes(doc.get(), tile - 1),
+              tile == 2 ? std::vector<std::string>{"Stamp"} : std::vector<std::string>{});
   }
   std::string form;
   RunCommand("qpdf --json --json-key=acroform '" + path + "'", &form);
   EXPECT_NE(form.find("\"fields\": []"), std::string::npos) << form;
+}
+
+// Every annotation stays on the pieces it lies on (pdfTeX's spread): the
+// link on the left piece, still leading to the second spread's first piece;
+// the note and its pop-up on the right piece, still linked to each other;
+// the highlight across the cut on both.
+TEST_F(SplitPages, AnnotationsStayOnThePiecesTheyLieOn) {
+  const std::string folder = TestFolder("split-annots");
+  const std::string out = folder + "/out.pdf";
+  ZvCabPtr params(ZvCabNewInner());
+  ASSERT_FALSE(SplitInProcess(std::string(ZV_SOURCE_DIR) + "/tests/fixtures/pdftex/spread.pdf", out, params.get()));
+  ASSERT_TRUE(QpdfCheck(out));
+  DocPtr doc = OpenPdf(out);
+  ASSERT_EQ(PDDocGetNumPages(doc.get()), 4);
+  EXPECT_EQ(AnnotSubtypes(doc.get(), 0), (std::vector<std::string>{"Highlight", "Link"}));
+  EXPECT_EQ(AnnotSubtypes(doc.get(), 1), (std::vector<std::string>{"Text", "Popup", "Highlight"}));
+  EXPECT_TRUE(AnnotSubtypes(doc.get(), 2).empty());
+  const auto annot = [&](ASInt32 n, ASTArraySize i) {
+    PDPagePtr page(PDDocAcquirePage(doc.get(), n));
+    return CosArrayGet(CosDictGet(PDPageGetCosObj(page.get()), ASAtomFromString("Annots")), i);
+  };
+  const auto pageDict = [&](ASInt32 n) {
+    PDPagePtr page(PDDocAcquirePage(doc.get(), n));
+    return PDPageGetCosObj(page.get());
+  };
+  const CosObj action = CosDictGet(annot(0, 1), ASAtomFromString("A"));
+  EXPECT_TRUE(CosObjEqual(CosArrayGet(CosDictGet(action, ASAtomFromString("D")), 0), pageDict(2)));
+  const CosObj note = annot(1, 0), popup = annot(1, 1);
+  EXPECT_TRUE(CosObjEqual(CosDictGet(note, ASAtomFromString("Popup")), popup));
+  EXPECT_TRUE(CosObjEqual(CosDictGet(popup, ASAtomFromString("Parent")), note));
+  EXPECT_TRUE(CosObjEqual(CosDictGet(note, ASAtomFromString("P")), pageDict(1)));
+  EXPECT_FALSE(CosObjEqual(annot(0, 0), annot(1, 2))) << "each piece has a highlight of its own";
 }
 
 }  // namespace

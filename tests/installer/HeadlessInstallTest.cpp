@@ -133,6 +133,21 @@ TEST_F(HeadlessInstall, InstallsForOneUserWhoseDataFolderDoesNotExistYet) {
   EXPECT_EQ(ModeOf(dir / "home/.local/share"), 0700u);
 }
 
+// "Open the plug-in folder" on a new account makes the folder as an install
+// does (the missing data folder first, by the user) before it is opened;
+// headless, the opening itself is refused, as every start of a program is.
+TEST_F(HeadlessInstall, OpeningThePlugInFolderOfANewAccountMakesItFirst) {
+  AddHost(std::string(ZV_BIN_DIR) + "/pdfhost");
+  fs::remove_all(dir / "home/.local");
+  WriteText(dir / "open.txt", "answer Continue Mode=2\nanswer \"Open folder\"\nanswer OK\n");
+  ProgramRun open = RunIn(dir.path(), kInstaller, {"--headless", "--script", "open.txt"});
+  EXPECT_EQ(open.err.find("creating folder"), std::string::npos) << open.out << open.err;
+  EXPECT_TRUE(fs::is_directory(UserPlugIns())) << open.out << open.err;
+  EXPECT_EQ(ModeOf(dir / "home/.local/share"), 0700u);
+  EXPECT_EQ(ModeOf(UserPlugIns()), 0755u);
+  EXPECT_NE(open.err.find("The plug-in folder could not be opened"), std::string::npos) << open.err;
+}
+
 // Headless, nothing waits for a person: a dialog no step answers fails the
 // run at once, and so do a wrong answer, a step the installer has no use for
 // and a headless run without a script.

@@ -211,6 +211,39 @@ TEST_F(FixPageSizes, ScaleFactorHalvesEveryPageKeepingItsBleed) {
   EXPECT_EQ(BoxOf(doc.get(), 0, "BleedBox"), (std::array<double, 4>{0, 0, 300, 400}));
 }
 
+// A factor that takes a page past the page-size range keeps the new box at
+// the origin (the media box the scale held at the range's end read the crop
+// box cut, and the box was widened about its centre, off the origin); one
+// that would take a page past what a page can measure is refused naming the
+// page and the size, before any page changes.
+TEST_F(FixPageSizes, ScaleFactorsPastTheRangeStayAtTheOriginAndPastThePageLimitAreRefused) {
+  struct Case {
+    double factor;
+    bool refused;
+  } const cases[] = {{20, false}, {50, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factor);
+    DocPtr doc = OpenPdf(PagesPdf("factor", {"<< /MediaBox [0 0 200 100] >>", "<< /MediaBox [0 0 612 792] >>"}));
+    AlertAnswers answers(1);
+    ZvCabPtr params(ZvCabNewInner());
+    ZvCabPutBool(params.get(), "NewDoc", false);
+    ZvCabPutAtom(params.get(), "WhatSize", ASAtomFromString("ScaleFactor"));
+    ZvCabPutDouble(params.get(), "ScaleFactor", c.factor);
+    EXPECT_EQ(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), doc.get()), !c.refused);
+    if (c.refused) {
+      ASSERT_EQ(answers.Texts().size(), 1u);
+      EXPECT_NE(answers.Texts()[0].find("Page 2 measures 612 x 792 points"), std::string::npos) << answers.Texts()[0];
+      EXPECT_NE(answers.Texts()[0].find("30600 x 39600 points"), std::string::npos) << answers.Texts()[0];
+      EXPECT_EQ(BoxOf(doc.get(), 0, "MediaBox"), (std::array<double, 4>{0, 0, 200, 100})) << "nothing changed";
+      continue;
+    }
+    EXPECT_TRUE(answers.Texts().empty());
+    EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (std::array<double, 4>{0, 0, 12240, 15840}));
+    EXPECT_EQ(BoxOf(doc.get(), 1, "MediaBox"), (std::array<double, 4>{0, 0, 12240, 15840}));
+    EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), (std::array<double, 4>{0, 0, 4000, 2000}));
+  }
+}
+
 TEST_F(FixPageSizes, SeparateScalingKeepsTheBleedOutsideTheNewSize) {
   DocPtr doc = OpenPdf(PagesPdf("keep-bleed", {"<< /MediaBox [0 0 600 800] /TrimBox [10 10 590 790] >>"}));
   ZvCabPtr params = LetterParams("AllSame", "Separate");

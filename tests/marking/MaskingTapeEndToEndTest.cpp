@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,84 @@ TEST_F(MaskingTapeEndToEnd, UndoTakesAreasOneByOneThenTheRun) {
   EXPECT_TRUE(QpdfCheck(undone.result));
   ExpectAreas(undone.result, 1, false, false, kWhite);
   EXPECT_EQ(PageContentText(undone.result, 1).find("VELM_maskingtape"), std::string::npos);
+}
+
+// The masks stay with the document they were drawn on: another document
+// brought to the front before Apply is not taped.
+TEST_F(MaskingTapeEndToEnd, MasksAreTapedIntoTheDocumentTheyWereDrawnOn) {
+  const std::string folder = TestFolder("MaskE2EOwnDocument");
+  MakeGreyPdf(folder + "/a.pdf", 1);
+  MakeGreyPdf(folder + "/b.pdf", 1);
+  std::string output;
+  const int status = RunHeadlessScript(folder,
+                                       "open a.pdf\n" + std::string(kOpen) + kDragA +
+                                           "open b.pdf\npress Apply\nwindows\npress Close\nwait\n"
+                                           "saveas b-out.pdf\nclose\nsaveas a-out.pdf\n",
+                                       &output);
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("Masking tape stuck on 1 page."), std::string::npos) << output;
+  ExpectAreas(folder + "/a-out.pdf", 1, true, false, kWhite);
+  ExpectAreas(folder + "/b-out.pdf", 1, false, false, kWhite);
+  EXPECT_EQ(HistoryCommands(folder + "/a-out.pdf"), (std::vector<std::string>{"AddMaskingTape"}));
+  EXPECT_TRUE(HistoryCommands(folder + "/b-out.pdf").empty());
+}
+
+// With nothing drawn and nothing taped, Undo has nothing to act on; once the
+// document the masks were drawn on closes, neither Apply nor Undo acts on
+// the document left in front.
+TEST_F(MaskingTapeEndToEnd, ApplyAndUndoAreDisabledWithNothingToActOn) {
+  const std::string folder = TestFolder("MaskE2EClosed");
+  MakeGreyPdf(folder + "/a.pdf", 1);
+  MakeGreyPdf(folder + "/b.pdf", 1);
+  std::string output;
+  const int status = RunHeadlessScript(folder,
+                                       "open b.pdf\nopen a.pdf\n" + std::string(kOpen) + "windows\n" + kDragA +
+                                           "windows\nclose\nwindows\nsaveas b-out.pdf\n",
+                                       &output);
+  ASSERT_EQ(status, 0) << output;
+  const auto state = [&output](int listing, const char* button) {
+    std::size_t at = 0;
+    for (int i = 0; i <= listing; ++i) {
+      at = output.find("class=AddMaskModelessClass", at + 1);
+      if (at == std::string::npos) return std::string("(no listing)");
+    }
+    const std::size_t line = output.find(std::string("\"") + button + "\"", at);
+    if (line == std::string::npos) return std::string("(no button)");
+    const std::string text = output.substr(line, output.find('\n', line) - line);
+    return std::string(text.find(" disabled") != std::string::npos ? "disabled" : "enabled");
+  };
+  EXPECT_EQ(state(0, "Apply"), "disabled") << output;
+  EXPECT_EQ(state(0, "Undo"), "disabled") << output;
+  EXPECT_EQ(state(1, "Apply"), "enabled") << output;
+  EXPECT_EQ(state(1, "Undo"), "enabled") << output;
+  EXPECT_EQ(state(2, "Apply"), "disabled") << output;
+  EXPECT_EQ(state(2, "Undo"), "disabled") << output;
+  EXPECT_TRUE(HistoryCommands(folder + "/b-out.pdf").empty());
+}
+
+// The page an area was drawn on deleted before Apply: nothing is taped, the
+// user is told why, and the areas are gone.
+TEST_F(MaskingTapeEndToEnd, ApplyAfterThePageWasDeletedSaysWhy) {
+  const std::string folder = TestFolder("MaskE2EPageDeleted");
+  MakeGreyPdf(folder + "/in.pdf", 3);
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+         "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
+         "<DICT N='Last'><ITEMS><DICT N='PageTools'><ITEMS><A N='Action'>DeletePages</A></ITEMS></DICT>"
+         "</ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n";
+  std::string output;
+  const int status = RunHeadlessScript(folder,
+                                       "open in.pdf\n" + std::string(kOpen) + "menu NextPage\n" + kDragA +
+                                           "answer OK Source:Range:RangeType=SubDoc Source:Range:From=2 "
+                                           "Source:Range:To=2\nmenu VELM:FolidorPlus5:ImpDoc\nwait\n"
+                                           "press Apply\n",
+                                       &output);
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find(
+                "Nothing was taped: the page under the marked areas has been deleted since they were drawn (1 areas)."),
+            std::string::npos)
+      << output;
 }
 
 TEST_F(MaskingTapeEndToEnd, QuarterTurnedPageGetsExactlyTheDraggedArea) {

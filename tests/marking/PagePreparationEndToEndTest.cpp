@@ -18,6 +18,7 @@
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
+#include "marking/FixPageSizesCommand.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -264,6 +265,64 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesOptionsFollowTheScalingAfterOnlyChec
   EXPECT_EQ(CropBoxes(run.result, "MediaBox")[1], (std::array<double, 4>{0, 0, 612, 792}));
 }
 
+// Remembered from an advanced run: moving the pages to the origin. The
+// scaling set to one that option does not apply to, and the simple form
+// taken: the simple form shows no such option, so it is not stored, not done
+// when the simple form's scaling would allow it, and the dialog opens simple.
+TEST_F(PagePreparationEndToEnd, FixPageSizesSimpleFormKeepsNoHiddenOption) {
+  const std::string folder = TestFolder("fix-hidden-option");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 500, 700);
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+         "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
+         "<DICT N='Last'><ITEMS><DICT N='PageSizes'><ITEMS>\n"
+         "<B N='AdvancedUI'>1</B><A N='Scale'>Uniform</A><B N='Normalise'>1</B><A N='Action'>AllSame</A>"
+         "<A N='WhatSize'>Custom</A>\n</ITEMS></DICT></ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n";
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:FixPageSize\n"
+                                "answer - Scale=Separate\n"
+                                "answer AdvancedUI\n"
+                                "answer OK NewDoc=0 FixedSize=\"US Letter\" Scale=Uniform\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  ZvCabPtr last = RememberedParams(run, "PageSizes");
+  ASSERT_TRUE(last) << run.output;
+  EXPECT_FALSE(ZvCabGetBool(last.get(), "Normalise", false));
+  EXPECT_FALSE(FixPageSizesNeedsAdvancedDialog(last.get()));
+  // Scaled with its proportions and centred, not moved to the origin.
+  EXPECT_NE(CropBoxes(run.result, "MediaBox")[0], (std::array<double, 4>{0, 0, 612, 792}));
+}
+
+// Fix page sizes by a factor, headless: at 2000 % a Letter page becomes
+// [0 0 12240 15840] (past the page-size range, at the origin); at 5000 % a
+// side would pass 32767 points: refused naming the page and the size, the
+// script fails (exit 1) and nothing is saved.
+TEST_F(PagePreparationEndToEnd, FixPageSizesByAFactorStaysAtTheOriginOrIsRefused) {
+  struct Case {
+    const char* percent;
+    int status;
+  } const cases[] = {{"2000", 0}, {"5000", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    const std::string folder = TestFolder(std::string("fix-factor-") + c.percent);
+    MakeNumberedPdf(folder + "/in.pdf", 1, 612, 792);
+    ScriptRun run = RunImposition(folder, std::string("answer OK NewDoc=0 WhatSize=ScaleFactor ScaleFactor=") +
+                                              c.percent + "\nmenu VELM:FolidorPlus5:FixPageSize\n");
+    ASSERT_EQ(run.status, c.status) << run.output;
+    if (c.status != 0) {
+      EXPECT_NE(run.output.find("Page 1 measures 612 x 792 points, so resized it would measure 30600 x 39600 points"),
+                std::string::npos)
+          << run.output;
+      EXPECT_FALSE(std::filesystem::exists(run.result));
+      continue;
+    }
+    ASSERT_TRUE(QpdfCheck(run.result));
+    EXPECT_EQ(CropBoxes(run.result)[0], (std::array<double, 4>{0, 0, 12240, 15840}));
+    EXPECT_EQ(CropBoxes(run.result, "MediaBox")[0], (std::array<double, 4>{0, 0, 12240, 15840}));
+  }
+}
+
 TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
   const std::string folder = TestFolder("tools-duplicate");
   MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
@@ -278,6 +337,40 @@ TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
   ExpectPicture(folder + "/tools-duplicate.png");
 }
 
+// Page tools, headless, on pdfTeX's two pages whose stamps share one
+// appearance: page 1 duplicated (the copy shares the appearance too), then
+// turned by 30 degrees. The copy and page 2 render as they did, pixel for
+// pixel; only page 1's stamp turned.
+TEST_F(PagePreparationEndToEnd, TurningAPageLeavesItsCopyAndTheStampsItSharesAsTheyWere) {
+  const std::string folder = TestFolder("tools-shared-stamps");
+  std::filesystem::copy_file(std::string(ZV_SOURCE_DIR) + "/tests/fixtures/pdftex/stamps.pdf", folder + "/in.pdf");
+  const std::string page1 = "Source:Range:RangeType=SubDoc Source:Range:From=1 Source:Range:To=1";
+  ScriptRun run = RunImposition(folder, "answer OK Copies=2 Collate=0 " + page1 +
+                                            "\nmenu VELM:FolidorPlus5:ImpDoc\nwait\n"
+                                            "answer Rotate\nanswer OK Rotate=Other RotateDegrees=30 " +
+                                            page1 + "\nmenu VELM:FolidorPlus5:ImpDoc\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  const std::string in = folder + "/in.pdf";
+  struct Pair {
+    int before, after;  // the page of in.pdf, the page of the result
+    bool same;
+  } const pairs[] = {{1, 2, true}, {2, 3, true}, {1, 1, false}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.after);
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    const std::string before = RenderPixels(in, p.before, 72, &w1, &h1);
+    const std::string after = RenderPixels(run.result, p.after, 72, &w2, &h2);
+    if (p.same) {
+      ASSERT_EQ(w1, w2);
+      ASSERT_EQ(h1, h2);
+      EXPECT_EQ(PixelDifference(before, after, 0), 0.0);
+    } else {
+      EXPECT_TRUE(w1 != w2 || PixelDifference(before, after, 0) > 0) << "page 1 turned";
+    }
+  }
+}
+
 // Settings whose remembered page-tools parameters are the items given (the
 // dialog opens on the tab of the stored "Action").
 void RememberPageTools(const std::string& folder, const std::string& items) {
@@ -287,6 +380,25 @@ void RememberPageTools(const std::string& folder, const std::string& items) {
          "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
          "<DICT N='Last'><ITEMS><DICT N='PageTools'><ITEMS>\n"
       << items << "\n</ITEMS></DICT></ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n";
+}
+
+// A range that runs past the last page moves only the pages that exist:
+// pages 3 to 9 of four to the end leave the order as it was, to the start
+// put 3 and 4 first.
+TEST_F(PagePreparationEndToEnd, PageToolsMoveARangePastTheEnd) {
+  for (const char* where : {"AtEnd", "AtStart"}) {
+    SCOPED_TRACE(where);
+    const std::string folder = TestFolder(std::string("tools-move-past-") + where);
+    MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
+    RememberPageTools(folder, std::string("<A N='Action'>MovePages</A><A N='MoveWhere'>") + where + "</A>");
+    ScriptRun run = RunImposition(folder,
+                                  "menu VELM:FolidorPlus5:ImpDoc\n"
+                                  "answer OK Source:Range:From=3 Source:Range:To=9\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result));
+    EXPECT_EQ(PageNumbersOf(run.result, 4),
+              std::string(where) == "AtEnd" ? (std::vector<int>{1, 2, 3, 4}) : (std::vector<int>{3, 4, 1, 2}));
+  }
 }
 
 TEST_F(PagePreparationEndToEnd, PageToolsMoveDeleteAndRotateTabs) {

@@ -12,6 +12,7 @@
 #include "ShuffleTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
+#include "host/HostControl.h"
 #include "host/api/HostException.h"
 #include "marking/PageTools.h"
 
@@ -69,6 +70,76 @@ TEST_F(PageTools, MoveToTheEndAndToTheStart) {
   ZvCabPtr end = Action("MovePages");
   ZvCabPutAtom(end.get(), "MoveWhere", ASAtomFromString("AtEnd"));
   EXPECT_EQ(Run(5, std::move(end), 2, 3), (std::vector<int>{1, 4, 5, 2, 3}));
+}
+
+// A range that runs past the end is cut to the last page before anything
+// moves: pages 3 to 9 of four are pages 3 and 4.
+TEST_F(PageTools, MoveARangePastTheEndMovesOnlyThePagesThatExist) {
+  struct Case {
+    const char* where;
+    int count, from, to;
+    std::vector<int> numbers;
+  } const cases[] = {
+      {"AtEnd", 4, 3, 9, {1, 2, 3, 4}},
+      {"AtStart", 4, 3, 9, {3, 4, 1, 2}},
+      {"AtEnd", 5, 2, 99, {1, 2, 3, 4, 5}},
+      {"AtStart", 5, 4, 7, {4, 5, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.from) + "-" + std::to_string(c.to));
+    ZvCabPtr params = Action("MovePages");
+    ZvCabPutAtom(params.get(), "MoveWhere", ASAtomFromString(c.where));
+    bool ran = false;
+    EXPECT_EQ(Run(c.count, std::move(params), c.from, c.to, &ran), c.numbers);
+    EXPECT_TRUE(ran);
+  }
+}
+
+// A move that the host refuses part way puts back the pages it moved: the
+// document keeps its order and the error passes on.
+TEST_F(PageTools, AMoveThatFailsPartWayIsTakenBack) {
+  for (const char* where : {"AtStart", "AtEnd"}) {
+    for (int k : {1, 2}) {
+      SCOPED_TRACE(std::string(where) + " after " + std::to_string(k));
+      const std::string folder = TestFolder("move-fails");
+      DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 6, 200, 200));
+      ZvCabPtr params = Action("MovePages");
+      ZvCabPutBool(params.get(), "NewDoc", false);
+      ZvCabPutAtom(params.get(), "MoveWhere", ASAtomFromString(where));
+      ZvCabPutAtom(params.get(), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+      ZvCabPutInt(params.get(), "Source:Range:From", 3);
+      ZvCabPutInt(params.get(), "Source:Range:To", 5);
+      zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Move, k, ErrBuildCode(ErrAlways, ErrSysPDDoc, 7));
+      bool raised = false;
+      try {
+        RunOnDoc(NewCmdMgrForImpDoc(), params.get(), doc.get());
+      } catch (const HostException&) {
+        raised = true;
+      }
+      zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Move, 0, 0);
+      EXPECT_TRUE(raised);
+      SavePdf(doc.get(), folder + "/out.pdf");
+      EXPECT_EQ(PageNumbersOf(folder + "/out.pdf", 6), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    }
+  }
+}
+
+// Deleted pages cannot come back: a deletion that fails part way says how
+// many are gone.
+TEST_F(PageTools, ADeletionThatFailsPartWaySaysHowManyPagesAreGone) {
+  AlertAnswers answers(1);
+  const std::string folder = TestFolder("delete-fails");
+  DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 6, 200, 200));
+  ZvCabPtr params = Action("DeletePages");
+  ZvCabPutBool(params.get(), "NewDoc", false);
+  ZvCabPutAtom(params.get(), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+  ZvCabPutInt(params.get(), "Source:Range:From", 2);
+  ZvCabPutInt(params.get(), "Source:Range:To", 5);
+  zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 2, ErrBuildCode(ErrAlways, ErrSysPDDoc, 7));
+  EXPECT_THROW(RunOnDoc(NewCmdMgrForImpDoc(), params.get(), doc.get()), HostException);
+  zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 0, 0);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 4);
+  EXPECT_EQ(answers.Texts(), std::vector<std::string>{"Stopped; 2 pages were deleted before the error."});
 }
 
 TEST_F(PageTools, MoveOverlapIsRefused) {

@@ -97,6 +97,23 @@ TEST_F(TextLocationPreview, OutlinesOnThePagesTheCommandMarks) {
   EXPECT_TRUE(TextLocationPreviewOutlines().empty());
 }
 
+// A text whose far edge lies beyond the 16.16 range (placed near its end,
+// in a large size) is outlined up to the range's end, not wrapped round to
+// its other side.
+TEST_F(TextLocationPreview, AnOutlinePastTheFixedRangeIsClampedToIt) {
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCabPutDouble(values.get(), "XOff", 32000);
+  ZvCabPutDouble(values.get(), "Size", 700);
+  ZvCabPutStringCopy(values.get(), "After", "WWWWWW");
+  ShowPage(0);
+  ShowOrRemoveTextLocationPreview(doc_, values.get(), true, false);
+  const auto& outlines = TextLocationPreviewOutlines();
+  ASSERT_EQ(outlines.size(), 1u);
+  EXPECT_EQ(outlines[0].rect.left, 32000 * 65536);
+  EXPECT_EQ(outlines[0].rect.right, 0x7FFFFFFF);
+  ShowOrRemoveTextLocationPreview(doc_, values.get(), false, false);
+}
+
 // Opens the modeless dialog as the menu does; answers its window.
 SMacDialogInfo* OpenModeless(SZvCab* params) {
   ZvCabPutStringCopy(ParamsGetOrCreatePlayControl(params), "Caller", "Velm:DirectUI");

@@ -84,6 +84,18 @@ TEST_F(TrimShift, CreepAmountsPerSignatureAndDocumentWide) {
   EXPECT_EQ(amounts[6], 2);
   EXPECT_EQ(amounts[11], 0);
 
+  // The largest stored signature: its counter's halfway mark is computed
+  // without overflow (the sanitizer stops the test on one), and the first
+  // pages creep from the outside in.
+  STrimShiftInfo largest;
+  largest.creepEvery = 2147483647;
+  largest.shiftTo = FloatToFixed(-2);
+  ASSERT_TRUE(TrimShiftPrepareCreep(&largest, 10));
+  const std::vector<double> start = CreepAmounts(largest, 2);
+  EXPECT_EQ(start[0], 0);
+  EXPECT_LE(start[1], 0);
+  EXPECT_GT(start[1], -0.001);
+
   for (int every = -3; every <= 2; ++every) {
     STrimShiftInfo few;
     few.creepEvery = every;

@@ -153,6 +153,41 @@ TEST(AnnotGeometry, AnnotationsFollowEveryPageTransform) {
   }
 }
 
+// A damaged page whose annotation names another as its pop-up, that one the
+// next, and so on for twenty thousand: a transform moves the page's own
+// annotation and the pop-up it names, and does not follow the chain down
+// (which ran out of stack).
+TEST(AnnotGeometry, AChainOfAnnotationsNamingPopUpsIsNotFollowed) {
+  InitGlobalAtomTable();
+  UseEnglishMessages();
+  const std::string folder = TestFolder("popup-chain");
+  DocPtr doc = OpenPdf(MakeFixturePdf(folder + "/in.pdf", {{"<< /MediaBox [0 0 400 300] >>", {}}}));
+  PagePtr page(PDDocAcquirePage(doc.get(), 0));
+  const CosDoc cos = PDDocGetCosDoc(doc.get());
+  const auto annot = [&](const char* subtype) {
+    const CosObj a = CosNewDict(cos, true, 3);
+    CosDictPut(a, Key("Subtype"), CosNewName(cos, false, Key(subtype)));
+    const CosObj rect = CosNewArray(cos, false, 4);
+    for (ASTArraySize i = 0; i < 4; ++i) CosArrayPut(rect, i, CosNewInteger(cos, false, 100 + 10 * (i / 2)));
+    CosDictPut(a, Key("Rect"), rect);
+    return a;
+  };
+  const CosObj first = annot("Text");
+  CosObj last = first;
+  for (int i = 0; i < 20000; ++i) {
+    const CosObj next = annot(i == 0 ? "Popup" : "Text");
+    CosDictPut(last, Key("Popup"), next);
+    last = next;
+  }
+  const CosObj annots = CosNewArray(cos, false, 1);
+  CosArrayPut(annots, 0, first);
+  CosDictPut(PDPageGetCosObj(page.get()), atom.Annots, annots);
+  ScalePage(page.get(), 0.5);
+  EXPECT_EQ(Num(CosArrayGet(CosDictGet(first, Key("Rect")), 0)), 50);
+  EXPECT_EQ(Num(CosArrayGet(CosDictGet(CosDictGet(first, Key("Popup")), Key("Rect")), 0)), 50) << "its pop-up moved";
+  EXPECT_EQ(Num(CosArrayGet(CosDictGet(last, Key("Rect")), 0)), 100);
+}
+
 // The prefix's "cm" operators make one matrix, the first written applied last.
 TEST(AnnotGeometry, PrefixMatrixComposesItsOperators) {
   struct Case {

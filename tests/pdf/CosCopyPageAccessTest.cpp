@@ -99,6 +99,19 @@ TEST_F(CosCopyTest, MergesAndDestruction) {
 
 TEST_F(CosCopyTest, ContentEquality) {
   EXPECT_TRUE(CosObjContentsEqual(CosNewInteger(cos_, false, 1), CosNewFixed(cos_, false, fixedOne)));
+  // Numbers compare by their own value, never through 16.16 fixed point.
+  struct NumberCase {
+    CosObj a, b;
+    bool equal;
+  } const numbers[] = {
+      {CosNewInteger(cos_, false, 65537), CosNewFloat(cos_, false, 1.0f), false},
+      {CosNewInteger(cos_, false, 65537), CosNewInteger(cos_, false, 1), false},
+      {CosNewFloat(cos_, false, 40000.5f), CosNewFloat(cos_, false, 50000.25f), false},
+      {CosNewFloat(cos_, false, 40000.5f), CosNewFloat(cos_, false, 40000.5f), true},
+      {CosNewInteger(cos_, false, 40000), CosNewFloat(cos_, false, 40000.0f), true},
+      {CosNewInteger(cos_, false, 2000000000), CosNewInteger(cos_, false, 2000000001), false},
+  };
+  for (const NumberCase& c : numbers) EXPECT_EQ(CosObjContentsEqual(c.a, c.b), c.equal);
   EXPECT_FALSE(CosObjContentsEqual(CosNewInteger(cos_, false, 1), CosNewString(cos_, false, "1", 1)));
   const CosObj a = CosNewDict(cos_, false, 1);
   CosDictPut(a, atom.A, CosNewInteger(cos_, false, 1));

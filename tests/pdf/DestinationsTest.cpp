@@ -84,9 +84,12 @@ TEST(Destinations, EachKindMovesByTheMatrix) {
       {"scale", {0.5, 0, 0, 0.5, 0, 0}, "/XYZ null null 0", "/XYZ null null 0"},
       {"scale", {0.5, 0, 0, 0.5, 0, 0}, "/Fit", "/Fit"},
       {"scale", {0.5, 0, 0, 0.5, 0, 0}, "/FitB", "/FitB"},
-      // A turn about the centre (300, 400): lines through the centre stay.
-      {"free turn", {c, s, -s, c, 300 - c * 300 + s * 400, 400 - s * 300 - c * 400}, "/FitH 400", "/FitH 400"},
-      {"free turn", {c, s, -s, c, 300 - c * 300 + s * 400, 400 - s * 300 - c * 400}, "/FitBV 300", "/FitBV 300"},
+      // A turn about the centre (300, 400) of the 600 x 800 page: a point
+      // stays; a tilted line opens at its highest point on the page (a left
+      // at its leftmost), where 400 + 300 tan 30 and 300 - 400 tan 30 meet
+      // the page's edges, so that all that lay along it is in view.
+      {"free turn", {c, s, -s, c, 300 - c * 300 + s * 400, 400 - s * 300 - c * 400}, "/FitH 400", "/FitH 573.21"},
+      {"free turn", {c, s, -s, c, 300 - c * 300 + s * 400, 400 - s * 300 - c * 400}, "/FitBV 300", "/FitBV 69.06"},
       {"free turn", {c, s, -s, c, 300 - c * 300 + s * 400, 400 - s * 300 - c * 400}, "/XYZ 300 400 0",
        "/XYZ 300 400 0"},
       // Not destinations: left alone.
@@ -101,6 +104,39 @@ TEST(Destinations, EachKindMovesByTheMatrix) {
     const CosObj dest = MakeDest(PDDocGetCosDoc(doc.get()), PDPageGetCosObj(page.get()), t.before);
     TransformDestination(dest, t.m);
     EXPECT_EQ(DestText(dest), t.after) << t.matrix << ": " << t.before;
+  }
+}
+
+// After a free turn about the origin (the page grown to hold the turned
+// page), the view a FitH destination opens has the heading it pointed at in
+// view: the heading's top lies below the view's top, not above it.
+TEST(Destinations, AFitHOpensAboveItsHeadingAfterAFreeTurn) {
+  InitGlobalAtomTable();
+  UseEnglishMessages();
+  const std::string folder = TestFolder("fith-turn");
+  const std::string in = MakeFixturePdf(
+      folder + "/in.pdf", {{"<< /MediaBox [0 0 612 792] >>", {"BT /F1 20 Tf 300 700 Td (Heading) Tj ET"}}});
+  DocPtr doc = OpenPdf(in);
+  PagePtr page(PDDocAcquirePage(doc.get(), 0));
+  const CosObj dest = MakeDest(PDDocGetCosDoc(doc.get()), PDPageGetCosObj(page.get()), "/FitH 725");
+  CosDictPut(CosDocGetRoot(PDDocGetCosDoc(doc.get())), DestKey("OpenAction"), dest);
+  for (const double degrees : {20.0, -20.0}) {
+    SCOPED_TRACE(degrees);
+    FreeRotatePage(page.get(), degrees, false, true);
+    const std::string out = folder + "/out.pdf";
+    SavePdf(doc.get(), out);
+    ASSERT_TRUE(QpdfCheck(out));
+    ASFixedRect crop{};
+    PDPageGetCropBox(page.get(), &crop);
+    const double top = CosFloatValue(CosArrayGet(dest, 2)), pageTop = FixedToFloat(crop.top);
+    // pdftotext's words of the turned heading, from the page's top as shown.
+    bool found = false;
+    for (const Word& word : WordsOf(out)) {
+      found = true;
+      EXPECT_GT(pageTop - word.y, 0) << word.text;
+      EXPECT_LT(pageTop - word.y + 12, top) << word.text << " lies above the view's top " << top;
+    }
+    EXPECT_TRUE(found);
   }
 }
 

@@ -133,6 +133,12 @@ TEST_F(NameTreeTest, UnicodeStringsHaveMarkAndNoTerminator) {
   EXPECT_TRUE(CosObjIsIndirect(s));
   EXPECT_EQ(Bytes(s), std::string("\xFE\xFF\0h\0\xE9", 6));
   EXPECT_EQ(Bytes(UnicodeCosStringFromUTF8(cos_, "", false)), std::string("\xFE\xFF", 2));
+  // A character beyond U+FFFF is a surrogate pair, and reads back whole.
+  CosObj pair = UnicodeCosStringFromUTF8(cos_, "a\xF0\x9F\x98\x80", false);
+  EXPECT_EQ(Bytes(pair), std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00", 8));
+  char whole[16];
+  ASSERT_TRUE(UnicodeCosStringToUTF8(pair, whole, sizeof whole));
+  EXPECT_STREQ(whole, "a\xF0\x9F\x98\x80");
   char text[8];
   EXPECT_FALSE(UnicodeCosStringToUTF8(Str("plain"), text, sizeof text));
   EXPECT_STREQ(text, "");

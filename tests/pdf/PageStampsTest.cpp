@@ -3,6 +3,7 @@
 // modes, and automatic stamping from the host's notifications.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/messages/MessageTable.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/stamps/AutoStamping.h"
+#include "pdf/docinfo/FileAttachments.h"
 #include "pdf/stamps/PageStamps.h"
 
 namespace {
@@ -67,6 +69,23 @@ TEST_F(PageStampsTest, InsertedPagesCarryTheirSourceIdentityInTheSavedFile) {
   EXPECT_NE(json.find("u:" + sourcePath_), std::string::npos) << "source path in /F";
   EXPECT_NE(json.find("u:D:20"), std::string::npos) << "a PDF date in /D";
   EXPECT_EQ(json.find("/Prev"), std::string::npos);
+}
+
+// The Unicode path keeps every character, those beyond U+FFFF too, and the
+// whole of a long path: it reads back as the file's path.
+TEST_F(PageStampsTest, TheUnicodePathIsTheWholePathWithEveryCharacter) {
+  DefineStampPageMode(3);
+  std::string folder = folder_;
+  while (folder.size() < 3200) folder += "/deeper-folder-name";
+  std::filesystem::create_directories(folder);
+  const std::string path = MakeFixturePdf(folder + "/src\xF0\x9F\x98\x80.pdf", Pages(1));
+  DocPtr source = OpenPdf(path);
+  ASSERT_TRUE(source);
+  InsertAndStamp(source.get(), -1, 0, 1, false);
+  char text[8192];
+  ASSERT_TRUE(UnicodeCosStringToUTF8(CosDictGet(StampOf(target_.get(), 0), ASAtomFromString("UF")), text, sizeof text));
+  EXPECT_EQ(std::string(text), path);
+  DefineStampPageMode(1);
 }
 
 TEST_F(PageStampsTest, OverwriteChainsThePreviousStamp) {

@@ -260,6 +260,28 @@ TEST(SequencesEndToEnd, TheInfoDialogsCommandsPageShowsTheFrontHistory) {
   EXPECT_TRUE(detailed) << run.output;
 }
 
+// A Play is one command for the host from its start to its end, its
+// command's dialog included: a save that comes while that dialog is open
+// (the script's next step runs inside it) is refused, saying why, and the
+// file stays as it was.
+TEST(SequencesEndToEnd, NoSaveWhilePlayHasItsCommandsDialogOpen) {
+  const std::string folder = TestFolder("seq-play-busy-save");
+  MakeNumberedTextPdf(folder + "/forty.pdf", 40, 300, 400);
+  MakeNumberedTextPdf(folder + "/sixty.pdf", 60, 300, 400);
+  const std::string shuffle =
+      "answer OK NewDoc=0 GroupSize=2 Order=\"2 1\"\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\nwait\n";
+  ScriptRun run = RunScript(folder, "open forty.pdf\n" + shuffle +
+                                        "menu VELM:FolidorPlus5:Playback\npress Close Mode=2\n"
+                                        "answer OK Mode=1 Name=\"swap pairs\"\nmenu VELM:FolidorPlus5:Remember\nwait\n"
+                                        "open sixty.pdf\nmenu VELM:FolidorPlus5:Playback\n"
+                                        // The remembered command shows its dialog (Full); no answer is queued.
+                                        "press Play\n"
+                                        "save\n");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("a command is still changing it"), std::string::npos) << run.output;
+  EXPECT_EQ(PageOrder(folder + "/sixty.pdf")[0], "1");
+}
+
 TEST(SequencesEndToEnd, SequenceBuiltInTheEditorPlaysOnASecondDocument) {
   const std::string folder = TestFolder("seq-play");
   MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);

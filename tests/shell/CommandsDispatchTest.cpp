@@ -15,6 +15,8 @@
 #include "pdf/stamps/PageStamps.h"
 #include "host/HostView.h"
 #include "shell/ImpCommands.h"
+#include "shell/ImpMenus.h"
+#include "core/messages/MessageTable.h"
 
 namespace {
 
@@ -165,12 +167,24 @@ TEST_F(Dispatch, AProcedureRowRunsWithStampingSuspendedAndRestored) {
   EXPECT_EQ(gLog.suspension, (std::vector<ASInt16>{1}));
   EXPECT_EQ(suspendAutoStamping, 0);
   EXPECT_EQ(HasCommandCompleted(kImpPlayback), 1);
-  EXPECT_EQ(LatestImpositionCommand(), kImpPlayback);
-  // A refusing procedure: false, completed flag and latest command untouched.
+  // A refusing procedure: false, completed flag untouched.
   gLog.answer = false;
   EXPECT_EQ(ExecuteImpositionCommand(kImpRemember, "Velm:DirectUI", 0), 0);
   EXPECT_EQ(HasCommandCompleted(kImpRemember), 0);
-  EXPECT_EQ(LatestImpositionCommand(), kImpPlayback);
+}
+
+// A procedure row that started (Play's window, the control panel, Remember
+// itself) ran no command: nothing is the latest command, and "Remember last
+// command..." stays disabled, saying why, until a command with a key ran.
+TEST_F(Dispatch, StartedProceduresAreNoCommandToRemember) {
+  for (EImpositionCommand command : {kImpPlayback, kImpControlPanel, kImpRemember})
+    EXPECT_EQ(ExecuteImpositionCommand(command, "Velm:DirectUI", 0), 1) << command;
+  EXPECT_EQ(LatestKeyedImpositionCommand(), kImpNone);
+  EXPECT_FALSE(ComputeRememberEnabled(nullptr));
+  EXPECT_STREQ(ReasonLastCommandDisabled(), GetSystemMessage("impmenu1.tip.nocommand"));
+  RegisterSuccessfulModelessCommand(kImpStickOnTape);
+  EXPECT_EQ(LatestKeyedImpositionCommand(), kImpStickOnTape);
+  EXPECT_TRUE(ComputeRememberEnabled(nullptr));
 }
 
 // Whatever started it (the control panel, a custom panel, a palette or the
@@ -211,7 +225,7 @@ TEST_F(Dispatch, CommandsWithoutRowOrBuildAnswerFalseSilently) {
     EXPECT_EQ(ExecuteImpositionCommand(c, "Velm:DirectUI", 0), 0) << c;
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_EQ(suspendAutoStamping, 0);
-  EXPECT_EQ(LatestImpositionCommand(), kImpNone);
+  EXPECT_EQ(LatestKeyedImpositionCommand(), kImpNone);
 }
 
 TEST_F(Dispatch, AKeyedCommandWithoutADocumentFailsWithoutCompleting) {
@@ -222,7 +236,7 @@ TEST_F(Dispatch, AKeyedCommandWithoutADocumentFailsWithoutCompleting) {
                     nullptr);
   EXPECT_EQ(ExecuteImpositionCommand(kImpAllInOne, "Velm:DirectUI", 1), 0);
   EXPECT_EQ(HasCommandCompleted(kImpAllInOne), 0);
-  EXPECT_EQ(LatestImpositionCommand(), kImpNone);
+  EXPECT_EQ(LatestKeyedImpositionCommand(), kImpNone);
   EXPECT_EQ(suspendAutoStamping, 0);
 }
 
@@ -252,9 +266,11 @@ TEST_F(Dispatch, RefusedWhileAModalDialogRuns) {
 TEST_F(Dispatch, ModelessSuccessAndUndoWithoutDocument) {
   RegisterSuccessfulModelessCommand(kImpInfo);
   EXPECT_EQ(HasCommandCompleted(kImpInfo), 1);
-  EXPECT_EQ(LatestImpositionCommand(), kImpInfo);
+  EXPECT_EQ(LatestKeyedImpositionCommand(), kImpNone);  // a procedure row
+  RegisterSuccessfulModelessCommand(kImpStickOnTape);
+  EXPECT_EQ(LatestKeyedImpositionCommand(), kImpStickOnTape);
   RegisterSuccessfulModelessCommand(kImpClose);  // no row: nothing
-  EXPECT_EQ(LatestImpositionCommand(), kImpInfo);
+  EXPECT_EQ(LatestKeyedImpositionCommand(), kImpStickOnTape);
   EXPECT_TRUE(PerformUndo(0));
 }
 

@@ -133,6 +133,8 @@ TEST(ImpositionInfoEntries, RowTextsAndDescriptions) {
        {"From the file: /home/ada/docs/report.pdf", "Page 3, imposed " + unknownTime}},
       {"the Unicode name wins", "/x/old.pdf", "/x/\xC3\x9C" "ber.pdf", 0, "Mac", "Page 1 of \xC3\x9C" "ber.pdf",
        {"\xC3\x9C" "ber.pdf", "Computer: Mac"}},
+      {"a character beyond U+FFFF", "/x/src?.pdf", "/x/src\xF0\x9F\x98\x80.pdf", 1, nullptr,
+       "Page 2 of src\xF0\x9F\x98\x80.pdf", {"src\xF0\x9F\x98\x80.pdf"}},
       {"the anonymous-file text", anon.c_str(), nullptr, 4, nullptr, "Page 5 of " + anon,
        {"From the file: " + anon}},
       {"no stamp", nullptr, nullptr, 0, nullptr, shortMissing, {missing}},
@@ -436,6 +438,24 @@ TEST_F(ImpositionInfo, DeleteAnsweredYesRemovesTheCellAnsweredNoChangesNothing) 
   std::map<std::string, int> numbers;
   for (const Word& w : WordsOf(saved)) ++numbers[w.text];
   EXPECT_EQ(numbers, (std::map<std::string, int>{{"1", 1}, {"3", 1}, {"4", 1}}));
+}
+
+// The dialog lists the sheet of its own document: when that document closes,
+// the list empties and Delete and Extract are disabled, nothing left in
+// them to act on another document.
+TEST_F(ImpositionInfo, TheListForgetsItsDocumentWhenItCloses) {
+  InstallShellCtlHost();
+  AVDoc doc = OpenSheet();
+  EnableImpositionInfoTool();
+  ASSERT_TRUE(Click(doc, kCell[1]));
+  EXPECT_EQ(Rows(), 4);
+  SZvCtlData* data = ZvCtlDataForDialog(ImpositionInfoDialogWindow());
+  EXPECT_TRUE(FindWidget<QPushButton>(data, kDeleteId)->isEnabled());
+  ASSERT_TRUE(AVDocClose(doc, true));
+  ASSERT_TRUE(ImpositionInfoDialogExists());
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_FALSE(FindWidget<QPushButton>(data, kDeleteId)->isEnabled());
+  EXPECT_FALSE(FindWidget<QPushButton>(data, kDeleteId - 1)->isEnabled());  // Extract
 }
 
 TEST_F(ImpositionInfo, ExtractAllToANewDocumentAndAppendedToAnOpenOne) {
