@@ -10,6 +10,7 @@
 #include "commands/ProcMan.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/xml/ZvCabXML.h"
 #include "host/api/Notifications.h"
 #include "pdf/DateStamps.h"
 
@@ -70,14 +71,15 @@ void ForgetClosedDoc(PDDoc doc, void*) { DamagedReported().erase(doc); }
 // The user hears of a damaged history once per document and run: a document
 // whose history keeps being damaged (a tool of someone else's that rewrites
 // it) would otherwise report it on every command.
-void ReportDamagedListOnce(PDDoc doc) {
+void ReportDamagedListOnce(PDDoc doc, const std::string& firstBad) {
   static const bool registered = [] {
     AVAppRegisterNotification(PDDocWillCloseNSEL, ASAtomFromString("VelmarFolidorPlus5"),
                               reinterpret_cast<void*>(&ForgetClosedDoc), nullptr);
     return true;
   }();
   (void)registered;
-  if (DamagedReported().insert(doc).second) ErrMessageUTF8(GetSystemMessage("cmdlist.err.damagedkept"));
+  if (DamagedReported().insert(doc).second)
+    ErrMessageUTF8((GetSystemMessage("cmdlist.err.damagedkept") + ZvCabFirstBadSentence(firstBad)).c_str());
 }
 
 }  // namespace
@@ -157,11 +159,12 @@ void CommandListControllerAddCommandRecord(PDDoc doc, SZvCab* record) {
   std::string description;
   ZvCabPtr list;
   if (PDDocHasCommandList(doc)) {
-    list.reset(PDDocGetCommandListAsZvCab(doc, &description));
+    std::string firstBad;
+    list.reset(PDDocGetCommandListAsZvCab(doc, &description, &firstBad));
     if (!list) {
       // Never overwrite what cannot be read: it stays in the document beside the new list.
       PDDocSetAsideCommandList(doc);
-      ReportDamagedListOnce(doc);
+      ReportDamagedListOnce(doc, firstBad);
     }
   } else {
     description = GetSystemMessage("cmd.list.1.a.1");

@@ -2,9 +2,11 @@
 #include "commands/CmdListDescribe.h"
 
 #include <string>
+#include <vector>
 
 #include "commands/CmdListWalk.h"
 #include "commands/ImportedSequence.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/messages/MessageTable.h"
 #include "host/api/HostCalls.h"
 #include "core/text/Utf8.h"
@@ -14,11 +16,7 @@ namespace {
 // Emits a record's description lines through the given emitter of one line.
 template <typename Emit>
 void ForEachDescriptionLine(SZvCab* description, Emit emit) {
-  for (ASInt32 i = 0;; ++i) {
-    const char* line = ZvCabGetStringNumKey(description, i);
-    if (line == nullptr) break;
-    emit(line);
-  }
+  for (const SZvCabArrayString& line : ZvCabArrayStrings(description)) emit(line.text);
 }
 
 struct OwnedDescription {
@@ -65,9 +63,8 @@ void CommandInfoWriter_DoDescription(SZvCab* record, SZvCab* description, ASInt3
 }
 
 void CommandInfoWriter_DoListSimple(SZvCab* list, ASInt32 level, CommandInfoLineProc proc, void* userData) {
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* record = ZvCabGetCabNumKey(list, i);
-    if (record == nullptr) break;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(list)) {
+    SZvCab* record = item.cab;
     EmitNameLine(record, level, proc, userData);
     if (ZvCabGetBool(record, "Ignore", false)) proc(record, GetSystemMessage("cmd.list.5.a.2"), level + 1, userData);
     if (const char* provider = ZvCabGetString(record, "Provider:FullName"))
@@ -79,9 +76,8 @@ void CommandInfoWriter_DoListSimple(SZvCab* list, ASInt32 level, CommandInfoLine
 }
 
 void CommandInfoWriter_DoListTree(SZvCab* list, bool shortForm, CommandInfoLineProc proc, void* userData) {
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* record = ZvCabGetCabNumKey(list, i);
-    if (record == nullptr) break;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(list)) {
+    SZvCab* record = item.cab;
     OwnedDescription description(record);
     if (shortForm) {
       // A collapsed row per command that unfolds into its description.
@@ -101,14 +97,14 @@ void CommandInfoWriter_DoListTree(SZvCab* list, bool shortForm, CommandInfoLineP
 
 void CommandInfoWriter_DoListSimpleShort(SZvCab* list, ASInt32 level, ASInt32 flags, CommandInfoLineProc proc,
                                          void* userData) {
-  if (list == nullptr || ZvCabGetCabNumKey(list, 0) == nullptr) {
+  const std::vector<SZvCabArrayCab> records = ZvCabArrayCabs(list);
+  if (records.empty()) {
     if (flags & 1) proc(nullptr, GetSystemMessage("cmd.list.5.a.5"), level, userData);
     return;
   }
   const ASInt32 collapsed = -((level < 0 ? -level : level) + 1);
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* record = ZvCabGetCabNumKey(list, i);
-    if (record == nullptr) break;
+  for (const SZvCabArrayCab& item : records) {
+    SZvCab* record = item.cab;
     EmitNameLine(record, level, proc, userData);
     OwnedDescription description(record);
     CommandInfoWriter_DoDescriptionSimple(record, description.cab, collapsed, proc, userData);
@@ -126,9 +122,8 @@ void CommandList_DisplayCommands(SZvCab* list, char* text, std::size_t size) {
   // An imported sequence stands in the line by where its commands come from.
   const ASAtom imported = ASAtomFromString("ImportedSequence");
   std::string summary;
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* record = ZvCabGetCabNumKey(list, i);
-    if (record == nullptr) break;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(list)) {
+    SZvCab* record = item.cab;
     if (ZvCabGetBool(record, "Ignore", false)) continue;
     if (!summary.empty()) summary += GetSystemMessage("common.special.comma.for.list");
     if (ZvCabGetAtom(record, "Command", ASAtomNull) == imported) {

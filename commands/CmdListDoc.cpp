@@ -60,16 +60,22 @@ bool PDDocGetCommandListAsXML(PDDoc doc, std::string* text, std::string* descrip
   return ReadStreamDecoded(list, kCommandListMaxBytes, text);
 }
 
-SZvCab* PDDocGetCommandListAsZvCab(PDDoc doc, std::string* description) {
+SZvCab* PDDocGetCommandListAsZvCab(PDDoc doc, std::string* description, std::string* firstBad) {
+  if (firstBad) firstBad->clear();
   std::string text;
   if (!PDDocGetCommandListAsXML(doc, &text, description)) return nullptr;
   bool damaged = false;
-  SZvCab* list = ZvCabReadFromBuffer(text.data(), text.size(), &damaged);
+  // An emptied history (PDDocRemoveCommandList) is an empty list, not a damaged one.
+  SZvCab* list = ZvCabReadListFromBuffer(text.data(), text.size(), &damaged, firstBad);
   if (list && damaged) {
     ZvCabDestroy(list);
     return nullptr;
   }
   return list;
+}
+
+SZvCab* PDDocGetCommandListAsZvCab(PDDoc doc, std::string* description) {
+  return PDDocGetCommandListAsZvCab(doc, description, nullptr);
 }
 
 void PDDocStoreCommandListFromXML(PDDoc doc, const char* text, std::size_t length, const char* description,
@@ -164,7 +170,7 @@ ZvCabPtr Utf8FileNameGetCommandListAsZvCab(const char* path) {
   std::string text;
   if (path == nullptr || !Utf8FileNameGetCommandListAsXML(path, &text, nullptr)) return nullptr;
   bool damaged = false;
-  ZvCabPtr list(ZvCabReadFromBuffer(text.data(), text.size(), &damaged));
+  ZvCabPtr list(ZvCabReadListFromBuffer(text.data(), text.size(), &damaged));
   // A list read only in part is not the list the file holds.
   if (damaged) return nullptr;
   return list;

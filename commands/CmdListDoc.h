@@ -30,7 +30,10 @@ CosObj PDDocGetCommandListHistoryObj(PDDoc doc, std::string* description);
 // or the text is longer than kCommandListMaxBytes.
 bool PDDocGetCommandListAsXML(PDDoc doc, std::string* text, std::string* description);
 // The list parsed into a new cabinet (the caller owns it); null when there is
-// no list or it does not parse.
+// no list or it does not parse (*firstBad, when given, then names the first
+// element that could not be read, as the XML reader shows it). An emptied list
+// (an empty or blank text) is an empty cabinet.
+SZvCab* PDDocGetCommandListAsZvCab(PDDoc doc, std::string* description, std::string* firstBad);
 SZvCab* PDDocGetCommandListAsZvCab(PDDoc doc, std::string* description);
 // Stores a list text (nothing while "EmbedXML" bit 2 is set). Without the
 // attachment an old "VELM.command.history" entry is removed; with it the
@@ -58,5 +61,6 @@ void PDDocSetAsideCommandList(PDDoc doc);
 // text that names why, and a file that was read leaves it empty.
 bool Utf8FileNameGetCommandListAsXML(const char* path, std::string* text, bool* isPDF, std::string* cause = nullptr);
 // The cabinet of such a file (the caller owns it); null when the file holds
-// no list or its text does not parse completely.
+// no list or its text does not parse completely. An empty or blank file is an
+// empty list.
 ZvCabPtr Utf8FileNameGetCommandListAsZvCab(const char* path);

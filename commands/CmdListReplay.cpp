@@ -181,8 +181,8 @@ bool ReplayNestedCommandList(SZvCab* list, PDDoc doc, SZvCab* playControl, const
 }
 
 bool ReplayCommandListOnFilePrompt(SZvCab* list, PDDoc* doc, SZvCab* playControl) {
-  char name[1024] = "";
-  ASPathName path = PromptForASPathName(1, name, sizeof name, GetSystemMessage("cmd.list.3.a.8"), nullptr, "pdf", 0);
+  std::string name;
+  ASPathName path = PromptForASPathName(1, &name, GetSystemMessage("cmd.list.3.a.8"), nullptr, "pdf", 0);
   if (path == nullptr) return false;
   ASFileSys fileSys = ASGetDefaultFileSys();
   const bool ok = ReplayCommandListOnASPathName(list, path, fileSys, doc, playControl);

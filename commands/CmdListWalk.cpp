@@ -1,7 +1,6 @@
 // Command-list walking and checks: see CmdListWalk.h.
 #include "commands/CmdListWalk.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,13 +19,14 @@ namespace {
 
 constexpr std::size_t kMaxFeatureName = 198;
 
-// The keys of the sub-cabinets among the numbered keys, ascending.
-std::vector<ASInt32> SubListKeys(SZvCab* subs) {
-  std::vector<ASInt32> keys = ZvCabArrayKeys(subs);
-  keys.erase(
-      std::remove_if(keys.begin(), keys.end(), [subs](ASInt32 k) { return ZvCabGetCabNumKey(subs, k) == nullptr; }),
-      keys.end());
-  return keys;
+// False, with the key named, when a list read from a document or file holds
+// a key that spoils it: one that looks like an entry number but is none
+// (a walk would pass it by) or a second key of one number.
+bool ListKeysSound(SZvCab* list, const char* where) {
+  const std::string damaged = ZvCabArrayDamagedKey(list, where);
+  if (damaged.empty()) return true;
+  ErrMessageUTF8(FormatSystemMessage("cmdlist.err.damagedkey", {damaged}).c_str());
+  return false;
 }
 
 bool IsList(ECmdItemCategory c) { return c == kCmdCatHistoryList || c == kCmdCatCommandList; }
@@ -40,19 +40,18 @@ bool EnumDepth(SZvCab* record, ASInt32 index, ASInt32 flags, CmdListEnumProc pro
   const ECmdItemCategory category = CmdItemCategoryOf(record);
   if (IsList(category)) {
     if ((flags & kEnumLists) && !proc(category, record, -1, user)) return false;
-    for (ASInt32 i = 0;; ++i) {
-      SZvCab* sub = ZvCabGetCabNumKey(record, i);
-      if (sub == nullptr) break;
-      if (!EnumDepth(sub, i, flags, proc, user, depth)) return false;
-    }
+    if (!ListKeysSound(record, nullptr)) return false;
+    for (const SZvCabArrayCab& item : ZvCabArrayCabs(record))
+      if (!EnumDepth(item.cab, item.index, flags, proc, user, depth)) return false;
     return true;
   }
   if (IsItem(category)) {
     if ((flags & kEnumItems) && !proc(category, record, index, user)) return false;
     if (flags & kEnumSubcommands) {
       SZvCab* subs = ZvCabGetCab(record, "Params:Subcommands");
-      for (const ASInt32 key : SubListKeys(subs))
-        if (!EnumDepth(ZvCabGetCabNumKey(subs, key), key, flags, proc, user, depth + 1)) return false;
+      if (!ListKeysSound(subs, "Subcommands")) return false;
+      for (const SZvCabArrayCab& sub : ZvCabArrayCabs(subs))
+        if (!EnumDepth(sub.cab, sub.index, flags, proc, user, depth + 1)) return false;
     }
     return true;
   }
@@ -120,18 +119,20 @@ bool InPlaceProc(ECmdItemCategory category, SZvCab* item, ASInt32, void* user) {
     }
   }
   SZvCab* subs = ZvCabGetCab(item, "Params:Subcommands");
-  const std::vector<ASInt32> keys = SubListKeys(subs);
-  ASInt32 noted = -1;
-  for (ASInt32 key : keys) {
+  if (!ListKeysSound(subs, "Subcommands")) return false;
+  const std::vector<SZvCabArrayCab> lists = ZvCabArrayCabs(subs);
+  // The place of the first sub-list walked while a one-to-many command was open.
+  std::size_t noted = lists.size();
+  for (std::size_t place = 0; place < lists.size(); ++place) {
     const bool saved = check->inside;
     check->inside = false;
-    const bool ok = CheckListInPlace(ZvCabGetCabNumKey(subs, key), check);
+    const bool ok = CheckListInPlace(lists[place].cab, check);
     if (check->inside) check->present = true;
     check->inside = saved;
     if (!ok) return false;
-    if (saved && noted < 0) noted = key;
+    if (saved && noted == lists.size()) noted = place;
   }
-  if (noted >= 0 && noted != keys.back()) check->mixed = true;
+  if (noted + 1 < lists.size()) check->mixed = true;
   return true;
 }
 
@@ -267,13 +268,12 @@ bool CommandListCheckSomePlayableElements(SZvCab* list) {
   // A remembered single command is stored as the one record itself, not as a
   // list holding it: the walk replays it as it stands.
   if (const ECmdItemCategory own = CmdItemCategoryOf(list); IsItem(own)) return ItemPlayable(own, list);
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* record = ZvCabGetCabNumKey(list, i);
-    if (record == nullptr) return false;
-    const ECmdItemCategory category = CmdItemCategoryOf(record);
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(list)) {
+    const ECmdItemCategory category = CmdItemCategoryOf(item.cab);
     if (category < kCmdCatHistoryItem || category > kCmdCatOneCommand) return true;
-    if (IsItem(category) && ItemPlayable(category, record)) return true;
+    if (IsItem(category) && ItemPlayable(category, item.cab)) return true;
   }
+  return false;
 }
 
 bool CommandListVerifySomePlayableElements(SZvCab* list) {
@@ -318,9 +318,10 @@ bool VerifyCommandListUsableFromXML(SZvCab* collection, const char* text, std::s
                                     bool* oneToMany) {
   if (text == nullptr) return false;
   bool damaged = false;
-  ZvCabPtr list(ZvCabReadFromBuffer(text, length, &damaged));
+  std::string firstBad;
+  ZvCabPtr list(ZvCabReadListFromBuffer(text, length, &damaged, &firstBad));
   if (!list || damaged) {
-    ErrMessageUTF8(GetSystemMessage("cmd.list.3.a.10"));
+    ErrMessageUTF8((GetSystemMessage("cmd.list.3.a.10") + ZvCabFirstBadSentence(firstBad)).c_str());
     return false;
   }
   return VerifyCommandListUsable(collection, list.get(), playControl, oneToMany);
@@ -328,12 +329,10 @@ bool VerifyCommandListUsableFromXML(SZvCab* collection, const char* text, std::s
 
 SZvCab* CommandListContainsJustOneSpecificCommand(SZvCab* list, const char* keyText) {
   SZvCab* only = nullptr;
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* record = ZvCabGetCabNumKey(list, i);
-    if (record == nullptr) break;
-    if (!IsItem(CmdItemCategoryOf(record)) || ZvCabGetBool(record, "Ignore", false)) continue;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(list)) {
+    if (!IsItem(CmdItemCategoryOf(item.cab)) || ZvCabGetBool(item.cab, "Ignore", false)) continue;
     if (only) return nullptr;
-    only = record;
+    only = item.cab;
   }
   if (only && ZvCabGetAtom(only, "Command", ASAtomNull) == ASAtomFromString(keyText)) return only;
   return nullptr;
@@ -341,23 +340,18 @@ SZvCab* CommandListContainsJustOneSpecificCommand(SZvCab* list, const char* keyT
 
 bool CommandListHasNoOtherCommands(SZvCab* list, const char* keyText) {
   const ASAtom key = ASAtomFromString(keyText);
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* record = ZvCabGetCabNumKey(list, i);
-    if (record == nullptr) return true;
-    if (!IsItem(CmdItemCategoryOf(record)) || ZvCabGetBool(record, "Ignore", false)) continue;
-    if (ZvCabGetAtom(record, "Command", ASAtomNull) != key) return false;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(list)) {
+    if (!IsItem(CmdItemCategoryOf(item.cab)) || ZvCabGetBool(item.cab, "Ignore", false)) continue;
+    if (ZvCabGetAtom(item.cab, "Command", ASAtomNull) != key) return false;
   }
+  return true;
 }
 
 SZvCab* CommandListGetLastCommand(SZvCab* list, ASInt32* index) {
-  SZvCab* last = nullptr;
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* record = ZvCabGetCabNumKey(list, i);
-    if (record == nullptr) break;
-    last = record;
-    if (index) *index = i;
-  }
-  return last;
+  const std::vector<SZvCabArrayCab> items = ZvCabArrayCabs(list);
+  if (items.empty()) return nullptr;
+  if (index) *index = items.back().index;
+  return items.back().cab;
 }
 
 const char* CmdRecGetNameFromCmdRec(SZvCab* record) {

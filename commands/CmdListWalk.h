@@ -62,7 +62,7 @@ bool VerifyCommandListUsableFromXML(SZvCab* collection, const char* text, std::s
 // ---- Questions about lists and records
 SZvCab* CommandListContainsJustOneSpecificCommand(SZvCab* list, const char* keyText);
 bool CommandListHasNoOtherCommands(SZvCab* list, const char* keyText);
-// The record under the highest key of the unbroken run 0, 1, 2 ...; null without key 0.
+// The record under the last key of the list (and that key); null without records.
 SZvCab* CommandListGetLastCommand(SZvCab* list, ASInt32* index);
 // The registered command's "Name", else the text of "Command", else "?".
 const char* CmdRecGetNameFromCmdRec(SZvCab* record);

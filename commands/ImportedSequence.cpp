@@ -179,16 +179,17 @@ void ImportedSequenceCallBackStart(SZvCab* process, SZvCab*) {
   ZvCabPutBool(play.get(), "Interactive", false);
   ZvCabRemove(play.get(), "UseActiveAVDoc");
   SZvCab* subcommands = params != nullptr ? ZvCabGetCab(params, "Subcommands") : nullptr;
-  for (const ASInt32 i : ZvCabArrayKeys(subcommands)) {
-    SZvCab* record = ZvCabGetCabNumKey(subcommands, i);
-    if (record == nullptr) continue;
+  // The message counts the commands from 1, whatever keys the copy holds.
+  int place = 0;
+  for (const SZvCabArrayCab& record : ZvCabArrayCabs(subcommands)) {
+    ++place;
     ZvCabPtr list(ZvCabNewInner());
     CmdItemSetCategory(list.get(), kCmdCatCommandList);
-    ZvCabPutCab(list.get(), "0", ZvCabDup(record));
-    const std::string context = "IS" + std::to_string(i);
+    ZvCabPutCab(list.get(), "0", ZvCabDup(record.cab));
+    const std::string context = "IS" + std::to_string(record.index);
     if (ReplayNestedCommandList(list.get(), doc, play.get(), context.c_str())) continue;
-    const std::string message = FormatSystemMessage(
-        "importedsequence.err.1", {static_cast<int>(i + 1), Summary(params, true, kImportedSequenceBriefBytes)});
+    const std::string message =
+        FormatSystemMessage("importedsequence.err.1", {place, Summary(params, true, kImportedSequenceBriefBytes)});
     ErrMessageUTF8(message.c_str());
     ProcManMarkCancelProcess(process, nullptr);
     return;
@@ -247,8 +248,7 @@ void ImportedSequenceIntoParamsFromCmdlist(SZvCab* params, SZvCab* list) {
   if (params == nullptr) return;
   SZvCab* subcommands = ZvCabNewInner();
   // Over the keys the list holds: a read list may number a record 999999999.
-  for (const ASInt32 i : ZvCabArrayKeys(list))
-    if (SZvCab* record = ZvCabGetCabNumKey(list, i)) ZvCabPutCab(subcommands, "", ZvCabDup(record));
+  for (const SZvCabArrayCab& record : ZvCabArrayCabs(list)) ZvCabPutCab(subcommands, "", ZvCabDup(record.cab));
   ZvCabPutCab(params, "Subcommands", subcommands);
   char stamp[40];
   ZvCabPutStringCopy(params, "Time", GetAcrobatTimeStamp(stamp, sizeof stamp));
@@ -271,13 +271,15 @@ int ImportedSequenceCompareToOriginal(SZvCab* params) {
 }
 
 bool ExpandImportedSequenceInCmdList(SZvCab* list, ASInt32 index) {
-  SZvCab* item = ZvCabGetCabNumKey(list, index);
+  SZvCab* item = nullptr;
+  for (const SZvCabArrayCab& record : ZvCabArrayCabs(list))
+    if (record.index == index) item = record.cab;
   if (item == nullptr || ZvCabGetAtom(item, "Command", ASAtomNull) != ASAtomFromString(kKey)) return false;
   SZvCab* subcommands = ZvCabGetCab(item, "Params:Subcommands");
   if (subcommands == nullptr) return false;
-  const std::vector<ASInt32> keys = ZvCabArrayKeys(subcommands);
-  for (auto k = keys.rbegin(); k != keys.rend(); ++k)
-    if (SZvCab* record = ZvCabGetCabNumKey(subcommands, *k)) ZvCabArrayInsertCab(list, index + 1, ZvCabDup(record));
+  const std::vector<SZvCabArrayCab> records = ZvCabArrayCabs(subcommands);
+  for (auto record = records.rbegin(); record != records.rend(); ++record)
+    ZvCabArrayInsertCab(list, index + 1, ZvCabDup(record->cab));
   ZvCabArrayDelete(list, index);
   return true;
 }

@@ -11,6 +11,7 @@
 #include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -46,7 +47,10 @@ bool IsSequence(SZvCab* entry) {
 // The lowest non-negative decimal key not used in the cabinet.
 std::string LowestFreeKey(SZvCab* cab) {
   ASInt32 n = 0;
-  while (ZvCabKnownNumKey(cab, n)) ++n;
+  for (const ASInt32 key : ZvCabArrayKeys(cab)) {
+    if (key > n) break;
+    if (key == n) ++n;
+  }
   return std::to_string(n);
 }
 

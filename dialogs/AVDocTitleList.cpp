@@ -37,10 +37,6 @@ AVDoc ItemDoc(SZvCab* item) {
   return item ? static_cast<AVDoc>(ZvCabGetPointerNamedType(item, "AVDoc", kAVDocType)) : nullptr;
 }
 
-// The list is kept without gaps (deletions move the items behind down), so
-// its items are 0 to count-1.
-ASInt32 ItemCount(SZvCab* list) { return ZvCabArrayCount(list); }
-
 // Appends an item {S title, E key, AVDoc window} at the index after the
 // last, so the list stays without gaps after deletions.
 SZvCab* AppendItem(SZvCab* list, const std::string& title, const char* key, AVDoc doc) {
@@ -81,19 +77,20 @@ void AVDocTitleListDestroy() {
 
 ASInt32 AVDocTitleListFindAVDocKey(AVDoc doc) {
   if (!gTitleList || !doc) return -1;
-  const ASInt32 n = ItemCount(gTitleList);
-  for (ASInt32 i = 0; i < n; ++i)
-    if (ItemDoc(ZvCabArrayGetCab(gTitleList, i)) == doc) return i;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(gTitleList))
+    if (ItemDoc(item.cab) == doc) return item.index;
   return -1;
 }
 
 AVDoc AVDocTitleListGetAVDocFollowing(AVDoc doc) {
-  const ASInt32 n = ItemCount(gTitleList);
-  if (n == 0) return nullptr;
+  const std::vector<SZvCabArrayCab> items = ZvCabArrayCabs(gTitleList);
+  if (items.empty()) return nullptr;
   if (!doc) doc = ZvCtlGetHost().ActiveDoc();
-  ASInt32 next = AVDocTitleListFindAVDocKey(doc) + 1;
-  if (next >= n) next = 0;
-  return ItemDoc(ZvCabArrayGetCab(gTitleList, next));
+  // The item behind the document's, else the first one.
+  const auto at =
+      std::find_if(items.begin(), items.end(), [&](const SZvCabArrayCab& item) { return ItemDoc(item.cab) == doc; });
+  const auto next = at == items.end() || at + 1 == items.end() ? items.begin() : at + 1;
+  return ItemDoc(next->cab);
 }
 
 void AVDocTitleList_FrontDocDidChange(AVDoc doc, void*) {
@@ -102,7 +99,7 @@ void AVDocTitleList_FrontDocDidChange(AVDoc doc, void*) {
   const std::string title = host.DocTitle(doc, kTitleBytes);
   const ASInt32 index = AVDocTitleListFindAVDocKey(doc);
   if (index >= 0) {
-    SZvCab* item = ZvCabArrayGetCab(gTitleList, index);
+    SZvCab* item = ZvCabArrayCabUnderKey(gTitleList, index);
     if (ZvCabGetBool(item, "SetFromSave", false)) return;
     const char* shown = ZvCabGetString(item, "S");
     if (!shown || title != shown) ZvCabPutStringCopy(item, "S", title.c_str());
@@ -121,10 +118,10 @@ void AVDocTitleList_AVDocClosed(AVDoc doc, void*) {
 void AVDocTitleList_PDDocSaved(PDDoc doc, void*) {
   if (!gTitleList || !doc) return;
   SZvCab* item = nullptr;
-  const ASInt32 n = ItemCount(gTitleList);
-  for (ASInt32 i = 0; i < n && !item; ++i) {
-    SZvCab* candidate = ZvCabArrayGetCab(gTitleList, i);
-    if (candidate && ZvCabGetPointerNamedType(candidate, "PDDoc", kPDDocType) == doc) item = candidate;
+  for (const SZvCabArrayCab& candidate : ZvCabArrayCabs(gTitleList)) {
+    if (ZvCabGetPointerNamedType(candidate.cab, "PDDoc", kPDDocType) != doc) continue;
+    item = candidate.cab;
+    break;
   }
   if (!item) return;
   // The file's name, whatever the length of the path it lies on.
@@ -141,7 +138,7 @@ void AVDocTitleList_PDDocSaved(PDDoc doc, void*) {
 ASBool AVWindowlistCallback(AVDoc doc, void* clientData) {
   auto* list = static_cast<SZvCab*>(clientData);
   const std::string title = ZvCtlGetHost().DocTitle(doc, kTitleBytes);
-  const std::string number = std::to_string(ItemCount(list) + 1);
+  const std::string number = std::to_string(ZvCabArrayCount(list) + 1);
   AppendItem(list, title, number.c_str(), doc);
   return true;
 }

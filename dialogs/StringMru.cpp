@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "core/cabinet/ZvCab.h"
@@ -12,6 +13,8 @@
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/glue/Holders.h"
 #include "core/mfutil/MFUtil.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/persist/ZvCabPersist.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -22,10 +25,8 @@ namespace {
 // A new array with every entry transformed (copied when the procedure keeps it).
 SZvCab* Transformed(SStringMru* mru, int direction) {
   ZvCabPtr result(ZvCabNewInner());
-  int count = StringMruCurrentEntries(mru);
-  for (int i = 0; i < count; ++i) {
-    const char* entry = ZvCabArrayGetString(mru->list, i);
-    if (!entry) continue;
+  for (const SZvCabArrayString& item : ZvCabArrayStrings(mru->list)) {
+    const char* entry = item.text;
     char* converted = mru->transform ? mru->transform(mru, entry, direction, mru->transformUserData) : nullptr;
     ZvCabPutStringCopy(result.get(), "", converted ? converted : entry);
     std::free(converted);
@@ -52,8 +53,11 @@ SStringMru* NewStringMru(SZvCabPersist* persist, const char* name, int maximum, 
   mru->name = ZvCtlCopyString(name);
   if (persist && name) mru->list = ZvCabPersistGetCabRead(persist, name);
   if (!mru->list) mru->list = ZvCabNewInner();
-  // The entries are counted and trimmed by index: a settings file that
-  // numbers one 999999999 is renumbered from 0 first.
+  // A key that is no entry number is no entry: named, not passed by in silence.
+  if (const std::string damaged = ZvCabArrayDamagedKey(mru->list, nullptr); !damaged.empty())
+    WarnMessageUTF8(FormatSystemMessage("zvcab.list.damagedkey", {name ? name : "", damaged}).c_str());
+  // The entries are trimmed and replaced by their places: a settings file that
+  // starts at 1 or numbers one 999999999 is renumbered from 0 first.
   ZvCabArrayNormalize(mru->list);
   unmade.Dismiss();
   return mru;
@@ -73,17 +77,16 @@ int StringMruCurrentEntries(SStringMru* mru) {
 }
 
 const char* StringMruGetString(SStringMru* mru, int index) {
-  return mru && mru->list ? ZvCabArrayGetString(mru->list, index) : nullptr;
+  return mru && mru->list ? ZvCabArrayStringAtPlace(mru->list, index) : nullptr;
 }
 
 int StringMruGetStringIndex(SStringMru* mru, const char* string) {
   if (!string) return -1;
-  int count = StringMruCurrentEntries(mru);
-  for (int i = 0; i < count; ++i) {
-    const char* entry = ZvCabArrayGetString(mru->list, i);
-    if (!entry) continue;
+  if (!mru || !mru->list) return -1;
+  for (const SZvCabArrayString& item : ZvCabArrayStrings(mru->list)) {
+    const char* entry = item.text;
     bool equal = (mru->flags & kStringMruIgnoreCase) ? strcasecmp(entry, string) == 0 : std::strcmp(entry, string) == 0;
-    if (equal) return i;
+    if (equal) return item.index;
   }
   return -1;
 }
@@ -117,10 +120,9 @@ void StringMruSetTransformProc(SStringMru* mru, StringMruTransformProc proc, voi
 }
 
 void StringMruAddStringListToZvCab(SStringMru* mru, SZvCab* itemList) {
-  int count = StringMruCurrentEntries(mru);
-  for (int i = 0; i < count; ++i)
-    if (const char* entry = ZvCabArrayGetString(mru->list, i))
-      ZvCtlAddListItemToCab(itemList, entry, ASAtomFromString(entry));
+  if (!mru || !mru->list) return;
+  for (const SZvCabArrayString& entry : ZvCabArrayStrings(mru->list))
+    ZvCtlAddListItemToCab(itemList, entry.text, ASAtomFromString(entry.text));
 }
 
 SZvCtlElem* StringMruUIElement(SStringMru* mru, SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,

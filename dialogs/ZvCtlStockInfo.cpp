@@ -5,6 +5,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -139,11 +140,9 @@ void ZvCtlInfoElementSetInfoText(SMacDialogInfo* window, SZvCtlElem* elem, const
 void ZvCtlInfoElementSetTextFromDescCab(SMacDialogInfo* window, SZvCtlElem* elem, SZvCab* description) {
   std::string text;
   std::string tooltip;
-  for (ASInt32 i = 0;; ++i) {
-    const char* line = ZvCabGetStringNumKey(description, i);
-    if (!line) break;
-    AppendCut(text, " ", line);
-    AppendCut(tooltip, "\n", line);
+  for (const SZvCabArrayString& line : ZvCabArrayStrings(description)) {
+    AppendCut(text, " ", line.text);
+    AppendCut(tooltip, "\n", line.text);
   }
   ZvCtlInfoElementSetInfoText(window, elem, text.c_str(), tooltip.c_str(), false);
 }

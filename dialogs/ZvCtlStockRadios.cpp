@@ -300,10 +300,9 @@ int ZvCtlStock_Directory_ButtonActions(SMacDialogInfo* window, int, int trigger,
     const int number = ZvCtlPlatformGetElemControlId(data, path);
     std::string start = MacCocoaDialogGetItemTextString(window, number);
     start = UTF8Cut(std::move(start), 1000);
-    std::string chosen(4096, '\0');
+    std::string chosen;
     const char* browsePrompt = ZvCabGetString(chooser, "E2");
-    if (BrowseToDirectory(window, chosen.data(), chosen.size(), browsePrompt, start.c_str(), 0)) {
-      chosen.resize(std::strlen(chosen.c_str()));
+    if (BrowseToDirectory(window, &chosen, browsePrompt, start.c_str(), 0)) {
       ZvCtlPlatformSetControlText(window, data, path, chosen.c_str());
       ZvCtlSetTooltipForElem(window, data, path, chosen.c_str());
     }

@@ -3,10 +3,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlControlClass.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -27,14 +31,12 @@ constexpr unsigned kAllGroupsModifier = 1;  // shift
 bool gCascading = false;
 
 SZvCab* FindTabEntry(SZvCtlDialog* dialog, int tabSetId, ASAtom key) {
-  SZvCab* tabSet = dialog ? ZvCabGetCabNumKey(dialog->privateCab, tabSetId) : nullptr;
+  SZvCab* tabSet = dialog ? ZvCabArrayCabUnderKey(dialog->privateCab, tabSetId) : nullptr;
   SZvCab* entries = tabSet ? ZvCabGetCab(tabSet, "Entries") : nullptr;
   if (!entries || ZvCabGetInt(tabSet, "Id", -1) != tabSetId) return nullptr;
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* entry = ZvCabGetCabNumKey(entries, i);
-    if (!entry) return nullptr;
-    if (ZvCabGetAtom(entry, "E", ASAtomNull) == key) return entry;
-  }
+  for (const SZvCabArrayCab& entry : ZvCabArrayCabs(entries))
+    if (ZvCabGetAtom(entry.cab, "E", ASAtomNull) == key) return entry.cab;
+  return nullptr;
 }
 
 // The broadcast of a triangle click made with the modifier key.
@@ -76,19 +78,21 @@ int ZvCtlStockTabCreate(SZvCtlDialog* dialog, SZvCtlElem* parent, SZvCab* entrie
   const int radioGroup = ZvCtlDialogNewButtonGroupCode(dialog);
   ZvCabPutInt(tabSet, "Group", radioGroup);
 
-  ASInt32 count = 0;
+  // Every entry the caller's list holds is a tab, whatever its first key and
+  // gaps; a key that is no entry number makes no tab, and is named.
+  if (const std::string damaged = ZvCabArrayDamagedKey(entries, "Entries"); !damaged.empty())
+    ErrMessageUTF8(FormatSystemMessage("zvcab.list.damagedkey", {key ? key : "", damaged}).c_str());
+  const std::vector<SZvCabArrayCab> rows = ZvCabArrayCabs(entries);
+  const ASInt32 count = static_cast<ASInt32>(rows.size());
   bool anyDefault = false;
-  while (SZvCab* entry = ZvCabGetCabNumKey(entries, count)) {
-    anyDefault = anyDefault || ZvCabGetBool(entry, "D", false);
-    ++count;
-  }
-  if (!anyDefault && count > 0) ZvCabPutBool(ZvCabGetCabNumKey(entries, 0), "D", true);
+  for (const SZvCabArrayCab& entry : rows) anyDefault = anyDefault || ZvCabGetBool(entry.cab, "D", false);
+  if (!anyDefault && count > 0) ZvCabPutBool(rows.front().cab, "D", true);
 
   ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, 0x210000, -1, "", parent);
   SZvCtlElem* tabs = ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, zvCtlFlag_Centre, -1, "", parent);
   tabs->controlClass = ZvCtlCocoaClass(zvCocoaClassSegmentedParent);
   for (ASInt32 i = 0; i < count; ++i) {
-    SZvCab* entry = ZvCabGetCabNumKey(entries, i);
+    SZvCab* entry = rows[static_cast<std::size_t>(i)].cab;
     std::uint32_t flags = ZvCabGetBool(entry, "D", false) ? 0x400500 : 0x400100;
     if (i + 1 < count) flags |= zvCtlFlag_SameRow;
     SZvCtlElem* tab = ZvCtlAddNewElement(dialog, zvCtlRadioButton, flags, -1, ZvCabGetString(entry, "S"), tabs);

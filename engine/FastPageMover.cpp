@@ -34,6 +34,7 @@ void DuplicateRun(SFastPageMover* mover, ASInt32 offset, ASInt32 first, ASInt32 
                        !annots ? kPageCopyNoAnnots
                        : again ? kPageCopyOwnAnnots
                                : kPageCopyMovedAnnots);
+    if (!again) NotePageCopy(&mover->copies, mover->work, offset + page, end + 1);
     if (rotate != 0) OrderListRotatePage(mover->work, end + 1, rotate);
     if (page == last) break;
   }
@@ -98,6 +99,7 @@ void FastPageMoverDoPostCopyJoinWork(SFastPageMover* mover, const SFastPageMover
   }
   for (ASInt32 i = 0; i < mover->joinRequestCount; ++i)
     FastPageMoverApplyRequestToSubdoc(mover, mover->joinRequests[i]);
+  RetargetPageDestinations(work, mover->copies);
   const ASInt32 from = dropStart ? 0 : s, to = s + mover->joinedPages - 1;
   if (to >= from) PDDocDeletePagesWithBadStructRecovery(work, from, to, nullptr, nullptr);
 }
@@ -141,6 +143,8 @@ void FastPageMoverDoPreCopySplitWork(SFastPageMover* mover, ASInt32 pieces, SFas
       DuplicateRun(mover, 0, r.first, r.last, r.rotate);
     }
   }
+  // The pieces are taken from the copies: their links lead among the copies.
+  RetargetPageDestinations(work, mover->copies);
 }
 
 PDDoc FastPageMoverHandleOneOutDocSplit(SFastPageMover* mover, PDDoc doc, ASInt32 piece) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/api/HostCalls.h"
+#include "pdf/pageinsert/PageDestinations.h"
 
 // One page-range request.
 struct SFastPageMoverPageRef {
@@ -61,6 +62,9 @@ struct SFastPageMover {
   ASInt32 splitRequestCount = 0;
   std::vector<SFastPageMoverSubdocInfo> pieceInfo;
   std::set<ASInt32> duplicated;  // the working document's pages copied so far
+  // The first copy of each page copied: what leads to a page copied leads to
+  // that copy before the originals go or the pieces are taken out.
+  SPageDestinationMap copies;
 };
 
 void DestroyFastPageMover(SFastPageMover* mover);

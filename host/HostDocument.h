@@ -177,6 +177,9 @@ struct _t_PDDoc {
   // has changed it since.
   std::set<QPDFObjGen> labelNewcomers;
   std::string labelsWritten;
+  // The number to try next for each named destination that pages of other
+  // documents brought in under a number ("name_2", ...; HostInsertFollow.cpp).
+  std::map<std::string, long long> destinationNameNumbers;
 };
 
 namespace zvhost {
@@ -292,9 +295,9 @@ void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes);
 // that folder are removed (only the writer's own, unlocked ones). Raises the
 // ASFile error that says why a save failed: fileErrReadOnly,
 // fileErrPermission, fileErrFolderMissing, fileErrDiskFull, fileErrLinkLoop,
-// fileErrLinkRefused, fileErrNameTooLong, fileErrPathTooLong,
-// fileErrTemporaryGone or fileErrWrite; the target is then unchanged and no
-// temporary file is left.
+// fileErrLinkRefused, fileErrNameTooLong, fileErrOwnedByOther,
+// fileErrPathChanged, fileErrTemporaryGone or fileErrWrite; the target is
+// then unchanged and no temporary file is left.
 void SaveFileSafely(const std::string& path, const std::string& bytes);
 // The same, with the content written by write into the open temporary file
 // (a descriptor it must not close); write answers 0, or the errno of a failed

@@ -117,12 +117,16 @@ const char* BuiltInText(ASErrorCode code) {
         case fileErrReadOnly: return "The file is read-only; it was not replaced";
         case fileErrNotRegular: return "The path names a device, pipe, socket or folder, not a regular file";
         case fileErrLinkLoop: return "The path's symbolic links lead round in a loop";
-        case fileErrNameTooLong: return "A name in the path is too long (the limit is 255 bytes)";
+        case fileErrNameTooLong: return "A name in the path is longer than its file system allows";
         case fileErrLinkRefused:
           return "A symbolic link on the path could have been put there by another user; it was not followed";
         case fileErrPathTooLong: return "The path is too long (the limit is 4,096 bytes)";
         case fileErrTemporaryGone:
           return "Another program removed the temporary file while it was written; nothing was replaced";
+        case fileErrOwnedByOther:
+          return "The file belongs to another user in a shared folder; it was not replaced (save under another name)";
+        case fileErrPathChanged:
+          return "Another program changed a folder or link on the path while it was used; nothing was changed";
         default: return nullptr;
       }
     default: return nullptr;
@@ -165,10 +169,14 @@ const char* ASGetErrorString(ASErrorCode errorCode, char* buffer, ASSize_t lenBu
     text = builtIn ? builtIn
                    : "Unknown error " + std::to_string(ErrGetSystem(errorCode)) + ":" +
                          std::to_string(ErrGetCode(errorCode));
-    // A refused link is named with its owner, as the file layer found it.
-    if (ErrGetSystem(errorCode) == ErrSysASFile && ErrGetCode(errorCode) == fileErrLinkRefused &&
+    // A refused link or file is named with its owner, and a name too long
+    // with its file system's limit, as the file layer found them.
+    const bool file = ErrGetSystem(errorCode) == ErrSysASFile;
+    if (file && (ErrGetCode(errorCode) == fileErrLinkRefused || ErrGetCode(errorCode) == fileErrOwnedByOther) &&
         !SafeFileRefusedPart().empty())
       text += ": " + SafeFileRefusedPart();
+    if (file && ErrGetCode(errorCode) == fileErrNameTooLong && !SafeFileLongName().empty())
+      text += ": \"" + SafeFileLongName() + "\" (the limit is " + std::to_string(SafeFileLongNameLimit()) + " bytes)";
   }
   if (buffer == nullptr || lenBuffer == 0) return buffer;
   const std::size_t n = std::min<std::size_t>(text.size(), lenBuffer - 1);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ ASErrorCode SafeFileError(int error) {
     case kSafeFileLinkRefused: return FileError(fileErrLinkRefused);
     case kSafeFilePathTooLong: return FileError(fileErrPathTooLong);
     case kSafeFileTemporaryGone: return FileError(fileErrTemporaryGone);
+    case kSafeFileOwnedByOther: return FileError(fileErrOwnedByOther);
+    case kSafeFileChanged: return FileError(fileErrPathChanged);
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return FileError(fileErrDiskFull);
@@ -173,13 +176,17 @@ ASSize_t DefWrite(const void* ptr, ASSize_t size, ASSize_t count, ASFileSysItem 
   return done;
 }
 
-ASErrorCode DefRemove(ASPathName path) { return ::unlink(AsDefault(path)->posix.c_str()) == 0 ? 0 : ErrnoError(); }
-
-ASErrorCode DefRename(ASPathName from, ASPathName to) {
-  const int error = SafeFileRename(AsDefault(from)->posix, AsDefault(to)->posix);
+// The ASFile error of a result of the safe file layer that is not a write's.
+ASErrorCode FileResult(int error) {
   if (error == 0) return 0;
   errno = error;
   return error < 0 ? SafeFileError(error) : ErrnoError();
+}
+
+ASErrorCode DefRemove(ASPathName path) { return FileResult(SafeFileRemove(AsDefault(path)->posix)); }
+
+ASErrorCode DefRename(ASPathName from, ASPathName to) {
+  return FileResult(SafeFileRename(AsDefault(from)->posix, AsDefault(to)->posix));
 }
 
 ASBool DefIsSameFile(ASPathName a, ASPathName b) {
@@ -211,11 +218,22 @@ ASPathName DefGetTempPathName(ASPathName sibling) {
     const char* tmp = std::getenv("TMPDIR");
     folder = tmp && *tmp ? tmp : "/tmp";
   }
-  std::string pattern = folder + "/" + kTempPrefix + "XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return nullptr;
-  ::close(fd);
-  return AsPathName(new DefaultPath{pattern});
+  // Made as every file is made: in the folder the walk reached, never
+  // through a link another user could have put on the way.
+  static thread_local std::mt19937 generator(std::random_device{}());
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = folder + "/" + kTempPrefix;
+    for (int i = 0; i < 6; ++i) path += kLetters[generator() % (sizeof kLetters - 1)];
+    int error = 0;
+    const int fd = SafeFileOpenRegular(path, O_WRONLY | O_CREAT | O_EXCL, &error);
+    if (fd >= 0) {
+      ::close(fd);
+      return AsPathName(new DefaultPath{path});
+    }
+    if (error != EEXIST) return nullptr;
+  }
+  return nullptr;
 }
 
 ASPathName DefCopyPathName(ASPathName path) { return AsPathName(new DefaultPath{*AsDefault(path)}); }

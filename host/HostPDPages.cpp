@@ -8,9 +8,11 @@
 // then carries the error. qpdf copies foreign pages with everything they
 // reach (annotations included; /Parent, bookmarks and article threads not)
 // and pushes inherited page attributes down onto the pages it touches; links
-// among the pages of one insertion are made to lead to the copies. Page
-// labels and the destinations of deleted or replaced pages follow their
-// pages (HostPageFollow.cpp) after every operation.
+// among the pages of one insertion are made to lead to the copies, named
+// destinations they use come along (and the outline with
+// PDInsertBookmarks), links elsewhere go (HostInsertFollow.cpp). Page
+// labels, the destinations and the fields of deleted or replaced pages
+// follow their pages (HostPageFollow.cpp) after every operation.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -368,8 +370,9 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
     splice();
     if (!copies.empty() && src != doc)
       GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
-        if (withAnnots)
-          RelinkInsertedPages(std::vector<QPDFObjectHandle>(sourcePages.begin(), sourcePages.begin() + done), copies);
+        const std::vector<QPDFObjectHandle> inserted(sourcePages.begin(), sourcePages.begin() + done);
+        if (withAnnots) RelinkInsertedPages(inserted, copies);
+        InsertFollowDestinations(doc, *src->cos.qpdf, inserted, copies, (insertFlags & PDInsertBookmarks) != 0);
         CarryDocStructure(doc, src, bridge, sourcePages, copies, withAnnots, (insertFlags & PDInsertWithoutForm) == 0);
       });
   } catch (const HostException& e) {
@@ -506,7 +509,8 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   NotifyWillReplace(doc, startPage, last, src, srcStartPage, srcLast);
   const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
   std::map<QPDFObjGen, QPDFObjGen> replacedBy;
-  std::map<QPDFObjGen, QPDFObjectHandle> fate;  // each replaced page -> its replacement
+  std::map<QPDFObjGen, QPDFObjectHandle> fate;            // each replaced page -> its replacement
+  std::vector<QPDFObjectHandle> replacing, replacements;  // the source's pages and their copies
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   if (progMon && progMon->setDuration) progMon->setDuration(numPages, progMonClientData);
   ASErrorCode error = 0;
@@ -534,6 +538,8 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
         q.removePage(old);
         replacedBy.emplace(old.getObjGen(), fresh.getObjGen());
         fate.emplace(old.getObjGen(), fresh);
+        replacing.push_back(sourcePages[static_cast<std::size_t>(i)]);
+        replacements.push_back(fresh);
       });
       CosMarkDirty(&doc->cos);
       if (progMon && progMon->setCurrValue) progMon->setCurrValue(i + 1, progMonClientData);
@@ -545,6 +551,14 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   if (!fate.empty()) {
     PageFollowLabels(doc, labels, replacedBy);
     PageFollowDestinations(doc, fate);
+    if (src != doc) {
+      try {
+        GuardQpdf(ErrSysPDDoc, pdErrDamaged,
+                  [&] { InsertFollowDestinations(doc, *src->cos.qpdf, replacing, replacements, false); });
+      } catch (const HostException& e) {
+        if (error == 0) error = CodeOf(e);
+      }
+    }
   }
   RaiseDocVersionTo(doc, src);
   NotifyDidReplace(doc, startPage, last, src, srcStartPage, srcLast, error);

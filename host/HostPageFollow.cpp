@@ -1,52 +1,73 @@
 // What follows a page when the page operations insert, delete, move or
-// replace pages: its page label and the destinations that lead to it. Every
-// page operation of the host (HostPDPages.cpp) takes a snapshot before it
-// changes the page list and hands it here afterwards, so no command that
-// rearranges pages through the host can leave them behind.
+// replace pages: its page label, the destinations that lead to it and the
+// fields whose widgets it holds. Every page operation of the host
+// (HostPDPages.cpp) takes a snapshot before it changes the page list and
+// hands it here afterwards, so no command that rearranges pages through the
+// host can leave them behind.
 //
-// Page labels. A page of the document keeps its label wherever it moves and
-// whatever is deleted around it (the label is usually its printed folio). A
-// page the operations bring in (a blank, a copy, a page of another document)
-// has no label of its own: it continues the range of the page before it
-// (same style and prefix, the next number), and at the front it takes the
-// style of the first labelled page numbered from 1. Which pages are such
+// Page labels. A label range grows and shrinks with the pages inserted into
+// it or removed from it: a page the operations bring in (a blank, a copy, a
+// page of another document) continues the range of the page before it, and
+// the pages after it in that range are numbered on (two blanks after the
+// first page of i ii 1 2 give i ii iii iv 1 2); pages deleted from a range
+// take their numbers with them (deleting ii gives i 1 2, and a range whose
+// first page went starts at the next of its pages, with its first number).
+// Pages brought in at the front join the first page's range. A page that
+// moved keeps the label it had (the label is usually its printed folio), and
+// so does a page that now follows another page than before. Which pages are
 // newcomers is remembered while the document is open, so that a page
 // appended and then moved into place continues the range it lands in; a
-// label tree changed by anyone else makes every page's label its own again.
-// Once no page of the document's own is left (the pages were all replaced by
+// label tree changed by anyone else makes every page's label its own. Once
+// no page of the document's own is left (the pages were all replaced by
 // sheets), the document has no labels. The number tree is written anew, one
-// range wherever a page does not continue the page before it.
+// range wherever a page does not continue the page before it. A tree that
+// cannot be read, or whose numbers would pass the largest integer, is kept
+// as it was read: a number is never wrapped round.
 //
 // Destinations. Outline items, named destinations (the catalogue's "Dests"
-// and the "Dests" name tree) and the links of the remaining pages that lead
-// to a deleted page go: an outline item without a destination left and
-// without items under it is taken out of the outline, one with items under
-// it stays as their heading; a named destination is removed, and so is what
-// leads to it by name. A replaced page's destinations lead to its
-// replacement.
-#include <qpdf/QPDFNameTreeObjectHelper.hh>
+// and the "Dests" name tree), the links and actions of the remaining pages
+// and the catalogue's open action and additional actions that lead to a
+// deleted page go: an outline item without a destination left and without
+// items under it is taken out of the outline, one with items under it stays
+// as their heading; a named destination is removed, and so is what leads to
+// it by name; a link left leading nowhere is removed from its page. A
+// replaced page's destinations lead to its replacement. The fields whose
+// widgets were all on deleted pages leave the form, so that nothing keeps a
+// deleted page in the saved file.
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
 
-#include <functional>
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <set>
 
+#include "HostDestWalk.h"
 #include "HostDocument.h"
 #include "HostPageFollow.h"
 
 namespace zvhost {
 namespace {
 
-// Damaged outline and name trees may loop: every node is visited once and no
-// deeper than this.
-constexpr int kMaxDepth = 64;
+const QPDFObjGen kNoPage;
 
 bool SameRange(const PageLabel& a, const PageLabel& b) { return a.style == b.style && a.prefix == b.prefix; }
 
+// The label of the page after one labelled a, in the same range; none when
+// its number would pass the largest integer. A range without a style shows
+// only its prefix, so its number does not count.
+std::optional<PageLabel> NextLabel(const PageLabel& a) {
+  PageLabel b = a;
+  if (a.style.empty()) return b;
+  if (__builtin_add_overflow(a.number, 1LL, &b.number)) return std::nullopt;
+  return b;
+}
+
 // True when b reads as the page after a within one range.
 bool Continues(const PageLabel& a, const PageLabel& b) {
-  return SameRange(a, b) && (a.style.empty() || b.number == a.number + 1);
+  if (!SameRange(a, b)) return false;
+  const std::optional<PageLabel> next = NextLabel(a);
+  return a.style.empty() || (next && next->number == b.number);
 }
 
 QPDFObjectHandle LabelTree(QPDF& q) {
@@ -54,32 +75,38 @@ QPDFObjectHandle LabelTree(QPDF& q) {
   return root.isDictionary() ? root.getKey("/PageLabels") : QPDFObjectHandle::newNull();
 }
 
-// The label of every page of a document of count pages, from the number tree.
-// Pages before the tree's first range have none (no style, no prefix).
-std::vector<PageLabel> ReadLabels(QPDFObjectHandle tree, std::size_t count) {
-  std::vector<PageLabel> labels(count);
+// One page's label read from the tree, and whether a range starts there.
+struct ReadLabel {
+  PageLabel label;
+  bool start = false;
+};
+
+// The label of every page of a document of count pages, from the number
+// tree. Pages before the tree's first range have none (no style, no prefix).
+// Raises when a number would pass the largest integer.
+std::vector<ReadLabel> ReadLabels(QPDFObjectHandle tree, std::size_t count) {
+  std::vector<ReadLabel> labels(count);
   std::map<long long, QPDFObjectHandle> ranges;
   QPDFNumberTreeObjectHelper helper(tree, *tree.getOwningQPDF());
   for (auto& [key, value] : helper)
     if (key >= 0 && static_cast<unsigned long long>(key) < count && value.isDictionary()) ranges[key] = value;
-  auto next = ranges.begin();
-  PageLabel current;
-  long long start = 0;
+  for (auto& [key, d] : ranges) {
+    ReadLabel& at = labels[static_cast<std::size_t>(key)];
+    at.start = true;
+    if (QPDFObjectHandle s = d.getKey("/S"); s.isName()) at.label.style = s.getName();
+    if (QPDFObjectHandle p = d.getKey("/P"); p.isString()) at.label.prefix = p.getStringValue();
+    if (QPDFObjectHandle st = d.getKey("/St"); st.isInteger() && st.getIntValue() >= 1)
+      at.label.number = st.getIntValue();
+  }
+  bool inRange = false;
   for (std::size_t i = 0; i < count; ++i) {
-    if (next != ranges.end() && static_cast<unsigned long long>(next->first) == i) {
-      QPDFObjectHandle d = next->second;
-      current = PageLabel{};
-      if (QPDFObjectHandle s = d.getKey("/S"); s.isName()) current.style = s.getName();
-      if (QPDFObjectHandle p = d.getKey("/P"); p.isString()) current.prefix = p.getStringValue();
-      if (QPDFObjectHandle st = d.getKey("/St"); st.isInteger() && st.getIntValue() >= 1)
-        current.number = st.getIntValue();
-      start = next->first;
-      ++next;
-      labels[i] = current;
-      continue;
+    if (labels[i].start) {
+      inRange = true;
+    } else if (inRange) {
+      const std::optional<PageLabel> next = NextLabel(labels[i - 1].label);
+      if (!next) throw std::overflow_error("page label number");
+      labels[i].label = *next;
     }
-    labels[i] = current;
-    if (i > 0 && static_cast<long long>(i) > start) labels[i].number = labels[i - 1].number + 1;
   }
   return labels;
 }
@@ -101,162 +128,239 @@ QPDFObjectHandle LabelNums(const std::vector<PageLabel>& labels) {
   return nums;
 }
 
-// The labels of the pages in order: a page of the document's own keeps its
-// label, a newcomer continues the page before it (at the front, the first
-// own page's range from 1). Empty when no page has a label of its own.
-std::vector<PageLabel> FollowLabels(const std::vector<std::optional<PageLabel>>& own) {
-  std::vector<PageLabel> labels(own.size());
-  const PageLabel* first = nullptr;
-  for (const auto& label : own)
-    if (label) {
-      first = &*label;
+// A page's label as it is written, and the range it belongs to.
+struct FollowedLabel {
+  PageLabel label;
+  QPDFObjGen range;
+};
+
+// The labels of the pages in order (see the top of the file): empty when no
+// page has a label of its own, none when a number would pass the largest
+// integer. pages are the pages as they now are, a replacement standing as
+// the page it replaced.
+std::optional<std::vector<PageLabel>> FollowLabels(const std::vector<QPDFObjGen>& pages,
+                                                   const SPageFollowSnapshot& snap) {
+  const std::set<QPDFObjGen> present(pages.begin(), pages.end());
+  const SPageFollowSnapshot::OwnPage* firstOwn = nullptr;
+  for (const QPDFObjGen& og : pages)
+    if (const auto found = snap.own.find(og); found != snap.own.end()) {
+      firstOwn = &found->second;
       break;
     }
-  if (first == nullptr) return {};
-  for (std::size_t i = 0; i < own.size(); ++i) {
-    if (own[i]) {
-      labels[i] = *own[i];
-    } else if (i > 0) {
-      labels[i] = labels[i - 1];
-      ++labels[i].number;
+  if (firstOwn == nullptr) return std::vector<PageLabel>{};
+  const auto startOf = [&](QPDFObjGen range) {
+    const auto found = snap.rangeStarts.find(range);
+    return FollowedLabel{found != snap.rangeStarts.end() ? found->second : PageLabel{}, range};
+  };
+  std::vector<FollowedLabel> out(pages.size());
+  std::vector<bool> newcomer(pages.size(), false);
+  QPDFObjGen lastKnown = kNoPage;  // the last page so far that the snapshot knew
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const QPDFObjGen og = pages[i];
+    const QPDFObjGen knownBefore = lastKnown;
+    if (snap.before.count(og) != 0) lastKnown = og;
+    const auto own = snap.own.find(og);
+    const auto continuePrevious = [&]() -> bool {
+      const std::optional<PageLabel> next = NextLabel(out[i - 1].label);
+      if (!next) return false;
+      out[i] = FollowedLabel{*next, out[i - 1].range};
+      return true;
+    };
+    if (own == snap.own.end()) {
+      newcomer[i] = true;
+      if (i == 0) out[i] = startOf(firstOwn->range);
+      else if (!continuePrevious()) return std::nullopt;
+      continue;
+    }
+    const SPageFollowSnapshot::OwnPage& page = own->second;
+    if (page.start) {
+      // A range grows at its front by the pages brought in before it there.
+      if (i > 0 && newcomer[i - 1] && out[i - 1].range == page.range) {
+        if (!continuePrevious()) return std::nullopt;
+      } else {
+        out[i] = FollowedLabel{page.label, page.range};
+      }
+      continue;
+    }
+    // A page that still follows the page it followed (the pages between
+    // them deleted, newcomers put between them) stays numbered on in its
+    // range; one that moved keeps its label.
+    QPDFObjGen previous = kNoPage;
+    for (auto b = snap.before.find(og); b != snap.before.end() && b->second != kNoPage; b = snap.before.find(b->second))
+      if (present.count(b->second) != 0) {
+        previous = b->second;
+        break;
+      }
+    if (previous != knownBefore) {
+      out[i] = FollowedLabel{page.label, page.range};
+    } else if (i > 0 && out[i - 1].range == page.range) {
+      if (!continuePrevious()) return std::nullopt;
     } else {
-      labels[i] = *first;
-      labels[i].number = 1;
+      out[i] = startOf(page.range);  // the pages of its range before it went
     }
   }
+  std::vector<PageLabel> labels;
+  labels.reserve(out.size());
+  for (auto& followed : out) labels.push_back(std::move(followed.label));
   return labels;
 }
 
-// Where a destination leads, and what becomes of it.
-struct DestinationFixer {
-  const std::map<QPDFObjGen, QPDFObjectHandle>& fate;  // page -> its replacement, null when deleted
-  std::set<std::string> removedNames;                  // named destinations taken out
-  std::set<QPDFObjGen> visited;
+// What leads to deleted or replaced pages, and the fields of deleted pages.
+class DestinationFollower {
+ public:
+  DestinationFollower(QPDF& q, const std::map<QPDFObjGen, QPDFObjectHandle>& fate) : q_(q), fate_(fate) {}
+
   bool changed = false;
-  bool unlinked = false;  // an outline item was taken out
 
-  bool FirstVisit(QPDFObjectHandle h) { return !h.isIndirect() || visited.insert(h.getObjGen()).second; }
-
-  // The array of an explicit destination (inside a dictionary's "D" too).
-  static QPDFObjectHandle Explicit(QPDFObjectHandle dest) {
-    if (dest.isDictionary()) dest = dest.getKey("/D");
-    return dest.isArray() && dest.getArrayNItems() >= 1 ? dest : QPDFObjectHandle::newNull();
-  }
-
-  // Points an explicit destination at its page's replacement; answers false
-  // when it leads to a deleted page or to a named destination taken out.
-  bool Keep(QPDFObjectHandle dest) {
+  DestFate Judge(QPDFObjectHandle dest) {
     if (dest.isName() || dest.isString()) {
-      const std::string name = dest.isName() ? dest.getName().substr(1) : dest.getStringValue();
-      return removedNames.count(name) == 0;
+      const bool removed = dest.isName() ? removedDictNames_.count(dest.getName().substr(1)) != 0
+                                         : removedTreeNames_.count(dest.getStringValue()) != 0;
+      if (!removed) return {};
+      changed = true;
+      return {DestFate::kDrop, {}};
     }
-    QPDFObjectHandle array = Explicit(dest);
-    if (array.isNull()) return true;
-    QPDFObjectHandle page = array.getArrayItem(0);
-    if (!page.isIndirect()) return true;
-    const auto found = fate.find(page.getObjGen());
-    if (found == fate.end()) return true;
-    QPDFObjectHandle replacement = found->second;
-    if (replacement.isNull()) return false;
-    array.setArrayItem(0, replacement);
+    if (dest.isDictionary()) dest = Entry(dest, "/D");
+    if (!dest.isArray() || dest.getArrayNItems() < 1) return {};
+    QPDFObjectHandle page = dest.getArrayItem(0);
+    if (!page.isIndirect()) return {};
+    const auto found = fate_.find(page.getObjGen());
+    if (found == fate_.end()) return {};
     changed = true;
-    return true;
-  }
-
-  // Takes a holder's destination away when it leads nowhere ("Dest", or a
-  // go-to action as "A"); answers whether it had one that went.
-  bool Strip(QPDFObjectHandle holder) {
-    if (!holder.isDictionary()) return false;
-    bool stripped = false;
-    if (holder.hasKey("/Dest") && !Keep(holder.getKey("/Dest"))) {
-      holder.removeKey("/Dest");
-      stripped = true;
-    }
-    QPDFObjectHandle action = holder.getKey("/A");
-    if (action.isDictionary() && action.getKey("/S").isName() && action.getKey("/S").getName() == "/GoTo" &&
-        !Keep(action.getKey("/D"))) {
-      holder.removeKey("/A");
-      stripped = true;
-    }
-    changed = changed || stripped;
-    return stripped;
+    QPDFObjectHandle replacement = found->second;
+    if (replacement.isNull()) return {DestFate::kDrop, {}};
+    dest.setArrayItem(0, replacement);
+    return {};
   }
 
   // Named destinations in the catalogue's dictionary and in the name tree.
   void Names(QPDFObjectHandle root) {
-    QPDFObjectHandle dests = root.getKey("/Dests");
+    QPDFObjectHandle dests = Entry(root, "/Dests");
     if (dests.isDictionary())
       for (const std::string& key : dests.getKeys())
-        if (!Keep(dests.getKey(key))) {
+        if (Judge(dests.getKey(key)).kind == DestFate::kDrop) {
           dests.removeKey(key);
-          removedNames.insert(key.substr(1));
-          changed = true;
+          removedDictNames_.insert(key.substr(1));
         }
-    QPDFObjectHandle names = root.getKey("/Names");
-    QPDFObjectHandle tree = names.isDictionary() ? names.getKey("/Dests") : QPDFObjectHandle::newNull();
-    if (!tree.isDictionary()) return;
-    QPDFNameTreeObjectHelper helper(tree, *root.getOwningQPDF());
-    std::vector<std::string> gone;
-    for (auto& [key, value] : helper)
-      if (!Keep(value)) gone.push_back(key);
-    for (const std::string& key : gone) {
-      helper.remove(key);
-      removedNames.insert(key);
-      changed = true;
+    QPDFObjectHandle names = Entry(root, "/Names");
+    for (QPDFObjectHandle leaf : TreeLeaves(Entry(names, "/Dests"))) {
+      QPDFObjectHandle pairs = Entry(leaf, "/Names");
+      if (!pairs.isArray()) continue;
+      std::vector<QPDFObjectHandle> kept;
+      const int n = pairs.getArrayNItems();
+      for (int i = 0; i + 1 < n; i += 2) {
+        QPDFObjectHandle key = pairs.getArrayItem(i), value = pairs.getArrayItem(i + 1);
+        if (Judge(value).kind == DestFate::kDrop) {
+          if (key.isString()) removedTreeNames_.insert(key.getStringValue());
+          continue;
+        }
+        kept.push_back(key);
+        kept.push_back(value);
+      }
+      if (kept.size() + 1 < static_cast<std::size_t>(n)) leaf.replaceKey("/Names", QPDFObjectHandle::newArray(kept));
     }
   }
 
-  // The items under parent, each one's own items first. An item whose
-  // destination went and that has no items left under it is unlinked.
-  void Outline(QPDFObjectHandle parent, int depth) {
-    if (depth >= kMaxDepth) return;
-    std::vector<QPDFObjectHandle> items;
-    for (QPDFObjectHandle item = parent.getKey("/First"); item.isDictionary() && FirstVisit(item);
-         item = item.getKey("/Next"))
-      items.push_back(item);
-    std::vector<QPDFObjectHandle> kept;
-    for (auto& item : items) {
-      Outline(item, depth + 1);
-      const bool stripped = Strip(item);
-      if (stripped && !item.getKey("/First").isDictionary()) continue;
-      kept.push_back(item);
+  void Outline(QPDFObjectHandle root) {
+    QPDFObjectHandle outlines = Entry(root, "/Outlines");
+    if (!outlines.isDictionary()) return;
+    if (PruneOutline(outlines, [this](QPDFObjectHandle item) { return Holder(item); })) {
+      changed = true;
+      RecountOutline(outlines);
     }
-    if (kept.size() == items.size()) return;
-    changed = unlinked = true;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      if (i == 0) kept[i].removeKey("/Prev");
-      else kept[i].replaceKey("/Prev", kept[i - 1]);
-      if (i + 1 == kept.size()) kept[i].removeKey("/Next");
-      else kept[i].replaceKey("/Next", kept[i + 1]);
+  }
+
+  // The links and actions of the pages; a link left leading nowhere goes.
+  void Pages() {
+    for (QPDFObjectHandle page : q_.getAllPages())
+      JudgePage(
+          page, [this](QPDFObjectHandle dest) { return Judge(dest); }, actions_);
+  }
+
+  // The catalogue's open action and additional actions.
+  void Catalogue(QPDFObjectHandle root) { Holder(root); }
+
+  // The fields whose widgets were all on deleted pages leave the form.
+  void Fields(QPDFObjectHandle root) {
+    std::set<QPDFObjGen> gone;  // widgets of deleted pages
+    for (const auto& [og, fateOf] : fate_) {
+      if (!QPDFObjectHandle(fateOf).isNull()) continue;
+      QPDFObjectHandle annots = Entry(q_.getObject(og), "/Annots");
+      if (!annots.isArray()) continue;
+      for (QPDFObjectHandle annot : annots.getArrayAsVector())
+        if (annot.isIndirect() && IsWidget(annot)) gone.insert(annot.getObjGen());
     }
-    if (kept.empty()) {
-      parent.removeKey("/First");
-      parent.removeKey("/Last");
-    } else {
-      parent.replaceKey("/First", kept.front());
-      parent.replaceKey("/Last", kept.back());
+    if (gone.empty()) return;
+    for (QPDFObjectHandle page : q_.getAllPages()) {
+      QPDFObjectHandle annots = Entry(page, "/Annots");
+      if (annots.isArray())
+        for (QPDFObjectHandle annot : annots.getArrayAsVector())
+          if (annot.isIndirect()) gone.erase(annot.getObjGen());
     }
+    QPDFObjectHandle form = Entry(root, "/AcroForm");
+    QPDFObjectHandle fields = Entry(form, "/Fields");
+    if (gone.empty() || !fields.isArray()) return;
+    // The fields in reading order, each once; walking them backwards, a
+    // field's kids are decided before the field.
+    std::vector<QPDFObjectHandle> order;
+    std::set<QPDFObjGen> seen;
+    std::vector<QPDFObjectHandle> stack = fields.getArrayAsVector();
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+      QPDFObjectHandle field = stack.back();
+      stack.pop_back();
+      if (!field.isDictionary() || !FirstVisit(seen, field)) continue;
+      order.push_back(field);
+      QPDFObjectHandle kids = Entry(field, "/Kids");
+      if (!kids.isArray()) continue;
+      std::vector<QPDFObjectHandle> items = kids.getArrayAsVector();
+      stack.insert(stack.end(), items.rbegin(), items.rend());
+    }
+    std::set<QPDFObjGen> removed;
+    const auto isRemoved = [&](QPDFObjectHandle h) { return h.isIndirect() && removed.count(h.getObjGen()) != 0; };
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      QPDFObjectHandle field = *it;
+      if (field.isIndirect() && gone.count(field.getObjGen()) != 0) {
+        removed.insert(field.getObjGen());
+        continue;
+      }
+      QPDFObjectHandle kids = Entry(field, "/Kids");
+      if (!kids.isArray() || kids.getArrayNItems() == 0) continue;
+      std::vector<QPDFObjectHandle> kept;
+      for (QPDFObjectHandle kid : kids.getArrayAsVector())
+        if (!isRemoved(kid)) kept.push_back(kid);
+      if (kept.size() == static_cast<std::size_t>(kids.getArrayNItems())) continue;
+      if (kept.empty() && field.isIndirect()) removed.insert(field.getObjGen());
+      else field.replaceKey("/Kids", QPDFObjectHandle::newArray(kept));
+    }
+    if (removed.empty()) return;
+    changed = true;
+    for (const char* key : {"/Fields", "/CO"}) {
+      QPDFObjectHandle list = Entry(form, key);
+      if (!list.isArray()) continue;
+      std::vector<QPDFObjectHandle> kept;
+      for (QPDFObjectHandle field : list.getArrayAsVector())
+        if (!isRemoved(field)) kept.push_back(field);
+      form.replaceKey(key, QPDFObjectHandle::newArray(kept));
+    }
+  }
+
+ private:
+  QPDF& q_;
+  const std::map<QPDFObjGen, QPDFObjectHandle>& fate_;
+  std::set<std::string> removedDictNames_, removedTreeNames_;  // named destinations taken out
+  ActionMemory actions_;
+
+  bool Holder(QPDFObjectHandle holder) {
+    return JudgeHolder(
+        holder, [this](QPDFObjectHandle dest) { return Judge(dest); }, actions_);
+  }
+
+  static bool IsWidget(QPDFObjectHandle annot) {
+    QPDFObjectHandle subtype = Entry(annot, "/Subtype");
+    return subtype.isName() && subtype.getName() == "/Widget";
   }
 };
-
-// The open items an outline node shows, its "Count" set to match: positive
-// for an open node, negative for a closed one, none without items.
-long long RecountOutline(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen) {
-  if (depth >= kMaxDepth) return 0;
-  long long visible = 0;
-  for (QPDFObjectHandle item = node.getKey("/First"); item.isDictionary(); item = item.getKey("/Next")) {
-    if (item.isIndirect() && !seen.insert(item.getObjGen()).second) break;
-    const long long below = RecountOutline(item, depth + 1, seen);
-    QPDFObjectHandle count = item.getKey("/Count");
-    const bool open = !count.isInteger() || count.getIntValue() > 0;
-    visible += 1 + (open ? below : 0);
-  }
-  QPDFObjectHandle count = node.getKey("/Count");
-  const bool closed = count.isInteger() && count.getIntValue() < 0;
-  if (visible == 0 && !node.getKey("/Type").isName()) node.removeKey("/Count");
-  else node.replaceKey("/Count", QPDFObjectHandle::newInteger(closed ? -visible : visible));
-  return visible;
-}
 
 }  // namespace
 
@@ -272,12 +376,21 @@ SPageFollowSnapshot PageFollowSnapshot(_t_PDDoc* doc) {
     // A tree the host did not write makes every page's label its own.
     if (tree.unparseResolved() != doc->labelsWritten) doc->labelNewcomers.clear();
     const auto& pages = q.getAllPages();
-    const std::vector<PageLabel> labels = ReadLabels(tree, pages.size());
+    const std::vector<ReadLabel> labels = ReadLabels(tree, pages.size());
     snapshot.labelled = true;
-    for (std::size_t i = 0; i < pages.size(); ++i)
-      if (doc->labelNewcomers.count(pages[i].getObjGen()) == 0) snapshot.own.emplace(pages[i].getObjGen(), labels[i]);
+    QPDFObjGen range = kNoPage;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const QPDFObjGen og = pages[i].getObjGen();
+      snapshot.before[og] = i > 0 ? pages[i - 1].getObjGen() : kNoPage;
+      if (labels[i].start || i == 0) {
+        range = og;
+        snapshot.rangeStarts[og] = labels[i].label;
+      }
+      if (doc->labelNewcomers.count(og) == 0)
+        snapshot.own.emplace(og, SPageFollowSnapshot::OwnPage{labels[i].label, labels[i].start || i == 0, range});
+    }
   } catch (const std::exception&) {
-    snapshot = SPageFollowSnapshot{};  // a damaged label tree stays as it is
+    snapshot = SPageFollowSnapshot{};  // a tree that cannot be followed stays as it is
   }
   return snapshot;
 }
@@ -287,26 +400,28 @@ void PageFollowLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before,
   if (!before.labelled) return;
   try {
     QPDF& q = *doc->cos.qpdf;
-    const auto& pages = q.getAllPages();
+    const auto& all = q.getAllPages();
     std::map<QPDFObjGen, QPDFObjGen> replacing;  // replacement -> the page it replaced
     for (const auto& [old, fresh] : replacedBy) replacing.emplace(fresh, old);
-    std::vector<std::optional<PageLabel>> own(pages.size());
-    std::set<QPDFObjGen> newcomers;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      QPDFObjGen og = pages[i].getObjGen();
-      if (const auto r = replacing.find(og); r != replacing.end()) og = r->second;
-      if (const auto found = before.own.find(og); found != before.own.end()) own[i] = found->second;
-      else newcomers.insert(pages[i].getObjGen());
+    std::vector<QPDFObjGen> pages;
+    pages.reserve(all.size());
+    for (const QPDFObjectHandle& page : all) {
+      const auto r = replacing.find(page.getObjGen());
+      pages.push_back(r != replacing.end() ? r->second : page.getObjGen());
     }
-    const std::vector<PageLabel> labels = FollowLabels(own);
+    const std::optional<std::vector<PageLabel>> labels = FollowLabels(pages, before);
+    if (!labels) return;  // a number would pass the largest integer: the tree stays as it was
     QPDFObjectHandle root = q.getRoot();
-    if (labels.empty()) {
+    if (labels->empty()) {
       root.removeKey("/PageLabels");
       doc->labelNewcomers.clear();
       doc->labelsWritten.clear();
     } else {
+      std::set<QPDFObjGen> newcomers;
+      for (std::size_t i = 0; i < all.size(); ++i)
+        if (before.own.count(pages[i]) == 0) newcomers.insert(all[i].getObjGen());
       QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
-      tree.replaceKey("/Nums", LabelNums(labels));
+      tree.replaceKey("/Nums", LabelNums(*labels));
       root.replaceKey("/PageLabels", q.makeIndirectObject(tree));
       doc->labelNewcomers = std::move(newcomers);
       doc->labelsWritten = root.getKey("/PageLabels").unparseResolved();
@@ -323,24 +438,13 @@ void PageFollowDestinations(_t_PDDoc* doc, const std::map<QPDFObjGen, QPDFObject
     QPDF& q = *doc->cos.qpdf;
     QPDFObjectHandle root = q.getRoot();
     if (!root.isDictionary()) return;
-    DestinationFixer fixer{fate, {}, {}, false, false};
-    fixer.Names(root);
-    QPDFObjectHandle outlines = root.getKey("/Outlines");
-    if (outlines.isDictionary()) {
-      fixer.Outline(outlines, 0);
-      if (fixer.unlinked) {
-        std::set<QPDFObjGen> seen;
-        RecountOutline(outlines, 0, seen);
-      }
-    }
-    for (QPDFObjectHandle page : q.getAllPages()) {
-      QPDFObjectHandle annots = page.getKey("/Annots");
-      if (!annots.isArray()) continue;
-      for (auto& annot : annots.getArrayAsVector())
-        if (annot.isDictionary() && annot.getKey("/Subtype").isName() && annot.getKey("/Subtype").getName() == "/Link")
-          fixer.Strip(annot);
-    }
-    if (fixer.changed) CosMarkDirty(&doc->cos);
+    DestinationFollower follower(q, fate);
+    follower.Names(root);
+    follower.Outline(root);
+    follower.Pages();
+    follower.Catalogue(root);
+    follower.Fields(root);
+    if (follower.changed) CosMarkDirty(&doc->cos);
   } catch (const std::exception&) {
     // Damaged outlines or name trees stay as they were.
   }

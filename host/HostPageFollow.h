@@ -1,15 +1,19 @@
-// What follows a page through the host's page operations: its page label and
-// the destinations that lead to it (HostPageFollow.cpp says how). Each page
-// operation takes a snapshot before it changes the page list and calls the
-// follow-ups after it, whether or not it failed part way.
+// What follows a page through the host's page operations: its page label,
+// the destinations that lead to it and the fields whose widgets it holds
+// (HostPageFollow.cpp says how); and what comes along with pages of another
+// document (HostInsertFollow.cpp). Each page operation takes a snapshot
+// before it changes the page list and calls the follow-ups after it, whether
+// or not it failed part way.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <qpdf/QPDFObjectHandle.hh>
 
 struct _t_PDDoc;
+class QPDF;
 
 namespace zvhost {
 
@@ -21,24 +25,40 @@ struct PageLabel {
   long long number = 1;
 };
 
-// The labels the pages of a document carry as their own, by page object;
-// labelled is false when the document has no label tree (nothing to follow).
+// The page labels of a document before a page operation. labelled is false
+// when there is nothing to follow: no label tree, or one the host does not
+// rewrite (damaged, or numbering a page past the largest integer).
 struct SPageFollowSnapshot {
+  // A page whose label is its own (not one the page operations brought in).
+  struct OwnPage {
+    PageLabel label;
+    bool start = false;  // the first page of its range
+    QPDFObjGen range;    // the range: the page it starts at
+  };
   bool labelled = false;
-  std::map<QPDFObjGen, PageLabel> own;
+  std::map<QPDFObjGen, OwnPage> own;
+  std::map<QPDFObjGen, QPDFObjGen> before;      // every page -> the page before it (none for the first)
+  std::map<QPDFObjGen, PageLabel> rangeStarts;  // each range -> the label of its first page
 };
 
 // The snapshot of doc's page labels before a page operation.
 SPageFollowSnapshot PageFollowSnapshot(_t_PDDoc* doc);
-// Writes doc's label tree for its pages as they now are: pages of the
-// snapshot keep their labels, a replacement takes the label of the page it
-// replaced (replacedBy: old page -> new page), the rest continue the range
-// before them.
+// Writes doc's label tree for its pages as they now are (replacedBy: old
+// page -> the page that replaced it and takes its label).
 void PageFollowLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before,
                       const std::map<QPDFObjGen, QPDFObjGen>& replacedBy = {});
-// Destinations of doc (outline items, named destinations, links) that lead to
-// a page of fate: to its replacement, or taken away when it maps to null (the
-// page was deleted).
+// Destinations of doc that lead to a page of fate go to its replacement, or
+// go when it maps to null (the page was deleted), and with a deleted page
+// the fields whose widgets were only on it.
 void PageFollowDestinations(_t_PDDoc* doc, const std::map<QPDFObjGen, QPDFObjectHandle>& fate);
+
+// After pages of the document source (sourcePages) came into doc as copies:
+// the copies' links and actions that lead to a page of the insertion lead
+// to its copy, by explicit destination or by a named destination brought
+// along under a name doc does not use; those that lead elsewhere go. With
+// outline, the source's outline items that lead to the copies come too,
+// after doc's own.
+void InsertFollowDestinations(_t_PDDoc* doc, QPDF& source, const std::vector<QPDFObjectHandle>& sourcePages,
+                              const std::vector<QPDFObjectHandle>& copies, bool outline);
 
 }  // namespace zvhost

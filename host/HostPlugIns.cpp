@@ -3,7 +3,7 @@
 // that lacks a table, refuses the handshake or fails to initialise is not
 // loaded, and the reason is reported. Code is loaded only from folders,
 // bundles and libraries that no other user could have put there or change
-// (SafeFileCheckTrusted); what is skipped is named with its owner.
+// (SafeFileOpenTrusted); what is skipped is named with its owner.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -32,7 +32,9 @@ bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::strin
     return false;
   }
   for (const std::string& part : {bundle.string(), library.string()}) {
-    if (const int refused = SafeFileCheckTrusted(part, nullptr); refused != 0) {
+    int refused = 0;
+    const SafeFileFd checked(SafeFileOpenTrusted(part, &refused));
+    if (!checked.valid()) {
       *reason = "skipped, " + SafeFileErrorText(refused);
       return false;
     }
@@ -117,8 +119,14 @@ std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::stri
   for (const std::string& folder : folders) {
     std::error_code ec;
     if (optional && !fs::is_directory(folder, ec)) continue;
-    if (const int refused = SafeFileCheckTrusted(folder, nullptr); refused != 0) {
-      if (report) report->push_back("the plug-ins folder " + folder + " was skipped: " + SafeFileErrorText(refused));
+    int refused = 0;
+    if (!SafeFileFd(SafeFileOpenTrusted(folder, &refused)).valid()) {
+      // A refusal of the rule names the part and its owner; a folder that
+      // cannot be opened says why.
+      if (report)
+        report->push_back((refused > 0 ? "cannot read the plug-ins folder " + folder + ": "
+                                       : "the plug-ins folder " + folder + " was skipped: ") +
+                          SafeFileErrorText(refused));
       continue;
     }
     std::vector<fs::path> bundles;

@@ -664,10 +664,10 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
   // the dialog shows, and OK checks, the path it stands for.
   const SInsertPagesParams stored = SInsertPagesParams::FromCab(params);
   if (const char* path = stored.PathText(); path == nullptr || *path == '\0') {
-    std::vector<char> converted(1000);
-    if (GetUtf8PathNameFromDIPathPathPair(params, InsertKey::kDIPath, nullptr, converted.data(), converted.size()))
+    std::string converted;
+    if (GetUtf8PathNameFromDIPathPathPair(params, InsertKey::kDIPath, nullptr, &converted))
       UpdateParamRecord<SInsertPagesParams>(params, [&](SInsertPagesParams& p) {
-        p.path = converted.data();
+        p.path = converted;
         p.pathAtom.reset();
       });
   }

@@ -606,10 +606,17 @@ void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record) {
 
 void ManualImpositionFamilyLogClear() { EmptyCommandLog(); }
 
-SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
+SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc, std::string* damaged) {
+  if (damaged) damaged->clear();
   if (gLog.records != nullptr && doc == gLog.doc && ZvCabArrayCount(gLog.records) > 0) return ZvCabDup(gLog.records);
   std::string error;
-  return PDDocGetCommandListAsZvCab(doc, &error);
+  ZvCabPtr list(PDDocGetCommandListAsZvCab(doc, &error));
+  // The records are read over the keys that are record numbers: a history
+  // with another key is not read in part.
+  const std::string key = ZvCabArrayDamagedKey(list.get(), nullptr);
+  if (key.empty()) return list.release();
+  if (damaged) *damaged = key;
+  return nullptr;
 }
 
 namespace {
@@ -670,7 +677,7 @@ SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
 void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
   if (gLog.records == nullptr || doc != gLog.doc || record == nullptr) return;
   const ASInt32 last = ZvCabArrayLastKey(gLog.records);
-  SZvCab* logged = ZvCabArrayGetCab(gLog.records, last);
+  SZvCab* logged = ZvCabArrayLastCab(gLog.records);
   auto same = [&](const char* key) {
     const char* a = ZvCabGetStringR(logged, key);
     const char* b = ZvCabGetStringR(record, key);

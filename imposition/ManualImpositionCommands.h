@@ -8,6 +8,8 @@
 // registry's rows.
 #pragma once
 
+#include <string>
+
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -94,8 +96,10 @@ bool CloseManualImpositionWithSourceInTarget();
 // The manual command log of one target (copies of its Start and Add records).
 void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record);
 // A copy of the log when it holds records for the document, else the
-// document's own command list (the caller owns it; null when none).
-SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc);
+// document's own command list (the caller owns it; null when none). A list
+// with a key that is no record number (ZvCabArrayDamagedKey) is refused: null,
+// with that key in *damaged when given.
+SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc, std::string* damaged = nullptr);
 // Drops the log's last record when the log belongs to the document and that
 // record is the given one (same command and time): an undone step is not
 // replayed by a later repeat.

@@ -518,7 +518,12 @@ void NextSheet() {
 void ManualImpositionUIRepeatClickV4() {
   AVDoc target = ManualImpositionGetTargetAVDoc();
   if (target == nullptr) return DebugBeep();
-  ZvCabPtr list(ManualImpositionPDDocGetCommandListAsZvCab(AVDocGetPDDoc(target)));
+  std::string damaged;
+  ZvCabPtr list(ManualImpositionPDDocGetCommandListAsZvCab(AVDocGetPDDoc(target), &damaged));
+  if (!damaged.empty()) {
+    ErrMessageUTF8(FormatSystemMessage("cmdlist.err.damagedkey", {damaged}).c_str());
+    return;
+  }
   ASInt32 pages = 0, minReached = -1, maxReached = -1;
   short repeatDone = 0;
   if (!list ||

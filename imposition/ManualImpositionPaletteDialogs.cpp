@@ -7,6 +7,7 @@
 #include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
@@ -178,7 +179,7 @@ SManualElemInfoV4* NewModalTable(SZvCtlDialog* d) {
 // when the collection offers none.
 bool OfferFirstSheetSize(SZvCab* params) {
   ZvCabPtr list(PageSizeCollectionMakeItemList(GetSystemDefaultPageSizeCollection(), kPickerBlank));
-  SZvCab* first = ZvCabArrayGetCab(list.get(), 0);
+  SZvCab* first = ZvCabArrayCabAtPlace(list.get(), 0);
   SZvCab* size = first != nullptr ? ZvCabGetCab(first, "D") : nullptr;
   if (size == nullptr) return false;
   SZvCab* copy = ZvCabDup(size);

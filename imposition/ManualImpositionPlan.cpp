@@ -48,7 +48,7 @@ bool IsBlanksAtEnd(SZvCab* record, ASInt32* count) {
 // document can hold, so that the index arithmetic on it cannot overflow.
 ASInt32 RecordPage(ASInt32 page) { return std::clamp(page, 0, kManualMaxPageNumber); }
 
-SZvCab* LastRecord(SZvCab* list) { return list != nullptr ? ZvCabArrayGetCab(list, ZvCabArrayLastKey(list)) : nullptr; }
+SZvCab* LastRecord(SZvCab* list) { return ZvCabArrayLastCab(list); }
 
 }  // namespace
 
@@ -190,7 +190,7 @@ std::string ManualGroupIdMark(const char* id) {
 
 bool CmdListItemIsManualAdd(SZvCab* list, ASInt32 index, ASInt32* source, ASInt32* low, ASInt32* high,
                             EManualAddMode* mode) {
-  SZvCab* record = list != nullptr ? ZvCabArrayGetCab(list, index) : nullptr;
+  SZvCab* record = list != nullptr ? ZvCabArrayCabUnderKey(list, index) : nullptr;
   if (!ManualRecordIs(record, "ManualImpositionAdd")) return false;
   SZvCab* params = ZvCabGetCab(record, "Params");
   if (params == nullptr) return false;
@@ -224,7 +224,7 @@ bool ManualReadRun(SZvCab* list, SManualRun* run) {
   bool firstAdd = true;
   for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
     const ASInt32 i = *k;
-    SZvCab* record = ZvCabArrayGetCab(list, i);
+    SZvCab* record = ZvCabArrayCabUnderKey(list, i);
     ASInt32 source = 0, low = 0, high = 0;
     EManualAddMode mode = kAddSingleSided;
     if (CmdListItemIsManualAdd(list, i, &source, &low, &high, &mode)) {
@@ -253,7 +253,7 @@ bool ManualReadRun(SZvCab* list, SManualRun* run) {
     break;
   }
   if (stop >= 0) {
-    SZvCab* record = ZvCabArrayGetCab(list, stop);
+    SZvCab* record = ZvCabArrayCabUnderKey(list, stop);
     if (ManualRecordIs(record, "ManualImpositionStart")) run->startParams = ZvCabGetCab(record, "Params");
   }
   run->first = stop + 1;

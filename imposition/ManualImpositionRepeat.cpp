@@ -220,7 +220,13 @@ bool ManualDoReplayOneCommand(SZvCab* stepParams, SZvCab* startParams, ASInt32 s
 
 void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
   PDDoc target = ManualImpositionGetTargetPDDoc();
-  ZvCabPtr history(target != nullptr ? ManualImpositionPDDocGetCommandListAsZvCab(target) : nullptr);
+  std::string damaged;
+  ZvCabPtr history(target != nullptr ? ManualImpositionPDDocGetCommandListAsZvCab(target, &damaged) : nullptr);
+  if (!damaged.empty()) {
+    ErrMessageUTF8(FormatSystemMessage("cmdlist.err.damagedkey", {damaged}).c_str());
+    ProcManMarkCancelProcess(process, nullptr);
+    return;
+  }
   if (target != nullptr) ProcManSetTargetPDDocKludge(process, target);
   SManualRun run;
   ZvCabPtr list(history ? GetRepeatableManualCommandList(history.get(), &run) : nullptr);
@@ -283,7 +289,7 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
           ASInt32 sourceIndex = 0;
           EManualAddMode mode = kAddSingleSided;
           if (!CmdListItemIsManualAdd(list.get(), i, &sourceIndex, nullptr, nullptr, &mode)) continue;
-          SZvCab* stepParams = ZvCabGetCab(ZvCabArrayGetCab(list.get(), i), "Params");
+          SZvCab* stepParams = ZvCabGetCab(ZvCabArrayCabUnderKey(list.get(), i), "Params");
           SManualAddParams step = SManualAddParams::FromCab(stepParams);
           step.groupId = group;
           if (copies > 0) {

@@ -53,10 +53,10 @@ void DeletePages(PDDoc doc, ASInt32 first, ASInt32 last) {
 bool PatternUsedSmartCrop(SZvCab* list) {
   // Over the keys the list holds: a history read from a document may number
   // its last record 999999999.
-  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
-  for (auto i = keys.rbegin(); i != keys.rend(); ++i) {
-    if (i == keys.rbegin()) continue;  // the last record itself
-    SZvCab* record = ZvCabArrayGetCab(list, *i);
+  const std::vector<SZvCabArrayCab> records = ZvCabArrayCabs(list);
+  for (auto i = records.rbegin(); i != records.rend(); ++i) {
+    if (i == records.rbegin()) continue;  // the last record itself
+    SZvCab* record = i->cab;
     if (!ManualRecordIs(record, "ManualImpositionAdd")) continue;
     const SManualAddParams params = SManualAddParams::FromCab(ZvCabGetCab(record, "Params"));
     return params.crop && params.smartCrop.Or(true);
@@ -130,9 +130,10 @@ bool UndoManualAddV4(PDDoc doc, ASAtom id, const char* time, ASInt32 pageIndex, 
 void CmdListLastButOneManualAddCropDesc(SZvCab* list, SCropMarkDesc* desc) {
   ResolveCropMarkRequest(desc, nullptr);
   ASInt32 met = 0;
-  const std::vector<ASInt32> keys = ZvCabArrayKeys(list);
-  for (auto i = keys.rbegin(); i != keys.rend() && *i >= 1; ++i) {
-    SZvCab* record = ZvCabArrayGetCab(list, *i);
+  // From the last record back to the second one (the first is never looked at).
+  const std::vector<SZvCabArrayCab> records = ZvCabArrayCabs(list);
+  for (auto i = records.rbegin(); i != records.rend() && i + 1 != records.rend(); ++i) {
+    SZvCab* record = i->cab;
     if (!ManualRecordIs(record, "ManualImpositionAdd") || ++met < 2) continue;
     FillCropMarkDescFromCab(desc, ZvCabGetCab(record, "Params"));
     return;
@@ -153,7 +154,7 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
   std::string description;
   ZvCabPtr list(PDDocGetCommandListAsZvCab(target, &description));
   const ASInt32 last = ZvCabArrayLastKey(list.get());
-  SZvCab* record = last >= 0 ? ZvCabArrayGetCab(list.get(), last) : nullptr;
+  SZvCab* record = ZvCabArrayLastCab(list.get());
   bool remove = false, load = false, answered = false;
   SManualAddRecord add;
   SZvCab* repeatResult = nullptr;
@@ -204,7 +205,7 @@ bool ManualImpositionCanUndo() {
   std::string description;
   ZvCabPtr list(PDDocGetCommandListAsZvCab(ManualImpositionGetTargetPDDoc(), &description));
   if (!list) return false;
-  SZvCab* record = ZvCabArrayGetCab(list.get(), ZvCabArrayLastKey(list.get()));
+  SZvCab* record = ZvCabArrayLastCab(list.get());
   return CmdItemIsUndoableManualAdd(record, nullptr) || CmdListEndsWithUndoableManualRepeat(list.get(), nullptr) ||
          CmdListEndsWithUndoableAddBlankPageAtEnd(list.get()) > 0;
 }

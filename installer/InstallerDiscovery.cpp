@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "core/messages/MessageTable.h"
 #include "host/folders/HostFolders.h"
 #include "core/platform/ZvProcess.h"
+#include "core/text/Utf8.h"
 #include "core/text/Utf8Cut.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerUi.h"
@@ -207,7 +209,22 @@ int UserSelectedAcrobatBundlePath(const char* path) {
   const std::string p = path ? path : "";
   struct stat st {};
   if (p.empty() || stat(p.c_str(), &st) != 0) {
-    Message(GetSystemMessage("couldnotusefile"), kAutoMessageError);
+    const int cause = errno;
+    // The cause is named: a path that is not UTF-8 text (the file panels
+    // hand such bytes on as replacement characters, which name no file), or
+    // the system's reason.
+    constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    const bool notText =
+        !p.empty() && (ValidUTF8String(p.c_str(), -1, 0) == 0 || p.find(kReplacement) != std::string::npos);
+    // The path as a message can show it: bytes that are not UTF-8 become "?".
+    std::string shown = p;
+    long length = static_cast<long>(shown.size());
+    RecoverBadUTF8String(shown.data(), &length, '?');
+    shown.resize(static_cast<std::size_t>(length));
+    const std::string why = p.empty() ? GetSystemMessage("couldnotusefile")
+                            : notText ? FormatSystemMessage("installer.browse.notutf8", {shown})
+                                      : FormatSystemMessage("installer.browse.why", {p, std::strerror(cause)});
+    Message(why.c_str(), kAutoMessageError);
     return 0;
   }
   AcrobatInstance r = NewRecord(p);

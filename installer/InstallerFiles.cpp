@@ -39,14 +39,12 @@ std::string InTop(const std::string& top, const std::string& name) {
   return top == "/" ? "/" + name : top + "/" + name;
 }
 
-// Creates the folder (mode 0700) when missing; true when it is a folder.
-bool EnsureFolder(const std::string& path) {
-  if (const int error = SafeFileMakeFolder(path, true); error != 0) {
-    errno = error > 0 ? error : EACCES;
-    if (error != EEXIST) return false;
-  }
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// The folder of that name in a held folder, made (mode 0700) when missing:
+// 0 with it held in *out, or the reason (ENOTDIR for something else there).
+int HeldSubfolder(const SSafeFolder& in, const std::string& name, SSafeFolder* out) {
+  int error = SafeFileMakeFolderAt(in, name, out);
+  if (error == EEXIST) error = SafeFileOpenFolderAt(in, name, ESafeFileRule::kFolders, out);
+  return error;
 }
 
 // The path as a file URL path: bytes outside the unreserved set are %XX.
@@ -135,7 +133,7 @@ std::string GetTrashPathForPath(const std::string& path) {
   if (choice.kind == ETrashKind::kSharedTop) {
     // The user's folder in the shared trash, made by the user; when that
     // cannot be, the disk's trash of the user's own.
-    if (const int made = SafeFileMakeFolder(choice.folder, false); made == 0 || made == EEXIST) {
+    if (const int made = SafeFileMakeFolder(choice.folder, kSafeFileMakeAlone); made == 0 || made == EEXIST) {
       if (OwnFolder(choice.folder)) return choice.folder;
     }
     facts.sharedTrash = false;
@@ -151,7 +149,6 @@ std::string GetTrashPathForPath(const std::string& path) {
 std::int32_t MoveOneFileByPath(const std::string& source, const std::string& trash) {
   const std::string name = LastComponent(source);
   const std::string files = JoinPathName(trash, "files");
-  const std::string info = JoinPathName(trash, "info");
   // A fresh account has no data folder yet: the home trash is made with its
   // parents. A trash at the top of a disk of root's is made by the helper,
   // for the user, when the user may not make it.
@@ -163,32 +160,48 @@ std::int32_t MoveOneFileByPath(const std::string& source, const std::string& tra
       if (made != 0) return made;
     }
   }
-  if (!OwnFolder(trash)) return lstat(trash.c_str(), &st) == 0 ? kInstallerNoWritePermission : ENOENT;
-  if (!EnsureFolder(files) || !EnsureFolder(info)) {
-    // mkdir's "exists" means something that is not a folder stands there.
-    if (errno == EEXIST) return ENOTDIR;
-    return errno != 0 ? errno : EIO;
-  }
+  // From here on the trash is held: its folders, the record and the move
+  // reach the folder that was checked, whatever is swapped on its path.
+  SSafeFolder held;
+  if (SafeFileOpenFolder(trash, ESafeFileRule::kFolders, &held) != 0 || ::fstat(held.fd.get(), &st) != 0 ||
+      !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    return lstat(trash.c_str(), &st) == 0 ? kInstallerNoWritePermission : ENOENT;
+  SSafeFolder filesHeld;
+  SSafeFolder infoHeld;
+  int error = HeldSubfolder(held, "files", &filesHeld);
+  if (error == 0) error = HeldSubfolder(held, "info", &infoHeld);
+  if (error != 0) return error == EEXIST ? ENOTDIR : error > 0 ? error : EACCES;
   // The reservation is made as the user, so two removals of the same name
   // never share one record.
-  const std::string infoPath = JoinPathName(info, name + ".trashinfo");
+  const std::string infoName = name + ".trashinfo";
   int openError = 0;
-  const int fd = SafeFileOpenRegular(infoPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &openError);
+  const int fd = SafeFileOpenTrustedRegularAt(infoHeld, infoName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &openError);
   if (fd < 0) return openError == EEXIST ? kInstallerTrashDuplicate : openError > 0 ? openError : EACCES;
   const std::string text = TrashInfoText(source);
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  const std::string target = JoinPathName(files, name);
+  bool written = SafeFileWriteAll(fd, text.data(), text.size()) == 0;
+  written = close(fd) == 0 && written;
   std::int32_t result = 0;
   if (!written) {
     result = EIO;
-  } else if (Exists(target)) {
-    result = kInstallerTrashDuplicate;
-  } else if (const int moved = SafeFileRename(source, target); moved != 0) {
-    result = moved == EACCES || moved == EPERM ? kInstallerNoWritePermission : moved > 0 ? moved : EACCES;
-    if (result == kInstallerNoWritePermission) result = MacPrivCheckedMoveToDirectory(source.c_str(), files.c_str());
+  } else {
+    // The item is moved from the folder that holds it, never over a name
+    // already in the trash.
+    std::string from = source;
+    while (from.size() > 1 && from.back() == '/') from.pop_back();
+    const std::size_t slash = from.rfind('/');
+    SSafeFolder sourceFolder;
+    int moved = slash == std::string::npos ? ENOENT
+                                           : SafeFileOpenFolder(slash == 0 ? "/" : from.substr(0, slash),
+                                                                ESafeFileRule::kFolders, &sourceFolder);
+    if (moved == 0) moved = SafeFileRenameAt(sourceFolder, name, filesHeld, name, kSafeFileNoReplace);
+    if (moved == EEXIST) {
+      result = kInstallerTrashDuplicate;
+    } else if (moved != 0) {
+      result = moved == EACCES || moved == EPERM ? kInstallerNoWritePermission : moved > 0 ? moved : EACCES;
+      if (result == kInstallerNoWritePermission) result = MacPrivCheckedMoveToDirectory(source.c_str(), files.c_str());
+    }
   }
-  if (result != 0) unlink(infoPath.c_str());
+  if (result != 0) SafeFileRemoveAt(infoHeld, infoName);
   return result;
 }
 

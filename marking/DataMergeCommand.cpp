@@ -33,8 +33,7 @@ void FieldDetailLines(SZvCab* lines, SZvCab* field, bool placement) {
   ZvCabPtr own(ZvCabNewInner());
   if (placement) StickOnArtCommonParamsDescriber(own.get(), field);
   else AddNumbersCommonParamsDesriber(own.get(), field);
-  for (const ASInt32 i : ZvCabArrayKeys(own.get()))
-    if (const char* text = ZvCabArrayGetString(own.get(), i)) Line(lines, std::string(" ") + text);
+  for (const SZvCabArrayString& text : ZvCabArrayStrings(own.get())) Line(lines, std::string(" ") + text.text);
 }
 
 }  // namespace
@@ -97,9 +96,8 @@ SZvCab* CmdMgrDataMergeDescriber(SZvCab*, SZvCab* params) {
   const char* encodingKey = encoding >= 0 ? kEncodings[encoding] : "common.unknownorbad";
   Line(lines, std::string(GetSystemMessage("dlg.datamerge2.6")) + GetSystemMessage(encodingKey));
   SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
-  for (const ASInt32 k : ZvCabArrayKeys(fields)) {
-    SZvCab* field = ZvCabArrayGetCab(fields, k);
-    if (field == nullptr) continue;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(fields)) {
+    SZvCab* field = item.cab;
     const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
     if (mode == kDataMergeFieldUnknown) continue;
     char summary[1000] = "";

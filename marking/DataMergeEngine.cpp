@@ -37,6 +37,7 @@
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/pageinsert/PageDestinations.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "shell/DescriberPhrases.h"
 
@@ -88,17 +89,11 @@ const char* FieldColumn(SZvCab* field, EZvDataMergeFieldMode mode) {
   return ZvCabGetString(field, mode == kDataMergePDFByPageNumber ? kPageFieldName : kFieldName);
 }
 
-SZvCab* FieldAt(SZvCab* params, ASInt32 k) {
-  SZvCab* fields = FieldsOf(params);
-  return fields != nullptr ? ZvCabArrayGetCab(fields, k) : nullptr;
-}
-
 // Every column the fields use, in field order.
 std::vector<std::string> UsedColumns(SZvCab* params) {
   std::vector<std::string> used;
-  for (const ASInt32 k : ZvCabArrayKeys(FieldsOf(params))) {
-    SZvCab* field = FieldAt(params, k);
-    if (field == nullptr) continue;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(FieldsOf(params))) {
+    SZvCab* field = item.cab;
     const char* name = nullptr;
     const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
     switch (mode) {
@@ -153,6 +148,8 @@ struct SDataMergeInfo {
   ASInt32 startPageCount = 0;
   ZvDataSourcePtr source;
   SZvCab* params = nullptr;
+  // The fields in key order, numbered 0 to count-1 before the run (lent by params).
+  std::vector<SZvCab*> fields;
   SPageMergeInfo* merge = nullptr;
   bool ownsMerge = false;
   std::vector<std::string> fonts;        // font list, field order, duplicates kept
@@ -173,6 +170,10 @@ struct SDataMergeInfo {
   bool declined = false;  // the user stopped the run before it changed anything
   bool cancelled = false;
   std::vector<bool> blankRows;  // by row offset, when blank records are skipped
+  // In "Master" mode, the first copy of each master page: what leads to a
+  // master page (outline items, named destinations, other pages' links)
+  // leads there once the master pages go.
+  SPageDestinationMap masterCopies;
 
   // The add-text records with their fonts finalised (or discarded when an
   // error passes), the page-merge record when the run made it.
@@ -187,6 +188,11 @@ struct SDataMergeInfo {
     merge = nullptr;
   }
 };
+
+// Field k of the run (by its place in key order); null past the last.
+SZvCab* FieldAt(const SDataMergeInfo& run, ASInt32 k) {
+  return k >= 0 && static_cast<std::size_t>(k) < run.fields.size() ? run.fields[static_cast<std::size_t>(k)] : nullptr;
+}
 
 // The first font-list slot holding the field's font; -1 for a field without
 // font or of a mode that prints no text.
@@ -203,7 +209,7 @@ ASInt32 FontSlotForField(SDataMergeInfo& run, SZvCab* field) {
 
 bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t size) {
   for (ASInt32 k = 0; k < fieldCount; ++k) {
-    SZvCab* field = FieldAt(run.params, k);
+    SZvCab* field = FieldAt(run, k);
     if (field == nullptr) continue;
     const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
     const char* font = ZvCabGetStringR(field, kAddNumbersFontKey);
@@ -212,7 +218,7 @@ bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t
   run.fieldText.assign(static_cast<size_t>(fieldCount) + 1, nullptr);
   run.fontText.assign(run.fonts.size() + 1, nullptr);
   for (ASInt32 k = 0; k < fieldCount; ++k) {
-    SZvCab* field = FieldAt(run.params, k);
+    SZvCab* field = FieldAt(run, k);
     if (field == nullptr) continue;
     const ASInt32 slot = FontSlotForField(run, field);
     if (slot < 0) continue;
@@ -220,7 +226,7 @@ bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t
       // Every character any field of this font can print, gathered beforehand.
       std::string chars;
       for (ASInt32 j = 0; j < fieldCount; ++j) {
-        SZvCab* other = FieldAt(run.params, j);
+        SZvCab* other = FieldAt(run, j);
         if (other == nullptr || FontSlotForField(run, other) != slot) continue;
         if (DataMergeFieldMode(other) != kDataMergeSimpleText) {
           chars += DataMergeInfoAllCharsForTextBlock(run.source.get(), other);
@@ -245,7 +251,7 @@ bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t
 bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASInt32 pagesPerRecord, char* message,
                 size_t size) {
   const int number = static_cast<int>(k + 1);
-  SZvCab* field = FieldAt(run.params, k);
+  SZvCab* field = FieldAt(run, k);
   if (field == nullptr) return Fail(message, size, FormatSystemMessage("datamerge.err.10", {number}));
   const SDataMergeFieldParams& f = run.fieldParams[static_cast<size_t>(k)];
   const ASInt32 target = f.TargetPageOrDefault();
@@ -307,9 +313,8 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
 // True when every field prints text: their merges add only the fonts (and
 // colour spaces) that all records share, never a resource of one record.
 bool OnlyTextFields(SZvCab* params) {
-  for (const ASInt32 k : ZvCabArrayKeys(FieldsOf(params))) {
-    SZvCab* field = FieldAt(params, k);
-    const EZvDataMergeFieldMode mode = field != nullptr ? DataMergeFieldMode(field) : kDataMergeFieldUnknown;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(FieldsOf(params))) {
+    const EZvDataMergeFieldMode mode = DataMergeFieldMode(item.cab);
     if (mode != kDataMergeSimpleText && mode != kDataMergeTextBlock) return false;
   }
   return true;
@@ -404,8 +409,18 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
     }
     if (master) {
       first = PDDocGetNumPages(run.doc);
-      for (const SPageCopyPlan& plan : masterPlans)
+      std::vector<CosObj> masters, copies;
+      for (ASInt32 i = 0; i < m; ++i) {
+        const SPageCopyPlan& plan = masterPlans[static_cast<size_t>(i)];
         PDDocDuplicatePageByPlan(run.doc, plan, PDDocGetNumPages(run.doc) - 1);
+        if (run.masterCopies.copyOf.size() < static_cast<size_t>(m))
+          NotePageCopy(&run.masterCopies, run.doc, n + i, first + i);
+        const PDPagePtr copy(ZvPDDocAcquirePage(run.doc, first + i));
+        masters.push_back(plan.dict);
+        copies.push_back(PDPageGetCosObj(copy.get()));
+      }
+      // Links among the master pages lead among this record's copies.
+      PointCopiedLinksAtCopies(masters, copies);
     }
     for (ASInt32 k = 0; k < fieldCount; ++k) {
       if (MergeField(run, k, row, first, pagesPerRecord, message, size)) continue;
@@ -461,7 +476,7 @@ bool MasterCopiesFitInMemory(const SDataMergeInfo& run, ASInt32 rows, char* mess
 // (the check before the run and the run itself).
 void ReadFieldParams(SDataMergeInfo& run, ASInt32 fieldCount) {
   for (ASInt32 k = 0; k < fieldCount; ++k) {
-    SZvCab* field = FieldAt(run.params, k);
+    SZvCab* field = FieldAt(run, k);
     run.fieldParams.push_back(SDataMergeFieldParams::FromCab(field));
     run.fieldTextParams.push_back(SAddNumbersParams::FromCab(field));
   }
@@ -486,20 +501,20 @@ bool FieldsFitTheirPagesOrGoOn(SDataMergeInfo& run) {
     ASInt32 target;  // from 1
     const char* column;
   };
-  std::vector<Measured> fields;
+  std::vector<Measured> measured;
   for (size_t k = 0; k < run.fieldParams.size(); ++k) {
-    SZvCab* field = FieldAt(run.params, static_cast<ASInt32>(k));
+    SZvCab* field = FieldAt(run, static_cast<ASInt32>(k));
     const char* column = field != nullptr ? FieldColumn(field, kDataMergeSimpleText) : nullptr;
     if (run.fieldText[k] == nullptr || run.fieldParams[k].Mode() != kDataMergeSimpleText || column == nullptr) continue;
-    fields.push_back({k, run.fieldParams[k].TargetPageOrDefault(), column});
+    measured.push_back({k, run.fieldParams[k].TargetPageOrDefault(), column});
   }
-  if (fields.empty()) return true;
+  if (measured.empty()) return true;
   std::vector<std::optional<ASFixedPoint>> pageSizes(static_cast<size_t>(std::max<ASInt32>(pages, 0)));
   ASInt32 first = 0;
   for (ASInt32 row = 1; row <= last && first < pages; ++row) {
     const size_t at = static_cast<size_t>(row);
     if (skipBlank && at < run.blankRows.size() && run.blankRows[at]) continue;
-    for (const Measured& f : fields) {
+    for (const Measured& f : measured) {
       const ASInt32 page = first + f.target - 1;
       char cell[kCellSize] = "";
       if (page < first || page >= pages || !ZvDataSourceGetCell(run.source.get(), row, f.column, cell, sizeof cell) ||
@@ -560,6 +575,7 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
                              ? run.startPageCount + run.inserted
                              : run.inserted;
     if (drop > 0 && drop < PDDocGetNumPages(run.doc)) {
+      RetargetPageDestinations(run.doc, run.masterCopies);
       // Their fields leave the form with them: the records' pages have fields of their own.
       for (ASInt32 i = 0; i < drop; ++i) {
         const PDPagePtr page(ZvPDDocAcquirePage(run.doc, i));
@@ -611,6 +627,7 @@ bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeI
   SDataMergeInfo run;
   run.doc = doc;
   run.params = params;
+  for (const SZvCabArrayCab& field : ZvCabArrayCabs(FieldsOf(params))) run.fields.push_back(field.cab);
   run.startPageCount = PDDocGetNumPages(doc);
   run.source.reset(NewZvDataSource());
   run.merge = merge;
@@ -697,9 +714,10 @@ std::string DataMergeParamsDamagedKey(SZvCab* params) {
   using DataMergeKey::kFields;
   SZvCab* fields = FieldsOf(params);
   std::string key = ZvCabArrayKeyAbove(fields, kDataMergeMaxFields - 1, kFields);
-  for (const ASInt32 k : key.empty() ? ZvCabArrayKeys(fields) : std::vector<ASInt32>()) {
-    const std::string prefix = std::string(kFields) + ":" + std::to_string(k) + ":" + DataMergeFieldKey::kTextBlock;
-    key = ZvCabArrayKeyAbove(TextBlockOf(FieldAt(params, k)), kDataMergeMaxTextBlockItems - 1, prefix.c_str());
+  for (const SZvCabArrayCab& field : key.empty() ? ZvCabArrayCabs(fields) : std::vector<SZvCabArrayCab>()) {
+    const std::string prefix =
+        std::string(kFields) + ":" + std::to_string(field.index) + ":" + DataMergeFieldKey::kTextBlock;
+    key = ZvCabArrayKeyAbove(TextBlockOf(field.cab), kDataMergeMaxTextBlockItems - 1, prefix.c_str());
     if (!key.empty()) break;
   }
   return key;
@@ -738,19 +756,18 @@ bool DataMergeCheckFieldNamesAgainstSource(SZvDataSource* source, SZvCab* params
 
 const char* DataMergeAllFieldsGetNthUsedColumnName(SZvCab* params, ASInt32 n) {
   ASInt32 seen = 0;
-  for (const ASInt32 k : ZvCabArrayKeys(FieldsOf(params))) {
-    SZvCab* field = FieldAt(params, k);
-    if (field == nullptr) continue;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(FieldsOf(params))) {
+    SZvCab* field = item.cab;
     const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
     if (mode == kDataMergeSimpleText || mode == kDataMergePDFByPageNumber) {
       const char* name = FieldColumn(field, mode);
       if (name != nullptr && seen++ == n) return name;
     } else if (mode == kDataMergeTextBlock) {
       SZvCab* block = TextBlockOf(field);
-      for (const ASInt32 i : ZvCabArrayKeys(block)) {
+      for (const SZvCabArrayCab& row : ZvCabArrayCabs(block)) {
         // The block's column items, as its layout and UsedColumns take them.
-        SZvCab* item = ZvCabArrayGetCab(block, i);
-        if (item == nullptr || !STextBlockItemParams::FromCab(item).IsColumnItem()) continue;
+        SZvCab* item = row.cab;
+        if (!STextBlockItemParams::FromCab(item).IsColumnItem()) continue;
         if (seen++ == n) return ZvCabGetString(item, TextBlockItemKey::kFieldName);
       }
     }
@@ -797,11 +814,9 @@ bool DataMergeParamsTextBlockColumnSummary(SZvCab*, SZvCab* field, char* buffer,
   if (columns.empty()) {
     bool hasText = false;
     SZvCab* block = TextBlockOf(field);
-    for (const ASInt32 i : ZvCabArrayKeys(block)) {
+    for (const SZvCabArrayCab& item : ZvCabArrayCabs(block)) {
       if (hasText) break;
-      SZvCab* item = ZvCabArrayGetCab(block, i);
-      const std::optional<std::string> text =
-          item != nullptr ? STextBlockItemParams::FromCab(item).text : std::optional<std::string>();
+      const std::optional<std::string> text = STextBlockItemParams::FromCab(item.cab).text;
       hasText = text && !text->empty();
     }
     Say(buffer, size, GetSystemMessage(hasText ? "merge.info.10" : "merge.info.11"));

@@ -493,9 +493,9 @@ bool ExecuteDataMergeFieldDialog(SZvCtlDialog* dialog, SZvCab* field, SZvCab* pa
 const char* FieldCabFindLatestFieldFont(SZvCab* params, double* size) {
   const char* font = nullptr;
   SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
-  for (const ASInt32 k : ZvCabArrayKeys(fields)) {
-    SZvCab* field = ZvCabArrayGetCab(fields, k);
-    if (field == nullptr || DataMergeFieldMode(field) != kDataMergeSimpleText) continue;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(fields)) {
+    SZvCab* field = item.cab;
+    if (DataMergeFieldMode(field) != kDataMergeSimpleText) continue;
     if (const char* own = ZvCabGetStringR(field, kAddNumbersFontKey)) {
       font = own;
       if (size != nullptr) *size = ZvCabGetDouble(field, kAddNumbersSizeKey, 12.0);

@@ -100,10 +100,8 @@ bool ZvDataMergeHandleFileColumn(SZvDataMergeFileInfo* info, const char* path, c
 bool ZvDataMergePrepareFileInfo(SZvDataMergeFileInfo* info, SZvCab* params, char* message, size_t size) {
   info->params = params;
   SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
-  for (const ASInt32 k : ZvCabArrayKeys(fields)) {
-    SZvCab* field = ZvCabArrayGetCab(fields, k);
-    if (field == nullptr) continue;
-    const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field);
+  for (const SZvCabArrayCab& field : ZvCabArrayCabs(fields)) {
+    const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field.cab);
     if (f.Mode() != kDataMergePDFByPageNumber) continue;
     if (!f.path || !f.pageFieldName) return Fail(message, size, GetSystemMessage("datamerge.err.33"));
     if (!ZvDataMergeHandleFileColumn(info, f.path->c_str(), f.pageFieldName->c_str(), message, size)) return false;

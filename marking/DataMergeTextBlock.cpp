@@ -41,10 +41,7 @@ SZvCab* BlockOf(SZvCab* field) {
 // two million per record.
 std::vector<std::optional<STextBlockItemParams>> BlockItems(SZvCab* block) {
   std::vector<std::optional<STextBlockItemParams>> items;
-  for (const ASInt32 i : ZvCabArrayKeys(block)) {
-    SZvCab* cab = ZvCabArrayGetCab(block, i);
-    items.push_back(cab != nullptr ? std::optional(STextBlockItemParams::FromCab(cab)) : std::nullopt);
-  }
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(block)) items.emplace_back(STextBlockItemParams::FromCab(item.cab));
   return items;
 }
 
@@ -258,10 +255,8 @@ std::vector<std::string> DataMergeTextBlockColumns(SZvCab* field) {
   std::vector<std::string> columns;
   SZvCab* block = BlockOf(field);
   if (block == nullptr) return columns;
-  for (const ASInt32 i : ZvCabArrayKeys(block)) {
-    SZvCab* cab = ZvCabArrayGetCab(block, i);
-    if (cab == nullptr) continue;
-    STextBlockItemParams item = STextBlockItemParams::FromCab(cab);
+  for (const SZvCabArrayCab& entry : ZvCabArrayCabs(block)) {
+    STextBlockItemParams item = STextBlockItemParams::FromCab(entry.cab);
     if (item.IsColumnItem()) columns.push_back(std::move(*item.fieldName));
   }
   return columns;
@@ -270,10 +265,8 @@ std::vector<std::string> DataMergeTextBlockColumns(SZvCab* field) {
 std::string DataMergeTextBlockStaticText(SZvCab* field) {
   std::string texts;
   SZvCab* block = BlockOf(field);
-  for (const ASInt32 i : ZvCabArrayKeys(block)) {
-    SZvCab* item = ZvCabArrayGetCab(block, i);
-    if (item != nullptr) texts += STextBlockItemParams::FromCab(item).text.value_or("");
-  }
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(block))
+    texts += STextBlockItemParams::FromCab(item.cab).text.value_or("");
   return texts;
 }
 

@@ -165,7 +165,7 @@ int ColumnExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* ca
   const std::string nameKey = ItemKey(part->index, TextBlockItemKey::kFieldName),
                     choiceKey = ItemKey(part->index, TextBlockItemKey::kChoice);
   if (callType == zvCtlExportLoad) {
-    SZvCab* item = ZvCabArrayGetCab(BlockOf(cab, false), part->index);
+    SZvCab* item = ZvCabArrayCabUnderKey(BlockOf(cab, false), part->index);
     const ASInt32 mark = item != nullptr ? ChoiceMark(item) : -1;
     const char* name = item != nullptr ? ZvCabGetString(item, TextBlockItemKey::kFieldName) : nullptr;
     const int index = mark >= 0 ? mark : HasText(name) ? ColumnItemIndex(window, controlId, name) : -1;
@@ -189,7 +189,7 @@ int ColumnExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* ca
 // ---- Row actions
 
 void RefreshRowFeedback(SMacDialogInfo* window, SMergeDialogTextBlockPartInfo* part, SZvCab* values) {
-  SZvCab* item = ZvCabArrayGetCab(BlockOf(values, false), part->index);
+  SZvCab* item = ZvCabArrayCabUnderKey(BlockOf(values, false), part->index);
   std::string line;
   if (item != nullptr) {
     const ETextBlockChoice choice = TextBlockItemChoice(item);
@@ -236,7 +236,7 @@ int ColumnChosen(SMacDialogInfo* window, int, int, void* userData) {
   auto* part = static_cast<SMergeDialogTextBlockPartInfo*>(userData);
   const bool loading = DialogIsLoading(window);
   ZvCabPtr values = DialogCurrentValues(window);
-  SZvCab* item = ZvCabArrayGetCab(BlockOf(values.get(), false), part->index);
+  SZvCab* item = ZvCabArrayCabUnderKey(BlockOf(values.get(), false), part->index);
   const ETextBlockChoice choice = item != nullptr ? TextBlockItemChoice(item) : kTextBlockChoiceNone;
   if (choice == kTextBlockChoiceAddAll && !loading) return AddAllColumns(window, part);
   ShowTextFieldForChoice(window, part, choice);
@@ -277,7 +277,7 @@ int ActionChosen(SMacDialogInfo* window, int controlId, int, void* userData) {
   if (atom == ASAtomNull) return zvCtlCbGoOn;
   const char action = ASAtomGetString(atom)[0];
   ZvCabPtr values = DialogCurrentValues(window);
-  SZvCab* item = ZvCabArrayGetCab(BlockOf(values.get(), false), part->index);
+  SZvCab* item = ZvCabArrayCabUnderKey(BlockOf(values.get(), false), part->index);
   const char* name = item == nullptr ? nullptr
                      : TextBlockItemChoice(item) == kTextBlockChoiceColumn
                          ? ZvCabGetString(item, TextBlockItemKey::kFieldName)
@@ -314,7 +314,7 @@ int ClickOk(SMacDialogInfo* window, int, int, void*) {
   SZvCab* block = BlockOf(values.get(), false);
   for (size_t i = 0; state != nullptr && block != nullptr && i < state->parts.size(); ++i) {
     SMergeDialogTextBlockPartInfo* part = state->parts[i].get();
-    SZvCab* item = ZvCabArrayGetCab(block, part->index);
+    SZvCab* item = ZvCabArrayCabUnderKey(block, part->index);
     if (item == nullptr || ChoiceMark(item) != 1 || HasText(ZvCabGetString(item, TextBlockItemKey::kText))) continue;
     ErrMessageUTF8((FormatSystemMessage("dlg.datamerge.block.19", {static_cast<int>(part->index + 1)}) + "\n" +
                     GetSystemMessage("dlg.datamerge.block.err.10"))
@@ -382,9 +382,8 @@ ETextBlockChoice TextBlockItemChoice(SZvCab* item) {
 
 void TextBlockNormaliseItems(SZvCab* field) {
   SZvCab* block = ZvCabArrayNormalize(BlockOf(field, false));
-  for (const ASInt32 i : ZvCabArrayKeys(block)) {
-    SZvCab* item = ZvCabArrayGetCab(block, i);
-    if (item == nullptr) continue;
+  for (const SZvCabArrayCab& row : ZvCabArrayCabs(block)) {
+    SZvCab* item = row.cab;
     if (ChoiceMark(item) == 0) ZvCabRemove(item, TextBlockItemKey::kChoice);
     const bool text = HasText(ZvCabGetString(item, TextBlockItemKey::kText));
     if (TextBlockItemChoice(item) == kTextBlockChoiceColumn && ChoiceMark(item) < 0) {
@@ -415,7 +414,7 @@ void TextBlockApplyPendingAction(SZvCab* field, STextBlockPendingAction* pending
       if (i + 1 < count) ZvCabArraySwap(block, i, i + 1);
       break;
     case '2':
-      if (SZvCab* item = i < count ? ZvCabArrayGetCab(block, i) : nullptr)
+      if (SZvCab* item = i < count ? ZvCabArrayCabAtPlace(block, i) : nullptr)
         ZvCabArrayInsertCab(block, i, ZvCabDup(item));
       break;
     default: break;
@@ -426,9 +425,13 @@ void DataMergeV5TextBlockSetupDeleteUnsetItemsAndCleanup(SZvCab* field, bool fin
   SZvCab* block = BlockOf(field, false);
   // From the last item down, so that a deletion moves only items already seen.
   const std::vector<ASInt32> keys = ZvCabArrayKeys(block);
+  const std::vector<SZvCabArrayCab> rows = ZvCabArrayCabs(block);
+  auto row = rows.rbegin();
   for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
     const ASInt32 i = *k;
-    SZvCab* item = ZvCabArrayGetCab(block, i);
+    // The item under the key (both lists ascend), null for an entry of another type.
+    while (row != rows.rend() && row->index > i) ++row;
+    SZvCab* item = row != rows.rend() && row->index == i ? row->cab : nullptr;
     const ETextBlockChoice choice = item != nullptr ? TextBlockItemChoice(item) : kTextBlockChoiceNone;
     if (choice == kTextBlockChoiceColumn) {
       ZvCabRemove(item, TextBlockItemKey::kText);

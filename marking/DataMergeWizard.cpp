@@ -287,15 +287,15 @@ SZvCtlDialog* BuildPage2(SMergeDialogInfo* state) {
 SZvCab* ItemListFromFieldsArray(SZvCab* params) {
   SZvCab* list = ZvCabNewInner();
   SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
-  const std::vector<ASInt32> keys = ZvCabArrayKeys(fields);
-  if (keys.empty()) {
+  const std::vector<SZvCabArrayCab> rows = ZvCabArrayCabs(fields);
+  if (rows.empty()) {
     ZvCtlAddListItemToCab(list, GetSystemMessage("dlg.datamergefield.15"), ASAtomNull);
     ZvCtlAddListItemToCab(list, GetSystemMessage("dlg.datamergefield.16"), ASAtomNull);
     return list;
   }
-  for (const ASInt32 i : keys) {
+  for (const SZvCabArrayCab& row : rows) {
     char line[1000] = "";
-    if (!DataMergeParamsFormatFieldCab(ZvCabArrayGetCab(fields, i), params, line, sizeof line))
+    if (!DataMergeParamsFormatFieldCab(row.cab, params, line, sizeof line))
       SayInto(line, sizeof line, "Unknown or missing field");
     ZvCtlAddListItemToCab(list, line, ASAtomNull);
   }
@@ -307,8 +307,8 @@ ASInt32 SelectedRow(SMacDialogInfo* window) { return MacCocoaMenuEtcGetCurSel(wi
 
 // The key of the field shown in the row; -1 for the "add" row and no row.
 ASInt32 FieldKeyOfRow(SZvCab* params, ASInt32 row) {
-  const std::vector<ASInt32> keys = ZvCabArrayKeys(ZvCabGetCab(params, DataMergeKey::kFields));
-  return row >= 0 && static_cast<std::size_t>(row) < keys.size() ? keys[static_cast<std::size_t>(row)] : -1;
+  const std::vector<SZvCabArrayCab> rows = ZvCabArrayCabs(ZvCabGetCab(params, DataMergeKey::kFields));
+  return row >= 0 && static_cast<std::size_t>(row) < rows.size() ? rows[static_cast<std::size_t>(row)].index : -1;
 }
 
 void RefreshEditDelete(SMacDialogInfo* window, SMergeDialogInfo* state) {
@@ -381,7 +381,7 @@ void EditField(SMacDialogInfo* window, SMergeDialogInfo* state) {
   const ASInt32 key = FieldKeyOfRow(state->params, row);
   if (key < 0) return;
   SZvCab* fields = FieldsOf(state->params);
-  SZvCab* current = ZvCabArrayGetCab(fields, key);
+  SZvCab* current = ZvCabArrayCabUnderKey(fields, key);
   ZvCabPtr copy(current != nullptr ? ZvCabDup(current) : ZvCabNewInner());
   if (!RunFieldDialog(state, copy.get())) return;
   ZvCabArrayPutCab(fields, key, copy.release());

@@ -153,14 +153,13 @@ void SamplePagesForAllFonts(PDDoc doc) {
   } closer;
   void* data = nullptr;
   ASProgressMonitor progress = StatusBoxGetProgressMonitor(&data, false);
-  const std::vector<ASInt32> keys = ZvCabArrayKeys(fonts);
-  if (progress && progress->setDuration) progress->setDuration(static_cast<ASInt32>(keys.size()), data);
+  const std::vector<SZvCabArrayCab> items = ZvCabArrayCabs(fonts);
+  if (progress && progress->setDuration) progress->setDuration(static_cast<ASInt32>(items.size()), data);
   ASInt32 written = 0, done = 0;
-  for (const ASInt32 i : keys) {
+  for (const SZvCabArrayCab& item : items) {
     if (CheckStatusBoxCancel(nullptr)) break;
     if (progress && progress->setCurrValue) progress->setCurrValue(done++, data);
-    SZvCab* item = ZvCabArrayGetCab(fonts, i);
-    const char* name = item != nullptr ? ZvCabGetString(item, "S") : nullptr;
+    const char* name = ZvCabGetString(item.cab, "S");
     if (name == nullptr || *name == '\0') continue;
     if (AddFontSamplePageToDoc(doc, name, written)) ++written;
   }

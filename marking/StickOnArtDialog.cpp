@@ -99,9 +99,9 @@ std::vector<std::size_t> CharacterStarts(const std::string& text) {
 void PathFromDIPath(SZvCab* cab) {
   SStickOnArtParams params = SStickOnArtParams::FromCab(cab);
   if (!params.path.value_or("").empty() || params.diPath.value_or("").empty()) return;
-  char converted[1000] = "";
-  PathConv_Utf8DIPath_To_Utf8PathName(params.diPath->c_str(), converted, sizeof converted, 3);
-  if (converted[0] == '\0') return;
+  std::string converted;
+  PathConv_Utf8DIPath_To_Utf8Path(params.diPath->c_str(), &converted, kPathConvFailMarked);
+  if (converted.empty()) return;
   params.path = converted;
   params.ToCab(cab);
 }

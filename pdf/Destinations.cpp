@@ -18,10 +18,6 @@
 
 namespace {
 
-// Chains of actions, outline levels and name-tree levels deeper than this
-// are taken for loops of a damaged file.
-constexpr int kMaxDepth = 64;
-
 ASAtom Key(const char* name) { return ASAtomFromString(name); }
 
 CosObj Real(CosDoc doc, double v) {
@@ -60,11 +56,11 @@ class Walker {
     const CosObj outlines = CosDictGet(root, Key("Outlines"));
     if (CosObjGetType(outlines) == CosDict) Outline(CosDictGet(outlines, Key("First")));
     const CosObj names = CosDictGet(root, Key("Names"));
-    if (CosObjGetType(names) == CosDict) NameTree(CosDictGet(names, Key("Dests")), 0);
+    if (CosObjGetType(names) == CosDict) NameTree(CosDictGet(names, Key("Dests")));
     for (const CosObj value : DictValues(CosDictGet(root, Key("Dests")))) Destination(value);
     const CosObj open = CosDictGet(root, Key("OpenAction"));
     if (CosObjGetType(open) == CosArray) Destination(open);
-    else Action(open, 0);
+    else Action(open);
     AdditionalActions(CosDictGet(root, Key("AA")));
   }
 
@@ -81,45 +77,60 @@ class Walker {
   void Annotation(CosObj annot) {
     if (CosObjGetType(annot) != CosDict || !FirstVisit(annot)) return;
     Destination(CosDictGet(annot, Key("Dest")));
-    Action(CosDictGet(annot, Key("A")), 0);
+    Action(CosDictGet(annot, Key("A")));
     AdditionalActions(CosDictGet(annot, Key("AA")));
   }
 
   void AdditionalActions(CosObj aa) {
     if (CosObjGetType(aa) != CosDict || !FirstVisit(aa)) return;
-    for (const CosObj action : DictValues(aa)) Action(action, 0);
+    for (const CosObj action : DictValues(aa)) Action(action);
   }
 
   // An action and the ones after it ("Next": one action or an array of them).
-  void Action(CosObj action, int depth) {
-    if (depth > kMaxDepth || CosObjGetType(action) != CosDict || !FirstVisit(action)) return;
-    if (CosNameValue(CosDictGet(action, Key("S"))) == Key("GoTo")) Destination(CosDictGet(action, Key("D")));
-    const CosObj next = CosDictGet(action, Key("Next"));
-    if (CosObjGetType(next) == CosArray) {
-      for (ASTArraySize i = 0; i < CosArrayLength(next); ++i) Action(CosArrayGet(next, i), depth + 1);
-    } else {
-      Action(next, depth + 1);
+  void Action(CosObj first) {
+    std::vector<CosObj> stack{first};
+    while (!stack.empty()) {
+      const CosObj action = stack.back();
+      stack.pop_back();
+      if (CosObjGetType(action) != CosDict || !FirstVisit(action)) continue;
+      if (CosNameValue(CosDictGet(action, Key("S"))) == Key("GoTo")) Destination(CosDictGet(action, Key("D")));
+      const CosObj next = CosDictGet(action, Key("Next"));
+      if (CosObjGetType(next) == CosArray) {
+        for (ASTArraySize i = CosArrayLength(next); i > 0; --i) stack.push_back(CosArrayGet(next, i - 1));
+      } else {
+        stack.push_back(next);
+      }
     }
   }
 
-  // The items of one outline level and, below each, its children.
-  void Outline(CosObj item, int depth = 0) {
-    for (; CosObjGetType(item) == CosDict && depth <= kMaxDepth && FirstVisit(item);
-         item = CosDictGet(item, Key("Next"))) {
-      Destination(CosDictGet(item, Key("Dest")));
-      Action(CosDictGet(item, Key("A")), 0);
-      Outline(CosDictGet(item, Key("First")), depth + 1);
+  // The items of the outline, each level's items in order and below each
+  // its children, to any depth.
+  void Outline(CosObj first) {
+    std::vector<CosObj> levels{first};  // the first items of the levels still to walk
+    while (!levels.empty()) {
+      CosObj item = levels.back();
+      levels.pop_back();
+      for (; CosObjGetType(item) == CosDict && FirstVisit(item); item = CosDictGet(item, Key("Next"))) {
+        Destination(CosDictGet(item, Key("Dest")));
+        Action(CosDictGet(item, Key("A")));
+        levels.push_back(CosDictGet(item, Key("First")));
+      }
     }
   }
 
-  void NameTree(CosObj node, int depth) {
-    if (depth > kMaxDepth || CosObjGetType(node) != CosDict || !FirstVisit(node)) return;
-    const CosObj names = CosDictGet(node, Key("Names"));
-    if (CosObjGetType(names) == CosArray)
-      for (ASTArraySize i = 1; i < CosArrayLength(names); i += 2) Destination(CosArrayGet(names, i));
-    const CosObj kids = CosDictGet(node, Key("Kids"));
-    if (CosObjGetType(kids) == CosArray)
-      for (ASTArraySize i = 0; i < CosArrayLength(kids); ++i) NameTree(CosArrayGet(kids, i), depth + 1);
+  void NameTree(CosObj tree) {
+    std::vector<CosObj> stack{tree};
+    while (!stack.empty()) {
+      const CosObj node = stack.back();
+      stack.pop_back();
+      if (CosObjGetType(node) != CosDict || !FirstVisit(node)) continue;
+      const CosObj names = CosDictGet(node, Key("Names"));
+      if (CosObjGetType(names) == CosArray)
+        for (ASTArraySize i = 1; i < CosArrayLength(names); i += 2) Destination(CosArrayGet(names, i));
+      const CosObj kids = CosDictGet(node, Key("Kids"));
+      if (CosObjGetType(kids) == CosArray)
+        for (ASTArraySize i = CosArrayLength(kids); i > 0; --i) stack.push_back(CosArrayGet(kids, i - 1));
+    }
   }
 
   // An explicit destination, or a dictionary holding one under "D" (as

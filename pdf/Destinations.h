@@ -44,9 +44,11 @@ void TransformDestination(CosObj dest, const SZvDoubleMatrix& matrix);
 // that names one of its pages (an indirect page dictionary), wherever it
 // stands (see above: links, actions, outlines, both named stores, the open
 // action), each object once however often it is reached; names and strings
-// that stand for a destination are reached through the stores. Loops in
-// damaged outlines, action chains and name trees end the walk of that
-// branch. The one walk of the document's destinations: moved content and
+// that stand for a destination are reached through the stores. Outlines,
+// action chains and name trees are walked to any depth with the walk's own
+// stacks (a file nested thousands of levels deep cannot exhaust the
+// program's stack), and a node met again, as in a damaged file's loop, is
+// not walked again. The one walk of the document's destinations: moved content and
 // pages replaced by copies (pdf/pageinsert/PageDestinations.h) take it.
 // Host errors pass on.
 using DestinationVisit = std::function<void(CosObj dest, CosObj page)>;

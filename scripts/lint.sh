@@ -21,10 +21,11 @@
 #   7. No walk or count over the numbered keys of a list is bounded by its
 #      highest key outside core/cabinet: walk and count the keys that exist
 #      with ZvCabArrayKeys and ZvCabArrayCount (core/cabinet/ZvCabStoredInput.h).
-#   8. No product source writes, makes, links, renames or copies a file by a
-#      raw call: every such path goes through host/files/SafeFiles.h, the one
-#      place that asks whether another user could have put a link or folder
-#      on the way.
+#   8. No product source writes, makes, links, renames, removes, copies or
+#      changes the mode of a file by a raw call: every such path goes through
+#      host/files/SafeFiles.h, whose walk of held folders is the one place that
+#      asks whether another user could have put a link or folder on the way;
+#      its walk (host/files/SafeFileWalk.h) is included by host/files only.
 #   9. No C++ file but host/folders/HostFolders.cpp names a system data folder
 #      ("/usr/local/share", "/usr/share"): HostSystemDataFolder is the one rule.
 #      No C++ file closes only the modal dialog in front (activeModalWidget()
@@ -53,12 +54,18 @@
 #      so that its row ends the window, unless its line says why not.
 #  18. No path is taken into a fixed buffer outside core/files (a longer one
 #      would be cut): the path conversions give the whole path as a string.
+#  19. Outside core/cabinet a numbered list is read only by walking it
+#      (core/cabinet/ZvCabStoredInput.h): no file includes the store's reads by
+#      index (core/cabinet/ZvCabArrayIndex.h), no cabinet read takes a number
+#      made into a key text, and no counting loop passes its counter to a
+#      read by key (ZvCabArrayCabUnderKey); a count 0, 1, 2 ... ends at the
+#      first missing key, so a list that starts at 1 or has a gap reads cut.
 #  20. No number is turned into 16.16 fixed point by a bare cast of its
 #      product with 65536 (a value beyond 32767 points, or NaN, wraps or is
 #      undefined): FloatToFixed (pdf/Matrices.h) clamps to the range and takes
 #      NaN as 0; a cast of a value clamped on its line (std::min, std::clamp)
 #      is fine.
-#  19. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
+#  21. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
 #      files changed against the merge base with main, using build-asan's
 #      compile commands; that takes several seconds a file, so it is not part
 #      of the test command.
@@ -154,20 +161,23 @@ bounds=$(echo "$code" | lines 'ZvCabArray(Max|Min)Key\(|ZvCabHighestNumericKey\(
          echo "$code" | lines '(for|while) \(.*ZvCabArrayLastKey\(|ZvCabArrayLastKey\([^;]*\) *\+ *1|[<>]=? *ZvCabArrayLastKey\(')
 flag "$bounds" "these lines bound a walk or a count by the highest key of a list; walk the keys that exist with ZvCabArrayKeys, count them with ZvCabArrayCount, append at ZvCabArrayAppendIndex (core/cabinet/ZvCabStoredInput.h):"
 
-# 8. Files are written, folders made, and files linked, renamed or copied
-#    only through the safe file module (host/files/SafeFiles.h: SafeFileBegin
-#    and the safe writer, SafeFileOpenRegular, SafeFileMakeFolder,
-#    SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename; a picture through
-#    ScriptWritePng), which refuses a link or folder another user could have
-#    put on the path. Not checked:
-#    tests, build-time tools, and the privileged file helper (its own walk
-#    opens every part with O_NOFOLLOW). The settings store links and renames
-#    its own files inside the folder its lock's walk has checked.
+# 8. Files are written, folders made, and files linked, renamed, removed,
+#    copied or given a mode only through the safe file module
+#    (host/files/SafeFiles.h: SafeFileBegin and the safe writer,
+#    SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular,
+#    SafeFileOpenLock, SafeFileRename, SafeFileRemove and their At forms on a
+#    held folder; a picture through ScriptWritePng), whose walk holds every
+#    folder open while it is checked and used. Its walk and rules
+#    (host/files/SafeFileWalk.h) are the module's own: no other folder
+#    includes them. Not checked: tests, build-time tools, and the privileged
+#    file helper (its own walk opens every part with O_NOFOLLOW).
 product=$(echo "$files" | grep -E '\.(cpp|h)$' |
-          grep -vE '^(tests/|[^/]+/tools/|[^/]+/[^/]+/tools/|host/files/SafeFiles\.cpp$|core/persist/ZvCabPersist\.cpp$)' || true)
-raw='(^|[^A-Za-z0-9_.>])(::|std::)?(open|openat|creat)\(.*O_(CREAT|WRONLY|RDWR|TRUNC|APPEND)|std::(ofstream|fstream)|fopen\([^;]*"[^"]*[wa+]|(^|[^A-Za-z0-9_.>])(::|std::)?(rename|renameat2?|link|linkat|symlink|symlinkat|mkdir|mkdirat|creat)\(|(fs|filesystem)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_symlink|rename)\(|QSaveFile|QFile::(copy|rename|link)|\.mkpath\(|\.mkdir\(|\.save\(QString'
+          grep -vE '^(tests/|[^/]+/tools/|[^/]+/[^/]+/tools/|host/files/)' || true)
+raw='(^|[^A-Za-z0-9_.>])(::|std::)?(open|openat|creat)\(.*O_(CREAT|WRONLY|RDWR|TRUNC|APPEND)|std::(ofstream|fstream)|fopen\([^;]*"[^"]*[wa+]|(^|[^A-Za-z0-9_.>])(::|std::)?(rename|renameat2?|link|linkat|symlink|symlinkat|mkdir|mkdirat|creat|unlink|unlinkat|rmdir|mkstemp|mkostemp|chmod|chown|lchown|truncate)\(|std::remove\([^,]*\)[ ;)]|(fs|filesystem)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_symlink|rename|remove|remove_all|permissions|resize_file)\(|QSaveFile|QFile::(copy|rename|link|remove)|\.mkpath\(|\.mkdir\(|\.save\(QString'
 hits=$(echo "$product" | lines "$raw" | grep -vE ':[0-9]+:\s*//' || true)
-flag "$hits" "these lines write, make, link, rename or copy a file by a raw call; use host/files/SafeFiles.h (SafeFileBegin, SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename) so that links and folders another user could have put there are refused:"
+flag "$hits" "these lines write, make, link, rename, remove or copy a file, or change its mode, by a raw call; use host/files/SafeFiles.h (SafeFileBegin, SafeFileOpenRegular, SafeFileMakeFolder, SafeFileCopyRegular, SafeFileOpenLock, SafeFileRename, SafeFileRemove, or their At forms on a folder a walk holds) so that links and folders another user could have put there, or swapped in meanwhile, are never used:"
+hits=$(echo "$product" | lines '#include "host/files/SafeFileWalk\.h"')
+flag "$hits" "these lines include the safe file module's own walk; reach files through host/files/SafeFiles.h:"
 
 # 9. One rule for the data folder of all users, and one way to end a failed
 #    script's dialogs. The folder pdfhost reads for all users (and the only
@@ -267,6 +277,14 @@ cutpaths=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/files|tests)/
            lines 'ZvFileNameGetUtf8Name\(|PathConv_AS(PathName|File)_To_Utf8PathName\(')
 flag "$cutpaths" "these lines take a path into a fixed buffer, which cuts a longer one; take name->path, or PathConv_ASPathName_To_Utf8Path / PathConv_ASFile_To_Utf8Path (core/files/ZvPathConv.h):"
 
+# 19. Lists are walked, never counted through: the reads by index are the
+#    store's own and the tests' (its header), a key is never a number made
+#    text for a read, and a counting loop's counter never goes to a read by key.
+listcode=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(core/cabinet|tests)/' || true)
+hits=$(echo "$listcode" | lines '#include "core/cabinet/ZvCabArrayIndex\.h"|ZvCab(Get[A-Za-z]*|Known|Remove|Detach[A-Za-z]*|Swap[A-Za-z]*)\([^,;]+, *(std::)?to_string\('
+       if [ -n "$listcode" ]; then echo "$listcode" | xargs -d '\n' awk -f scripts/lint/loop-counter-keys.awk; fi)
+flag "$hits" "these lines read a numbered list by counting its indexes; walk the items that exist with ZvCabArrayCabs, ZvCabArrayStrings or ZvCabArrayKeys, reach one by its place (ZvCabArrayCabAtPlace) or by a key the walk gave (core/cabinet/ZvCabStoredInput.h):"
+
 # 20. Numbers go to 16.16 through FloatToFixed (pdf/Matrices.h), which clamps
 #    to the range and takes NaN as 0: a bare cast of a product with 65536
 #    wraps a value beyond 32767 points, and the cast of a value out of range is
@@ -276,7 +294,7 @@ fixed=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(pdf/Matrices\.cpp|tes
         lines 'static_cast<ASFixed>\([^;]*65536' | grep -vE 'std::(min|clamp)\(' || true)
 flag "$fixed" "these lines turn a number into 16.16 fixed point by a bare cast; use FloatToFixed (pdf/Matrices.h), which clamps to the range and takes NaN as 0:"
 
-# 19. clang-tidy on the changed files, on request.
+# 21. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

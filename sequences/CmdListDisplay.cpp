@@ -146,11 +146,8 @@ ZvCabPtr CmdListTreeBuildRows(SCommandListTreeItemDesc* tree) {
   tree->commandRecords.clear();
   RowBuilder builder{tree, {}, rows.get()};
   if (tree->list) {
-    for (ASInt32 i = 0;; ++i) {
-      SZvCab* record = ZvCabGetCabNumKey(tree->list, i);
-      if (record == nullptr) break;
-      builder.keys[record] = std::to_string(i);
-    }
+    for (const SZvCabArrayCab& record : ZvCabArrayCabs(tree->list))
+      builder.keys[record.cab] = std::to_string(record.index);
     CommandInfoWriter_DoListTree(tree->list, tree->displayType == kDisplayCommandListCompact, AddRowProc, &builder);
   }
   tree->commandsShown = static_cast<int>(tree->commandKeys.size());
@@ -286,11 +283,16 @@ void CmdRecMove(SCommandListItemDesc* state, int from, int to) {
   const std::string fromKey = KeyOf(state, from);
   if (fromKey.empty()) return;
   const std::string toKey = KeyOf(state, to);
-  // Past the last item moves it to the end (the move numbers the items 0 to
-  // count-1 first).
-  int target =
-      toKey.empty() ? (to < 0 ? 0 : ZvCabArrayCount(state->list)) : ZvCabGetNumericKeyFromString(toKey.c_str());
-  ZvCabArrayMove(state->list, ZvCabGetNumericKeyFromString(fromKey.c_str()), target);
+  // The move numbers the items 0 to count-1 first, so it takes their places
+  // in the list, not their keys (a list may start at 1 or have gaps); past
+  // the last item moves it to the end.
+  const std::vector<ASInt32> keys = ZvCabArrayKeys(state->list);
+  const auto placeOf = [&](const std::string& key) {
+    const ASInt32 number = ZvCabGetNumericKeyFromString(key.c_str());
+    return static_cast<int>(std::find(keys.begin(), keys.end(), number) - keys.begin());
+  };
+  const int target = toKey.empty() ? (to < 0 ? 0 : static_cast<int>(keys.size())) : placeOf(toKey);
+  ZvCabArrayMove(state->list, placeOf(fromKey), target);
 }
 
 bool CmdRecSelect(SCommandListItemDesc* state, SZvCab* record) {

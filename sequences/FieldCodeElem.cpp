@@ -8,6 +8,7 @@
 #include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -58,13 +59,13 @@ ZvCabPtr& CombinedMapping() {
 SZvCab* MappedItem(const char* text, const char* by) {
   if (text == nullptr) return nullptr;
   SZvCab* mapping = FieldsCombinedMappingCab();
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* item = ZvCabGetCabNumKey(mapping, i);
-    if (item == nullptr) return nullptr;
+  for (const SZvCabArrayCab& row : ZvCabArrayCabs(mapping)) {
+    SZvCab* item = row.cab;
     const char* value =
         std::strcmp(by, "E") == 0 ? ASAtomGetString(ZvCabGetAtom(item, "E", ASAtomNull)) : ZvCabGetString(item, "S");
     if (value && std::strcmp(value, text) == 0) return item;
   }
+  return nullptr;
 }
 
 bool KnownCode(const char* code) { return MappedItem(code, "E") != nullptr; }
@@ -78,11 +79,8 @@ ZvCabPtr FieldItems(SZvCab* fieldList) {
     if (code == nullptr || KnownCode(code)) continue;
     ZvCtlAddListItemToCab(items.get(), code, ASAtomFromString(code));
   }
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* item = ZvCabGetCabNumKey(fieldList, i);
-    if (item == nullptr) break;
-    ZvCtlAddListItemToCab(items.get(), ZvCabGetString(item, "S"), ZvCabGetAtom(item, "E", ASAtomNull));
-  }
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(fieldList))
+    ZvCtlAddListItemToCab(items.get(), ZvCabGetString(item.cab, "S"), ZvCabGetAtom(item.cab, "E", ASAtomNull));
   ZvCtlAddListItemToCab(items.get(), GetSystemMessage("condition.fields.choose.another"),
                         ASAtomFromString(kChooseAnotherKey));
   return items;
@@ -184,11 +182,8 @@ SZvCab* FieldsCombinedMappingCab() {
     mapping.reset(ConditionFieldElemList());
     if (gPageNumberingFields) {
       ZvCabPtr numbering(gPageNumberingFields());
-      for (ASInt32 i = 0; numbering; ++i) {
-        SZvCab* item = ZvCabGetCabNumKey(numbering.get(), i);
-        if (item == nullptr) break;
-        ZvCtlAddListItemToCab(mapping.get(), ZvCabGetString(item, "S"), ZvCabGetAtom(item, "E", ASAtomNull));
-      }
+      for (const SZvCabArrayCab& item : ZvCabArrayCabs(numbering.get()))
+        ZvCtlAddListItemToCab(mapping.get(), ZvCabGetString(item.cab, "S"), ZvCabGetAtom(item.cab, "E", ASAtomNull));
     }
   }
   return mapping.get();

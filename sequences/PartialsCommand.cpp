@@ -145,10 +145,9 @@ void PartialsFillDefaultParams(SZvCab* params) {
 ASInt32 PartialsHighestPageListOffset(SZvCab* params) {
   // Over the keys the list holds: a stored list may hold one blank entry
   // under a key near 10^9.
-  SZvCab* lists = ZvCabGetCab(params, "PageList");
-  const std::vector<ASInt32> keys = ZvCabArrayKeys(lists);
-  for (auto k = keys.rbegin(); k != keys.rend(); ++k)
-    if (!IsBlank(ZvCabGetStringNumKey(lists, *k))) return *k;
+  const std::vector<SZvCabArrayString> lists = ZvCabArrayStrings(ZvCabGetCab(params, "PageList"));
+  for (auto list = lists.rbegin(); list != lists.rend(); ++list)
+    if (!IsBlank(list->text)) return list->index;
   return -1;
 }
 
@@ -184,10 +183,10 @@ SFastPageMoverPageRefArray* PartialGeneratePageRefArrayForSplit(SZvCab* params, 
     case kPageCountList: {
       const ASInt32 highest = PartialsHighestPageListOffset(params);
       SZvCab* lists = ZvCabGetCab(params, "PageList");
-      for (const ASInt32 i : ZvCabArrayKeys(lists)) {
+      for (const SZvCabArrayString& piece : ZvCabArrayStrings(lists)) {
+        const ASInt32 i = piece.index;
         if (i > highest) break;
-        const char* text = ZvCabGetStringNumKey(lists, i);
-        if (text == nullptr) continue;
+        const char* text = piece.text;
         char around[8] = "";
         if (!PageRangeStringValidate(text, kPieceListSyntax, around, sizeof around)) {
           *error = FormatSystemMessage("partials.err.1", {static_cast<int>(i + 1), static_cast<int>(i), around});
@@ -304,7 +303,8 @@ bool PartialValidateInput(SZvCab* params, PDDoc doc, std::string* error) {
 
 bool PartialExecuteSequenceForSubdoc(SZvCab* params, ASInt32 piece, PDDoc doc, SZvCab* playControl) {
   SZvCab* lists = ZvCabGetCab(params, "Subcommands");
-  SZvCab* list = lists ? ZvCabGetCabNumKey(lists, PartialConvertSubDocOffsetToCommandOffset(params, piece)) : nullptr;
+  // The piece's commands stand under the key of its page list (equal groups share the first).
+  SZvCab* list = ZvCabArrayCabUnderKey(lists, PartialConvertSubDocOffsetToCommandOffset(params, piece));
   if (list == nullptr) return true;
   const bool ok = ReplayNestedCommandList(list, doc, playControl, ("PS" + std::to_string(piece)).c_str());
   // A manual imposition that keeps its source inside its target ends with the replayed command.
@@ -351,7 +351,8 @@ bool PartialDoSplitAndMerge(SZvCab* params, PDDoc source, bool rejoin, PDDoc tar
       ImposeDocPtr piece(FastPageMoverHandleOneOutDocSplit(splitter.get(), nullptr, i));
       if (piece == nullptr) continue;  // an empty piece
       if (!PartialExecuteSequenceForSubdoc(params, i, piece.get(), play.get())) {
-        *error = FormatSystemMessage("partials.err.piece", {static_cast<int>(i)});
+        // Pieces are numbered from 1, as the dialog numbers them.
+        *error = FormatSystemMessage("partials.err.piece", {static_cast<int>(i + 1)});
         ok = false;
       } else if (rejoin) {
         FastPageMoverHandleOneInDocJoin(joiner.get(), piece.get(), i, 0, -1);

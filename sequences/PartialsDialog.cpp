@@ -259,10 +259,10 @@ bool Step2ValuesOk(SZvCab* values) {
   SZvCab* lists = ZvCabGetCab(values, "PageList");
   const ASInt32 highest = PartialsHighestPageListOffset(values);
   std::string joined;
-  for (const ASInt32 i : ZvCabArrayKeys(lists)) {
+  for (const SZvCabArrayString& piece : ZvCabArrayStrings(lists)) {
+    const ASInt32 i = piece.index;
     if (i > highest) break;
-    const char* text = ZvCabGetStringNumKey(lists, i);
-    if (text == nullptr) continue;
+    const char* text = piece.text;
     char around[8] = "";
     if (!PageRangeStringValidate(text, kPieceListSyntax, around, sizeof around)) {
       std::string message;
@@ -563,14 +563,14 @@ SZvCab* CmdMgrPartialsDescriber(SZvCab*, SZvCab* params) {
   for (const ASInt32 i : pieces) {
     std::string head = "Piece " + std::to_string(i + 1) + ": ";
     if (pageList) {
-      const char* text = ZvCabGetStringNumKey(ZvCabGetCab(params, "PageList"), i);
+      const char* text = ZvCabArrayStringUnderKey(ZvCabGetCab(params, "PageList"), i);
       if (text == nullptr || *text == '\0') continue;
       head += text;
     } else {
       head += PartialGetSubDocDescription(params, i);
     }
     line(head);
-    DescriberAppendShortList(lines, ZvCabGetCabNumKey(ZvCabGetCab(params, "Subcommands"), i));
+    DescriberAppendShortList(lines, ZvCabArrayCabUnderKey(ZvCabGetCab(params, "Subcommands"), i));
   }
   const int merge = ZvCabEkAtomToEnum(static_cast<ASUns32>(ZvCabGetAtom(params, "MergeType", ASAtomNull)), 1,
                                       "LeaveSplit", 2, "RejoinInOrder", 0, static_cast<const char*>(nullptr));

@@ -250,11 +250,10 @@ void PlayChooseRemembered(ASAtom command, const char* name) {
   ZvCabPutInt(choice.get(), "Mode", 1);
   ZvCabPutAtom(choice.get(), "Command", command);
   ZvCabPtr names(ItemListOfAllNames(command));
-  for (const ASInt32 i : ZvCabArrayKeys(names.get())) {
-    SZvCab* item = ZvCabArrayGetCab(names.get(), i);
-    const char* caption = item ? ZvCabGetString(item, "S") : nullptr;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(names.get())) {
+    const char* caption = ZvCabGetString(item.cab, "S");
     if (caption && std::strcmp(caption, name) == 0)
-      ZvCabPutAtom(choice.get(), "Name", ZvCabGetAtom(item, "E", ASAtomNull));
+      ZvCabPutAtom(choice.get(), "Name", ZvCabGetAtom(item.cab, "E", ASAtomNull));
   }
   MergeAndStoreVFParameters("Last:Play", choice.get());
   PlayDialogSelectCommand(command, name);
@@ -358,9 +357,9 @@ void PlayDialogSelectCommand(ASAtom commandKey, const char* name) {
   if (data == nullptr) return;
   SPlayInfo* info = nullptr;
   SZvCab* privateCab = ZvCtlGetDialogAnonPrivateCabinet(data->dialog);
-  for (ASInt32 i = 0; info == nullptr; ++i) {
-    if (!ZvCabKnownNumKey(privateCab, i)) break;
-    info = static_cast<SPlayInfo*>(ZvCabGetPointerNamedType(privateCab, std::to_string(i).c_str(), "SPlayInfo"));
+  for (const SZvCabArrayPointer& held : ZvCabArrayPointers(privateCab, "SPlayInfo")) {
+    info = static_cast<SPlayInfo*>(held.pointer);
+    break;
   }
   if (info == nullptr) return;
   PulldownSelectFromKey(window, data, info->command, commandKey);

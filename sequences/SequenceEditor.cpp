@@ -274,10 +274,8 @@ int ImportCallback(SMacDialogInfo*, int, int, void* userData) {
   if (!imported || state->window == nullptr) return zvCtlCbStop;
   SZvCab* list = state->display->list;
   SZvCab* last = nullptr;
-  for (const ASInt32 i : ZvCabArrayKeys(imported.get())) {
-    SZvCab* record = ZvCabGetCabNumKey(imported.get(), i);
-    if (record == nullptr) continue;
-    last = ZvCabDup(record);
+  for (const SZvCabArrayCab& record : ZvCabArrayCabs(imported.get())) {
+    last = ZvCabDup(record.cab);
     ZvCabArrayInsertCab(list, ZvCabArrayAppendIndex(list), last);
   }
   Redraw(state, last);
@@ -360,9 +358,9 @@ SZvCab* CommandEditorAvailableRows(bool oneCommandRecords, std::vector<std::stri
   SZvCab* collection = GetDefaultCmdColl();
   if (collection == nullptr) return rows;
   ZvCabPtr index(GetSortedIndexToCmdColl(collection));
-  for (ASInt32 i = 0;; ++i) {
-    const ASAtom key = ZvCabGetAtom(index.get(), std::to_string(i).c_str(), ASAtomNull);
-    if (key == ASAtomNull) break;
+  for (const SZvCabArrayAtom& item : ZvCabArrayAtoms(index.get())) {
+    const ASAtom key = item.atom;
+    if (key == ASAtomNull) continue;
     SZvCab* manager = CmdCollFindCommand(collection, key);
     if (!Offered(manager, ASAtomGetString(key))) continue;
     ZvCtlAddListItemToCabForTree(rows, ZvCabGetString(manager, "Name"), key, 1);
@@ -370,10 +368,8 @@ SZvCab* CommandEditorAvailableRows(bool oneCommandRecords, std::vector<std::stri
     if (!oneCommandRecords) continue;
     // The command's saved items (its system category of the library).
     ZvCabPtr names(ItemListOfNonBuiltinNames(key, nullptr));
-    for (ASInt32 n = 0;; ++n) {
-      SZvCab* name = ZvCabGetCabNumKey(names.get(), n);
-      if (name == nullptr) break;
-      const char* caption = ZvCabGetString(name, "S");
+    for (const SZvCabArrayCab& name : ZvCabArrayCabs(names.get())) {
+      const char* caption = ZvCabGetString(name.cab, "S");
       SZvCab* item = ZvCtlAddListItemToCabForTree(rows, caption, ASAtomNull, 2);
       if (SZvCab* record = VFMemoryGetItemCopy(key, caption)) ZvCabPutCab(item, "R", record);
       keys->push_back("");

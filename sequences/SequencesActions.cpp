@@ -7,6 +7,7 @@
 #include "commands/CmdListReplay.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
@@ -143,9 +144,8 @@ int RunDetailsDialog(SZvCab* values, SAddInfo* info) {
 SZvCab* LibraryCategoryList() {
   ZvCabPtr all(ItemListForCategoriesGivenFilter(nullptr, nullptr));
   SZvCab* list = ZvCabNewInner();
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* item = ZvCabGetCabNumKey(all.get(), i);
-    if (item == nullptr) break;
+  for (const SZvCabArrayCab& row : ZvCabArrayCabs(all.get())) {
+    SZvCab* item = row.cab;
     const ASAtom key = ZvCabGetAtom(item, "E", kVFNoCategory);
     if (key == kVFNoCategory || VFCategoryListKeyIsOem(key)) continue;
     ZvCtlAddListItemToCab(list, ZvCabGetString(item, "S"), key);

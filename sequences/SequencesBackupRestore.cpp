@@ -168,7 +168,7 @@ bool CompleteSequenceRestoreFromCab(SZvCab* cab, bool pageSizes, bool panels) {
   }
   if (library == nullptr) return false;
   // A library the next start could not read is not stored.
-  if (SequencesRefuseTooManyNames(library, true)) return false;
+  if (SequencesRefuseOverLimits(library, true)) return false;
   // The library first, in one write: when it fails (shown) nothing else is replaced.
   {
     VFMemoryWrite write;

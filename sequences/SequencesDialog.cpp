@@ -7,6 +7,7 @@
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "core/text/Utf8.h"
@@ -71,11 +72,8 @@ int OpenCloseCallback(SMacDialogInfo* window, int, int trigger, void* userData) 
 
 int CopyMessagesCallback(SMacDialogInfo*, int, int, void*) {
   std::string text;
-  SZvCab* messages = LastMessages().get();
-  for (ASInt32 i = 0; messages; ++i) {
-    SZvCab* message = ZvCabGetCabNumKey(messages, i);
-    if (message == nullptr) break;
-    const char* line = ZvCabGetString(message, "S");
+  for (const SZvCabArrayCab& message : ZvCabArrayCabs(LastMessages().get())) {
+    const char* line = ZvCabGetString(message.cab, "S");
     if (line) text += std::string(line) + "\n";
   }
   text.resize(UTF8CutLength(text.c_str(), text.size(), kLongestCopiedMessages));
@@ -93,11 +91,8 @@ void SequencesDialogShowPlayResults(SMacDialogInfo* window, SZvCab* messages) {
   LastMessages() = std::move(adopted);
   if (any) {
     SZvCab* items = ZvCabNewInner();
-    for (ASInt32 i = 0;; ++i) {
-      SZvCab* message = ZvCabGetCabNumKey(LastMessages().get(), i);
-      if (message == nullptr) break;
-      if (const char* line = ZvCabGetString(message, "S")) ZvCtlAddListItemToCab(items, line, ASAtomNull);
-    }
+    for (const SZvCabArrayCab& message : ZvCabArrayCabs(LastMessages().get()))
+      if (const char* line = ZvCabGetString(message.cab, "S")) ZvCtlAddListItemToCab(items, line, ASAtomNull);
     ZvCtlFillListBoxFromZvCab(window, data, ZvCtlElemFromId(data, kMessagesListId), items, true, true);
   }
   ZvCtlShowOrHideElemById(window, data, kStatsPageId, !any);

@@ -22,9 +22,6 @@
 
 namespace {
 
-// Paths handled by the scan are kept to this many bytes.
-constexpr std::size_t kPathBytes = 1000;
-
 struct SFileRef {
   std::string place;    // "W"
   std::string caption;  // "C"
@@ -95,17 +92,15 @@ bool ResolvePath(SVFCommandListFindAllFiles* s, const char* plain, const char* d
     return true;
   }
   *path = di;
-  std::string volume(kPathBytes, '\0');
-  FirstComponentOfDIPath(di, volume.data(), volume.size());
-  volume.resize(std::char_traits<char>::length(volume.c_str()));
+  const std::string volume = FirstComponentOfDIPath(di);
   // A volume that failed is not tried again while the following paths share it.
   if (!s->failedVolume.empty() && volume == s->failedVolume) return false;
-  std::string converted(kPathBytes, '\0');
-  if (PathConv_Utf8DIPath_To_Utf8PathName(di, converted.data(), converted.size(), kPathConvFailEmpty) != 1) {
+  // The path whole, however long: a cut one would name another file.
+  std::string converted;
+  if (!PathConv_Utf8DIPath_To_Utf8Path(di, &converted, kPathConvFailEmpty)) {
     s->failedVolume = volume;
     return false;
   }
-  converted.resize(std::char_traits<char>::length(converted.c_str()));
   *path = converted;
   return true;
 }
@@ -361,9 +356,8 @@ SZvCab* NewTreeItem(SZvCab* list, const std::string& caption, ASInt32 level) {
 
 // Adds the folders and files whose count (found "A" or missing "B") is not 0.
 void AddTreeItems(SZvCab* list, SZvCab* tree, const char* countKey, bool pointToTree) {
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* folder = ZvCabGetCabNumKey(tree, i);
-    if (folder == nullptr) break;
+  for (const SZvCabArrayCab& folderRow : ZvCabArrayCabs(tree)) {
+    SZvCab* folder = folderRow.cab;
     if (ZvCabGetInt(folder, countKey, 0) == 0) continue;
     const char* path = ZvCabGetString(folder, "D");
     const int state = ZvCabGetInt(folder, "E", 0);
@@ -372,12 +366,11 @@ void AddTreeItems(SZvCab* list, SZvCab* tree, const char* countKey, bool pointTo
     SZvCab* folderItem = NewTreeItem(list, caption, 2);
     ZvCabPutStringCopy(folderItem, "D", path ? path : "");
     ZvCabPutBool(folderItem, "E", state == 0);
-    for (ASInt32 j = 0;; ++j) {
-      SZvCab* file = ZvCabGetCabNumKey(folder, j);
-      if (file == nullptr) break;
+    for (const SZvCabArrayCab& fileRow : ZvCabArrayCabs(folder)) {
+      SZvCab* file = fileRow.cab;
       if (ZvCabGetInt(file, countKey, 0) == 0) continue;
       SZvCab* places = ZvCabGetCab(file, "W");
-      const std::vector<ASInt32> refs = ZvCabArrayKeys(places);
+      const std::vector<SZvCabArrayString> refs = ZvCabArrayStrings(places);
       const bool missing = ZvCabGetInt(file, "E", 0) != 0;
       const char* name = ZvCabGetString(file, "F");
       std::string fileCaption = std::string(name ? name : "") + " (" + std::to_string(refs.size()) + ")";
@@ -389,11 +382,11 @@ void AddTreeItems(SZvCab* list, SZvCab* tree, const char* countKey, bool pointTo
       if (pointToTree) ZvCabPutPointerNamedType(fileItem, "K", kTypeZvCab, file, nullptr);
       SZvCab* captions = ZvCabGetCab(file, "C");
       SZvCab* names = ZvCabGetCab(file, "Z");
-      for (const ASInt32 n : refs) {
-        const char* place = ZvCabGetStringNumKey(places, n);
-        SZvCab* refItem = NewTreeItem(list, place ? place : "", -4);
-        const char* c = ZvCabGetStringNumKey(captions, n);
-        const char* q = ZvCabGetStringNumKey(names, n);
+      // A reference's place, caption and name stand under one key of the three lists.
+      for (const SZvCabArrayString& place : refs) {
+        SZvCab* refItem = NewTreeItem(list, place.text, -4);
+        const char* c = ZvCabArrayStringUnderKey(captions, place.index);
+        const char* q = ZvCabArrayStringUnderKey(names, place.index);
         ZvCabPutStringCopy(refItem, "C", c ? c : "");
         ZvCabPutStringCopy(refItem, "Q", q ? q : "");
       }

@@ -2,9 +2,11 @@
 // ("collect.xml") whose references point at the copies. See SequencesFiles.h.
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/files/ZvFiles.h"
 #include "core/files/ZvPathText.h"
 #include "core/messages/MessageOutput.h"
@@ -33,11 +35,8 @@ std::string CutWhole(const std::string& text, std::size_t bytes) {
 std::string FreeCopyPath(const std::string& folder, const std::string& name) {
   std::string path = folder + "/" + name;
   if (!FileExistsUtf8(path.c_str())) return path;
-  std::string base(name.size() + 1, '\0');
-  std::string type(name.size() + 1, '\0');
-  SplitFileNameAndType(name.c_str(), base.data(), base.size(), type.data(), type.size());
-  base.resize(std::char_traits<char>::length(base.c_str()));
-  type.resize(std::char_traits<char>::length(type.c_str()));
+  std::string base, type;
+  SplitFileNameAndType(name.c_str(), &base, &type);
   base = CutWhole(base, kBaseNameBytes);
   for (int n = 2;; ++n) {
     path = folder + "/" + base + "-" + std::to_string(n) + type;
@@ -49,10 +48,11 @@ std::string FreeCopyPath(const std::string& folder, const std::string& name) {
 void RepointFile(SZvCab* file, const char* source, const char* copy, SZvCab* library, SZvCab* pageSizes) {
   SZvCab* captions = ZvCabGetCab(file, "C");
   SZvCab* names = ZvCabGetCab(file, "Z");
-  for (ASInt32 n = 0;; ++n) {
-    const char* caption = ZvCabGetStringNumKey(captions, n);
-    const char* name = ZvCabGetStringNumKey(names, n);
-    if (caption == nullptr || name == nullptr) break;
+  // A reference's caption and name stand under one key of the two lists.
+  for (const SZvCabArrayString& captionRow : ZvCabArrayStrings(captions)) {
+    const char* caption = captionRow.text;
+    const char* name = ZvCabArrayStringUnderKey(names, captionRow.index);
+    if (name == nullptr) continue;
     if (std::string(caption) == kPageSizeCaptionMarker) {
       if (pageSizes != nullptr) PageSizeCollectionReplacePathByName(pageSizes, name, copy);
     } else if (library != nullptr) {
@@ -89,40 +89,51 @@ bool DoCollect(SZvCab* library, SZvCab* pageSizes, const char* folder) {
   }
   ZvCabPtr tree(VFCommandListFindAllFiles(library, pageSizes));
   int total = 0;
-  if (ZvCabGetInt(tree.get(), "A", 0) + ZvCabGetInt(tree.get(), "B", 0) > 0) {
-    ForEachSubCab(tree.get(), [&](const char*, SZvCab* folderEntry) {
-      if (ZvCabGetInt(folderEntry, "E", 0) != 0) return true;
-      ForEachSubCab(folderEntry, [&](const char*, SZvCab* file) {
-        if (ZvCabGetInt(file, "E", 0) != 0) return true;
-        const char* source = ZvCabGetString(file, "N");
-        const char* name = ZvCabGetString(file, "F");
-        if (source == nullptr || name == nullptr) return true;
-        // Copies go only into the chosen folder: a name that is not one
-        // file name is refused, named.
-        if (!IsOneComponent(name)) {
-          ErrMessageUTF8(FormatSystemMessage("uivf.seq.dlog.collect.77", {source, name}).c_str());
-          return true;
-        }
-        const std::string copy = FreeCopyPath(target, name);
-        error[0] = '\0';
-        if (!CopyFileUtf8(source, copy.c_str(), 0, error, sizeof error)) {
-          ErrMessageUTF8(error);
-          return true;
-        }
-        ++total;
-        RepointFile(file, source, copy.c_str(), library, pageSizes);
+  // Every referenced file that was not copied, with the reason: the run fails
+  // naming them, never says the files were collected.
+  std::vector<std::string> leftOut;
+  ForEachSubCab(tree.get(), [&](const char*, SZvCab* folderEntry) {
+    const bool folderGone = ZvCabGetInt(folderEntry, "E", 0) != 0;
+    ForEachSubCab(folderEntry, [&](const char*, SZvCab* file) {
+      const char* source = ZvCabGetString(file, "N");
+      const char* name = ZvCabGetString(file, "F");
+      if (source == nullptr || name == nullptr) return true;
+      if (folderGone || ZvCabGetInt(file, "E", 0) != 0) {
+        leftOut.push_back(FormatSystemMessage("uivf.seq.dlog.collect.79", {source}));
         return true;
-      });
+      }
+      // Copies go only into the chosen folder: a name that is not one
+      // file name is refused, named.
+      if (!IsOneComponent(name)) {
+        leftOut.push_back(FormatSystemMessage("uivf.seq.dlog.collect.77", {source, name}));
+        return true;
+      }
+      const std::string copy = FreeCopyPath(target, name);
+      error[0] = '\0';
+      if (!CopyFileUtf8(source, copy.c_str(), 0, error, sizeof error)) {
+        leftOut.push_back(error);
+        return true;
+      }
+      ++total;
+      RepointFile(file, source, copy.c_str(), library, pageSizes);
       return true;
     });
-  }
+    return true;
+  });
   ZvCabPtr extra(ZvCabNewInner());
   ZvCabPutStringCopy(extra.get(), "Collected:ToDir", target.c_str());
   ZvCabPutInt(extra.get(), "Collected:TotalFiles", total);
   const std::string xml = target + kCollectBackupName;
   ZvFileNamePtr file(NewZvFileNameFromUtf8(xml.c_str()));
-  return VFBackupProcessor(library, pageSizes, nullptr, nullptr, extra.get(),
-                           GetSystemMessage("uivf.seq.backup.reason.collect"), file.get(), true);
+  if (!VFBackupProcessor(library, pageSizes, nullptr, nullptr, extra.get(),
+                         GetSystemMessage("uivf.seq.backup.reason.collect"), file.get(), true))
+    return false;
+  if (leftOut.empty()) return true;
+  std::string named;
+  for (const std::string& reason : leftOut) named += "\n" + reason;
+  ErrMessageUTF8(
+      FormatSystemMessage("uivf.seq.dlog.collect.78", {static_cast<int>(leftOut.size()), target, named}).c_str());
+  return false;
 }
 
 bool SequencesCollectInto(const char* folder, const char* name) {

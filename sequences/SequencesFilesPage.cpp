@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kTreeId = 42;
-constexpr std::size_t kPathBytes = 4096;
 // The path shown in the open question is cut to this many bytes.
 constexpr std::size_t kQuestionPathBytes = 499;
 constexpr int kButtonWidth = 170;
@@ -160,9 +159,8 @@ int ChangeDirectoryCallback(SMacDialogInfo* window, int, int, void* userData) {
   if (exists && ConfirmMessageUTF8(GetSystemMessage("uivf.seq.confirm.nocopy"), 1) != 1) return zvCtlCbStop;
   const std::size_t slash = folder.rfind('/');
   const std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
-  std::string chosen(kPathBytes, '\0');
-  if (!BrowseToDirectory(window, chosen.data(), chosen.size(),
-                         FormatSystemMessage("uivf.seq.choose.replace.dir", {last}).c_str(),
+  std::string chosen;
+  if (!BrowseToDirectory(window, &chosen, FormatSystemMessage("uivf.seq.choose.replace.dir", {last}).c_str(),
                          exists ? folder.c_str() : nullptr, 0))
     return zvCtlCbStop;
   Repoint(folder, chosen.c_str(), kFindAllFilesReplaceFolder);
@@ -180,11 +178,11 @@ int ChangeFileCallback(SMacDialogInfo* window, int, int, void* userData) {
   }
   const std::string path = TextOf(item, "P");
   const std::size_t slash = path.rfind('/');
-  std::string buffer(kPathBytes, '\0');
-  if (slash != std::string::npos && FolderExistsUtf8(path.substr(0, slash).c_str()))
-    buffer.replace(0, slash, path.substr(0, slash));
-  ZvFileNamePtr chosen(PromptForZvFileName(1, buffer.data(), buffer.size(),
-                                           GetSystemMessage("uivf.seq.choose.replace.pdf"), nullptr, "pdf", 0));
+  // The panel starts in the file's folder when it is there, however long its path.
+  std::string start;
+  if (slash != std::string::npos && FolderExistsUtf8(path.substr(0, slash).c_str())) start = path.substr(0, slash);
+  ZvFileNamePtr chosen(
+      PromptForZvFileName(1, &start, GetSystemMessage("uivf.seq.choose.replace.pdf"), nullptr, "pdf", 0));
   if (!chosen) return zvCtlCbStop;
   Repoint(path, chosen->path.c_str(), kFindAllFilesReplaceFile);
   Refresh(window, info);

@@ -13,6 +13,7 @@
 #include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/files/ZvFilePrompts.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -41,7 +42,6 @@ constexpr int kCancelId = 2;
 constexpr int kSequencesPicture = 141;
 // Names of categories and sequences handled here are kept to this many bytes.
 constexpr std::size_t kNameBytes = 300;
-constexpr std::size_t kPathBytes = 4096;
 
 std::string Cut(const std::string& text, std::size_t bytes) {
   return text.substr(0, UTF8CutLength(text.c_str(), text.size(), bytes - 1));
@@ -202,8 +202,35 @@ std::size_t FileNamesAlone(SZvCab* file, int sequences) {
   return names.size();
 }
 
+// The size and nesting the library's file would have once every sequence of
+// the file is stored as a new one (the most an import can add: a skip or a
+// replacement adds less), or once the file replaces the library, measured as
+// the next start reads the file; empty when both are within the limits. The
+// names are left to the names check, which counts the keys the sequences take.
+std::string LibraryFormAfterOverLimits(SZvCab* file, bool replacing) {
+  // Room for the creation stamp the library adds to each stored sequence.
+  constexpr std::size_t kStampBytes = 160;
+  SZvCabPersist* store = ZvCabPersistUpdateIfOutOfDate(VFMemPersist());
+  SZvCab* root = store ? ZvCabPersistGetRoot(store) : nullptr;
+  ZvCabPtr after(root != nullptr ? ZvCabDup(root) : ZvCabNewInner());
+  if (replacing || ZvCabGetType(after.get(), "Memory") != zvCabTypeCab)
+    ZvCabPutCab(after.get(), "Memory", ZvCabNewInner());
+  SZvCab* memory = ZvCabGetCab(after.get(), "Memory");
+  if (replacing) ZvCabCopy(file, memory);
+  else
+    ForEachSubCab(file, [&](const char*, SZvCab* category) {
+      ZvCabPutCab(memory, "", ZvCabDup(category));
+      return true;
+    });
+  SZvCabFormMeasure measure = ZvCabFormMeasureText(ZvCabToXMLString(after.get()));
+  measure.bytes += static_cast<std::size_t>(std::max(CatCollNumItems(file), 0)) * kStampBytes;
+  measure.names = 0;
+  return ZvCabFormOverLimits(measure);
+}
+
 // The sequences of one category of the file into the target, in one write;
-// false when the user cancelled the whole import.
+// false when the user cancelled the whole import or the write was refused
+// (said by the store). *count grows by the sequences stored, only once they are.
 bool ImportCategorySequences(SZvCab* items, ASAtom target, SZvCab* exportCab, int* count) {
   const std::string targetName = CategoryName(target);
   // Clashes are decided against the library as it was when this category began.
@@ -218,6 +245,7 @@ bool ImportCategorySequences(SZvCab* items, ASAtom target, SZvCab* exportCab, in
   // Every sequence goes in at the same cost, however many the category holds.
   VFMemoryItemAdder adder(write.cab(), target);
   bool cancelled = false;
+  int added = 0;
   ForEachSubCab(items, [&](const char*, SZvCab* entry) {
     const char* own = ZvCabGetString(entry, "Name");
     SZvCab* list = ZvCabGetCab(entry, "Item");
@@ -231,10 +259,11 @@ bool ImportCategorySequences(SZvCab* items, ASAtom target, SZvCab* exportCab, in
         return false;
       }
     }
-    if (adder.Add(name.c_str(), ZvCabDup(list))) ++*count;
+    if (adder.Add(name.c_str(), ZvCabDup(list))) ++added;
     return true;
   });
-  write.Store();
+  if (!write.Store()) return false;
+  *count += added;
   return !cancelled;
 }
 
@@ -264,8 +293,17 @@ bool ImportFromFrontDocument(const SImportExportChoices& choices, SZvCab* export
     ErrMessageUTF8(GetSystemMessage("common.err.noopendocument"));
     return false;
   }
-  SZvCab* list = PDDocGetCommandListAsZvCab(AVDocGetPDDoc(front), nullptr);
-  if (list == nullptr) {
+  PDDoc doc = AVDocGetPDDoc(front);
+  std::string firstBad;
+  SZvCab* list = PDDocGetCommandListAsZvCab(doc, nullptr, &firstBad);
+  // A history that cannot be read is named as such, with the element it stops at.
+  if (list == nullptr && PDDocHasCommandList(doc)) {
+    ErrMessageUTF8((GetSystemMessage("cmd.list.3.a.10") + ZvCabFirstBadSentence(firstBad)).c_str());
+    return false;
+  }
+  // An emptied history holds no commands either.
+  if (list == nullptr || ZvCabArrayCount(list) == 0) {
+    ZvCabDestroy(list);
     ErrMessageUTF8(GetSystemMessage("uivf.seq.2.6"));
     return false;
   }
@@ -275,9 +313,8 @@ bool ImportFromFrontDocument(const SImportExportChoices& choices, SZvCab* export
 bool ImportFromFile(bool pdf, const SImportExportChoices& choices, SZvCab* exportCab, SSequencesElementInfo* state,
                     SMacDialogInfo* window) {
   SequencesPerformAutobackupOncePerRun();
-  std::string buffer(kPathBytes, '\0');
-  ZvFileNamePtr file(PromptForZvFileName(1, buffer.data(), buffer.size(),
-                                         GetSystemMessage(pdf ? "uivf.seq.2.10" : "uivf.seq.2.11"), nullptr,
+  std::string start;
+  ZvFileNamePtr file(PromptForZvFileName(1, &start, GetSystemMessage(pdf ? "uivf.seq.2.10" : "uivf.seq.2.11"), nullptr,
                                          pdf ? "pdf" : "xml", 0));
   if (!file) return false;
   return SequenceImportFromZvFileName(file.get(), choices.category, exportCab, state, window);
@@ -412,8 +449,12 @@ bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName
   return true;
 }
 
-bool SequencesRefuseTooManyNames(SZvCab* library, bool replacing) {
+bool SequencesRefuseOverLimits(SZvCab* library, bool replacing) {
   const int sequences = CatCollNumItems(library);
+  if (const std::string size = LibraryFormAfterOverLimits(library, replacing); !size.empty()) {
+    ErrMessageUTF8(FormatSystemMessage("uivf.seq.import.toolarge", {sequences, size}).c_str());
+    return true;
+  }
   const std::string over = ZvCabFormNamesOverLimit(LibraryNamesAfter(library, sequences, replacing));
   if (over.empty()) return false;
   // When the file alone would fit, what is full is the library: importing
@@ -435,7 +476,7 @@ bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* e
     ErrMessageUTF8(GetSystemMessage("uivf.seq.2.4"));
     return false;
   }
-  if (SequencesRefuseTooManyNames(library, false)) return false;
+  if (SequencesRefuseOverLimits(library, false)) return false;
   SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.restore.1"));
   ZvCabPtr ownValues(exportCab ? nullptr : ZvCabNewInner());
   SZvCab* values = exportCab ? exportCab : ownValues.get();
@@ -447,6 +488,7 @@ bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* e
     SZvCab* items = ZvCabGetCab(category, "Item");
     if (name == nullptr || items == nullptr || ItemCollNumItems(items) == 0) return true;
     ASAtom target = kVFNoCategory;
+    const bool existed = VFMemoryCategoryExistsByName(name);
     const EDecision decision = AskCategoryTarget(name, ItemCollNumItems(items), values, &target);
     if (decision == EDecision::kSkip) return true;
     if (decision == EDecision::kCancel) {
@@ -455,6 +497,9 @@ bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* e
     }
     lastTarget = target;
     if (!ImportCategorySequences(items, target, values, &imported)) {
+      // A category made for sequences that could not be stored goes again.
+      if (!existed && target == VFMemoryGetCategoryByName(name) && VFMemoryCategoryIsEmpty(target))
+        VFMemoryDeleteCategory(target);
       completed = false;
       return false;
     }
@@ -479,9 +524,14 @@ bool SequenceImportFromZvFileName(const SZvFileName* file, ASAtom category, SZvC
     return false;
   }
   bool damaged = false;
-  ZvCabPtr cab(ZvCabReadFromBuffer(text.data(), text.size(), &damaged));
+  std::string firstBad;
+  ZvCabPtr cab(ZvCabReadListFromBuffer(text.data(), text.size(), &damaged, &firstBad));
   if (!cab || damaged) {
-    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.8"));
+    ErrMessageUTF8((GetSystemMessage("uivf.seq.2.8") + ZvCabFirstBadSentence(firstBad)).c_str());
+    return false;
+  }
+  if (ZvCabIsEmpty(cab.get())) {
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.4"));
     return false;
   }
   const ECmdItemCategory kind = CmdItemCategoryOf(cab.get());

@@ -44,11 +44,13 @@ bool SequenceImportFromZvFileName(const SZvFileName* file, ASAtom category, SZvC
 // then select it.
 bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName, SZvCab* exportCab,
                           SSequencesElementInfo* state, SMacDialogInfo* window);
-// Refuses, with "uivf.seq.import.toomanykeys", a library (a category
-// collection) that, imported into the library or replacing it, would give
-// the library file more key names than one file may hold, counted as the
-// next start counts them; true when refused. Nothing is stored.
-bool SequencesRefuseTooManyNames(SZvCab* library, bool replacing);
+// Refuses a library (a category collection) that, imported into the library
+// with every sequence stored as new, or replacing it, would make the library
+// file larger or deeper than the next start reads ("uivf.seq.import.toolarge")
+// or give it more key names than one file may hold, counted as the next start
+// counts them ("uivf.seq.import.toomanykeys"); true when refused. Every limit
+// is checked before anything is asked, backed up or stored.
+bool SequencesRefuseOverLimits(SZvCab* library, bool replacing);
 // Imports every category of a library cabinet that holds sequences, asking
 // per category where it goes (Skip, Cancel) and per clashing sequence for a
 // new name unless "OverwriteOnImport" is set in the export cabinet. Adds the

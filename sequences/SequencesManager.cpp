@@ -38,7 +38,6 @@ namespace {
 constexpr int kCloseId = 1;
 constexpr int kRestoreFileId = 61;
 constexpr int kRestoreInfoId = 62;
-constexpr std::size_t kPathBytes = 4096;
 // The offered backup file name is cut to this many bytes before ".xml".
 constexpr std::size_t kOfferedNameBytes = 99;
 
@@ -127,11 +126,9 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void* button) {
   SZvCab* values = SequencesManagerStoreValues(window);
   if (values == nullptr) return zvCtlCbStop;
   const int mode = ZvCabGetInt(values, "Report:Mode", kSequencesReportNames);
-  std::string buffer(kPathBytes, '\0');
-  const std::string offered = GetSystemMessage("uivf.seq.report.filename");
-  buffer.replace(0, offered.size() < kPathBytes - 1 ? offered.size() : kPathBytes - 1, offered);
-  ZvFileNamePtr name(PromptForZvFileName(0, buffer.data(), buffer.size(),
-                                         GetSystemMessage("uivf.seq.choose.report.loc"), nullptr, "txt", 0));
+  std::string offered = GetSystemMessage("uivf.seq.report.filename");
+  ZvFileNamePtr name(
+      PromptForZvFileName(0, &offered, GetSystemMessage("uivf.seq.choose.report.loc"), nullptr, "txt", 0));
   if (!name) return zvCtlCbStop;
   char error[1024] = "";
   ZvOpenFilePtr file(OpenZvFileToWrite(name.get(), error, sizeof error));
@@ -175,10 +172,7 @@ int DoBackupCallback(SMacDialogInfo* window, int, int, void* button) {
       std::string("vfplus5") + GetSystemMessage("uivf.seq.export.suggestion") + LocalTime("%Y-%m-%d-%H%M");
   name.resize(UTF8CutLength(name.c_str(), name.size(), kOfferedNameBytes));
   name += ".xml";
-  std::vector<char> buffer(name.size() + 4096);
-  UTF8CopyTerm(buffer.data(), buffer.size(), name.c_str());
-  ZvFileNamePtr file(PromptForZvFileName(0, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.backup.prompt"),
-                                         nullptr, "xml", 0));
+  ZvFileNamePtr file(PromptForZvFileName(0, &name, GetSystemMessage("uivf.seq.backup.prompt"), nullptr, "xml", 0));
   if (!file) return zvCtlCbStop;  // cancelled
   if (!WriteZvCabToXMLPZvFileName(backup.get(), file.get(), kZvfopenDefault, true))
     return WriteRefused(window, button, file->path);
@@ -233,20 +227,18 @@ int RestoreFileCallback(SMacDialogInfo* window, int, int, void*) {
 
 // The chosen file of the restore mode; empty when none (reported) or cancelled.
 std::string RestorePath(SZvCab* values, int mode, std::string* collectedFolder) {
-  std::string buffer(kPathBytes, '\0');
+  std::string chosen;
   if (mode == 1) {
     const std::string path = AtomText(values, "Restore:File");
     if (path.empty()) ErrMessageUTF8(GetSystemMessage("uivf.seq.export.error.1"));
     return path;
   }
   if (mode == 2) {
-    ZvFileNamePtr name(PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.restore.60"),
-                                           nullptr, "xml", 0));
+    ZvFileNamePtr name(PromptForZvFileName(1, &chosen, GetSystemMessage("uivf.seq.restore.60"), nullptr, "xml", 0));
     return name ? name->path : std::string();
   }
-  if (!BrowseToDirectory(nullptr, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.restore.61"), nullptr, 0))
-    return {};
-  std::string folder = buffer.c_str();
+  if (!BrowseToDirectory(nullptr, &chosen, GetSystemMessage("uivf.seq.restore.61"), nullptr, 0)) return {};
+  std::string folder = chosen;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string path = (folder == "/" ? std::string() : folder) + "/collect.xml";
   if (!FileExistsUtf8(path.c_str())) {

@@ -7,6 +7,7 @@
 #include "commands/CmdListDescribe.h"
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "host/api/HostCalls.h"
@@ -38,9 +39,9 @@ bool SequenceLine(ASAtom, const char* name, SZvCab* list, void* data) {
 bool WriteFilesReport(SReportWriter* writer) {
   ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
   ZvCabPtr items(SequencesFilesMakeItemList(library.get(), GetSystemDefaultPageSizeCollection(), nullptr));
-  for (ASInt32 i = 0; writer->ok; ++i) {
-    SZvCab* item = ZvCabGetCabNumKey(items.get(), i);
-    if (item == nullptr) break;
+  for (const SZvCabArrayCab& row : ZvCabArrayCabs(items.get())) {
+    if (!writer->ok) break;
+    SZvCab* item = row.cab;
     const ASInt32 level = std::abs(ZvCabGetInt(item, "I", 1));
     const char* caption = ZvCabGetString(item, "S");
     writer->Line(std::string(2 * static_cast<std::size_t>(level > 1 ? level - 1 : 0), ' ') + (caption ? caption : ""));
@@ -62,9 +63,9 @@ bool SequencesWriteReport(SZvOpenFile* file, int mode) {
   SReportWriter writer{file, mode};
   ZvCabPtr categories(ItemListForCategories(nullptr, nullptr, kCategoryListNoFilter | kCategoryListNoNotices));
   const ASAtom addNew = ASAtomFromString(kVFAddNewCategoryKey);
-  for (ASInt32 i = 0; writer.ok; ++i) {
-    SZvCab* item = ZvCabGetCabNumKey(categories.get(), i);
-    if (item == nullptr) break;
+  for (const SZvCabArrayCab& row : ZvCabArrayCabs(categories.get())) {
+    if (!writer.ok) break;
+    SZvCab* item = row.cab;
     const ASAtom key = ZvCabGetAtom(item, "E", ASAtomNull);
     if (key == addNew) continue;
     const char* caption = ZvCabGetString(item, "S");

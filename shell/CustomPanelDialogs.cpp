@@ -10,6 +10,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -127,7 +128,7 @@ int RunPanelPickDialog(const char* title, SZvCab* values, const std::vector<cons
     SZvCtlElem* panels = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", nullptr);
     SZvCab* list = SavedPanelCaptionList();
     // The first panel is chosen when the dialog opens.
-    SZvCab* firstItem = ZvCabArrayGetCab(list, 0);
+    SZvCab* firstItem = ZvCabArrayCabAtPlace(list, 0);
     if (const char* first = firstItem ? ZvCabGetString(firstItem, "S") : nullptr)
       ZvCabPutStringCopy(values, ".E1", first);
     ZvCtlElemSetItemList(list, panels);

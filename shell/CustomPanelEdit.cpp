@@ -8,6 +8,7 @@
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -150,7 +151,7 @@ bool RunAddStandardButtonDialog(std::string* command, std::string* label) {
   ZvCtlStock_CancelButton(d);
   ZvCabPtr values(ZvCabNewInner());
   // The dialog opens on the first command, not on an empty choice.
-  if (SZvCab* first = ZvCabArrayGetCab(list, 0))
+  if (SZvCab* first = ZvCabArrayCabAtPlace(list, 0))
     ZvCabPutAtom(values.get(), ".E1", ZvCabGetAtom(first, "E", ASAtomNull));
   ZvCtlDataPtr data(ZvCtlCreateData(d));
   ZvCtlDataSetExportCab(data.get(), values.get(), positions.get());

@@ -10,6 +10,7 @@
 
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
@@ -78,7 +79,7 @@ std::vector<int> SelectedIndexes(SMacDialogInfo* window, SFlexibuttonTreeInfo* t
 
 // The panel line of a tree's item (empty when none).
 std::string ItemLine(SFlexibuttonTreeInfo* tree, int index) {
-  SZvCab* item = tree->items && index >= 0 ? ZvCabArrayGetCab(tree->items.get(), index) : nullptr;
+  SZvCab* item = tree->items && index >= 0 ? ZvCabArrayCabAtPlace(tree->items.get(), index) : nullptr;
   const char* line = item ? ZvCabGetString(item, kFlexTreeItemLineKey) : nullptr;
   return line ? line : "";
 }
@@ -669,7 +670,7 @@ void FlexibuttonTreeControlUpdateTree(SMacDialogInfo* window, SFlexibuttonTreeIn
     const bool filtered = *text != '\0';
     if (filtered) {
       ZvCabTreeItemListFilterForCaptionText(items.get(), text);
-      if (!ZvCabArrayGetCab(items.get(), 0))
+      if (!ZvCabArrayCabAtPlace(items.get(), 0))
         ZvCtlAddListItemToCabForTree(items.get(), "Nothing matches filter. Click Show all", ASAtomFromString("XD"), 1);
     }
     MacCocoaControlEnableIf(window, IdOf(window, tree->showAllButton), filtered);

@@ -11,6 +11,7 @@
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -434,7 +435,7 @@ std::string ChosenPanelPulldownText(SMacDialogInfo* window, SZvCtlElem* pulldown
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (!data || !pulldown->itemList) return {};
   const int index = MacCocoaMenuEtcGetCurSel(window, ZvCtlPlatformGetElemControlId(data, pulldown));
-  SZvCab* item = index >= 0 ? ZvCabArrayGetCab(pulldown->itemList, index) : nullptr;
+  SZvCab* item = index >= 0 ? ZvCabArrayCabAtPlace(pulldown->itemList, index) : nullptr;
   const char* caption = item ? ZvCabGetString(item, "S") : nullptr;
   return caption ? caption : "";
 }

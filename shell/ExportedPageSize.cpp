@@ -193,21 +193,15 @@ bool ExportedPageSizeFormat(SZvCab* params, const char* key, bool applyOrientati
   return true;
 }
 
-bool GetUtf8PathNameFromDIPathPathPair(SZvCab* cab, const char* diPathKey, const char* pathKey, char* buffer,
-                                       std::size_t size) {
-  if (buffer == nullptr || size == 0) return false;
-  buffer[0] = '\0';
+bool GetUtf8PathNameFromDIPathPathPair(SZvCab* cab, const char* diPathKey, const char* pathKey, std::string* out) {
+  out->clear();
   if (cab == nullptr) return false;
   const char* path = pathKey ? ZvCabGetString(cab, pathKey) : nullptr;
   if (HasText(path)) {
-    CopyOut(buffer, size, path);
+    *out = path;
     return true;
   }
   const char* diPath = diPathKey ? ZvCabGetString(cab, diPathKey) : nullptr;
   if (!HasText(diPath)) return false;
-  if (PathConv_Utf8DIPath_To_Utf8PathName(diPath, buffer, size, kPathConvFailEmpty) == 0 || buffer[0] == '\0') {
-    buffer[0] = '\0';
-    return false;
-  }
-  return true;
+  return PathConv_Utf8DIPath_To_Utf8Path(diPath, out, kPathConvFailEmpty) && !out->empty();
 }

@@ -52,7 +52,6 @@ bool ExportedPageSizeFormat(SZvCab* params, const char* key, bool applyOrientati
 
 // The POSIX path of a page-size cabinet's file: the text under pathKey, else
 // the device-independent path under diPathKey converted through the host's
-// default file system. False (buffer empty) when there is neither or the
-// conversion gives nothing.
-bool GetUtf8PathNameFromDIPathPathPair(SZvCab* cab, const char* diPathKey, const char* pathKey, char* buffer,
-                                       std::size_t size);
+// default file system; whole, however long. False (*out empty) when there is
+// neither or the conversion gives nothing.
+bool GetUtf8PathNameFromDIPathPathPair(SZvCab* cab, const char* diPathKey, const char* pathKey, std::string* out);

@@ -716,9 +716,9 @@ std::string ImpositionInfoDescription(CosObj entry) {
       if (!StampFileName(stamp, &name)) break;
       text = GetSystemMessage("imptool1.info.fromfile");
       if (name != GetSystemMessage("stamp1.anonfile")) {
-        std::string posix(4096, '\0');
-        PathConv_Utf8DIPath_To_Utf8PathName(name.c_str(), posix.data(), posix.size(), kPathConvFailDIPath);
-        name = posix.c_str();
+        std::string posix;
+        PathConv_Utf8DIPath_To_Utf8Path(name.c_str(), &posix, kPathConvFailDIPath);
+        name = posix;
       }
       text = CutOnCharacter(text + name, kDescriptionLimit);
       const CosObj info = CosDictGet(stamp, ASAtomFromString("I"));

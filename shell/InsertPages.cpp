@@ -315,8 +315,9 @@ bool JustInsertPages(PDDoc target, ASInt32 after, PDDoc source, bool showStatus,
     SInsertProgress progress(
         showStatus,
         FormatSystemMessageCount("imputil1.stat.insertingpage", "imputil1.stat.insertingpages", count, {count}), count);
-    PDDocInsertPagesWithBadStructRecovery(target, after, source, first, count, PDInsertAll, progress.monitor,
-                                          progress.monitorData, progress.cancel, progress.cancelData);
+    // The file's bookmarks come with its pages (after the document's own).
+    PDDocInsertPagesWithBadStructRecovery(target, after, source, first, count, PDInsertAll | PDInsertBookmarks,
+                                          progress.monitor, progress.monitorData, progress.cancel, progress.cancelData);
     cancelled = progress.Cancelled();
   }
   if (gPDFXMode == 1) PreservePDFXIntoImposedDoc(source, target);
@@ -399,11 +400,11 @@ bool InsertFilePages(PDDoc target, ASInt32 after, SZvCab* params, bool showStatu
   if (copies < 1) return false;
   // The file is named in what goes wrong with it: one that is not there, and
   // one whose pages may not be taken.
-  std::vector<char> name(4096);
-  if (GetUtf8PathNameFromDIPathPathPair(params, "DIPath", "Path", name.data(), name.size())) {
+  std::string name;
+  if (GetUtf8PathNameFromDIPathPathPair(params, "DIPath", "Path", &name)) {
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(name.data()), error)) {
-      ErrMessageUTF8(FormatSystemMessage("insert.err.file.missing", {name.data()}).c_str());
+    if (!std::filesystem::exists(std::filesystem::path(name), error)) {
+      ErrMessageUTF8(FormatSystemMessage("insert.err.file.missing", {name}).c_str());
       return false;
     }
   }

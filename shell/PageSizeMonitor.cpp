@@ -6,6 +6,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
 #include "core/platform/ZvEarlyPrefs.h"
@@ -208,10 +209,10 @@ std::string BuildReport() {
     append(std::string(GetSystemMessage("uifile.rpt.11")) + "\n");
   ZvCabPtr lines(ZvCabNewInner());
   FillItemListFromPageSizesInfo(lines.get(), info, static_cast<int>(s.flags));
-  for (ASInt32 i = 0;; ++i) {
-    SZvCab* item = ZvCabGetCabNumKey(lines.get(), i);
-    if (item == nullptr) break;
-    if (const char* line = ZvCabGetString(item, "S")) append(std::string(i > 0 ? "\n" : "") + line);
+  bool first = true;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(lines.get())) {
+    if (const char* line = ZvCabGetString(item.cab, "S")) append(std::string(first ? "" : "\n") + line);
+    first = false;
   }
   return text;
 }

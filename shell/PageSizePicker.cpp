@@ -179,15 +179,15 @@ int PageSizeInfoIconClick(SMacDialogInfo* window, int, int, void* userData) {
   SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
   SZvCab* item = data ? SelectedItem(window, data, info) : nullptr;
   SZvCab* size = item != nullptr && !IsMoreChoices(item) ? ZvCabGetCab(item, "D") : nullptr;
-  char path[1000] = "";
+  std::string path;
   if (size == nullptr || !PageSizeCabIsBackground(size) ||
-      !GetUtf8PathNameFromDIPathPathPair(size, "DIPath", "Path", path, sizeof path)) {
+      !GetUtf8PathNameFromDIPathPathPair(size, "DIPath", "Path", &path)) {
     ZvCtlGetHost().Beep();
     return zvCtlCbGoOn;
   }
   char heading[1000] = "";
   PageSizeCabLongFormat(size, heading, sizeof heading);
-  RunModalFileInfoDialogOnPathnameUtf8(path, heading, window);
+  RunModalFileInfoDialogOnPathnameUtf8(path.c_str(), heading, window);
   return zvCtlCbGoOn;
 }
 
@@ -523,13 +523,13 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
     if (classic) {
       // The classic background names its file by the device-independent
       // path; the file is offered again by the next classic dialog.
-      std::vector<char> diPath(4097, '\0');
-      if (!PathConv_ASPathName_To_DIPathNameUtf8(nullptr, chosen, diPath.data(), diPath.size())) continue;
+      std::string diPath;
+      if (!PathConv_ASPathName_To_DIPathUtf8(nullptr, chosen, &diPath)) continue;
       ASPathName& remembered = LastAddBackgroundASPathNameV3();
       if (remembered != nullptr) ASFileSysReleasePath(nullptr, remembered);
       remembered = ASFileSysCopyPathName(nullptr, chosen);
       return AddSizeToCollection(
-          cab, NewPageSizeBackgroundFromUtf8DIPath(name, diPath.data(), from, to, repeat, !HasText(name)));
+          cab, NewPageSizeBackgroundFromUtf8DIPath(name, diPath.c_str(), from, to, repeat, !HasText(name)));
     }
     // The file heads the recent files next time.
     StringMruAddString(FileListMru(), file.c_str());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabInternal.h"
 #include "core/text/TextCompare.h"
 #include "host/api/HostCalls.h"

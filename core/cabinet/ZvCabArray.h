@@ -2,7 +2,8 @@
 // array (index n is the key "%d" of n).
 //
 // Entries under named keys may stand beside the items and are ignored by
-// most operations. A normal array has the keys 0 to count-1 without gaps;
+// most operations. Lists are read by walking their items in key order
+// (ZvCabStoredInput.h); this header changes them. A normal array has the keys 0 to count-1 without gaps;
 // operations that may leave gaps say so, and ZvCabArrayNormalize closes them.
 // Reading an array from 0 upwards and building one by appending are linear
 // (the store's lookup cache and append fast path); inserting, deleting and
@@ -13,26 +14,17 @@
 
 #include "core/cabinet/ZvCab.h"
 
-// ---- Index access
+// ---- Writes at an index (lists are read through ZvCabStoredInput.h, which
+// walks the items that exist; reads by index are in ZvCabArrayIndex.h, the
+// store's own)
 
-// Sub-cabinet at index n (lent); null when missing or not a cabinet.
-SZvCab* ZvCabArrayGetCab(SZvCab* arr, ASInt32 n);
-// String at index n (lent); null otherwise.
-const char* ZvCabArrayGetString(SZvCab* arr, ASInt32 n);
-// Named pointer at index n under the type name; null otherwise.
-void* ZvCabArrayGetPointerNamedType(SZvCab* arr, ASInt32 n, const char* typeName);
 // Stores (adopts) a sub-cabinet at index n, replacing.
 void ZvCabArrayPutCab(SZvCab* arr, ASInt32 n, SZvCab* sub);
 // Stores a named pointer at index n, replacing.
 void ZvCabArrayPutPointerNamedType(SZvCab* arr, ASInt32 n, const char* typeName, void* pointer,
                                    ZvCabDestroyProc destroyProc);
-// True when index n exists with any type.
-ASBool ZvCabArrayKnown(SZvCab* arr, ASInt32 n);
 // Exchanges the values at a and b; false when either is missing.
 ASBool ZvCabArraySwap(SZvCab* arr, ASInt32 a, ASInt32 b);
-// Lowest / highest numeric key; -1 when the cabinet has none.
-ASInt32 ZvCabArrayMinKey(SZvCab* arr);
-ASInt32 ZvCabArrayMaxKey(SZvCab* arr);
 
 // ---- Structure changes
 

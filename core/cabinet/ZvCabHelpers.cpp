@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabInternal.h"
 #include "core/glue/HostGlue.h"
 #include "core/glue/Holders.h"

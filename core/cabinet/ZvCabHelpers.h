@@ -1,6 +1,6 @@
 // Shared operations over the cabinet store: moving keys between cabinets,
-// double arrays kept as one text value, bytes from hexadecimal, numbered
-// keys, anonymous sub-cabinets and collections of sub-cabinets identified by
+// double arrays kept as one text value, bytes from hexadecimal, writes at
+// numbered keys, anonymous sub-cabinets and collections of sub-cabinets identified by
 // a text field.
 //
 // Missing keys and values of other types give null, -1, the null atom or
@@ -36,18 +36,12 @@ double* ZvCabGetDoubleArray(SZvCab* cab, const char* key, double* values, ASInt3
 // Stores the bytes written in hexadecimal (other characters are skipped, a
 // last unpaired digit is dropped) as a binary value.
 void ZvCabPutBinaryFromHex(SZvCab* cab, const char* key, const char* hex);
-// Formats n with a format holding one int conversion into a static key
-// buffer, overwritten by the next call; answers it. Any other format (no
-// conversion, two, or one of another type) gives "".
-const char* ZvCabKeyFromIntFormat(const char* format, ASInt32 n);
 
-// ---- Numbered keys (n formatted with "%d")
+// ---- Numbered keys (n formatted with "%d"): writes only; numbered items are
+// read by walking them (ZvCabStoredInput.h)
 
-SZvCab* ZvCabGetCabNumKey(SZvCab* cab, ASInt32 n);
-const char* ZvCabGetStringNumKey(SZvCab* cab, ASInt32 n);  // lent; null when missing or not a string
 void ZvCabPutStringCopyNumKey(SZvCab* cab, ASInt32 n, const char* text);
 void ZvCabRemoveNumKey(SZvCab* cab, ASInt32 n);
-ASBool ZvCabKnownNumKey(SZvCab* cab, ASInt32 n);
 
 // ---- Anonymous sub-cabinets
 

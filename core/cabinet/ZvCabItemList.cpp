@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabInternal.h"
 #include "core/cabinet/ZvCabStoredInput.h"
 #include "core/glue/HostGlue.h"

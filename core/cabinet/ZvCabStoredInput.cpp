@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabInternal.h"
 #include "host/api/HostCalls.h"
 
@@ -15,11 +16,86 @@ constexpr ASInt32 kHighestIndex = 999999999;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// "prefix:key", or the key alone for a list at the top (no prefix).
 std::string KeyPath(const char* prefix, const std::string& key) {
-  return std::string(prefix != nullptr ? prefix : "") + ":" + key;
+  return prefix != nullptr && *prefix != '\0' ? std::string(prefix) + ":" + key : key;
+}
+
+// Every numbered entry in key order, each visited by fn(entry).
+template <typename F>
+void ForEachNumbered(SZvCab* arr, F&& fn) {
+  if (!ZvCabIsLive(arr)) return;
+  for (SZvCabEntry* e = ZvCabFirstOrNextNumericEntry(arr, nullptr); e; e = ZvCabFirstOrNextNumericEntry(arr, e)) fn(e);
 }
 
 }  // namespace
+
+std::vector<SZvCabArrayCab> ZvCabArrayCabs(SZvCab* arr) {
+  std::vector<SZvCabArrayCab> items;
+  ForEachNumbered(arr, [&](SZvCabEntry* e) {
+    if (e->valueType == zvCabTypeCab && e->value.cab != nullptr) items.push_back({e->numericKey, e->value.cab});
+  });
+  return items;
+}
+
+std::vector<SZvCabArrayString> ZvCabArrayStrings(SZvCab* arr) {
+  std::vector<SZvCabArrayString> items;
+  ForEachNumbered(arr, [&](SZvCabEntry* e) {
+    if (e->valueType == zvCabTypeString && e->value.string != nullptr)
+      items.push_back({e->numericKey, e->value.string});
+  });
+  return items;
+}
+
+std::vector<SZvCabArrayAtom> ZvCabArrayAtoms(SZvCab* arr) {
+  std::vector<SZvCabArrayAtom> items;
+  ForEachNumbered(arr, [&](SZvCabEntry* e) {
+    if (e->valueType == zvCabTypeAtom) items.push_back({e->numericKey, e->value.atomValue});
+  });
+  return items;
+}
+
+std::vector<SZvCabArrayPointer> ZvCabArrayPointers(SZvCab* arr, const char* typeName) {
+  std::vector<SZvCabArrayPointer> items;
+  if (typeName == nullptr || !ASAtomExistsForString(typeName)) return items;
+  const ASAtom type = ASAtomFromString(typeName);
+  ForEachNumbered(arr, [&](SZvCabEntry* e) {
+    if (e->valueType == zvCabTypeNamedPointer && e->value.namedPointer != nullptr &&
+        e->value.namedPointer->typeName == type)
+      items.push_back({e->numericKey, e->value.namedPointer->pointer});
+  });
+  return items;
+}
+
+namespace {
+
+SZvCabEntry* EntryAtPlace(SZvCab* arr, ASInt32 place) {
+  if (!ZvCabIsLive(arr) || place < 0) return nullptr;
+  for (SZvCabEntry* e = ZvCabFirstOrNextNumericEntry(arr, nullptr); e; e = ZvCabFirstOrNextNumericEntry(arr, e))
+    if (place-- == 0) return e;
+  return nullptr;
+}
+
+SZvCab* CabOf(const SZvCabEntry* e) { return e && e->valueType == zvCabTypeCab ? e->value.cab : nullptr; }
+
+}  // namespace
+
+SZvCab* ZvCabArrayCabAtPlace(SZvCab* arr, ASInt32 place) { return CabOf(EntryAtPlace(arr, place)); }
+
+const char* ZvCabArrayStringAtPlace(SZvCab* arr, ASInt32 place) {
+  const SZvCabEntry* e = EntryAtPlace(arr, place);
+  return e && e->valueType == zvCabTypeString ? e->value.string : nullptr;
+}
+
+SZvCab* ZvCabArrayLastCab(SZvCab* arr) {
+  SZvCabEntry* last = nullptr;
+  ForEachNumbered(arr, [&](SZvCabEntry* e) { last = e; });
+  return CabOf(last);
+}
+
+SZvCab* ZvCabArrayCabUnderKey(SZvCab* arr, ASInt32 key) { return ZvCabArrayGetCab(arr, key); }
+
+const char* ZvCabArrayStringUnderKey(SZvCab* arr, ASInt32 key) { return ZvCabArrayGetString(arr, key); }
 
 std::vector<ASInt32> ZvCabArrayKeys(SZvCab* arr) {
   std::vector<ASInt32> keys;
@@ -59,6 +135,17 @@ std::string ZvCabArrayDamagedKey(SZvCab* arr, const char* prefix) {
   for (SZvCabEntry* e = ZvCabFirstOrNextNonNumericEntry(arr, nullptr); e; e = ZvCabFirstOrNextNonNumericEntry(arr, e)) {
     const char* key = ASAtomGetString(e->key);
     if (ZvCabKeyIsDamagedIndex(key)) return KeyPath(prefix, key);
+  }
+  // Entries of equal numbers lie next to each other.
+  const SZvCabEntry* previous = nullptr;
+  for (SZvCabEntry* e = ZvCabFirstOrNextNumericEntry(arr, nullptr); e; e = ZvCabFirstOrNextNumericEntry(arr, e)) {
+    if (previous != nullptr && previous->numericKey == e->numericKey) {
+      const std::string written = std::to_string(e->numericKey);
+      const char* key = ASAtomGetString(e->key);
+      const char* other = ASAtomGetString(previous->key);
+      return KeyPath(prefix, written == key && written != other ? other : key);
+    }
+    previous = e;
   }
   return {};
 }

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/messages/MessageOutput.h"
-#include "core/messages/MessageTable.h"
-#include "core/platform/ZvBufferText.h"
 #include "core/platform/ZvPlatformUI.h"
 
 namespace {
@@ -15,18 +12,13 @@ bool Is(const char* list, const char* value) { return list != nullptr && std::st
 
 }  // namespace
 
-int BrowseToDirectory(void* /*window*/, char* buffer, std::size_t size, const char* title, const char* initialFolder,
+int BrowseToDirectory(void* /*window*/, std::string* folder, const char* title, const char* initialFolder,
                       unsigned flags) {
-  if (buffer == nullptr || size == 0) return 0;
-  std::string folder = initialFolder ? initialFolder : "";
+  if (folder == nullptr) return 0;
+  std::string chosen = initialFolder ? initialFolder : "";
   const unsigned panel = kZvPanelFolders | ((flags & 1) ? unsigned{kZvPanelCreateFolders} : 0u);
-  if (!MacNSGetOpenFileName(title, &folder, panel)) return 0;
-  // A cut path would name another folder: one that does not fit is refused, named.
-  if (folder.size() + 1 > size) {
-    ErrMessageUTF8(FormatSystemMessage("common.err.pathtoolong", {folder, static_cast<int>(size - 1)}).c_str());
-    return 0;
-  }
-  ZvCopyTextToBuffer(buffer, size, folder);
+  if (!MacNSGetOpenFileName(title, &chosen, panel)) return 0;
+  *folder = std::move(chosen);
   return 1;
 }
 
@@ -42,15 +34,13 @@ unsigned ZvPromptPanelFlags(bool open, const char* typeList, int typeCode) {
   return kZvPanelFiles | single;
 }
 
-SZvFileName* PromptForZvFileName(int open, char* buffer, std::size_t size, const char* title, void* /*unused*/,
-                                 const char* typeList, int typeCode) {
-  if (buffer == nullptr || size == 0) return nullptr;
+SZvFileName* PromptForZvFileName(int open, std::string* path, const char* title, void* /*unused*/, const char* typeList,
+                                 int typeCode) {
+  if (path == nullptr) return nullptr;
   const unsigned flags = ZvPromptPanelFlags(open != 0, typeList, typeCode);
-  std::string path(buffer,
-                   std::char_traits<char>::length(buffer) < size ? std::char_traits<char>::length(buffer) : size);
-  const int chosen = open ? MacNSGetOpenFileName(title, &path, flags) : MacNSGetSaveFileName(title, &path, flags);
-  if (!chosen) return nullptr;
-  // The path goes whole into the name; the buffer gets it when it fits.
-  if (path.size() < size) ZvCopyTextToBuffer(buffer, size, path);
-  return NewZvFileNameFromUtf8(path.c_str());
+  std::string chosen = *path;
+  const int made = open ? MacNSGetOpenFileName(title, &chosen, flags) : MacNSGetSaveFileName(title, &chosen, flags);
+  if (!made) return nullptr;
+  *path = chosen;
+  return NewZvFileNameFromUtf8(chosen.c_str());
 }

@@ -45,7 +45,7 @@ int RenameFileByZvFileName(const SZvFileName* from, const SZvFileName* to) {
 
 int DeleteFileByZvFileName(const SZvFileName* name) {
   if (name == nullptr) return 0;
-  return std::remove(name->path.c_str()) == 0 ? 1 : 0;
+  return SafeFileRemove(name->path) == 0 ? 1 : 0;
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/files/ZvFilePrompts.h"
-#include "core/platform/ZvBufferText.h"
 #include "core/text/Utf8.h"
 
 namespace {
@@ -63,21 +62,21 @@ std::string FailureText(const char* diPath, int failureForm) {
   return "(PATH NAME ERROR:" + path + ")";
 }
 
-// Shared by the two device-independent conversions: writes the failure form,
-// makes the path object, and overwrites with its POSIX path when all went well.
+// Shared by the two device-independent conversions: the failure form, or the
+// POSIX path of the path object made when all went well.
 template <typename MakePath>
-int DIPathToUtf8(const char* diPath, char* buffer, std::size_t size, int failureForm, MakePath makePath) {
-  ZvCopyTextToBuffer(buffer, size, FailureText(diPath, failureForm));
-  if (diPath == nullptr) return 0;
+bool DIPathToUtf8(const char* diPath, std::string* out, int failureForm, MakePath makePath) {
+  *out = FailureText(diPath, failureForm);
+  if (diPath == nullptr) return false;
   try {
     ASFileSys fs = ASGetDefaultFileSys();
     HeldPath held(fs, makePath(fs));
     std::string posix;
-    if (held.path == nullptr || !PosixPathOf(fs, held.path, &posix)) return 0;
-    ZvCopyTextToBuffer(buffer, size, posix);
-    return 1;
+    if (held.path == nullptr || !PosixPathOf(fs, held.path, &posix)) return false;
+    *out = std::move(posix);
+    return true;
   } catch (const HostException&) {
-    return 0;
+    return false;
   }
 }
 
@@ -92,9 +91,9 @@ ASPathName NewASPathNameFromPZvFileName(const SZvFileName* name) {
   }
 }
 
-ASPathName PromptForASPathName(int open, char* buffer, std::size_t size, const char* title, void* unused,
-                               const char* typeList, int typeCode) {
-  ZvFileNamePtr chosen(PromptForZvFileName(open, buffer, size, title, unused, typeList, typeCode));
+ASPathName PromptForASPathName(int open, std::string* path, const char* title, void* unused, const char* typeList,
+                               int typeCode) {
+  ZvFileNamePtr chosen(PromptForZvFileName(open, path, title, unused, typeList, typeCode));
   return chosen ? NewASPathNameFromPZvFileName(chosen.get()) : nullptr;
 }
 
@@ -160,13 +159,13 @@ ASPathName PathConv_Utf8DIPath_To_ASPathName(ASFileSys fileSys, const char* diPa
   }
 }
 
-int PathConv_PlatformDIPath_To_Utf8PathName(const char* diPath, char* buffer, std::size_t size, int failureForm) {
-  return DIPathToUtf8(diPath, buffer, size, failureForm,
+bool PathConv_PlatformDIPath_To_Utf8Path(const char* diPath, std::string* out, int failureForm) {
+  return DIPathToUtf8(diPath, out, failureForm,
                       [&](ASFileSys fs) { return ASFileSysPathFromDIPath(fs, diPath, nullptr); });
 }
 
-int PathConv_Utf8DIPath_To_Utf8PathName(const char* diPath, char* buffer, std::size_t size, int failureForm) {
-  return DIPathToUtf8(diPath, buffer, size, failureForm,
+bool PathConv_Utf8DIPath_To_Utf8Path(const char* diPath, std::string* out, int failureForm) {
+  return DIPathToUtf8(diPath, out, failureForm,
                       [&](ASFileSys fs) { return PathConv_Utf8DIPath_To_ASPathName(fs, diPath); });
 }
 
@@ -192,29 +191,18 @@ bool PathConv_ASPathName_To_Utf8Path(ASFileSys fileSys, ASPathName path, std::st
   }
 }
 
-int PathConv_ASPathName_To_Utf8PathName(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size) {
-  std::string text;
-  const bool ok = PathConv_ASPathName_To_Utf8Path(fileSys, path, &text);
-  ZvCopyTextToBuffer(buffer, size, text);
-  return ok ? 1 : 0;
-}
-
-int PathConv_ASPathName_To_DIPathNameUtf8(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size) {
-  ZvCopyTextToBuffer(buffer, size, "");
-  if (path == nullptr) return 0;
+bool PathConv_ASPathName_To_DIPathUtf8(ASFileSys fileSys, ASPathName path, std::string* out) {
+  out->clear();
+  if (path == nullptr) return false;
   try {
     std::string text;
-    if (!DIPathOf(OrDefault(fileSys), path, &text)) return 0;
-    ZvCopyTextToBuffer(buffer, size, RepairedUtf8(text));
-    return 1;
+    if (!DIPathOf(OrDefault(fileSys), path, &text)) return false;
+    *out = RepairedUtf8(text);
+    return true;
   } catch (const HostException&) {
-    return 0;
+    out->clear();
+    return false;
   }
-}
-
-int PathConv_ASPathName_To_PlatformPathName(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size) {
-  // The native encoding is UTF-8, so the two forms are the same.
-  return PathConv_ASPathName_To_DIPathNameUtf8(fileSys, path, buffer, size);
 }
 
 bool PathConv_ASFile_To_Utf8Path(ASFile file, std::string* out) {
@@ -229,11 +217,4 @@ bool PathConv_ASFile_To_Utf8Path(ASFile file, std::string* out) {
     out->clear();
     return false;
   }
-}
-
-int PathConv_ASFile_To_Utf8PathName(ASFile file, char* buffer, std::size_t size) {
-  std::string text;
-  const bool ok = PathConv_ASFile_To_Utf8Path(file, &text);
-  ZvCopyTextToBuffer(buffer, size, text);
-  return ok ? 1 : 0;
 }

@@ -21,23 +21,23 @@ void SplitPathName(const char* path, char* folder, std::size_t folderSize, char*
   ZvCopyTextToBuffer(name, nameSize, p.substr(slash + 1));
 }
 
-void SplitFileNameAndType(const char* name, char* base, std::size_t baseSize, char* type, std::size_t typeSize) {
+void SplitFileNameAndType(const char* name, std::string* base, std::string* type) {
   const std::string_view n = name ? name : "";
   const std::size_t slash = n.rfind('/');
   const std::size_t dot = n.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-    ZvCopyTextToBuffer(base, baseSize, n);
-    ZvCopyTextToBuffer(type, typeSize, "");
+    *base = n;
+    type->clear();
     return;
   }
-  ZvCopyTextToBuffer(base, baseSize, n.substr(0, dot));
-  ZvCopyTextToBuffer(type, typeSize, n.substr(dot));
+  *base = n.substr(0, dot);
+  *type = n.substr(dot);
 }
 
-void FirstComponentOfDIPath(const char* path, char* buffer, std::size_t size) {
+std::string FirstComponentOfDIPath(const char* path) {
   std::string_view p = path ? path : "";
   if (!p.empty() && p.front() == '/') p.remove_prefix(1);
-  ZvCopyTextToBuffer(buffer, size, p.substr(0, p.find('/')));
+  return std::string(p.substr(0, p.find('/')));
 }
 
 void StripPluginFileName(char* name) {

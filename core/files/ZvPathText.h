@@ -1,10 +1,12 @@
 // Path texts: splitting paths and file names, and the plug-in's own file name.
 //
-// Every result goes into a caller's buffer, cut to size - 1 bytes and always
-// terminated; a null buffer skips that part.
+// Results given as std::string are whole; the others go into a caller's
+// buffer, cut to size - 1 bytes and always terminated (a null buffer skips
+// that part).
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Splits at the last "/": the folder before it, the name after it. Without a
 // "/" the folder is empty and the name is the whole path.
@@ -12,10 +14,10 @@ void SplitPathName(const char* path, char* folder, std::size_t folderSize, char*
 
 // Splits at the last "." after the last "/": the type keeps its dot (".pdf");
 // without one the type is empty and the base is the whole name.
-void SplitFileNameAndType(const char* name, char* base, std::size_t baseSize, char* type, std::size_t typeSize);
+void SplitFileNameAndType(const char* name, std::string* base, std::string* type);
 
 // The first component of a device-independent path, one leading "/" skipped.
-void FirstComponentOfDIPath(const char* path, char* buffer, std::size_t size);
+std::string FirstComponentOfDIPath(const char* path);
 
 // Removes, in this order and each only when the name ends with it (ignoring
 // case), ".acroplugin", " xb", " ub", " osx", " os9". Changes the text in place.

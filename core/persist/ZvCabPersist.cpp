@@ -62,9 +62,24 @@ SZvCabPersistFileStamp StampFromInfo(const struct stat& info) {
   return stamp;
 }
 
+// The main file (or a backup) as the settings are read: reached through the
+// walk, links followed only where no other user could have put them.
+SafeFileFd OpenSettingsItem(const std::string& path, int flags, int* error) {
+  return SafeFileFd(path.empty() ? -1 : SafeFileOpenAny(path, ESafeFileRule::kLinks, flags, error));
+}
+
 SZvCabPersistFileStamp StampOf(const std::string& path) {
+  int error = 0;
+  const SafeFileFd held = OpenSettingsItem(path, O_PATH, &error);
   struct stat info;
-  if (!path.empty() && ::stat(path.c_str(), &info) == 0) return StampFromInfo(info);
+  if (held.valid() && ::fstat(held.get(), &info) == 0) return StampFromInfo(info);
+  return SZvCabPersistFileStamp{};
+}
+
+// The stamp of a name in the persist's held folder (a kept file).
+SZvCabPersistFileStamp StampAt(const SSafeFolder& folder, const std::string& name) {
+  struct stat info;
+  if (SafeFileStatAt(folder, name, &info) == 0) return StampFromInfo(info);
   return SZvCabPersistFileStamp{};
 }
 
@@ -99,7 +114,8 @@ struct SHeldStamp {
 SHeldStamp TakeStamp(const std::string& path) {
   SHeldStamp held;
   if (path.empty()) return held;
-  held.fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  int error = 0;
+  held.fd = OpenSettingsItem(path, O_PATH, &error).release();
   struct stat info;
   if (held.fd >= 0 && ::fstat(held.fd, &info) == 0) held.stamp = StampFromInfo(info);
   return held;
@@ -129,13 +145,12 @@ void WithdrawOpenWrites(SZvCabPersist* persist) { persist->writes.clear(); }
 // beside it ("NAME plugintemp.PID-N.old"): this user's regular files of that
 // form whose process is gone. Runs under the lock, so the copy of a commit
 // in progress is never among them.
-void RemoveStaleKeptFiles(const SZvCabPersist* persist) {
-  DIR* dir = ::opendir(persist->folder.c_str());
-  if (dir == nullptr) return;
+void RemoveStaleKeptFiles(const SZvCabPersist* persist, const SSafeFolder& folder) {
+  std::vector<std::string> names;
+  if (SafeFileListFolder(folder, &names) != 0) return;
   const std::string prefix = persist->name + " plugintemp.";
   const std::string suffix = ".old";
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+  for (const std::string& name : names) {
     if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
       continue;
@@ -148,31 +163,35 @@ void RemoveStaleKeptFiles(const SZvCabPersist* persist) {
     const auto pid = static_cast<pid_t>(std::stol(numbers.substr(0, dash)));
     if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
     struct stat st {};
-    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == ::geteuid())
-      ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    if (SafeFileStatAt(folder, name, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      SafeFileRemoveAt(folder, name);
   }
-  ::closedir(dir);
 }
 
-// Keeps the current main file under a new unique name. Answers that name,
-// empty when there is no main file; false when it could not be kept.
-bool KeepMainFile(const SZvCabPersist* persist, const std::string& mainFile, std::string& kept) {
+// Keeps the file the write replaces under a new unique name in the
+// persist's folder. Answers that name, empty when there is no file to keep;
+// false when it could not be kept.
+bool KeepMainFile(const SZvCabPersist* persist, const SSafeFolder& folder, const SSafeFileWrite& write,
+                  std::string& kept) {
   kept.clear();
-  if (::access(mainFile.c_str(), F_OK) != 0) return errno == ENOENT;
+  if (!write.exists) return true;
   static unsigned counter = 0;
   std::string candidate;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    candidate = persist->tempFilePrefix + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".old";
-    if (::link(mainFile.c_str(), candidate.c_str()) == 0) {
+    candidate = persist->name + " plugintemp." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".old";
+    const int error = SafeFileLinkAt(write.folder, write.name, folder, candidate);
+    if (error == 0) {
       kept = candidate;
       return true;
     }
-    if (errno == ENOENT) return true;  // another process is replacing it right now: nothing to keep
-    if (errno != EEXIST) break;
+    if (error == ENOENT) return true;  // another process is replacing it right now: nothing to keep
+    if (error != EEXIST) break;
   }
   // A folder without hard links: keep a copy instead.
-  if (!CopyFileUtf8(mainFile.c_str(), candidate.c_str(), 0, nullptr, 0)) return false;
+  if (const int error = SafeFileCopyRegularAt(write.folder, write.name, folder, candidate); error != 0) {
+    errno = error > 0 ? error : EIO;
+    return false;
+  }
   kept = candidate;
   return true;
 }
@@ -180,20 +199,30 @@ bool KeepMainFile(const SZvCabPersist* persist, const std::string& mainFile, std
 // What a settings file holds.
 enum class FileState { Missing, Good, Damaged };
 
-// Reads the whole form of a file; a form that could be read only in part
-// counts as damaged. The cabinet (good files only) goes to *cab; the first
-// element that could not be read, when one was found, to *firstBad.
-FileState ReadForm(const std::string& path, ZvCabPtr* cab, std::string* firstBad = nullptr) {
-  // A settings file is read only through links that no other user could
-  // have put there. Behind any other link there is nothing of the user's:
-  // it reads as no file (nothing is set aside through it), and a write
-  // there is refused by the writer, naming the link.
-  std::string target;
-  if (SafeFileFollowLinks(path, &target) != 0) return FileState::Missing;
+// Reads the whole form of an open file; a form that could be read only in
+// part counts as damaged. The cabinet (good files only) goes to *cab; the
+// first element that could not be read, when one was found, to *firstBad.
+// error is the open's reason when fd is not valid.
+FileState ReadFormFrom(const SafeFileFd& fd, int error, ZvCabPtr* cab, std::string* firstBad) {
+  // Behind a link another user could have put there is nothing of the
+  // user's: it reads as no file (nothing is set aside through it), and a
+  // write there is refused by the writer, naming the link.
+  if (!fd.valid())
+    return error == ENOENT || error == ENOTDIR || error == kSafeFileLinkRefused || error == ELOOP ? FileState::Missing
+                                                                                                  : FileState::Damaged;
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? FileState::Missing : FileState::Damaged;
-  if (!S_ISREG(info.st_mode) || info.st_size > kZvCabPersistMaxFileBytes) return FileState::Damaged;
-  SZvFileName fileName{path};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kZvCabPersistMaxFileBytes)
+    return FileState::Damaged;
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileState::Damaged;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
   bool damaged = false;
   // What the reader says of a form it refuses (over its limits, too many
   // names) is not shown: a damaged file gets the one warning that names it
@@ -209,43 +238,63 @@ FileState ReadForm(const std::string& path, ZvCabPtr* cab, std::string* firstBad
     Quiet(const Quiet&) = delete;
     Quiet& operator=(const Quiet&) = delete;
   } quiet;
-  ZvCabPtr read(ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, &damaged, firstBad));
+  if (firstBad) firstBad->clear();
+  ZvCabPtr read(ZvCabReadFromBuffer(bytes.data(), bytes.size(), &damaged, firstBad));
   if (!read || damaged) return FileState::Damaged;
   if (cab) *cab = std::move(read);
   return FileState::Good;
 }
 
-// Moves a damaged file aside to a new name beside it that no other file has;
-// answers that name, empty when it could not be moved.
-std::string SetAsideDamaged(const SZvCabPersist* persist, const std::string& path) {
+// Reads a settings file by its path (the main file, a backup, an old name).
+FileState ReadForm(const std::string& path, ZvCabPtr* cab, std::string* firstBad = nullptr) {
+  int error = ENOENT;
+  const SafeFileFd fd(path.empty() ? -1 : SafeFileOpenTrustedRegular(path, O_RDONLY, &error));
+  return ReadFormFrom(fd, error, cab, firstBad);
+}
+
+// Reads a file of the persist's held folder (a kept file).
+FileState ReadFormAt(const SSafeFolder& folder, const std::string& name, ZvCabPtr* cab) {
+  int error = 0;
+  const SafeFileFd fd(SafeFileOpenTrustedRegularAt(folder, name, O_RDONLY, &error));
+  return ReadFormFrom(fd, error, cab, nullptr);
+}
+
+// Moves a damaged file of the persist's folder aside to a new name beside it
+// that no other file has; answers that name's path, empty when it could not
+// be moved.
+std::string SetAsideDamaged(const SZvCabPersist* persist, const SSafeFolder& folder, const std::string& name) {
   const std::time_t now = std::time(nullptr);
   struct tm local;
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H%M%S", &local);
-  const std::string stem = persist->folder + persist->name + " damaged " + stamp;
+  const std::string stem = persist->name + " damaged " + stamp;
   for (int n = 1; n < 1000; ++n) {
     const std::string aside = n == 1 ? stem + ".xml" : stem + " " + std::to_string(n) + ".xml";
     // A hard link never replaces an existing name; the damaged name goes
     // only once the file is safe under the new one.
-    if (::link(path.c_str(), aside.c_str()) == 0) {
-      ::unlink(path.c_str());
-      return aside;
+    int error = SafeFileLinkAt(folder, name, folder, aside);
+    if (error == 0) {
+      SafeFileRemoveAt(folder, name);
+      return persist->folder + aside;
     }
-    if (errno == EEXIST) continue;
+    if (error == EEXIST) continue;
     // A folder without hard links: a rename that refuses to replace.
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
-    if (errno != EEXIST) break;
+    error = SafeFileRenameAt(folder, name, folder, aside, kSafeFileNoReplace);
+    if (error == 0) return persist->folder + aside;
+    if (error != EEXIST) break;
   }
   return std::string();
 }
 
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+// The persist's folder, held: the one the lock holds while locked, else
+// walked now into *scratch (the system's own folder: no folder on the way
+// another user made in a shared folder). Null when it cannot be reached.
+const SSafeFolder* HeldFolder(const SZvCabPersist* persist, SSafeFolder* scratch) {
+  if (persist->lockFolder.fd.valid()) return &persist->lockFolder;
+  if (persist->folder.empty() || SafeFileOpenFolder(persist->folder, ESafeFileRule::kFolders, scratch) != 0)
+    return nullptr;
+  return scratch;
 }
 
 // Loads the newest weekday backup that can be read; true when one loaded.
@@ -257,8 +306,8 @@ bool LoadNewestBackup(SZvCabPersist* persist) {
   std::vector<Candidate> candidates;
   for (int digit = 0; digit <= 6; ++digit) {
     std::string path = persist->folder + persist->name + " backup" + std::to_string(digit) + ".xml";
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0) candidates.push_back({std::move(path), info.st_mtim});
+    const SZvCabPersistFileStamp stamp = StampOf(path);
+    if (stamp.exists) candidates.push_back({std::move(path), stamp.modified});
   }
   // Newest first; of equal times the lower digit first (the sort is stable).
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -319,6 +368,7 @@ void DestroyZvCabPersist(SZvCabPersist* persist, bool commitFirst) {
   for (auto& [key, writeCab] : persist->writes) ZvCabDestroy(writeCab);
   persist->writes.clear();
   if (persist->lockFd >= 0) ::close(persist->lockFd);
+  persist->lockFolder.fd.reset();
   if (persist->stampFd >= 0) ::close(persist->stampFd);
   ZvCabDestroy(persist->root);
   delete persist;
@@ -382,13 +432,14 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
       break;
     case FileState::Damaged: {
       // Set aside first, so that the next commit cannot make it a backup.
-      std::string aside = SetAsideDamaged(persist, persist->mainFile);
+      SSafeFolder scratch;
+      const SSafeFolder* folder = HeldFolder(persist, &scratch);
+      std::string aside = folder ? SetAsideDamaged(persist, *folder, persist->name + ".xml") : std::string();
       if (aside.empty()) aside = persist->mainFile;
       before = TakeStamp(persist->mainFile);
       std::string oldFile;
       // The one report of the file names its first bad element too.
-      const std::string where =
-          firstBad.empty() ? std::string() : " " + FormatSystemMessage("zvcab.persist.damaged.where", {firstBad});
+      const std::string where = ZvCabFirstBadSentence(firstBad);
       if (LoadNewestBackup(persist))
         WarnMessageUTF8(
             (FormatSystemMessage("zvcab.persist.damaged.backup", {persist->mainFile, aside, persist->oldNameUsed}) +
@@ -474,17 +525,34 @@ void MergeChangesOfOthers(SZvCabPersist* persist) {
 
 // The form of a file as the next start would measure it; not parsed when
 // the file is missing or cannot be read.
-SZvCabFormMeasure MeasureFile(const std::string& path) {
+SZvCabFormMeasure MeasureOpened(const SafeFileFd& fd) {
   SZvCabFormMeasure measure;
   measure.parsed = false;
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kZvCabPersistMaxFileBytes)
+  if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size > kZvCabPersistMaxFileBytes)
     return measure;
-  std::size_t length = 0;
-  std::unique_ptr<char, decltype(&FreeFileBuffer)> bytes(GetFileAsBuffer(path.c_str(), &length, kZvfopenDefault),
-                                                         FreeFileBuffer);
-  if (!bytes) return measure;
-  return ZvCabFormMeasureText(std::string_view(bytes.get(), length));
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return measure;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return ZvCabFormMeasureText(bytes);
+}
+
+SZvCabFormMeasure MeasureFile(const std::string& path) {
+  int error = 0;
+  return MeasureOpened(SafeFileFd(SafeFileOpenTrustedRegular(path, O_RDONLY, &error)));
+}
+
+SZvCabFormMeasure MeasureFileAt(const SSafeFolder& folder, const std::string& name) {
+  int error = 0;
+  return MeasureOpened(SafeFileFd(SafeFileOpenTrustedRegularAt(folder, name, O_RDONLY, &error)));
 }
 
 // Why the form may not be written (empty when it may): it passes one of the
@@ -534,10 +602,12 @@ bool MainFileHolds(const SZvCabPersist* persist, const std::string& form) {
 }
 
 // Writes the form of the root to the main file (links followed) in one
-// write and makes the content it replaced the day's backup. The lock is held.
+// write and makes the content it replaced the day's backup. The lock is
+// held, and with it the persist's folder: every name below is reached in it.
 bool WriteRoot(SZvCabPersist* persist, const std::string& form) {
+  const SSafeFolder& folder = persist->lockFolder;
   SSafeFileWrite write;
-  if (const int error = SafeFileBegin(persist->mainFile, &write); error != 0) {
+  if (const int error = SafeFileBeginAt(folder, persist->name + ".xml", &write); error != 0) {
     persist->lastError = SafeFileErrorText(error);
     return false;
   }
@@ -547,45 +617,47 @@ bool WriteRoot(SZvCabPersist* persist, const std::string& form) {
     return false;
   }
   std::string kept;
-  RemoveStaleKeptFiles(persist);
-  if (!KeepMainFile(persist, write.target, kept)) {
+  RemoveStaleKeptFiles(persist, folder);
+  if (!KeepMainFile(persist, folder, write, kept)) {
     persist->lastError = SafeFileErrorText(errno != 0 ? errno : EIO);
     SafeFileAbandon(&write);
     return false;
   }
   if (const int error = SafeFileCommit(&write); error != 0) {
     persist->lastError = SafeFileErrorText(error);
-    if (!kept.empty()) ::unlink(kept.c_str());
+    if (!kept.empty()) SafeFileRemoveAt(folder, kept);
     return false;
   }
   bool ok = true;
   // The file just replaced need not be read again when it is the very file
   // (a link to it) this persist wrote last, unchanged since: a complete form.
-  const bool keptOwnForm = persist->committedStamp.exists && StampOf(kept) == persist->committedStamp;
+  const bool keptOwnForm = persist->committedStamp.exists && StampAt(folder, kept) == persist->committedStamp;
   // Nor is a form over the reader's limits (one this persist was allowed to
   // keep because the change made it no larger, or one another program
   // wrote): the day's backup is what the next start falls back on.
   const bool keptOverLimits =
-      !kept.empty() && (keptOwnForm ? persist->committedOverNames : !ZvCabFormOverLimits(MeasureFile(kept)).empty());
-  if (!kept.empty() && (keptOverLimits || (!keptOwnForm && ReadForm(kept, nullptr) != FileState::Good))) {
+      !kept.empty() &&
+      (keptOwnForm ? persist->committedOverNames : !ZvCabFormOverLimits(MeasureFileAt(folder, kept)).empty());
+  if (!kept.empty() && (keptOverLimits || (!keptOwnForm && ReadFormAt(folder, kept, nullptr) != FileState::Good))) {
     // The file just replaced was damaged (changed by someone else since it
     // was loaded) or over the limits: it is set aside, never made the day's
     // backup.
-    SetAsideDamaged(persist, kept);
-    ::unlink(kept.c_str());
+    SetAsideDamaged(persist, folder, kept);
+    SafeFileRemoveAt(folder, kept);
     kept.clear();
   }
   if (!kept.empty()) {
-    if (::rename(kept.c_str(), persist->backupFile.c_str()) != 0) {
+    const std::string backupName = persist->backupFile.substr(persist->folder.size());
+    if (const int error = SafeFileRenameAt(folder, kept, folder, backupName); error != 0) {
       // The new content is saved, but the day's backup could not be updated.
-      persist->lastError = SafeFileErrorText(errno);
+      persist->lastError = SafeFileErrorText(error);
       ok = false;
     }
     // Also after a successful rename: when another process made the backup a
     // link to the same file, rename leaves both names in place.
-    ::unlink(kept.c_str());
+    SafeFileRemoveAt(folder, kept);
   }
-  SyncFolder(persist->folder);
+  SafeFileSyncFolder(folder);
   return ok;
 }
 
@@ -599,10 +671,11 @@ bool ZvCabPersistLock(SZvCabPersist* persist) {
   if (persist->folder.empty()) return false;
   // The lock file is made as the writer makes files: never through a link
   // or into a folder that another user made in a shared sticky folder; a
-  // link at its name is named as the planted link it is.
-  const std::string path = persist->folder + persist->name + ".lock";
-  int error = 0;
-  const int fd = SafeFileOpenLock(path, &error);
+  // link at its name is named as the planted link it is. The folder stays
+  // held while the lock is: the commit reaches every file in it.
+  SSafeFolder folder;
+  int error = SafeFileOpenFolder(persist->folder, ESafeFileRule::kFolders, &folder);
+  const int fd = error != 0 ? -1 : SafeFileOpenLockAt(folder, persist->name + ".lock", &error);
   if (fd < 0) {
     persist->lastError = SafeFileErrorText(error);
     return false;
@@ -625,6 +698,7 @@ bool ZvCabPersistLock(SZvCabPersist* persist) {
     ::usleep(50 * 1000);
   }
   persist->lockFd = fd;
+  persist->lockFolder = std::move(folder);
   persist->lockDepth = 1;
   return true;
 }
@@ -634,6 +708,7 @@ void ZvCabPersistUnlock(SZvCabPersist* persist) {
   if (--persist->lockDepth == 0) {
     ::close(persist->lockFd);  // releases the lock
     persist->lockFd = -1;
+    persist->lockFolder.fd.reset();
   }
 }
 

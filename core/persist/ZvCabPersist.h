@@ -32,6 +32,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/xml/ZvCabFormLimits.h"
+#include "host/files/SafeFiles.h"
 
 // The largest settings or sequences file that is read is
 // kZvCabPersistMaxFileBytes (core/xml/ZvCabFormLimits.h, 32 MiB, far above
@@ -87,6 +88,7 @@ struct SZvCabPersist {
   std::vector<std::string> changedKeys;   // keys stored in the root since the last commit
   bool rootReplaced = false;              // the whole root was replaced (a restore)
   int lockFd = -1;                        // open on the lock file while locked
+  SSafeFolder lockFolder;                 // the folder, held (walked once) while locked
   int lockDepth = 0;
   bool writesHoldLock = false;  // sync mode: the lock is held for the open writes
   std::string lastError;        // why the last commit failed

@@ -94,20 +94,22 @@ namespace {
 
 // True when a folder of the user's may hold the system's files: no link
 // that another user could have put on its way, no folder on its way that
-// another user made in a shared sticky folder (SafeFileCheckFolderPath),
-// and the folder itself this user's or root's (nothing of the system's is
-// made in another user's folder); for the system's own folders (own), this
-// user's and not writable by others, as plug-in folders are. Otherwise the
-// folder is named once per run and false.
+// another user made in a shared sticky folder (the walk of the system's
+// folders), and the folder itself this user's or root's (nothing of the
+// system's is made in another user's folder); for the system's own folders
+// (own), this user's and not writable by any other user, as plug-in folders
+// are. Decided on the folder the walk holds. Otherwise the folder is named
+// once per run and false.
 bool UsableUserFolder(const std::string& folder, bool own) {
-  std::string refused = folder;
-  int error = SafeFileCheckFolderPath(folder, &refused);
+  const std::string& refused = folder;
+  SSafeFolder held;
+  int error = SafeFileOpenFolder(folder, ESafeFileRule::kFolders, &held);
   struct stat info {};
-  if (error == 0 && ::stat(folder.c_str(), &info) == 0 &&
-      (own ? info.st_uid != ::geteuid() || SafeFileWritableByOthers(info) : !SafeFileOwnerTrusted(info.st_uid))) {
+  if (error == 0 && ::fstat(held.fd.get(), &info) == 0 &&
+      (own ? info.st_uid != ::geteuid() || SafeFileWritableByOthers(held.fd.get())
+           : !SafeFileOwnerTrusted(info.st_uid))) {
     error = kSafeFileNotTrusted;
-    refused = folder;
-    SafeFileNoteRefused(folder);
+    SafeFileNoteRefused(folder, info.st_uid);
   }
   if (error == 0) return true;
   // Before the message table is loaded (the user's language is read from
@@ -168,7 +170,7 @@ bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool repor
       ErrMessageUTF8(FormatSystemMessage("common.err.notwritten", {folder, SafeFileErrorText(errno)}).c_str());
   } else {
     written = ZvCabPersistSaveACopy(persist, cab, path.c_str(), report);
-    if (!written) ::unlink(path.c_str());  // the empty placeholder
+    if (!written) SafeFileRemove(path);  // the empty placeholder
   }
   // The day counts as done only once its backup is written.
   if (written) ZvCabPersistSetOncePerRunDateToday(persist);

@@ -35,16 +35,7 @@ std::string AbsoluteEnv(const char* name) {
 // that belongs to another user. Existing folders keep their mode: they may
 // be shared with other programs.
 void ZvCreateUserFolders(const std::string& path) {
-  std::string existing = path;
-  struct stat st {};
-  while (!existing.empty() && ::stat(existing.c_str(), &st) != 0) {
-    const std::size_t slash = existing.find_last_of('/');
-    existing = slash == std::string::npos || slash == 0 ? std::string("/") : existing.substr(0, slash);
-    if (existing == "/" && ::stat("/", &st) != 0) return;
-    if (existing == "/") break;
-  }
-  if (existing == path || !SafeFileOwnerTrusted(st.st_uid)) return;
-  SafeFileMakeFolder(path, true);
+  SafeFileMakeFolder(path, kSafeFileMakeParents | kSafeFileMakeOwnOnly);
 }
 
 std::string ZvUserDataHome() { return HostUserDataFolder(); }
@@ -90,7 +81,7 @@ int MacFolderExistsUtf8(const char* path) {
 
 int MacCreateFolderUtf8(const char* path, char* errorBuffer, std::size_t errorSize) {
   const char* p = path ? path : "";
-  const int err = SafeFileMakeFolder(p, false);
+  const int err = SafeFileMakeFolder(p, kSafeFileMakeAlone);
   if (err == 0) return 1;
   if (errorBuffer != nullptr && errorSize > 0) {
     ZvCopyTextToBuffer(errorBuffer, errorSize,
@@ -101,23 +92,30 @@ int MacCreateFolderUtf8(const char* path, char* errorBuffer, std::size_t errorSi
 }
 
 int MacSetGroupWriteUtf8(const char* path, int flag) {
-  if (path == nullptr) return 0;
+  if (path == nullptr || *path == '\0') return 0;
+  // The mode is changed on the file the walk reached, never through a link
+  // another user could have put on the way.
+  int error = 0;
+  const SafeFileFd fd(SafeFileOpenAny(path, ESafeFileRule::kLinks, O_RDONLY | O_NONBLOCK | O_NOCTTY, &error));
   struct stat st {};
-  if (stat(path, &st) != 0) return 0;
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return 0;
   const mode_t current = st.st_mode & 07777;
   const mode_t wanted = current | (flag ? 0770 : 0660);
   if (wanted == current) return 0;
-  return chmod(path, wanted) == 0 ? 1 : 0;
+  return ::fchmod(fd.get(), wanted) == 0 ? 1 : 0;
 }
 
 namespace {
 
 // Copies a file (its bytes; a link is followed to the file it names) or a
-// folder with all it holds. Every file goes through the safe writer and
-// every folder through the safe folder maker. A link to a folder inside a
-// copied folder is refused, named: its files could lie anywhere. 0, or the
-// reason with the item in *what; *made when the top folder was made.
-int CopyItem(const std::string& from, const std::string& to, bool top, std::string* what, bool* made) {
+// folder with all it holds to the name in a held folder. Every file goes
+// through the safe writer and every folder through the safe folder maker,
+// each in the folder made for it. A link to a folder inside a copied folder
+// is refused, named: its files could lie anywhere. 0, or the reason with the
+// item in *what; *made when the top folder was made.
+int CopyItem(const std::string& from, const SSafeFolder& into, const std::string& name, bool top, std::string* what,
+             bool* made) {
+  const std::string to = into.path + "/" + name;
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) {
     *what = from;
@@ -129,7 +127,7 @@ int CopyItem(const std::string& from, const std::string& to, bool top, std::stri
     return errno;
   }
   if (S_ISREG(st.st_mode)) {
-    const int error = SafeFileCopyRegular(from, to);
+    const int error = SafeFileCopyRegularInto(from, into, name);
     if (error != 0) *what = error == EEXIST || error == kSafeFileLinkRefused ? to : from;
     return error;
   }
@@ -137,15 +135,16 @@ int CopyItem(const std::string& from, const std::string& to, bool top, std::stri
     *what = from;
     return kSafeFileNotRegular;
   }
-  if (const int error = SafeFileMakeFolder(to, false); error != 0) {
+  SSafeFolder folder;
+  if (const int error = SafeFileMakeFolderAt(into, name, &folder); error != 0) {
     *what = to;
     return error;
   }
   if (top) *made = true;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(from, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (const int error = CopyItem(from + "/" + name, to + "/" + name, false, what, made); error != 0) return error;
+    const std::string inner = entry.path().filename().string();
+    if (const int error = CopyItem(from + "/" + inner, folder, inner, false, what, made); error != 0) return error;
   }
   if (ec) {
     *what = from;
@@ -162,16 +161,27 @@ int MacNSCopyFileUtf8(const char* from, const char* to, int /*flag*/, char* erro
     return 0;
   };
   if (from == nullptr || to == nullptr || *from == '\0' || *to == '\0') return fail("");
+  // The folder the copy goes into, held: the copy and, after a failure, the
+  // removal of what it made reach that very folder.
+  std::string target = to;
+  while (target.size() > 1 && target.back() == '/') target.pop_back();
+  const std::size_t slash = target.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  SSafeFolder into;
+  if (const int error = SafeFileOpenFolder(parent, ESafeFileRule::kFolders, &into); error != 0)
+    return fail(parent + ": " +
+                SafeFileErrorText(error == ENOENT || error == ENOTDIR ? kSafeFileFolderMissing : error));
   struct stat there {};
-  if (::lstat(to, &there) == 0) return fail(std::string(std::strerror(EEXIST)) + ": " + to);
+  if (SafeFileStatAt(into, name, &there) == 0) return fail(std::string(std::strerror(EEXIST)) + ": " + to);
   std::string what;
   bool made = false;
-  if (const int error = CopyItem(from, to, true, &what, &made); error != 0) {
+  if (const int error = CopyItem(from, into, name, true, &what, &made); error != 0) {
     // Leave nothing half-copied behind: only a folder this copy made is
     // removed (a file copy leaves nothing; a path refused was never made).
-    std::error_code ignored;
-    if (made) fs::remove_all(to, ignored);
-    return fail(what + ": " + SafeFileErrorText(error));
+    const std::string why = what + ": " + SafeFileErrorText(error);
+    if (made) SafeFileRemoveTreeAt(into, name);
+    return fail(why);
   }
   return 1;
 }

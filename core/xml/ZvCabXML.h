@@ -87,7 +87,9 @@ bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultNa
 // (null, damaged set). An element whose key the store would refuse (a part
 // of its path longer than kZvCabMaxPathPart) is not stored and not reported
 // by itself: it marks the form damaged, so the caller gives one report for
-// the whole file. firstBad, when not null, receives the first element that
+// the whole file. So does an element whose key the cabinet being read holds
+// already: the same key twice, or two keys naming one index ("7" and "007"),
+// of which a read by index would only ever reach one. firstBad, when not null, receives the first element that
 // could not be read (as "<I N="key">", the key cut short), empty when none.
 
 // A new cabinet from the named file; null when the file cannot be read or
@@ -97,6 +99,16 @@ SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction ho
 
 // The same from a text.
 SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged, std::string* firstBad = nullptr);
+
+// A stored list's text (a command history, a list file): an empty or blank
+// text is an empty list (what emptying a list writes), any other text is read
+// as by ZvCabReadFromBuffer.
+SZvCab* ZvCabReadListFromBuffer(const char* text, std::size_t length, bool* damaged, std::string* firstBad = nullptr);
+
+// The sentence of a report that names the first element a damaged form could
+// not be read at (firstBad of the readers), with a blank in front; empty when
+// firstBad is.
+std::string ZvCabFirstBadSentence(const std::string& firstBad);
 
 // The same from a parsed document.
 SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged, std::string* firstBad = nullptr);

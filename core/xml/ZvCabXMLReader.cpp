@@ -64,19 +64,63 @@ std::string ElementText(const char* name, const char* key) {
   return std::string("<") + name + (key != nullptr ? " N=\"" + shown + "\"" : std::string()) + ">";
 }
 
+// The element name the form writes a value of the type as.
+const char* ElementNameOf(EZvCabValueType type) {
+  switch (type) {
+    case zvCabTypeBool: return "B";
+    case zvCabTypeInt: return "I";
+    case zvCabTypeUns: return "U";
+    case zvCabTypeInt64: return "I64";
+    case zvCabTypeUns64: return "U64";
+    case zvCabTypeDouble: return "F";
+    case zvCabTypeAtom: return "A";
+    case zvCabTypeString: return "S";
+    case zvCabTypeBinary: return "BIN";
+    case zvCabTypeCab: return "DICT";
+    default: return "NULL";
+  }
+}
+
+// The element a key that the cabinet holds already is named by: of two keys
+// naming one index, the one not written as the writer writes an index ("007"
+// beside "7"), whichever of them the form holds first.
+std::string HeldKeyText(SZvCab* cab, const char* name, const char* key) {
+  const ASInt32 number = ZvCabGetNumericKeyFromString(key);
+  if (number < 0 || std::to_string(number) != key) return ElementText(name, key);
+  struct Find {
+    ASInt32 number;
+    std::string written;
+    std::string found;
+    static ASInt32 Proc(SZvCab*, const char* k, EZvCabValueType, void* user) {
+      auto* f = static_cast<Find*>(user);
+      if (ZvCabGetNumericKeyFromString(k) != f->number || f->written == k) return 1;
+      f->found = k;
+      return 0;
+    }
+  } find{number, key, {}};
+  ZvCabConstEnum(cab, &Find::Proc, &find);
+  if (find.found.empty()) return ElementText(name, key);
+  return ElementText(ElementNameOf(ZvCabGetType(cab, find.found.c_str())), find.found.c_str());
+}
+
 SZvCab* ReadItems(SXMLElement* items, ReadContext& context);
 
-// Reads every child of one element name; the first child that cannot be read
-// marks the result damaged and ends the reading of that name.
+// Reads every child of one element name into cab; the first child that
+// cannot be read marks the result damaged and ends the reading of that name.
 template <typename Store>
-void ReadChildren(SXMLElement* items, const char* name, ReadContext& context, Store store) {
+void ReadChildren(SZvCab* cab, SXMLElement* items, const char* name, ReadContext& context, Store store) {
   for (SXMLElement* child = XMLElementFindChildElement(items, name, nullptr); child;
        child = XMLElementFindChildElement(items, name, child)) {
     const char* key = XMLElementSubkeyValue(child, "N");
     // A key the store would refuse (a path part over its limit) is checked
-    // here, so that the file gives one report instead of one per element.
-    const bool stored = key != nullptr && ZvCabKeyPathFits(key) && store(child, key);
-    if (!stored && context.firstBad.empty()) context.firstBad = ElementText(name, key);
+    // here, so that the file gives one report instead of one per element. A
+    // key the cabinet holds already (the same key twice, or "007" beside "7",
+    // which name one index) cannot be read: a put would replace the first
+    // value, and a read by index never reaches the second.
+    const bool held = key != nullptr && *key != '\0' && ZvCabKeyPathFits(key) && ZvCabKnown(cab, key);
+    const bool stored = key != nullptr && ZvCabKeyPathFits(key) && !held && store(child, key);
+    if (!stored && context.firstBad.empty())
+      context.firstBad = held ? HeldKeyText(cab, name, key) : ElementText(name, key);
     // The cabinet holds copies: what was made for reading the child goes.
     XMLElementFreeMade(child);
     if (!stored) {
@@ -88,7 +132,7 @@ void ReadChildren(SXMLElement* items, const char* name, ReadContext& context, St
 
 template <typename T, typename Put>
 void ReadNumbers(SZvCab* cab, SXMLElement* items, const char* name, ReadContext& context, Put put) {
-  ReadChildren(items, name, context, [&](SXMLElement* child, const char* key) {
+  ReadChildren(cab, items, name, context, [&](SXMLElement* child, const char* key) {
     const char* text = XMLElementGetText(child);
     T value{};
     if (text == nullptr || !ScanNumber(text, value)) return false;
@@ -107,29 +151,29 @@ SZvCab* ReadItems(SXMLElement* items, ReadContext& context) {
   ReadNumbers<ASInt64>(c, items, "I64", context, ZvCabPutInt64);
   ReadNumbers<ASInt32>(c, items, "B", context,
                        [](SZvCab* cab, const char* key, ASInt32 v) { ZvCabPutBool(cab, key, static_cast<ASBool>(v)); });
-  ReadChildren(items, "S", context, [&](SXMLElement* child, const char* key) {
+  ReadChildren(c, items, "S", context, [&](SXMLElement* child, const char* key) {
     const char* text = XMLElementGetText(child);
     if (text == nullptr) return false;
     ZvCabPutStringCopy(c, key, text);
     return true;
   });
-  ReadChildren(items, "A", context, [&](SXMLElement* child, const char* key) {
+  ReadChildren(c, items, "A", context, [&](SXMLElement* child, const char* key) {
     const char* text = XMLElementGetText(child);
     if (text == nullptr) return false;
     ZvCabPutAtom(c, key, ASAtomFromString(text));
     return true;
   });
-  ReadChildren(items, "NULL", context, [&](SXMLElement*, const char* key) {
+  ReadChildren(c, items, "NULL", context, [&](SXMLElement*, const char* key) {
     ZvCabPutNull(c, key);
     return true;
   });
-  ReadChildren(items, "BIN", context, [&](SXMLElement* child, const char* key) {
+  ReadChildren(c, items, "BIN", context, [&](SXMLElement* child, const char* key) {
     const char* text = XMLElementGetText(child);
     if (text == nullptr) return false;
     ZvCabPutBinaryFromHex(c, key, text);
     return true;
   });
-  ReadChildren(items, "DICT", context, [&](SXMLElement* child, const char* key) {
+  ReadChildren(c, items, "DICT", context, [&](SXMLElement* child, const char* key) {
     SXMLElement* subItems = XMLElementFindChildElement(child, "ITEMS", nullptr);
     if (subItems == nullptr) return false;
     if (context.depth >= kZvCabXMLMaxNesting) return false;
@@ -195,6 +239,20 @@ SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged,
     return nullptr;
   }
   return ZvCabFromParsedXML(doc.get(), damaged, firstBad);
+}
+
+SZvCab* ZvCabReadListFromBuffer(const char* text, std::size_t length, bool* damaged, std::string* firstBad) {
+  const std::string_view view(text != nullptr ? text : "", text != nullptr ? length : 0);
+  if (view.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) {
+    if (damaged) *damaged = false;
+    if (firstBad) firstBad->clear();
+    return ZvCabNewInner();
+  }
+  return ZvCabReadFromBuffer(text, length, damaged, firstBad);
+}
+
+std::string ZvCabFirstBadSentence(const std::string& firstBad) {
+  return firstBad.empty() ? std::string() : " " + FormatSystemMessage("zvcab.xml.firstbad", {firstBad});
 }
 
 SXMLParseLimits ZvCabXMLParseLimits(std::size_t length) {

@@ -289,10 +289,8 @@ bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfop
 
 bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how,
                            const char* openFailedKey) {
-  const std::string proposal = defaultName ? std::string(defaultName) + ".xml" : std::string();
-  std::vector<char> buffer(proposal.size() + 4096);
-  UTF8CopyTerm(buffer.data(), buffer.size(), proposal.c_str());
-  ZvFileNamePtr fileName(PromptForZvFileName(0, buffer.data(), buffer.size(), title, nullptr, "xml", 0));
+  std::string proposal = defaultName ? std::string(defaultName) + ".xml" : std::string();
+  ZvFileNamePtr fileName(PromptForZvFileName(0, &proposal, title, nullptr, "xml", 0));
   if (!fileName) return false;
   return WriteZvCabToXMLPZvFileName(cab, fileName.get(), how, true, openFailedKey);
 }

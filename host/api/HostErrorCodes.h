@@ -70,8 +70,10 @@ enum : ASInt32 {
   fileErrReadOnly = 11,       // the file (or its disk) is read-only
   fileErrNotRegular = 12,     // the path names a device, pipe, socket or folder, not a regular file
   fileErrLinkLoop = 13,       // the path's symbolic links lead round in a loop
-  fileErrNameTooLong = 14,    // a name in the path is longer than the file system allows (255 bytes)
+  fileErrNameTooLong = 14,    // a name in the path is longer than its file system allows (255 bytes on most)
   fileErrLinkRefused = 15,    // a link another user made in a shared folder, not followed
-  fileErrPathTooLong = 16,    // the whole path is longer than the system allows (4,096 bytes)
+  fileErrPathTooLong = 16,    // a whole path handed to another program is longer than it takes (4,096 bytes)
   fileErrTemporaryGone = 17,  // another program removed the save's temporary file meanwhile
+  fileErrOwnedByOther = 18,   // a file another user owns in a shared sticky folder, not replaced
+  fileErrPathChanged = 19,    // a part of the path was swapped by another program while it was used
 };

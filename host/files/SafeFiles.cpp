@@ -1,36 +1,39 @@
-// Opening and writing files safely by POSIX path: see SafeFiles.h.
+// Reaching files safely: opening, writing, making, copying, locking,
+// renaming and removing through the walk (see SafeFiles.h).
 #include "host/files/SafeFiles.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <memory>
 #include <random>
-#include <vector>
+
+#include "host/files/SafeFileWalk.h"
+
+using safefiles::FailedOn;
+using safefiles::OpenWalked;
+using safefiles::SWalkEnd;
+using safefiles::Walk;
 
 namespace {
 
 // A temporary file's name: the prefix, its inode number in hexadecimal, "-",
 // random letters and digits, the suffix. The inode number is the mark that
 // this writer made the file: a file of another's that merely bears such a
-// name never carries its own inode number in it.
+// name never carries its own inode number in it. At most 40 bytes, so a
+// temporary name fits wherever the target's name does.
 constexpr char kTempPrefix[] = ".zvhost-save-";
 constexpr char kTempSuffix[] = ".tmp";
 constexpr std::size_t kTempRandomChars = 6;
 constexpr std::size_t kTempMaxInodeDigits = 16;
 // The name a temporary file has while it is made where the system cannot
 // make one without a name: never taken for a temporary by a later write.
-constexpr char kTempBirthPattern[] = ".zvhost-new-XXXXXX";
+constexpr char kTempBirthPrefix[] = ".zvhost-new-";
 constexpr char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string HexOf(std::uint64_t value) {
@@ -66,18 +69,30 @@ bool InodeInName(const std::string& name, std::uint64_t* inode) {
   return true;
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// A readable descriptor of a held folder (O_PATH ones cannot be listed or synced).
+SafeFileFd ReadableFolder(int folderFd) {
+  return SafeFileFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+void SyncFolderFd(int folderFd) {
+  const SafeFileFd readable = ReadableFolder(folderFd);
+  if (readable.valid()) ::fsync(readable.get());
+}
+
+// Calls each name of a held folder.
+template <class F>
+int ForEachName(int folderFd, F&& each) {
+  SafeFileFd readable = ReadableFolder(folderFd);
+  if (!readable.valid()) return errno;
+  DIR* dir = ::fdopendir(readable.get());
+  if (dir == nullptr) return errno;
+  readable.release();
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") each(name);
+  }
+  ::closedir(dir);
+  return 0;
 }
 
 // Removes the temporary files that writes killed part way left in the
@@ -85,72 +100,75 @@ void SyncFolder(const std::string& folder) {
 // and carries the file's own inode number, that no running write holds
 // locked. Every temporary file is locked before its name appears, so a
 // write in progress, also one just begun, is never taken.
-void RemoveStaleTemporaries(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  const int dirFd = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+void RemoveStaleTemporaries(int folderFd) {
+  ForEachName(folderFd, [folderFd](const std::string& name) {
     std::uint64_t inode = 0;
-    if (!InodeInName(name, &inode)) continue;
-    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
+    if (!InodeInName(name, &inode)) return;
+    const SafeFileFd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return;
     struct stat st {};
     struct stat named {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_ino == inode &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_ino == st.st_ino && named.st_dev == st.st_dev)
-      ::unlinkat(dirFd, name.c_str(), 0);
-    ::close(fd);
-  }
-  ::closedir(dir);
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_ino == inode &&
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+        named.st_dev == st.st_dev)
+      ::unlinkat(folderFd, name.c_str(), 0);
+  });
 }
 
-// A rename that never replaces a file; where the file system cannot refuse
-// that, a plain rename (the names are random).
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL) return -1;
-  return ::rename(from.c_str(), to.c_str());
+// A rename in held folders that never replaces an item; where the file
+// system cannot refuse that, a hard link and the old name's removal.
+int RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+  if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) return errno;
+  ::unlinkat(fromFolder, from.c_str(), 0);
+  return 0;
 }
 
 // Gives the locked, open file without a name (O_TMPFILE) or with a name no
 // write takes for a temporary (from) its temporary name in the folder.
 // 0 with the name in *temp, or the errno.
-int NameTemporary(int fd, const std::string& folder, const std::string& from, std::string* temp) {
+int NameTemporary(int fd, int folderFd, const std::string& from, std::string* temp) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = folder + "/" + kTempPrefix + HexOf(st.st_ino) + "-" + RandomChars() + kTempSuffix;
-    const int done = from.empty() ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD,
-                                             name.c_str(), AT_SYMLINK_FOLLOW)
-                                  : RenameNoReplace(from, name);
-    if (done == 0) {
+    const std::string name = kTempPrefix + HexOf(st.st_ino) + "-" + RandomChars() + kTempSuffix;
+    int error = 0;
+    if (from.empty())
+      error = ::linkat(AT_FDCWD, self.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    else error = RenameNoReplace(folderFd, from, folderFd, name);
+    if (error == 0) {
       *temp = name;
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    if (error != EEXIST) return error;
   }
   return EEXIST;
 }
 
-// Makes the temporary file beside the target, locked before any other
+// Makes the temporary file in the held folder, locked before any other
 // process can see its name: made without a name and then linked in where
 // the file system can, else made under a name no write takes for a
 // temporary, locked, and then renamed. The descriptor, or -1 with errno.
-int MakeLockedTemporary(const std::string& folder, std::string* temp) {
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+int MakeLockedTemporary(int folderFd, std::string* temp) {
+  int fd = ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    if (::flock(fd, LOCK_EX) == 0 && NameTemporary(fd, folder, std::string(), temp) == 0) return fd;
+    if (::flock(fd, LOCK_EX) == 0 && NameTemporary(fd, folderFd, std::string(), temp) == 0) return fd;
     ::close(fd);
   }
-  std::string birth = folder + "/" + kTempBirthPattern;
-  fd = ::mkostemp(birth.data(), O_CLOEXEC);
+  std::string birth;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    birth = kTempBirthPrefix + RandomChars();
+    fd = ::openat(folderFd, birth.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return -1;
+  }
   if (fd < 0) return -1;
   int error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
-  if (error == 0) error = NameTemporary(fd, folder, birth, temp);
+  if (error == 0) error = NameTemporary(fd, folderFd, birth, temp);
   if (error == 0) return fd;
-  ::unlink(birth.c_str());
+  ::unlinkat(folderFd, birth.c_str(), 0);
   ::close(fd);
   errno = error;
   return -1;
@@ -161,73 +179,262 @@ void CloseQuietly(int& fd) {
   fd = -1;
 }
 
-}  // namespace
-
-namespace {
-
-// The last part a check of this thread refused, with its owner.
-thread_local std::string gRefusedPath;
-thread_local uid_t gRefusedOwner = 0;
-
-std::string UserName(uid_t uid) {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> text(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  while (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) == ERANGE && text.size() < (1u << 20))
-    text.resize(text.size() * 2);
-  return found != nullptr && found->pw_name != nullptr ? found->pw_name : "user " + std::to_string(uid);
+// Clears O_NONBLOCK, which opens add so that a FIFO is never waited on.
+void Blocking(int fd) {
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
 }
 
-// Notes the refused part and its owner (lstat: a link's own owner).
-void NoteRefused(const std::string& path) {
-  gRefusedPath = path;
+// The descriptor when it is open on a regular file (O_NONBLOCK cleared),
+// else closed: -1 with the reason in *error.
+int KeepRegular(int fd, int* error) {
   struct stat st {};
-  gRefusedOwner = ::lstat(path.c_str(), &st) == 0 ? st.st_uid : 0;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = S_ISREG(st.st_mode) || st.st_mode == 0 ? errno : kSafeFileNotRegular;
+    ::close(fd);
+    return -1;
+  }
+  Blocking(fd);
+  return fd;
 }
 
-// True when the group is the owner's own group with no other member.
-bool OwnersPrivateGroup(uid_t owner, gid_t group) {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> text(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct passwd user {};
-  struct passwd* foundUser = nullptr;
-  while (::getpwuid_r(owner, &user, text.data(), text.size(), &foundUser) == ERANGE && text.size() < (1u << 20))
-    text.resize(text.size() * 2);
-  if (foundUser == nullptr || foundUser->pw_gid != group) return false;
-  const std::string name = foundUser->pw_name != nullptr ? foundUser->pw_name : "";
-  size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
-  std::vector<char> groupText(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct group entry {};
-  struct group* found = nullptr;
-  while (::getgrgid_r(group, &entry, groupText.data(), groupText.size(), &found) == ERANGE &&
-         groupText.size() < (1u << 24))
-    groupText.resize(groupText.size() * 2);
-  if (found == nullptr) return false;
-  for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member)
-    if (name != *member) return false;
-  return true;
+// Opens a regular file under the rule: without O_NONBLOCK, opening a FIFO
+// waits for a writer for ever; a device (a link to /dev/zero) would be read
+// without end. Both are refused before a byte is read.
+int OpenRegular(const SSafeFolder* start, const std::string& path, ESafeFileRule rule, int flags, int* error) {
+  const int fd = OpenWalked(start, path, rule, flags | O_NONBLOCK | O_NOCTTY, 0666, error);
+  if (fd < 0) {
+    if (*error == ENXIO) *error = kSafeFileNotRegular;
+    return -1;
+  }
+  return KeepRegular(fd, error);
+}
+
+// The rule of an open by its flags: one that may write or create holds
+// links to the link rule; a read follows them as the system does.
+ESafeFileRule RuleOfOpen(int flags) {
+  return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 ? ESafeFileRule::kLinks : ESafeFileRule::kAny;
+}
+
+int OpenFolder(const SSafeFolder* start, const std::string& path, ESafeFileRule rule, SSafeFolder* folder) {
+  SWalkEnd end;
+  if (const int error = Walk(start, path, rule, true, &end); error != 0) return error;
+  if (!end.item.valid()) return ENOENT;
+  if (!S_ISDIR(end.info.st_mode)) return ENOTDIR;
+  folder->fd = std::move(end.item);
+  folder->path = end.name == "." ? end.folder.path : safefiles::Below(end.folder.path, end.name);
+  return 0;
+}
+
+int OpenTrusted(const SSafeFolder* start, const std::string& path, int* error) {
+  const int fd = OpenWalked(start, path, ESafeFileRule::kCode, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, error);
+  if (fd >= 0) Blocking(fd);
+  return fd;
+}
+
+// The item at the end of a walk that does not follow a link at its last
+// part: 0, or the reason; *end holds the folder and the name.
+int Reach(const SSafeFolder* start, const std::string& path, ESafeFileRule rule, SWalkEnd* end) {
+  const int error = Walk(start, path, rule, false, end);
+  if (error == 0 && end->name == ".") return EISDIR;  // a path that names a folder by "." or ".."
+  return error;
+}
+
+int MakeFolderIn(const SSafeFolder& in, const std::string& name, bool ownOnly, SSafeFolder* made) {
+  if (ownOnly) {
+    struct stat info {};
+    if (::fstat(in.fd.get(), &info) != 0) return errno;
+    if (!SafeFileOwnerTrusted(info.st_uid)) {
+      safefiles::NoteRefused(in.path, info.st_uid);
+      return kSafeFileFolderOfOther;
+    }
+  }
+  if (::mkdirat(in.fd.get(), name.c_str(), 0700) != 0) return FailedOn(in.fd.get(), name);
+  if (made == nullptr) return 0;
+  made->fd.reset(::openat(in.fd.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!made->fd.valid()) return errno;
+  made->path = safefiles::Below(in.path, name);
+  return 0;
+}
+
+int MakeFolder(const std::string& path, int how, int depth, SSafeFolder* made) {
+  const bool parents = (how & kSafeFileMakeParents) != 0;
+  SWalkEnd end;
+  int error = Walk(nullptr, path, ESafeFileRule::kFolders, true, &end);
+  if ((error == ENOENT || error == ENOTDIR) && parents && depth < 4096) {
+    // A folder on the way is missing: made first, with its own parents.
+    std::string up = path;
+    while (up.size() > 1 && up.back() == '/') up.pop_back();
+    const std::size_t slash = up.rfind('/');
+    if (slash == std::string::npos) return error;
+    up = slash == 0 ? "/" : up.substr(0, slash);
+    if (const int parent = MakeFolder(up, how, depth + 1, nullptr); parent != 0 && parent != EEXIST) return parent;
+    error = Walk(nullptr, path, ESafeFileRule::kFolders, true, &end);
+  }
+  if (error != 0) return error;
+  if (end.item.valid()) {
+    if (!parents || !S_ISDIR(end.info.st_mode)) return EEXIST;
+    if (made != nullptr) {
+      made->fd = std::move(end.item);
+      made->path = end.name == "." ? end.folder.path : safefiles::Below(end.folder.path, end.name);
+    }
+    return 0;
+  }
+  error = MakeFolderIn(end.folder, end.name, (how & kSafeFileMakeOwnOnly) != 0, made);
+  // Made meanwhile by another process: there is what was asked for.
+  if (error == EEXIST && parents) return made != nullptr ? OpenFolder(nullptr, path, ESafeFileRule::kFolders, made) : 0;
+  return error;
+}
+
+int OpenLock(const SSafeFolder* start, const std::string& path, int* error) {
+  SWalkEnd end;
+  if (const int reason = Reach(start, path, ESafeFileRule::kFolders, &end); reason != 0) {
+    *error = reason;
+    return -1;
+  }
+  const std::string where = safefiles::Below(end.folder.path, end.name);
+  // A link at the lock's name is never one of the system's: whoever made
+  // it, it is named as the planted link it is.
+  if (end.item.valid() && S_ISLNK(end.info.st_mode)) {
+    safefiles::NoteRefused(where, end.info.st_uid);
+    *error = kSafeFileLinkRefused;
+    return -1;
+  }
+  const int fd = ::openat(end.folder.fd.get(), end.name.c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) {
+    *error = FailedOn(end.folder.fd.get(), end.name);
+    if (*error == ELOOP) {
+      struct stat link {};
+      ::fstatat(end.folder.fd.get(), end.name.c_str(), &link, AT_SYMLINK_NOFOLLOW);
+      safefiles::NoteRefused(where, link.st_uid);
+      *error = kSafeFileLinkRefused;
+    }
+    return -1;
+  }
+  return KeepRegular(fd, error);
+}
+
+int RenameBetween(const SSafeFolder* fromStart, const std::string& from, const SSafeFolder* toStart,
+                  const std::string& to, int how) {
+  SWalkEnd source;
+  SWalkEnd target;
+  if (const int error = Reach(fromStart, from, ESafeFileRule::kFolders, &source); error != 0) return error;
+  if (!source.item.valid()) return ENOENT;
+  if (const int error = Reach(toStart, to, ESafeFileRule::kFolders, &target); error != 0) return error;
+  const int fromFd = source.folder.fd.get();
+  const int toFd = target.folder.fd.get();
+  if (how == kSafeFileNoReplace) return RenameNoReplace(fromFd, source.name, toFd, target.name);
+  if (::renameat(fromFd, source.name.c_str(), toFd, target.name.c_str()) != 0) return FailedOn(toFd, target.name);
+  return 0;
+}
+
+int RemoveItem(const SSafeFolder* start, const std::string& path) {
+  SWalkEnd end;
+  if (const int error = Reach(start, path, ESafeFileRule::kLinks, &end); error != 0) return error;
+  if (!end.item.valid()) return ENOENT;
+  const int flags = S_ISDIR(end.info.st_mode) ? AT_REMOVEDIR : 0;
+  return ::unlinkat(end.folder.fd.get(), end.name.c_str(), flags) == 0 ? 0 : errno;
+}
+
+int RemoveTree(int folderFd, const std::string& name, int depth) {
+  struct stat info {};
+  if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return ::unlinkat(folderFd, name.c_str(), 0) == 0 ? 0 : errno;
+  if (depth > 4096) return ELOOP;
+  const SafeFileFd inner(::openat(folderFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!inner.valid()) return errno;
+  std::vector<std::string> names;
+  if (const int error = ForEachName(inner.get(), [&](const std::string& each) { names.push_back(each); }); error != 0)
+    return error;
+  int first = 0;
+  for (const std::string& each : names)
+    if (const int error = RemoveTree(inner.get(), each, depth + 1); error != 0 && first == 0) first = error;
+  if (first != 0) return first;
+  return ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+// Whether the existing target may be replaced by this user's write.
+int CheckReplaced(const SWalkEnd& end, const std::string& where) {
+  const struct stat& existing = end.info;
+  // A device, pipe or socket is never replaced by a file (as root, saving
+  // over /dev/full would turn the device node into a file).
+  if (!S_ISREG(existing.st_mode)) return kSafeFileNotRegular;
+  // Refused as editors do, also for root, whom the permission bits do not stop.
+  if ((existing.st_mode & 0222) == 0) return kSafeFileReadOnly;
+  if (::faccessat(end.folder.fd.get(), end.name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  // Another user's file in a shared sticky folder (one that the folder's
+  // owner did not make): replacing it would leave this user's document in
+  // a file that user owns (or hand over its name), so it is refused, naming
+  // the owner, as the kernel's protection of such files refuses to open them.
+  struct stat folder {};
+  if (::fstat(end.folder.fd.get(), &folder) != 0) return errno;
+  if (existing.st_uid != ::geteuid() && existing.st_uid != folder.st_uid &&
+      safefiles::SharedSticky(end.folder.fd.get(), folder)) {
+    safefiles::NoteRefused(where, existing.st_uid);
+    return kSafeFileOwnedByOther;
+  }
+  return 0;
+}
+
+int Begin(const SSafeFolder* start, const std::string& path, bool mustBeNew, SSafeFileWrite* write) {
+  *write = SSafeFileWrite{};
+  if (path.empty()) return ENOENT;
+  SWalkEnd end;
+  // A new file must be new at its very name: a link there is something there.
+  if (const int error = Walk(start, path, ESafeFileRule::kLinks, !mustBeNew, &end); error != 0)
+    return error == ENOENT || error == ENOTDIR ? kSafeFileFolderMissing : error;
+  if (end.name == ".") return kSafeFileNotRegular;
+  const std::string where = safefiles::Below(end.folder.path, end.name);
+  write->exists = end.item.valid();
+  if (write->exists) {
+    if (mustBeNew) return EEXIST;
+    write->existing = end.info;
+    if (const int refused = CheckReplaced(end, where); refused != 0) return refused;
+  }
+  const int folderFd = end.folder.fd.get();
+  RemoveStaleTemporaries(folderFd);
+
+  // The lock tells later writes that this file is in use; it goes with the
+  // process, so the file of a killed write is free to remove. It is held
+  // through a second descriptor until the rename, so that the file can be
+  // closed (and the close checked) before it replaces the target.
+  std::string temp;
+  const int fd = MakeLockedTemporary(folderFd, &temp);
+  if (fd < 0) return errno;
+  write->lockFd = safefiles::Duplicate(fd);
+  write->folder = std::move(end.folder);
+  write->name = end.name;
+  write->target = where;
+  write->temp = temp;
+  write->fd = fd;
+  write->mustBeNew = mustBeNew;
+  return 0;
+}
+
+int CopyInto(int in, const SSafeFolder* start, const std::string& to) {
+  SSafeFileWrite write;
+  if (const int error = Begin(start, to, true, &write); error != 0) return error;
+  std::vector<char> block(kSafeFileWriteBlock);
+  int error = 0;
+  for (;;) {
+    const ssize_t got = ::read(in, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    if (error = SafeFileWriteAll(write.fd, block.data(), static_cast<std::size_t>(got)); error != 0) break;
+  }
+  if (error != 0) {
+    SafeFileAbandon(&write);
+    return error;
+  }
+  return SafeFileCommit(&write);
 }
 
 }  // namespace
-
-void SafeFileNoteRefused(const std::string& path) { NoteRefused(path); }
-
-std::string SafeFileRefusedPart() {
-  if (gRefusedPath.empty()) return std::string();
-  return gRefusedPath + " (owner " + UserName(gRefusedOwner) + ")";
-}
-
-bool SafeFileOwnerTrusted(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
-
-bool SafeFileWritableByOthers(const struct stat& item) {
-  if ((item.st_mode & S_IWOTH) != 0) return true;
-  return (item.st_mode & S_IWGRP) != 0 && !OwnersPrivateGroup(item.st_uid, item.st_gid);
-}
-
-bool SafeFileClosedToOthers(const struct stat& item) {
-  return SafeFileOwnerTrusted(item.st_uid) && !SafeFileWritableByOthers(item);
-}
 
 std::string SafeFileErrorText(int error) {
   switch (error) {
@@ -244,303 +451,130 @@ std::string SafeFileErrorText(int error) {
       return "the folder " + SafeFileRefusedPart() + " was made by another user in a shared folder";
     case kSafeFileNotTrusted:
       return SafeFileRefusedPart() + " is not used: it is not this user's or root's, or others may change it";
+    case kSafeFileOwnedByOther:
+      return "the file " + SafeFileRefusedPart() +
+             " belongs to another user in a shared folder; it was not replaced (save under another name)";
+    case kSafeFileChanged: return "another program changed the path while it was used; nothing was changed";
     case kSafeFileTemporaryGone:
       return "another program removed the temporary file while it was written; nothing was replaced";
     case ENOSPC:
     case EDQUOT: return "the disk is full";
     case ELOOP: return "too many levels of symbolic links (a link loop)";
-    case ENAMETOOLONG: return "the file name is too long";
+    case ENAMETOOLONG:
+      if (SafeFileLongName().empty()) return "a name in the path is longer than its file system allows";
+      return "the name \"" + SafeFileLongName() + "\" is longer than the " + std::to_string(SafeFileLongNameLimit()) +
+             " bytes its file system allows for a name";
     default: return std::strerror(error);
   }
 }
 
+int SafeFileOpenFolder(const std::string& path, ESafeFileRule rule, SSafeFolder* folder) {
+  return OpenFolder(nullptr, path, rule, folder);
+}
+
+int SafeFileOpenFolderAt(const SSafeFolder& from, const std::string& path, ESafeFileRule rule, SSafeFolder* folder) {
+  return OpenFolder(&from, path, rule, folder);
+}
+
 int SafeFileOpenRegular(const std::string& path, int flags, int* error) {
-  // An open that may write or make a file asks the question of links first.
-  if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0) {
-    std::string target;
-    if (const int reason = SafeFileFollowLinks(path, &target); reason != 0) {
-      *error = reason;
-      return -1;
-    }
-  }
-  // Without O_NONBLOCK, opening a FIFO waits for a writer for ever; a device
-  // (a link to /dev/zero) would be read without end. Both are refused
-  // before a byte is read.
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) {
-    *error = errno == ENXIO ? kSafeFileNotRegular : errno;
-    if (errno == ENAMETOOLONG && path.size() >= PATH_MAX) *error = kSafeFilePathTooLong;
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = S_ISREG(st.st_mode) || st.st_mode == 0 ? errno : kSafeFileNotRegular;
-    ::close(fd);
-    return -1;
-  }
-  // Regular files never block; the flag goes so that nothing else sees it.
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return fd;
-}
-
-bool SafeFileMayFollowLink(const struct stat& link, const struct stat& folder) {
-  return SafeFileOwnerTrusted(link.st_uid) && SafeFileClosedToOthers(folder);
-}
-
-namespace {
-
-constexpr int kMostLinks = 40;
-
-// What a walk holds the parts of a path to, beside the rule for links.
-enum class Walk {
-  kLinks,    // links only
-  kFolders,  // and folders that another user made in a shared sticky folder
-  kCode,     // and every part trusted, not writable by others (a sticky folder on the way may be)
-};
-
-// A folder that another user made in a shared folder (sticky, writable by
-// all): not this user's, nor the shared folder's owner's.
-bool FolderOfOtherInShared(const struct stat& item, const struct stat& holder) {
-  const bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
-  return shared && item.st_uid != ::geteuid() && item.st_uid != holder.st_uid;
-}
-
-// Code may be loaded from a part: trusted, and not writable by others,
-// except a folder on the way that is sticky (only an entry's owner renames it).
-bool TrustedForCode(const struct stat& item, bool last) {
-  if (SafeFileClosedToOthers(item)) return true;
-  return !last && S_ISDIR(item.st_mode) && (item.st_mode & S_ISVTX) != 0 && SafeFileOwnerTrusted(item.st_uid);
-}
-
-std::string WorkingFolder() {
-  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-  return cwd ? std::string(cwd.get()) : std::string();
-}
-
-// Walks the parts of a path from "/" (a relative path from the working
-// folder), following every link on the way as the system does, and refuses
-// a link that SafeFileMayFollowLink would not follow: the system's
-// protection of shared folders covers only the last part of a path, so a
-// link another user made (S/d, written to as S/d/NAME) would otherwise lead
-// the write into a folder the planter chose. 0, ELOOP, kSafeFileLinkRefused
-// or the errno of a failed look; a part that does not exist ends the walk
-// (the write then says what is missing). The parts are also held to what
-// the walk asks (Walk). The part refused goes to *refused when asked, and is
-// noted for SafeFileRefusedPart.
-int CheckPath(const std::string& path, Walk walk, std::string* refused) {
-  std::string done;  // the part walked, without links: "" is "/"
-  if (path.empty() || path[0] != '/') {
-    done = WorkingFolder();
-    if (done.empty()) return errno != 0 ? errno : ENOENT;
-    if (done == "/") done.clear();
-  }
-  auto refuse = [&](const std::string& part, int reason) {
-    NoteRefused(part);
-    if (refused) *refused = part;
-    return reason;
-  };
-  if (walk == Walk::kCode) {
-    struct stat root {};
-    if (::stat("/", &root) != 0) return errno;
-    if (!TrustedForCode(root, false)) return refuse("/", kSafeFileNotTrusted);
-  }
-  std::vector<std::string> rest;  // the parts still to walk, the next one last
-  auto push = [&rest](const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-      const std::size_t slash = std::min(text.find('/', from), text.size());
-      if (slash > from) parts.push_back(text.substr(from, slash - from));
-      from = slash + 1;
-    }
-    rest.insert(rest.end(), parts.rbegin(), parts.rend());
-  };
-  push(path);
-  int links = 0;
-  while (!rest.empty()) {
-    const std::string part = rest.back();
-    rest.pop_back();
-    if (part == ".") continue;
-    if (part == "..") {
-      done.erase(std::min(done.rfind('/'), done.size()));
-      continue;
-    }
-    const std::string here = done + "/" + part;
-    struct stat st {};
-    if (::lstat(here.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-    const bool isLink = S_ISLNK(st.st_mode);
-    if (isLink || walk == Walk::kFolders) {
-      struct stat holder {};
-      if (::stat(done.empty() ? "/" : done.c_str(), &holder) != 0) return errno;
-      if (isLink && !SafeFileMayFollowLink(st, holder)) return refuse(here, kSafeFileLinkRefused);
-      if (!isLink && FolderOfOtherInShared(st, holder)) return refuse(here, kSafeFileFolderOfOther);
-    }
-    if (!isLink) {
-      if (walk == Walk::kCode && !TrustedForCode(st, rest.empty())) return refuse(here, kSafeFileNotTrusted);
-      done = here;
-      continue;
-    }
-    if (++links > kMostLinks) return ELOOP;
-    std::vector<char> text(static_cast<std::size_t>(st.st_size) + 2);
-    const ssize_t n = ::readlink(here.c_str(), text.data(), text.size() - 1);
-    if (n < 0) return errno;
-    const std::string link(text.data(), static_cast<std::size_t>(n));
-    if (!link.empty() && link[0] == '/') done.clear();
-    push(link);
-  }
-  return 0;
-}
-
-}  // namespace
-
-int SafeFileFollowLinks(const std::string& start, std::string* target) {
-  std::string path = start;
-  for (int hops = 0; hops < kMostLinks; ++hops) {
-    // Links on the way to the folder first, then the last part.
-    if (const int error = CheckPath(FolderOf(path), Walk::kLinks, nullptr); error != 0) return error;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      *target = path;
-      return 0;
-    }
-    // Writing through a link another user could have put there would
-    // replace a file of the writer's that they chose.
-    struct stat folder {};
-    if (::stat(FolderOf(path).c_str(), &folder) != 0) return errno;
-    if (!SafeFileMayFollowLink(st, folder)) {
-      NoteRefused(path);
-      return kSafeFileLinkRefused;
-    }
-    std::vector<char> text(static_cast<std::size_t>(st.st_size) + 2);
-    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size() - 1);
-    if (n < 0) return errno;
-    const std::string link(text.data(), static_cast<std::size_t>(n));
-    path = !link.empty() && link[0] == '/' ? link : FolderOf(path) + "/" + link;
-  }
-  return ELOOP;
-}
-
-int SafeFileCheckFolderPath(const std::string& folder, std::string* refused) {
-  return CheckPath(folder, Walk::kFolders, refused);
-}
-
-int SafeFileCheckTrusted(const std::string& path, std::string* refused) {
-  return CheckPath(path, Walk::kCode, refused);
+  return OpenRegular(nullptr, path, RuleOfOpen(flags), flags, error);
 }
 
 int SafeFileOpenTrustedRegular(const std::string& path, int flags, int* error) {
-  std::string target;
-  if (const int reason = SafeFileFollowLinks(path, &target); reason != 0) {
-    *error = reason;
-    return -1;
-  }
-  return SafeFileOpenRegular(target, flags, error);
+  return OpenRegular(nullptr, path, ESafeFileRule::kLinks, flags, error);
 }
 
-int SafeFileMakeFolder(const std::string& folder, bool parents) {
+int SafeFileOpenTrustedRegularAt(const SSafeFolder& folder, const std::string& path, int flags, int* error) {
+  return OpenRegular(&folder, path, ESafeFileRule::kLinks, flags, error);
+}
+
+int SafeFileOpenAny(const std::string& path, ESafeFileRule rule, int flags, int* error) {
+  return OpenWalked(nullptr, path, rule, flags, 0666, error);
+}
+
+int SafeFileOpenTrusted(const std::string& path, int* error) { return OpenTrusted(nullptr, path, error); }
+
+int SafeFileOpenTrustedAt(const SSafeFolder& folder, const std::string& path, int* error) {
+  return OpenTrusted(&folder, path, error);
+}
+
+int SafeFileMakeFolder(const std::string& folder, int how, SSafeFolder* made) {
   if (folder.empty()) return ENOENT;
-  if (folder.size() >= PATH_MAX) return kSafeFilePathTooLong;
-  std::vector<std::string> missing;  // the folders to make, the deepest first
-  std::string path = folder;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  for (;;) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-      // One asked for alone must be new; with its parents it may be there.
-      if (missing.empty() && !parents) return EEXIST;
-      if (!S_ISDIR(st.st_mode)) return missing.empty() ? EEXIST : ENOTDIR;
-      break;
-    }
-    if (errno != ENOENT) return errno;
-    missing.push_back(path);
-    const std::string up = FolderOf(path);
-    if (!parents || up == path || up == ".") break;
-    path = up;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    std::string refused;
-    if (const int error = SafeFileCheckFolderPath(FolderOf(*it), &refused); error != 0) return error;
-    const std::size_t slash = it->rfind('/');
-    if (it->size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX) return ENAMETOOLONG;
-    if (::mkdir(it->c_str(), 0700) != 0 && (errno != EEXIST || !parents)) return errno;
-  }
-  return 0;
+  return MakeFolder(folder, how, 0, made);
+}
+
+int SafeFileMakeFolderAt(const SSafeFolder& in, const std::string& name, SSafeFolder* made) {
+  return MakeFolderIn(in, name, false, made);
 }
 
 int SafeFileCopyRegular(const std::string& from, const std::string& to) {
   int error = 0;
-  const int in = SafeFileOpenRegular(from, O_RDONLY, &error);
-  if (in < 0) return error;
-  struct stat there {};
-  if (::lstat(to.c_str(), &there) == 0) {
-    ::close(in);
-    return EEXIST;
-  }
-  SSafeFileWrite write;
-  if (error = SafeFileBegin(to, &write); error != 0) {
-    ::close(in);
-    return error;
-  }
-  std::vector<char> block(kSafeFileWriteBlock);
-  for (;;) {
-    const ssize_t got = ::read(in, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    if (error = SafeFileWriteAll(write.fd, block.data(), static_cast<std::size_t>(got)); error != 0) break;
-  }
-  ::close(in);
-  if (error != 0) {
-    SafeFileAbandon(&write);
-    return error;
-  }
-  return SafeFileCommit(&write);
+  const SafeFileFd in(SafeFileOpenRegular(from, O_RDONLY, &error));
+  if (!in.valid()) return error;
+  return CopyInto(in.get(), nullptr, to);
 }
 
-int SafeFileOpenLock(const std::string& path, int* error) {
-  std::string refused;
-  if (const int reason = SafeFileCheckFolderPath(FolderOf(path), &refused); reason != 0) {
-    *error = reason;
-    return -1;
-  }
-  // A link at the lock's name is never one of the system's: whoever made
-  // it, it is named as the planted link it is.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    NoteRefused(path);
-    *error = kSafeFileLinkRefused;
-    return -1;
-  }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) {
-    *error = errno;
-    if (errno == ELOOP) {
-      NoteRefused(path);
-      *error = kSafeFileLinkRefused;
-    }
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = kSafeFileNotRegular;
-    ::close(fd);
-    return -1;
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return fd;
+int SafeFileCopyRegularAt(const SSafeFolder& fromFolder, const std::string& from, const SSafeFolder& toFolder,
+                          const std::string& to) {
+  int error = 0;
+  const SafeFileFd in(OpenRegular(&fromFolder, from, ESafeFileRule::kLinks, O_RDONLY, &error));
+  if (!in.valid()) return error;
+  return CopyInto(in.get(), &toFolder, to);
 }
 
-int SafeFileRename(const std::string& from, const std::string& to) {
-  for (const std::string& path : {from, to}) {
-    std::string refused;
-    if (const int error = SafeFileCheckFolderPath(FolderOf(path), &refused); error != 0) return error;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+int SafeFileCopyRegularInto(const std::string& from, const SSafeFolder& toFolder, const std::string& to) {
+  int error = 0;
+  const SafeFileFd in(SafeFileOpenRegular(from, O_RDONLY, &error));
+  if (!in.valid()) return error;
+  return CopyInto(in.get(), &toFolder, to);
 }
+
+int SafeFileOpenLock(const std::string& path, int* error) { return OpenLock(nullptr, path, error); }
+
+int SafeFileOpenLockAt(const SSafeFolder& folder, const std::string& name, int* error) {
+  return OpenLock(&folder, name, error);
+}
+
+int SafeFileRename(const std::string& from, const std::string& to, int how) {
+  return RenameBetween(nullptr, from, nullptr, to, how);
+}
+
+int SafeFileRenameAt(const SSafeFolder& fromFolder, const std::string& from, const SSafeFolder& toFolder,
+                     const std::string& to, int how) {
+  return RenameBetween(&fromFolder, from, &toFolder, to, how);
+}
+
+int SafeFileLinkAt(const SSafeFolder& fromFolder, const std::string& from, const SSafeFolder& toFolder,
+                   const std::string& to) {
+  SWalkEnd source;
+  SWalkEnd target;
+  if (const int error = Reach(&fromFolder, from, ESafeFileRule::kFolders, &source); error != 0) return error;
+  if (!source.item.valid()) return ENOENT;
+  if (const int error = Reach(&toFolder, to, ESafeFileRule::kFolders, &target); error != 0) return error;
+  if (::linkat(source.folder.fd.get(), source.name.c_str(), target.folder.fd.get(), target.name.c_str(), 0) != 0)
+    return FailedOn(target.folder.fd.get(), target.name);
+  return 0;
+}
+
+int SafeFileRemove(const std::string& path) { return RemoveItem(nullptr, path); }
+
+int SafeFileRemoveAt(const SSafeFolder& folder, const std::string& name) { return RemoveItem(&folder, name); }
+
+int SafeFileRemoveTreeAt(const SSafeFolder& folder, const std::string& name) {
+  SWalkEnd end;
+  if (const int error = Reach(&folder, name, ESafeFileRule::kFolders, &end); error != 0) return error;
+  return RemoveTree(end.folder.fd.get(), end.name, 0);
+}
+
+int SafeFileListFolder(const SSafeFolder& folder, std::vector<std::string>* names) {
+  return ForEachName(folder.fd.get(), [names](const std::string& name) { names->push_back(name); });
+}
+
+int SafeFileStatAt(const SSafeFolder& folder, const std::string& name, struct stat* info) {
+  return ::fstatat(folder.fd.get(), name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+void SafeFileSyncFolder(const SSafeFolder& folder) { SyncFolderFd(folder.fd.get()); }
 
 SafeFileCalls& SafeFileCallsForTesting() {
   static SafeFileCalls calls;
@@ -586,58 +620,21 @@ bool SafeFileIsTemporaryName(const std::string& name) {
   return InodeInName(name, &inode);
 }
 
-int SafeFileBegin(const std::string& path, SSafeFileWrite* write) {
-  *write = SSafeFileWrite{};
-  if (path.empty()) return ENOENT;
-  std::string target;
-  if (const int error = SafeFileFollowLinks(path, &target); error != 0) return error;
-  // The name itself is checked first, so that a name too long is said as
-  // such, then the whole path (a deep working folder).
-  const std::size_t slash = target.rfind('/');
-  if (target.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX) return ENAMETOOLONG;
-  if (target.size() >= PATH_MAX) return kSafeFilePathTooLong;
-  const std::string folder = FolderOf(target);
-  struct stat folderInfo {};
-  if (::stat(folder.c_str(), &folderInfo) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return kSafeFileFolderMissing;
-    return errno;
-  }
-  if (!S_ISDIR(folderInfo.st_mode)) return kSafeFileFolderMissing;
-  write->exists = ::stat(target.c_str(), &write->existing) == 0;
-  if (!write->exists && errno != ENOENT) return errno;  // a loop or a name too long says so
-  if (write->exists) {
-    // A device, pipe or socket is never replaced by a file (as root, saving
-    // over /dev/full would turn the device node into a file).
-    if (!S_ISREG(write->existing.st_mode)) return kSafeFileNotRegular;
-    // Refused as editors do, also for root, whom the permission bits do not stop.
-    if ((write->existing.st_mode & 0222) == 0) return kSafeFileReadOnly;
-    if (::access(target.c_str(), W_OK) != 0) return errno;
-  }
-  RemoveStaleTemporaries(folder);
+int SafeFileBegin(const std::string& path, SSafeFileWrite* write) { return Begin(nullptr, path, false, write); }
 
-  // The lock tells later writes that this file is in use; it goes with the
-  // process, so the file of a killed write is free to remove. It is held
-  // through a second descriptor until the rename, so that the file can be
-  // closed (and the close checked) before it replaces the target.
-  std::string temp;
-  const int fd = MakeLockedTemporary(folder, &temp);
-  if (fd < 0) return errno;
-  write->lockFd = ::dup(fd);
-  write->target = target;
-  write->temp = temp;
-  write->fd = fd;
-  return 0;
+int SafeFileBeginAt(const SSafeFolder& folder, const std::string& path, SSafeFileWrite* write) {
+  return Begin(&folder, path, false, write);
 }
 
 void SafeFileAbandon(SSafeFileWrite* write) {
-  if (!write->temp.empty()) ::unlink(write->temp.c_str());
+  if (!write->temp.empty() && write->folder.fd.valid()) ::unlinkat(write->folder.fd.get(), write->temp.c_str(), 0);
   CloseQuietly(write->fd);
   CloseQuietly(write->lockFd);
   write->temp.clear();
 }
 
 int SafeFileCommit(SSafeFileWrite* write) {
-  if (write->temp.empty()) return EBADF;
+  if (write->temp.empty() || !write->folder.fd.valid()) return EBADF;
   const SafeFileCalls& calls = SafeFileCallsForTesting();
   auto fail = [&](int error) {
     SafeFileAbandon(write);
@@ -655,17 +652,20 @@ int SafeFileCommit(SSafeFileWrite* write) {
   const int closed = calls.close(write->fd);
   write->fd = -1;
   if (closed != 0) return fail(errno);
-  if (::rename(write->temp.c_str(), write->target.c_str()) != 0) {
+  const int folderFd = write->folder.fd.get();
+  const int renamed = write->mustBeNew ? RenameNoReplace(folderFd, write->temp, folderFd, write->name)
+                      : ::renameat(folderFd, write->temp.c_str(), folderFd, write->name.c_str()) == 0 ? 0
+                                                                                                      : errno;
+  if (renamed != 0) {
     // Said for what it is: the folder gone, or the temporary file taken
     // away by another program while the write ran.
-    const int error = errno;
     struct stat folder {};
-    if (error != ENOENT) return fail(error);
-    return fail(::stat(FolderOf(write->target).c_str(), &folder) != 0 ? kSafeFileFolderMissing
-                                                                      : kSafeFileTemporaryGone);
+    if (renamed != ENOENT) return fail(renamed);
+    const bool gone = ::fstat(folderFd, &folder) != 0 || folder.st_nlink == 0;
+    return fail(gone ? kSafeFileFolderMissing : kSafeFileTemporaryGone);
   }
   write->temp.clear();
   CloseQuietly(write->lockFd);
-  SyncFolder(FolderOf(write->target));
+  SyncFolderFd(folderFd);
   return 0;
 }

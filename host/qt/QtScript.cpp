@@ -978,6 +978,7 @@ class Runner : public QObject {
     alertsAtStart_.push_back(alertsBefore);
     std::string error;
     bool ok = false;
+    bool outOfMemory = false;
     try {
       ok = Execute(step, &error);
       if (ok && program_.ErrorAlerts() > alertsBefore) {
@@ -988,9 +989,9 @@ class Runner : public QObject {
       }
     } catch (const HostException& e) {
       error = ErrorText(e);
+      outOfMemory = e.system() == ErrSysNone && ErrGetCode(e.code()) == genErrNoMemory;
     } catch (const std::bad_alloc&) {
-      // Reported as the host's own out-of-memory error, in both faces.
-      error = ErrorText(HostException(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory)));
+      outOfMemory = true;
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -1000,6 +1001,18 @@ class Runner : public QObject {
     // A choice the host's popup could not find fails the script at its line.
     if (PopupChoice fault; program_.TakeChoiceFault(&fault) && !done_) {
       Fail(fault.line, "choose: the popup menu has no item \"" + fault.item + "\"");
+      return;
+    }
+    // Running out of memory is said in the one wording of both faces,
+    // "pdfhost: Out of memory: WHERE", with the step it stopped.
+    if (outOfMemory && !done_) {
+      failed_ = true;
+      done_ = true;
+      const std::string text = ErrorText(HostException(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory)));
+      std::fprintf(stderr, "%s: %s: %s:%d: %s\n", program_.Name().c_str(), text.c_str(), name_.c_str(), step.line,
+                   step.verb.c_str());
+      if (!ownLoops_) QCoreApplication::exit(1);
+      CloseRunDialogs();
       return;
     }
     if (!ok && !done_) Fail(step.line, step.verb + ": " + error);

@@ -148,11 +148,8 @@ SZvCab* CachedStringListWithFonts() {
       },
       system.get());
   ZvCtlSortItemList(system.get());
-  for (ASInt32 n = 0;; ++n) {
-    SZvCab* item = ZvCabArrayGetCab(system.get(), n);
-    if (item == nullptr) break;
-    ZvCtlAddListItemToCab(made.get(), ZvCabGetString(item, "S"), ASAtomNull);
-  }
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(system.get()))
+    ZvCtlAddListItemToCab(made.get(), ZvCabGetString(item.cab, "S"), ASAtomNull);
   list = made.release();
   return list;
 }
@@ -236,10 +233,8 @@ char* ReturnFontListAsBuffer() {
   FontBusyCursor cursor;
   ZvCabPtr lines(DebugGetSysFonts());
   std::string text;
-  for (ASInt32 n = 0;; ++n) {
-    const char* line = ZvCabGetStringNumKey(lines.get(), n);
-    if (line == nullptr) break;
-    text += line;
+  for (const SZvCabArrayString& line : ZvCabArrayStrings(lines.get())) {
+    text += line.text;
     text += '\n';
   }
   char* out = static_cast<char*>(ASmalloc(text.size() + 1));

@@ -2,6 +2,8 @@
 #include "pdf/pageinsert/PageDestinations.h"
 
 #include "core/glue/Holders.h"
+#include "pdf/AnnotGeometry.h"
+#include "pdf/CosCopy.h"
 #include "pdf/Destinations.h"
 
 #include <algorithm>
@@ -10,12 +12,18 @@
 
 namespace {
 
+// The largest label number the host's integers hold.
+constexpr double kLargestNumber = 2147483647.0;
+
 // One page's label: its range's style (null atom for none), prefix and the
-// page's number.
+// page's number; start is the range's own "St" object on the page that
+// begins the range, written back as it was read (a number too large for the
+// host's integers is then kept, never cut or wrapped).
 struct Label {
   ASAtom style = ASAtomNull;
   std::string prefix;
-  ASInt32 number = 1;
+  double number = 1;
+  CosObj start{};
   bool Continues(const Label& before) const {
     return style == before.style && prefix == before.prefix && (style == ASAtomNull || number == before.number + 1);
   }
@@ -43,14 +51,19 @@ std::vector<Label> ReadLabels(CosObj tree, ASInt32 count) {
       label.prefix.assign(bytes, length);
     }
     const CosObj start = CosDictGet(range, ASAtomFromString("St"));
-    if (CosObjGetType(start) == CosInteger && CosIntegerValue(start) >= 1) label.number = CosIntegerValue(start);
+    double number = 0;
+    if (CosObjGetType(start) == CosInteger && CosNumberValue(start, &number) && number >= 1) {
+      label.number = number;
+      label.start = start;
+    }
     labels[static_cast<std::size_t>(at)] = label;
     starts[static_cast<std::size_t>(at)] = true;
   }
   for (std::size_t i = 1; i < labels.size(); ++i)
     if (!starts[i]) {
       labels[i] = labels[i - 1];
-      ++labels[i].number;
+      labels[i].number += 1;
+      labels[i].start = CosNewNull();
     }
   return labels;
 }
@@ -89,16 +102,28 @@ void CarryLabels(PDDoc doc, const std::unordered_map<CosID, CosObj>& copyOf) {
       labels[at] = before[static_cast<std::size_t>(originalOf[at])];
     } else if (p > 0) {
       labels[at] = labels[at - 1];
-      ++labels[at].number;
+      labels[at].number += 1;
+      labels[at].start = CosNewNull();
     }
   }
+  // A range would begin at a number that only its own "St" can give (past
+  // the host's integers): the tree is kept as it was read.
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (labels[i].style != ASAtomNull && labels[i].number > kLargestNumber &&
+        CosObjGetType(labels[i].start) == CosNull && !(i > 0 && labels[i].Continues(labels[i - 1])))
+      return;
   const CosObj nums = CosNewArray(cos, false, 2);
   for (std::size_t i = 0; i < labels.size(); ++i) {
     if (i > 0 && labels[i].Continues(labels[i - 1])) continue;
     const CosObj range = CosNewDict(cos, false, 3);
     if (labels[i].style != ASAtomNull) {
       CosDictPut(range, ASAtomFromString("S"), CosNewName(cos, false, labels[i].style));
-      if (labels[i].number != 1) CosDictPut(range, ASAtomFromString("St"), CosNewInteger(cos, false, labels[i].number));
+      if (labels[i].number != 1) {
+        const CosObj number = CosObjGetType(labels[i].start) != CosNull
+                                  ? CopyObjIfDirect(labels[i].start)
+                                  : CosNewInteger(cos, false, static_cast<ASInt32>(labels[i].number));
+        CosDictPut(range, ASAtomFromString("St"), number);
+      }
     }
     if (!labels[i].prefix.empty())
       CosDictPut(range, ASAtomFromString("P"),

@@ -18,6 +18,7 @@
 #include "pdf/PageAccess.h"
 #include "pdf/PageOwnership.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/docinfo/NameTrees.h"
 #include "pdf/docutil/DocUtilities.h"
 
 namespace {
@@ -248,6 +249,46 @@ CosObj SiblingsOf(CosObj field, CosObj form) {
   return CosObjGetType(form) == CosDict ? CosDictGet(form, Key("Fields")) : CosNewNull();
 }
 
+// The explicit destination array a destination stands for: the array
+// itself, a dictionary's "D", or the named destination of a name (the
+// catalogue's "Dests") or a string (the "Dests" name tree); null otherwise.
+CosObj ExplicitDestination(CosObj dest, CosDoc cos) {
+  if (CosObjGetType(dest) == CosName || CosObjGetType(dest) == CosString) {
+    const CosObj root = CosDocGetRoot(cos);
+    if (CosObjGetType(root) != CosDict) return CosNewNull();
+    CosObj found = CosNewNull();
+    if (CosObjGetType(dest) == CosName) {
+      const CosObj dests = CosDictGet(root, Key("Dests"));
+      if (CosObjGetType(dests) == CosDict) found = CosDictGet(dests, CosNameValue(dest));
+    } else {
+      const CosObj names = CosDictGet(root, Key("Names"));
+      const CosObj tree = CosObjGetType(names) == CosDict ? CosDictGet(names, Key("Dests")) : CosNewNull();
+      ASTArraySize n = 0;
+      const char* key = CosStringValue(dest, &n);
+      if (CosObjGetType(tree) == CosDict) ZvPDNameTreeGet(tree, key, static_cast<ASInt32>(n), &found);
+    }
+    dest = found;
+  }
+  if (CosObjGetType(dest) == CosDict) dest = CosDictGet(dest, Key("D"));
+  return CosObjGetType(dest) == CosArray && CosArrayLength(dest) >= 1 ? dest : CosNewNull();
+}
+
+// The destination that leads to the copy of the page dest leads to, when
+// that page is one of copyOf's originals: a new direct array with the same
+// place (a destination is often shared, and a name names one page for every
+// copy); the null object otherwise.
+CosObj DestinationToCopy(CosObj dest, CosDoc cos, const std::unordered_map<CosID, CosObj>& copyOf) {
+  const CosObj array = ExplicitDestination(dest, cos);
+  if (CosObjGetType(array) == CosNull) return array;
+  const CosObj page = CosArrayGet(array, 0);
+  if (CosObjGetType(page) != CosDict || !CosObjIsIndirect(page)) return CosNewNull();
+  const auto found = copyOf.find(CosObjGetID(page));
+  if (found == copyOf.end()) return CosNewNull();
+  const CosObj moved = CopyObjAsDirect(array);
+  CosArrayPut(moved, 0, found->second);
+  return moved;
+}
+
 class AnnotCopier {
  public:
   AnnotCopier(CosObj fromPage, CosObj toPage, const AnnotFilter& keep)
@@ -356,6 +397,37 @@ void CopyPageAnnots(CosObj fromPage, CosObj toPage, const AnnotFilter& keep) {
   AnnotCopier(fromPage, toPage, keep).Run();
   // The copies share the originals' appearances.
   PageReachChanged(CosObjGetDoc(toPage));
+  // A link of the page to itself (back to its top) leads to the copy's top.
+  PointCopiedLinksAtCopies({fromPage}, {toPage});
+}
+
+void PointCopiedLinksAtCopies(const std::vector<CosObj>& originals, const std::vector<CosObj>& copies) {
+  InitGlobalAtomTable();
+  std::unordered_map<CosID, CosObj> copyOf;
+  for (std::size_t i = 0; i < originals.size() && i < copies.size(); ++i)
+    if (CosObjIsIndirect(originals[i])) copyOf.emplace(CosObjGetID(originals[i]), copies[i]);
+  if (copyOf.empty()) return;
+  for (const CosObj page : copies) {
+    const CosObj annots = CosDictGet(page, atom.Annots);
+    if (CosObjGetType(annots) != CosArray) continue;
+    const CosDoc cos = CosObjGetDoc(page);
+    for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) {
+      const CosObj annot = CosArrayGet(annots, i);
+      if (CosObjGetType(annot) != CosDict) continue;
+      const CosObj dest = DestinationToCopy(CosDictGet(annot, Key("Dest")), cos, copyOf);
+      if (CosObjGetType(dest) != CosNull) CosDictPut(annot, Key("Dest"), dest);
+      CosObj action = CosDictGet(annot, Key("A"));
+      if (CosObjGetType(action) != CosDict || CosNameValue(CosDictGet(action, Key("S"))) != Key("GoTo")) continue;
+      const CosObj goTo = DestinationToCopy(CosDictGet(action, Key("D")), cos, copyOf);
+      if (CosObjGetType(goTo) == CosNull) continue;
+      // The action may be shared with the original's annotation: the copy gets its own.
+      if (CosObjIsIndirect(action)) {
+        action = CopyObjAsDirect(action);
+        CosDictPut(annot, Key("A"), action);
+      }
+      CosDictPut(action, Key("D"), goTo);
+    }
+  }
 }
 
 SPageCopyPlan PDDocReadPageCopyPlan(PDDoc doc, ASInt32 page, EPageCopyAnnots annots) {

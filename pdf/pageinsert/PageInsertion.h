@@ -50,10 +50,18 @@ enum EPageCopyAnnots {
 // under its parent (or in the form's "Fields"), named as the host names
 // fields inserted twice (UniqueFieldName: "name_2", "name_3", ...), so that
 // each copy is a field of its own with the value the original had. Replaces
-// toPage's "Annots". With keep, only the annotations it answers true for are
-// copied (a link to one left behind is dropped). Host errors pass on.
+// toPage's "Annots"; a link of fromPage to itself leads to toPage. With
+// keep, only the annotations it answers true for are copied (a link to one
+// left behind is dropped). Host errors pass on.
 using AnnotFilter = std::function<bool(CosObj annot)>;
 void CopyPageAnnots(CosObj fromPage, CosObj toPage, const AnnotFilter& keep = {});
+
+// Pages copied together lead among themselves as their originals did: each
+// link and go-to action of the annotations of copies that leads to one of
+// originals (by an explicit destination, or by a named one, which the copy
+// then spells out) leads to its copy (copies[i] for originals[i]), through a
+// destination of its own. Host errors pass on.
+void PointCopiedLinksAtCopies(const std::vector<CosObj>& originals, const std::vector<CosObj>& copies);
 
 // Inserts a copy of the page after afterPage (boxes, rotation, the page's
 // own entries; annotations as annots says; contents streams shared).

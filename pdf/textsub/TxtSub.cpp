@@ -208,22 +208,22 @@ ASInt32 TxtSubGetPageOffset(STxtSubInfo* info) {
 }
 
 std::string TxtSubGetFriendlyName(STxtSubInfo* info) {
-  char buffer[3001];
+  // The stamp's paths are taken whole: a cut path would name another file.
   CosObj stamp = PageStamp(info);
   if (CosObjGetType(stamp) == CosDict) {
     CosObj uf = CosDictGet(stamp, ASAtomFromString("UF"));
     if (CosObjGetType(uf) == CosString) {
       ASTArraySize n = 0;
       const char* bytes = CosStringValue(uf, &n);
-      const std::string di = PdfTextToUtf8(bytes, std::min<long>(n, 3000));
-      if (PathConv_Utf8DIPath_To_Utf8PathName(di.c_str(), buffer, sizeof buffer, 0) == 1) return buffer;
+      const std::string di = PdfTextToUtf8(bytes, static_cast<long>(n));
+      if (std::string path; PathConv_Utf8DIPath_To_Utf8Path(di.c_str(), &path, 0)) return path;
     }
     CosObj f = CosDictGet(stamp, ASAtomFromString("F"));
     if (CosObjGetType(f) == CosString) {
       ASTArraySize n = 0;
       const char* bytes = CosStringValue(f, &n);
-      const std::string di(bytes, std::min<ASTArraySize>(n, 999));
-      if (PathConv_PlatformDIPath_To_Utf8PathName(di.c_str(), buffer, sizeof buffer, 0) == 1) return buffer;
+      const std::string di(bytes, static_cast<std::size_t>(n));
+      if (std::string path; PathConv_PlatformDIPath_To_Utf8Path(di.c_str(), &path, 0)) return path;
     }
   }
   if (info->doc == nullptr) return {};

@@ -147,11 +147,9 @@ std::string BrowsePDF() {
 
 // Asks for a file to open of the kind; its UTF-8 path, empty when cancelled.
 std::string BrowseFile(const char* titleKey, const char* extensions, int typeCode) {
-  // The panel starts in its own folder (an empty buffer); the chosen path is
-  // taken whole from the name object.
-  char start[1] = "";
-  ZvFileNamePtr name(
-      PromptForZvFileName(1, start, sizeof start, GetSystemMessage(titleKey), nullptr, extensions, typeCode));
+  // The panel starts in its own folder (no initial path).
+  std::string start;
+  ZvFileNamePtr name(PromptForZvFileName(1, &start, GetSystemMessage(titleKey), nullptr, extensions, typeCode));
   return name ? name->path : std::string();
 }
 
@@ -359,17 +357,17 @@ SZvCtlDialog* NewFileInfoDialog(const char* path, const char* heading, bool allP
     }
     ZvCabPtr lines(ZvCabNewInner());
     FillItemListFromPageSizesInfo(lines.get(), scan, 0);
-    const std::vector<ASInt32> keys = ZvCabArrayKeys(lines.get());
-    if (keys.size() >= static_cast<std::size_t>(kListLines)) {
+    const std::vector<SZvCabArrayCab> rows = ZvCabArrayCabs(lines.get());
+    if (rows.size() >= static_cast<std::size_t>(kListLines)) {
       SZvCtlElem* list = ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, -1, " ", nullptr);
       ZvCtlElemSetItemList(lines.release(), list);
       ZvCtlSetExportKeyListAtom(".E1", list);
       ZvCtlForceElementSize(300, 200, list);
     } else {
       std::string block;
-      for (const ASInt32 i : keys) {
-        if (i != keys.front()) block += "\n";
-        const char* line = ZvCabGetString(ZvCabArrayGetCab(lines.get(), i), "S");
+      for (const SZvCabArrayCab& row : rows) {
+        if (row.cab != rows.front().cab) block += "\n";
+        const char* line = ZvCabGetString(row.cab, "S");
         block += line != nullptr ? line : "";
       }
       if (!block.empty()) AddText(d, block);

@@ -11,6 +11,7 @@
 #include "commands/ExecuteCommand.h"
 #include "commands/MessageCommand.h"
 #include "commands/VFPersist.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 
 namespace {
 

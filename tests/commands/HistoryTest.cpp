@@ -17,6 +17,8 @@
 #include "commands/CmdListWalk.h"
 #include "commands/CommandSeams.h"
 #include "commands/ExecuteCommand.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/xml/ZvCabXML.h"
 #include "pdf/docinfo/FileAttachments.h"
 
@@ -45,9 +47,7 @@ class HistoryTest : public ::testing::Test {
   }
   ASInt32 RecordCount() {
     ZvCabPtr list(PDDocGetCommandListAsZvCab(doc_.get(), nullptr));
-    ASInt32 last = -1;
-    if (list) CommandListGetLastCommand(list.get(), &last);
-    return last + 1;
+    return ZvCabArrayCount(list.get());
   }
 
   std::string folder_;
@@ -160,8 +160,39 @@ TEST_F(HistoryTest, AppendingAndEmptyingLists) {
   EXPECT_EQ(ZvCabGetCabNumKey(list.get(), 5), nullptr);
   PDDocRemoveCommandList(doc_.get());
   EXPECT_TRUE(PDDocHasCommandList(doc_.get()));
-  EXPECT_EQ(PDDocGetCommandListAsZvCab(doc_.get(), nullptr), nullptr);
+  ZvCabPtr emptied(PDDocGetCommandListAsZvCab(doc_.get(), nullptr));
+  ASSERT_TRUE(emptied) << "an emptied list is an empty list, not a damaged one";
+  EXPECT_EQ(ZvCabArrayCount(emptied.get()), 0);
   EXPECT_TRUE(QpdfCheck(Save("emptied.pdf")));
+}
+
+// An emptied history (the empty text that emptying writes, or blanks) is an
+// empty list: the next command on the document succeeds and records itself,
+// and nothing is set aside as unreadable or reported.
+TEST_F(HistoryTest, AnEmptiedHistoryTakesTheNextCommand) {
+  for (const std::string& text : {std::string(), std::string(" \n\t \r\n")}) {
+    SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes");
+    ASSERT_TRUE(RunLogged("TestNoUndo"));
+    if (text.empty()) PDDocRemoveCommandList(doc_.get());
+    else PDDocStoreCommandListFromXML(doc_.get(), text.data(), text.size(), "blank", false);
+    {
+      CollectMessages messages;
+      ASSERT_TRUE(RunLogged("TestNoUndo"));
+      EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+    EXPECT_EQ(RecordCount(), 1);
+    CosObj info = CosDictGet(CosDocGetRoot(PDDocGetCosDoc(doc_.get())), ASAtomFromString("VELM_DocInfo"));
+    EXPECT_FALSE(CosDictKnown(info, ASAtomFromString("CommandHistoryUnreadable")));
+    PDDocRemoveCommandList(doc_.get());
+  }
+  // A list file that is empty or blank holds an empty list too.
+  for (const char* text : {"", "  \n"}) {
+    const std::string path = folder_ + "/blank.xml";
+    { std::ofstream(path) << text; }
+    ZvCabPtr list = Utf8FileNameGetCommandListAsZvCab(path.c_str());
+    ASSERT_TRUE(list) << "\"" << text << "\"";
+    EXPECT_EQ(ZvCabArrayCount(list.get()), 0);
+  }
 }
 
 TEST_F(HistoryTest, ShortTextsStayUncompressed) {

@@ -18,6 +18,7 @@
 #include "commands/ProcMan.h"
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"

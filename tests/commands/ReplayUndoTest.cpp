@@ -14,6 +14,7 @@
 #include "commands/CmdListWalk.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/MessageCommand.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/messages/MessageOutput.h"
 #include "core/xml/ZvCabXML.h"
 

@@ -15,6 +15,7 @@
 #include "commands/VFMemory.h"
 #include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageTable.h"

@@ -6,6 +6,7 @@
 #include "commands/CmdHistory.h"
 #include "commands/CmdListDescribe.h"
 #include "commands/CmdListWalk.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 
 namespace {
 
@@ -29,15 +30,55 @@ bool CountProc(ECmdItemCategory, SZvCab*, ASInt32 index, void* user) {
   return true;
 }
 
-TEST(Walk, StopsAtTheFirstMissingKey) {
-  ZvCabPtr list(List({{0, Item("TestNoUndo")}, {1, Item("TestUndoable")}, {3, Item("TestRecorder")}}));
-  std::vector<ASInt32> seen;
-  EXPECT_TRUE(EnumCommandList(list.get(), kEnumItems | kEnumLists, CountProc, &seen));
-  EXPECT_EQ(seen, (std::vector<ASInt32>{-1, 0, 1}));
-  ASInt32 index = -1;
-  SZvCab* last = CommandListGetLastCommand(list.get(), &index);
-  EXPECT_EQ(index, 1);
-  EXPECT_EQ(ZvCabGetAtom(last, "Command", 0), ASAtomFromString("TestUndoable"));
+// A list is walked over the keys it holds, in key order, whatever its first
+// key and its gaps (a history numbered from 1 was read as empty); a key that
+// looks like an entry number but is none refuses the list, named, and so
+// does one nested in an item's sub-list.
+TEST(Walk, GoesOverTheKeysThatExistAndRefusesDamagedOnesNamed) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    std::vector<ASInt32> seen;  // empty: refused
+    const char* named;
+  } const cases[] = {
+      {"from 0", {"0", "1", "2"}, {-1, 0, 1, 2}, ""},
+      {"from 1", {"1", "2"}, {-1, 1, 2}, ""},
+      {"gaps", {"0", "1", "3", "999999999"}, {-1, 0, 1, 3, 999999999}, ""},
+      {"7 and 9", {"9", "7"}, {-1, 7, 9}, ""},
+      {"7 and 007", {"7", "007"}, {}, "007"},
+      {"ten digits", {"1", "1000000000"}, {}, "1000000000"},
+      {"exponent", {"0", "1e300"}, {}, "1e300"},
+      {"blank in front", {"0", " 1"}, {}, " 1"},
+      {"minus one", {"-1", "0"}, {}, "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZvCabPtr list(ZvCabNewInner());
+    CmdItemSetCategory(list.get(), kCmdCatCommandList);
+    for (const std::string& key : c.keys) ZvCabPutCab(list.get(), key.c_str(), Item("TestNoUndo"));
+    std::vector<ASInt32> seen;
+    CollectMessages messages;
+    EXPECT_EQ(EnumCommandList(list.get(), kEnumItems | kEnumLists, CountProc, &seen), !c.seen.empty());
+    if (!c.seen.empty()) {
+      EXPECT_EQ(seen, c.seen);
+      EXPECT_TRUE(messages.Texts().empty());
+      ASInt32 index = -1;
+      EXPECT_NE(CommandListGetLastCommand(list.get(), &index), nullptr);
+      EXPECT_EQ(index, c.seen.back());
+      EXPECT_TRUE(CommandListCheckSomePlayableElements(list.get()));
+      continue;
+    }
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], FormatSystemMessage("cmdlist.err.damagedkey", {c.named}));
+    // The same key in an item's sub-list refuses the list too, by its path.
+    ZvCabPtr outer(List({{1, Item("TestNoUndo")}}));
+    ZvCabPutCab(ZvCabGetCab(outer.get(), "1"), "Params:Subcommands", list.release());
+    CollectMessages nested;
+    EXPECT_FALSE(EnumCommandList(outer.get(), kEnumItems | kEnumLists | kEnumSubcommands, CountProc, &seen));
+    ASSERT_EQ(nested.Texts().size(), 1u);
+    EXPECT_EQ(nested.Texts()[0],
+              FormatSystemMessage("cmdlist.err.damagedkey", {std::string("Subcommands:") + c.named}));
+  }
 }
 
 TEST(Walk, SubListsNestOnlySoDeep) {

@@ -6,6 +6,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "host/api/HostCalls.h"
@@ -114,6 +115,65 @@ TEST(CabinetArray, KeysThatExistAndTheKeyAboveALimit) {
   for (const auto& c : cases) EXPECT_EQ(ZvCabArrayKeyAbove(arr.get(), c.limit, "List"), c.key) << c.limit;
   EXPECT_EQ(ZvCabArrayKeyAbove(nullptr, 0, "List"), "");
   EXPECT_EQ(ZvCabArrayKeyAbove(named.get(), 0, "List"), "") << "no numeric key";
+}
+
+// The walk hands out the items themselves, in key order, whatever the first
+// key and the gaps; one item is reached by its place in that order, as the
+// last one, or under its key. Values of other types are no items of that
+// kind; named keys are none at all. Two keys naming one index are both
+// handed out, and the second is named as damaged.
+TEST(CabinetArray, TheWalkHandsOutTheItemsInKeyOrder) {
+  ZvCabPtr list(ZvCabNewInner());
+  for (const char* key : {"9", "2", "999999999"}) ZvCabPutCab(list.get(), key, NamedCab(key).release());
+  ZvCabPutStringCopy(list.get(), "5", "text");
+  ZvCabPutAtom(list.get(), "6", ASAtomFromString("atom"));
+  int data = 0;
+  ZvCabPutPointerNamedType(list.get(), "7", "TestType", &data, nullptr);
+  ZvCabPutCab(list.get(), "named", NamedCab("named").release());
+  std::vector<std::string> names;
+  std::vector<ASInt32> indexes;
+  for (const SZvCabArrayCab& item : ZvCabArrayCabs(list.get())) {
+    names.push_back(ZvCabGetString(item.cab, "name"));
+    indexes.push_back(item.index);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"2", "9", "999999999"}));
+  EXPECT_EQ(indexes, (std::vector<ASInt32>{2, 9, 999999999}));
+  const std::vector<SZvCabArrayString> strings = ZvCabArrayStrings(list.get());
+  ASSERT_EQ(strings.size(), 1u);
+  EXPECT_EQ(strings[0].index, 5);
+  EXPECT_STREQ(strings[0].text, "text");
+  const std::vector<SZvCabArrayAtom> atoms = ZvCabArrayAtoms(list.get());
+  ASSERT_EQ(atoms.size(), 1u);
+  EXPECT_EQ(atoms[0].atom, ASAtomFromString("atom"));
+  const std::vector<SZvCabArrayPointer> pointers = ZvCabArrayPointers(list.get(), "TestType");
+  ASSERT_EQ(pointers.size(), 1u);
+  EXPECT_EQ(pointers[0].pointer, &data);
+  EXPECT_TRUE(ZvCabArrayPointers(list.get(), "OtherType").empty());
+  // Places count every numbered item, whatever its type: 2, 5, 6, 7, 9, 999999999.
+  EXPECT_STREQ(ZvCabGetString(ZvCabArrayCabAtPlace(list.get(), 0), "name"), "2");
+  EXPECT_STREQ(ZvCabArrayStringAtPlace(list.get(), 1), "text");
+  EXPECT_EQ(ZvCabArrayCabAtPlace(list.get(), 1), nullptr) << "a string, no cabinet";
+  EXPECT_STREQ(ZvCabGetString(ZvCabArrayCabAtPlace(list.get(), 4), "name"), "9");
+  EXPECT_EQ(ZvCabArrayCabAtPlace(list.get(), 6), nullptr);
+  EXPECT_EQ(ZvCabArrayCabAtPlace(list.get(), -1), nullptr);
+  EXPECT_STREQ(ZvCabGetString(ZvCabArrayLastCab(list.get()), "name"), "999999999");
+  EXPECT_STREQ(ZvCabGetString(ZvCabArrayCabUnderKey(list.get(), 9), "name"), "9");
+  EXPECT_EQ(ZvCabArrayCabUnderKey(list.get(), 3), nullptr);
+  EXPECT_STREQ(ZvCabArrayStringUnderKey(list.get(), 5), "text");
+  EXPECT_TRUE(ZvCabArrayCabs(nullptr).empty());
+  EXPECT_EQ(ZvCabArrayLastCab(nullptr), nullptr);
+  EXPECT_EQ(ZvCabArrayCabAtPlace(nullptr, 0), nullptr);
+  // 7 and 007: both items are handed out, and the one not written as an
+  // index is named, in either order of putting them.
+  for (const auto& [first, second] : {std::pair{"7", "007"}, std::pair{"007", "7"}}) {
+    ZvCabPtr doubled(ZvCabNewInner());
+    ZvCabPutCab(doubled.get(), first, NamedCab(first).release());
+    ZvCabPutCab(doubled.get(), second, NamedCab(second).release());
+    EXPECT_EQ(ZvCabArrayCabs(doubled.get()).size(), 2u);
+    EXPECT_EQ(ZvCabArrayDamagedKey(doubled.get(), "List"), "List:007");
+    EXPECT_EQ(ZvCabArrayDamagedKey(doubled.get(), nullptr), "007");
+    EXPECT_EQ(ZvCabArrayKeyAbove(doubled.get(), 999999999, "List"), "List:007");
+  }
 }
 
 // Every stored key through the one walk: a plain index of one to nine

@@ -10,8 +10,8 @@
 namespace {
 
 std::string PosixOf(ASFileSys fs, ASPathName path) {
-  char out[512];
-  EXPECT_EQ(PathConv_ASPathName_To_Utf8PathName(fs, path, out, sizeof out), 1);
+  std::string out;
+  EXPECT_TRUE(PathConv_ASPathName_To_Utf8Path(fs, path, &out));
   return out;
 }
 
@@ -22,20 +22,22 @@ TEST(PathConv, FileNamesAndPlatformPathsRoundTrip) {
   ASPathName path = NewASPathNameFromPZvFileName(name.get());
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(PosixOf(nullptr, path), "/data/in/Bücher.pdf");
-  char di[512];
-  EXPECT_EQ(PathConv_ASPathName_To_DIPathNameUtf8(nullptr, path, di, sizeof di), 1);
-  EXPECT_STREQ(di, "/data/in/Bücher.pdf");
-  EXPECT_EQ(PathConv_ASPathName_To_PlatformPathName(nullptr, path, di, sizeof di), 1);
-  EXPECT_STREQ(di, "/data/in/Bücher.pdf");
+  std::string di;
+  EXPECT_TRUE(PathConv_ASPathName_To_DIPathUtf8(nullptr, path, &di));
+  EXPECT_EQ(di, "/data/in/Bücher.pdf");
   ASFileSysReleasePath(nullptr, path);
 
   path = PathConv_PlatformPath_To_ASPathName(nullptr, "/a/b.xml");
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(PosixOf(nullptr, path), "/a/b.xml");
-  // Cut to the buffer, whole characters only.
-  char small[5];
-  EXPECT_EQ(PathConv_ASPathName_To_Utf8PathName(nullptr, path, small, sizeof small), 1);
-  EXPECT_STREQ(small, "/a/b");
+  ASFileSysReleasePath(nullptr, path);
+  // A path of any length comes back whole: a cut one would name another file.
+  const std::string deep = "/" + std::string(300, 'd') + "/" + std::string(250, 'e') + "/" + std::string(4000, 'f');
+  path = PathConv_PlatformPath_To_ASPathName(nullptr, deep.c_str());
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(PosixOf(nullptr, path), deep);
+  EXPECT_TRUE(PathConv_ASPathName_To_DIPathUtf8(nullptr, path, &di));
+  EXPECT_EQ(di, deep);
   ASFileSysReleasePath(nullptr, path);
 
   path = PathConv_Utf8DIPath_To_ASPathName(nullptr, "/x/é.pdf");
@@ -45,11 +47,14 @@ TEST(PathConv, FileNamesAndPlatformPathsRoundTrip) {
 }
 
 TEST(PathConv, DeviceIndependentPathsAndFailureForms) {
-  char out[64];
-  EXPECT_EQ(PathConv_Utf8DIPath_To_Utf8PathName("/Volumes/x/é", out, sizeof out, 3), 1);
-  EXPECT_STREQ(out, "/Volumes/x/é");
-  EXPECT_EQ(PathConv_PlatformDIPath_To_Utf8PathName("/v/y", out, sizeof out, 3), 1);
-  EXPECT_STREQ(out, "/v/y");
+  std::string out;
+  EXPECT_TRUE(PathConv_Utf8DIPath_To_Utf8Path("/Volumes/x/é", &out, 3));
+  EXPECT_EQ(out, "/Volumes/x/é");
+  EXPECT_TRUE(PathConv_PlatformDIPath_To_Utf8Path("/v/y", &out, 3));
+  EXPECT_EQ(out, "/v/y");
+  const std::string deep = "/" + std::string(1500, 'v') + "/y";
+  EXPECT_TRUE(PathConv_Utf8DIPath_To_Utf8Path(deep.c_str(), &out, kPathConvFailEmpty));
+  EXPECT_EQ(out, deep);
 
   // An empty path resolves to nothing on the host's file system.
   struct Case {
@@ -57,14 +62,13 @@ TEST(PathConv, DeviceIndependentPathsAndFailureForms) {
     const char* text;
   } cases[] = {{3, "(PATH NAME ERROR:)"}, {7, "(PATH NAME ERROR:)"}, {2, ""}, {1, ""}};
   for (const Case& c : cases) {
-    EXPECT_EQ(PathConv_Utf8DIPath_To_Utf8PathName("", out, sizeof out, c.form), 0);
-    EXPECT_STREQ(out, c.text) << c.form;
-    EXPECT_EQ(PathConv_PlatformDIPath_To_Utf8PathName("", out, sizeof out, c.form), 0);
-    EXPECT_STREQ(out, c.text) << c.form;
+    EXPECT_FALSE(PathConv_Utf8DIPath_To_Utf8Path("", &out, c.form));
+    EXPECT_EQ(out, c.text) << c.form;
+    EXPECT_FALSE(PathConv_PlatformDIPath_To_Utf8Path("", &out, c.form));
+    EXPECT_EQ(out, c.text) << c.form;
   }
-  char small[8];
-  EXPECT_EQ(PathConv_PlatformDIPath_To_Utf8PathName(nullptr, small, sizeof small, 3), 0);
-  EXPECT_STREQ(small, "(PATH N");
+  EXPECT_FALSE(PathConv_PlatformDIPath_To_Utf8Path(nullptr, &out, 3));
+  EXPECT_EQ(out, "(PATH NAME ERROR:)");
 }
 
 TEST(PathConv, WithoutPlatformPathsTheDIPathStands) {
@@ -75,9 +79,9 @@ TEST(PathConv, WithoutPlatformPathsTheDIPathStands) {
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(PosixOf(&noPlatform, path), "/p/q.pdf");
   ASFileSysReleasePath(&noPlatform, path);
-  char out[16] = "x";
-  EXPECT_EQ(PathConv_ASPathName_To_Utf8PathName(nullptr, nullptr, out, sizeof out), 0);
-  EXPECT_STREQ(out, "");
+  std::string out = "x";
+  EXPECT_FALSE(PathConv_ASPathName_To_Utf8Path(nullptr, nullptr, &out));
+  EXPECT_EQ(out, "");
 }
 
 TEST(PathConv, OpenHostFile) {
@@ -86,12 +90,12 @@ TEST(PathConv, OpenHostFile) {
   ASPathName path = PathConv_PlatformPath_To_ASPathName(nullptr, file.c_str());
   ASFile opened = nullptr;
   ASSERT_EQ(ASFileSysOpenFile(nullptr, path, ASFILE_READ, &opened), 0);
-  char out[512];
-  EXPECT_EQ(PathConv_ASFile_To_Utf8PathName(opened, out, sizeof out), 1);
-  EXPECT_EQ(std::string(out), file);
+  std::string out;
+  EXPECT_TRUE(PathConv_ASFile_To_Utf8Path(opened, &out));
+  EXPECT_EQ(out, file);
   ASFileClose(opened);
   ASFileSysReleasePath(nullptr, path);
-  EXPECT_EQ(PathConv_ASFile_To_Utf8PathName(nullptr, out, sizeof out), 0);
+  EXPECT_FALSE(PathConv_ASFile_To_Utf8Path(nullptr, &out));
 }
 
 TEST(PathConv, ExistingPDFFromTheHostsOpenDialog) {

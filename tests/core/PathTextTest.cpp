@@ -61,21 +61,20 @@ TEST(PathText, SplitFileNameAndTypeCases) {
       {"/a/.hidden", "/a/", ".hidden"},
   };
   for (const Case& c : cases) {
-    char base[64], type[16];
-    SplitFileNameAndType(c.name, base, sizeof base, type, sizeof type);
-    EXPECT_STREQ(base, c.base) << c.name;
-    EXPECT_STREQ(type, c.type) << c.name;
+    std::string base, type;
+    SplitFileNameAndType(c.name, &base, &type);
+    EXPECT_EQ(base, c.base) << c.name;
+    EXPECT_EQ(type, c.type) << c.name;
   }
 }
 
 TEST(PathText, FirstComponentOfDIPath) {
-  char out[32];
-  FirstComponentOfDIPath("/Volumes/disk/file", out, sizeof out);
-  EXPECT_STREQ(out, "Volumes");
-  FirstComponentOfDIPath("relative/x", out, sizeof out);
-  EXPECT_STREQ(out, "relative");
-  FirstComponentOfDIPath("//x", out, sizeof out);
-  EXPECT_STREQ(out, "");
+  EXPECT_EQ(FirstComponentOfDIPath("/Volumes/disk/file"), "Volumes");
+  EXPECT_EQ(FirstComponentOfDIPath("relative/x"), "relative");
+  EXPECT_EQ(FirstComponentOfDIPath("//x"), "");
+  // A component of any length comes back whole.
+  const std::string long_(5000, 'v');
+  EXPECT_EQ(FirstComponentOfDIPath(("/" + long_ + "/f").c_str()), long_);
 }
 
 TEST(PathText, StripPluginFileNameCases) {

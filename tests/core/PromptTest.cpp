@@ -47,32 +47,31 @@ TEST(Prompts, AnswersThroughThePanels) {
   hooks.getSaveFileName = &Panel;
   ZvSetPlatformUIHooks(hooks);
 
-  char buffer[64] = "/start";
+  std::string buffer = "/start";
   gAnswer = 1;
-  ZvFileNamePtr chosen(PromptForZvFileName(1, buffer, sizeof buffer, "Open", nullptr, "pdf", 0));
+  ZvFileNamePtr chosen(PromptForZvFileName(1, &buffer, "Open", nullptr, "pdf", 0));
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->path, "/picked/file.pdf");
   EXPECT_EQ(gStart, "/start");
   EXPECT_EQ(gFlags, 5u);
 
   gAnswer = 0;
-  EXPECT_EQ(PromptForZvFileName(0, buffer, sizeof buffer, "Save", nullptr, "xml", 0), nullptr);
+  EXPECT_EQ(PromptForZvFileName(0, &buffer, "Save", nullptr, "xml", 0), nullptr);
   EXPECT_EQ(gFlags, 8u);
 
   gAnswer = 1;
-  char folder[64];
-  EXPECT_EQ(BrowseToDirectory(nullptr, folder, sizeof folder, "Pick", "/home", 1), 1);
+  std::string folder;
+  EXPECT_EQ(BrowseToDirectory(nullptr, &folder, "Pick", "/home", 1), 1);
   EXPECT_EQ(gStart, "/home");
   EXPECT_EQ(gFlags, 0x102u);
-  EXPECT_EQ(BrowseToDirectory(nullptr, folder, sizeof folder, "Pick", nullptr, 0), 1);
+  EXPECT_EQ(BrowseToDirectory(nullptr, &folder, "Pick", nullptr, 0), 1);
   EXPECT_EQ(gFlags, 0x2u);
   ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
 }
 
-// A path longer than the caller's buffer (and than the system takes) comes
-// back whole, so that the writer refuses it naming the cause instead of the
-// panel turning it into a cancel; a folder that does not fit the caller's
-// buffer is refused with a message, never cut to another folder's name.
+// A path longer than 4,096 bytes comes back whole, so that the writer
+// refuses it naming the real cause instead of the panel turning it into a
+// cancel; so does a folder, never cut to another folder's name.
 TEST(Prompts, ALongPathComesBackWholeAndItsWriteSaysWhy) {
   LoadEnglishMessagesForTest();
   ZvPlatformUIHooks hooks;
@@ -85,21 +84,19 @@ TEST(Prompts, ALongPathComesBackWholeAndItsWriteSaysWhy) {
   ASSERT_GT(path.size(), 4400u);
   gPicked = path;
   gAnswer = 1;
-  char buffer[64] = "report.txt";
-  ZvFileNamePtr chosen(PromptForZvFileName(0, buffer, sizeof buffer, "Save", nullptr, "txt", 0));
+  std::string buffer = "report.txt";
+  ZvFileNamePtr chosen(PromptForZvFileName(0, &buffer, "Save", nullptr, "txt", 0));
   ASSERT_TRUE(chosen) << "the panel's answer is not a cancel";
   EXPECT_EQ(chosen->path, path);
+  EXPECT_EQ(buffer, path);
   char error[1024] = "";
   EXPECT_EQ(OpenZvFileToWrite(chosen.get(), error, sizeof error), nullptr);
-  EXPECT_NE(std::string(error).find("4,096 bytes"), std::string::npos) << error;
+  // Its folders do not exist: that is the cause named, not its length.
+  EXPECT_NE(std::string(error).find("the folder does not exist"), std::string::npos) << error;
 
-  std::string told;
-  {
-    StderrMessages messages;
-    EXPECT_EQ(BrowseToDirectory(nullptr, buffer, sizeof buffer, "Pick", nullptr, 0), 0);
-    told = messages.Take();
-  }
-  EXPECT_NE(told.find("longer than"), std::string::npos) << told;
+  std::string folder;
+  EXPECT_EQ(BrowseToDirectory(nullptr, &folder, "Pick", nullptr, 0), 1);
+  EXPECT_EQ(folder, path);
   gPicked = "/picked/file.pdf";
   ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
 }

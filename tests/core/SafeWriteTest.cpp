@@ -36,6 +36,7 @@
 #include "host/files/SafeFiles.h"
 #include "tests/core/EnglishMessages.h"
 #include "tests/core/FullDiskCalls.h"
+#include "tests/support/DeepFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -200,21 +201,15 @@ TEST(SafeWrite, LinksAreWrittenThroughAndBadPathsNameTheirCause) {
 
   fs::create_symlink(dir / "loop2", dir / "loop1");
   fs::create_symlink(dir / "loop1", dir / "loop2");
+  const std::string longName = std::string(300, 'n') + ".xml";
   struct Case {
     std::string path;
-    const char* cause;
+    std::string cause;
   } const cases[] = {
       {dir / "loop1", "link loop"},
-      {dir / (std::string(300, 'n') + ".xml"), "too long"},
+      // The name is named, with the limit its file system measures.
+      {dir / longName, "the name \"" + longName + "\" is longer than the 255 bytes"},
       {dir / "missing/file.xml", "folder does not exist"},
-      // A deep working folder: every name fits, the whole path does not.
-      {dir.path() +
-           [] {
-             std::string deep;
-             for (int i = 0; i < 45; ++i) deep += "/" + std::string(100, 'd');
-             return deep + "/file.xml";
-           }(),
-       "4,096 bytes"},
   };
   for (const Case& c : cases) {
     const SZvFileName name{c.path};
@@ -223,9 +218,33 @@ TEST(SafeWrite, LinksAreWrittenThroughAndBadPathsNameTheirCause) {
     EXPECT_NE(std::string(error).find(c.cause), std::string::npos) << error;
     error[0] = 0;
     EXPECT_EQ(OpenZvFileToRead(&name, error, sizeof error), nullptr) << c.cause;
-    if (std::string(c.cause) != "folder does not exist") {
+    if (c.cause != "folder does not exist") {
       EXPECT_NE(std::string(error).find(c.cause), std::string::npos) << error;
     }
+  }
+}
+
+// The names are what the system measures: in a deep folder every name fits,
+// so a file whose whole path is just under 4,096 bytes (its temporary name
+// beside it longer than that) or far beyond it is written and read again.
+TEST(SafeWrite, DeepFoldersAreWrittenWhateverTheWholePathsLength) {
+  ScratchFolder dir;
+  const std::vector<std::string> paths = MakeDeepFolders(dir.path(), "f.xml");
+  ASSERT_EQ(paths.size(), 2u);
+  ASSERT_EQ(paths.front().size(), 4076u);
+  ASSERT_GT(paths.back().size(), 6000u);
+  for (const std::string& path : paths) {
+    const SZvFileName name{path};
+    char error[1024] = "";
+    SZvOpenFile* file = OpenZvFileToWrite(&name, error, sizeof error);
+    ASSERT_NE(file, nullptr) << path.size() << ": " << error;
+    ZvFileWriteBytes(file, "deep", 4);
+    ASSERT_EQ(CloseAndDestroyZvFile(file), 1) << path.size();
+    ZvOpenFilePtr read(OpenZvFileToRead(&name, error, sizeof error));
+    ASSERT_TRUE(read) << path.size() << ": " << error;
+    char bytes[8] = "";
+    EXPECT_EQ(ZvFileReadBytes(read.get(), bytes, sizeof bytes), 4u);
+    EXPECT_EQ(std::string(bytes, 4), "deep");
   }
 }
 
@@ -382,7 +401,7 @@ TEST(SafeWrite, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
     bool followed;
   } const cases[] = {
       {"another user's link in a sticky folder all may write", 01777, 0, 0, kOtherUser, false},
-      {"the writer's own link in a sticky folder all may write", 01777, 0, 0, 0, false},
+      {"the writer's own link in a sticky folder all may write", 01777, 0, 0, 0, true},
       {"a link of the owner of a sticky folder of another user", 01777, kOtherUser, kOtherUser, kOtherUser, false},
       {"another user's link in a folder all may write, not sticky", 0777, 0, 0, kOtherUser, false},
       {"another user's link in a sticky folder only its owner writes", 01755, 0, 0, kOtherUser, false},

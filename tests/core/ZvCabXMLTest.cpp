@@ -221,6 +221,53 @@ TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
   EXPECT_FALSE(cleanFormDamaged);
 }
 
+// A key the cabinet being read holds already cannot be read: the same key
+// twice (a put would replace the first value) or two keys naming one index
+// (a read by index reaches only one). The form is damaged and the reader names
+// the key not written as an index, in whichever order the form holds them.
+TEST(ZvCabXML, AKeyHeldAlreadyMakesTheFormDamagedNamingIt) {
+  const struct {
+    const char* items;
+    const char* firstBad;
+  } cases[] = {
+      {"<S N='7'>a</S>\n<S N='007'>b</S>\n", "<S N=\"007\">"},
+      {"<S N='007'>a</S>\n<S N='7'>b</S>\n", "<S N=\"007\">"},
+      {"<I N='7'>1</I>\n<DICT N='007'><ITEMS/></DICT>\n", "<DICT N=\"007\">"},
+      // Neither written as an index: the one read second (strings before cabinets).
+      {"<DICT N='07'><ITEMS/></DICT>\n<S N='007'>b</S>\n", "<DICT N=\"07\">"},
+      {"<S N='name'>a</S>\n<I N='name'>1</I>\n", "<S N=\"name\">"},
+      {"<S N='0'>a</S>\n<S N='1'>b</S>\n<S N=''>c</S>\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.items);
+    const std::string form = FormOf(c.items);
+    bool damaged = false;
+    std::string firstBad;
+    ZvCabPtr cab(ZvCabReadFromBuffer(form.data(), form.size(), &damaged, &firstBad));
+    ASSERT_TRUE(cab);
+    EXPECT_EQ(damaged, *c.firstBad != '\0');
+    EXPECT_EQ(firstBad, c.firstBad);
+    EXPECT_EQ(ZvCabFirstBadSentence(firstBad).empty(), *c.firstBad == '\0');
+  }
+}
+
+// A stored list's text that is empty or blank is an empty list (what
+// emptying a document's history writes); any other text reads as a form.
+TEST(ZvCabXML, AnEmptyOrBlankListTextIsAnEmptyList) {
+  for (const char* text : {"", " ", "\n\t\r\n "}) {
+    bool damaged = true;
+    std::string firstBad = "x";
+    ZvCabPtr list(ZvCabReadListFromBuffer(text, std::strlen(text), &damaged, &firstBad));
+    ASSERT_TRUE(list) << "\"" << text << "\"";
+    EXPECT_FALSE(damaged);
+    EXPECT_EQ(firstBad, "");
+    EXPECT_EQ(ZvCabNumEntries(list.get()), 0);
+  }
+  bool damaged = false;
+  ZvCabPtr junk(ZvCabReadListFromBuffer(" x", 2, &damaged));
+  EXPECT_EQ(junk, nullptr) << "text that is not a form is no list";
+}
+
 // A key whose path has a part longer than the store takes is not stored and
 // not reported by the store once per element: the form is damaged and the
 // reader names the first such element for the caller's one report.

@@ -11,6 +11,7 @@
 
 #include "FakePlatform.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/AVDocTitleList.h"
 #include "dialogs/ZvCtlExport.h"

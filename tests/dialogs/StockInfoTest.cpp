@@ -8,6 +8,7 @@
 #include <string>
 
 #include "StockTestSupport.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageOutput.h"
 #include "core/platform/ZvPlatformUI.h"

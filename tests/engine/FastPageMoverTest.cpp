@@ -128,6 +128,20 @@ TEST_F(FastPageMoverTest, AnnotationsAreKeptOnlyWhenAsked) {
   }
 }
 
+// A piece of a LaTeX file keeps its links among its pages: the copies the
+// pieces are taken from lead to one another, not to the pages they copy.
+TEST_F(FastPageMoverTest, PiecesKeepTheirLinksAmongTheirPages) {
+  DocPtr work = OpenPdf(LatexFixture("alpha.pdf"));
+  SFastPageMoverPageRef refs[] = {{0, 0, 2, 0, 0}};
+  FastPageMoverPtr mover(NewFastPageMover(work.get(), kFastPageMoverKeepAnnots, 0, nullptr, 0, nullptr, nullptr));
+  FastPageMoverDoPreCopySplitWork(mover.get(), 1, refs, 1);
+  DocPtr piece(FastPageMoverHandleOneOutDocSplit(mover.get(), nullptr, 0));
+  const std::string saved = folder_ + "/piece.pdf";
+  SavePdf(piece.get(), saved);
+  EXPECT_TRUE(QpdfCheck(saved));
+  EXPECT_EQ(LinkTargetsOf(saved), "p0:1,2 p2:1 ");
+}
+
 TEST_F(FastPageMoverTest, BadNumbersAreInternalErrorsBeforeAnyCopy) {
   RecordMessages messages;
   struct Case {

@@ -8,6 +8,7 @@
 #include "EngineTestSupport.h"
 #include "commands/CommandSeams.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "EngineTestSupport.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "engine/ResourceMerge.h"
 #include "engine/SheetWriting.h"
 #include "host/api/HostException.h"

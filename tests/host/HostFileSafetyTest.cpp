@@ -21,6 +21,7 @@
 
 #include "PdfFixtures.h"
 #include "host/HostDocument.h"
+#include "tests/support/DeepFolders.h"
 
 using namespace pdftest;
 
@@ -330,21 +331,16 @@ TEST(HostSaveFaults, LinkLoopsPlantedLinksLongNamesAndUnknownEncryptionAreNamed)
   DocPtr doc(OpenDoc(dir + "/doc.pdf"));
   std::filesystem::create_symlink(dir + "/loop2.pdf", dir + "/loop1.pdf");
   std::filesystem::create_symlink(dir + "/loop1.pdf", dir + "/loop2.pdf");
+  const std::string longName = std::string(300, 'n') + ".pdf";
   struct Case {
     std::string path;
     ASInt32 code;
-    const char* words;
+    std::string words;
   } const cases[] = {
       {dir + "/loop1.pdf", fileErrLinkLoop, "loop"},
-      {dir + "/" + std::string(300, 'n') + ".pdf", fileErrNameTooLong, "too long"},
-      // A deep working folder: every name fits, the whole path does not.
-      {dir +
-           [] {
-             std::string deep;
-             for (int i = 0; i < 45; ++i) deep += "/" + std::string(100, 'd');
-             return deep + "/doc.pdf";
-           }(),
-       fileErrPathTooLong, "4,096"},
+      // The name is named, with the limit its file system measures.
+      {dir + "/" + longName, fileErrNameTooLong,
+       "longer than its file system allows: \"" + longName + "\" (the limit is 255 bytes)"},
   };
   for (const Case& c : cases) {
     const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), c.path); });
@@ -352,6 +348,20 @@ TEST(HostSaveFaults, LinkLoopsPlantedLinksLongNamesAndUnknownEncryptionAreNamed)
     EXPECT_NE(ErrorText(saved).find(c.words), std::string::npos) << ErrorText(saved);
     const ASErrorCode opened = ErrorOf([&] { DocPtr other(OpenDoc(c.path)); });
     EXPECT_EQ(ErrGetCode(opened), c.code) << c.words << ": " << ErrorText(opened);
+  }
+  // A deep folder whose every name fits: a file of 4,076 bytes of path (its
+  // temporary name beside it over 4,096) and one far beyond are saved and
+  // opened again.
+  {
+    const std::vector<std::string> paths = MakeDeepFolders(dir, "f.pdf");
+    ASSERT_EQ(paths.size(), 2u);
+    ASSERT_EQ(paths.front().size(), 4076u);
+    for (const std::string& path : paths) {
+      const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), path); });
+      EXPECT_EQ(saved, 0) << path.size() << ": " << ErrorText(saved);
+      const ASErrorCode opened = ErrorOf([&] { DocPtr other(OpenDoc(path)); });
+      EXPECT_EQ(opened, 0) << path.size() << ": " << ErrorText(opened);
+    }
   }
   EXPECT_FALSE(HasTemporaries(dir));
 
@@ -407,6 +417,26 @@ TEST(HostSaveFaults, LinkLoopsPlantedLinksLongNamesAndUnknownEncryptionAreNamed)
       }
     }
     EXPECT_EQ(Bytes(victim), before);
+
+    // Another user's file in a shared sticky folder: replacing it would leave
+    // root's document in a file that user owns (or give them its name), so
+    // the save is refused naming the owner, and the file stays theirs.
+    const std::string sticky = dir + "/sticky";
+    std::filesystem::create_directories(sticky);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    const std::string theirs = sticky + "/theirs.pdf";
+    std::filesystem::copy_file(dir + "/victim.pdf", theirs);
+    ASSERT_EQ(chown(theirs.c_str(), kOther, kOther), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+    const std::string theirsBefore = Bytes(theirs);
+    const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), theirs); });
+    EXPECT_EQ(ErrGetCode(saved), fileErrOwnedByOther) << ErrorText(saved);
+    EXPECT_NE(ErrorText(saved).find(theirs + " (owner nobody)"), std::string::npos) << ErrorText(saved);
+    EXPECT_EQ(Bytes(theirs), theirsBefore);
+    struct stat st {};
+    ASSERT_EQ(stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOther);
+    EXPECT_FALSE(HasTemporaries(sticky));
   }
 
   // A security handler other than the standard one.

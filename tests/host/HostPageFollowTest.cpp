@@ -169,8 +169,15 @@ TEST(HostPageFollow, LabelsFollowTheirPagesThroughEveryPageOperation) {
     std::function<void(PDDoc, PDDoc)> change;  // (document, another document)
     const char* labels;
   } cases[] = {
-      {"two blanks before the first page: the chapter still begins at 1",
-       [&](PDDoc d, PDDoc) { create(d, -1), create(d, -1); }, "i ii i ii 1 2 3"},
+      {"two blanks before the first page: the front matter grows, the chapter still begins at 1",
+       [&](PDDoc d, PDDoc) { create(d, -1), create(d, -1); }, "i ii iii iv 1 2 3"},
+      {"two blanks after the first page grow its range", [&](PDDoc d, PDDoc) { create(d, 0), create(d, 1); },
+       "i ii iii iv 1 2 3"},
+      {"a copy of a page inside a range numbers the range on",
+       [](PDDoc d, PDDoc) { PDDocInsertPages(d, 2, d, 2, 1, 0, nullptr, nullptr, nullptr, nullptr); }, "i ii 1 2 3 4"},
+      {"a page deleted inside a range shrinks it", [](PDDoc d, PDDoc) { PDDocDeletePages(d, 3, 3, nullptr, nullptr); },
+       "i ii 1 2"},
+      {"a page moved within its range keeps its label", [](PDDoc d, PDDoc) { PDDocMovePage(d, 4, 3); }, "i ii 1 3 2"},
       {"two pages of another document before the chapter continue the front matter",
        [](PDDoc d, PDDoc o) { PDDocInsertPages(d, 1, o, 0, 2, 0, nullptr, nullptr, nullptr, nullptr); },
        "i ii iii iv 1 2 3"},
@@ -180,8 +187,8 @@ TEST(HostPageFollow, LabelsFollowTheirPagesThroughEveryPageOperation) {
        [&](PDDoc d, PDDoc) { create(d, 4), PDDocMovePage(d, 1, 5); }, "i ii iii 1 2 3"},
       {"moved pages keep their labels", [](PDDoc d, PDDoc) { PDDocMovePage(d, -1, 4), PDDocMovePage(d, 4, 1); },
        "3 ii 1 2 i"},
-      {"deleted pages take only their own labels", [](PDDoc d, PDDoc) { PDDocDeletePages(d, 1, 2, nullptr, nullptr); },
-       "i 2 3"},
+      {"a range whose first page went starts at the next of its pages",
+       [](PDDoc d, PDDoc) { PDDocDeletePages(d, 1, 2, nullptr, nullptr); }, "i 1 2"},
       {"a replaced page's replacement takes its label",
        [](PDDoc d, PDDoc o) {
          PDDocReplacePages(d, 2, o, 0, 1, false, nullptr, nullptr, nullptr, nullptr);
@@ -234,8 +241,8 @@ TEST(HostPageFollow, DestinationsToADeletedPageGo) {
     const char* destinations;
   } cases[] = {
       // The bookmark of the last page, the named destinations to it, the
-      // bookmark that named one of them and the link go.
-      {4, 4, "Preface:0 Chapter:2 >Section:3 link:- count 3"},
+      // bookmark that named one of them and the link (leading nowhere) go.
+      {4, 4, "Preface:0 Chapter:2 >Section:3 count 3"},
       // A bookmark with a bookmark under it stays as its heading.
       {2, 2, "Preface:0 Chapter:- >Section:2 End:3 link:3 end:3 last:3 count 4"},
       // A heading whose items all went goes too.
@@ -258,4 +265,194 @@ TEST(HostPageFollow, DestinationsToADeletedPageGo) {
   PDDocReplacePages(doc.get(), 4, other.get(), 0, 1, false, nullptr, nullptr, nullptr, nullptr);
   SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
   EXPECT_EQ(DestinationsOf(dir + "/out.pdf"), "Preface:0 Chapter:2 >Section:3 End:4 link:4 end:4 last:4 count 4");
+}
+
+namespace page_follow_test {
+
+// A document of count pages whose label tree is the text nums (its "Nums").
+std::string MakeNumsPdf(const std::string& path, int count, const std::string& nums) {
+  MakePdf(path + ".plain", count);
+  QPDF q;
+  q.processFile((path + ".plain").c_str());
+  q.getRoot().replaceKey("/PageLabels", QPDFObjectHandle::parse("<< /Nums " + nums + " >>"));
+  QPDFWriter w(q, path.c_str());
+  w.setStaticID(true);
+  w.write();
+  return path;
+}
+
+std::string NumsOf(const std::string& path) {
+  QPDF q;
+  q.processFile(path.c_str());
+  QPDFObjectHandle tree = q.getRoot().getKey("/PageLabels");
+  return tree.isDictionary() ? tree.getKey("/Nums").unparseResolved() : "-";
+}
+
+}  // namespace page_follow_test
+
+TEST(HostPageFollow, LabelNumbersPastTheLargestIntegerAreKeptAsReadNeverWrapped) {
+  const std::string dir = ScratchDir("pagefollowhuge");
+  const std::string largest = "9223372036854775807";
+  // The last page begins a range at the largest number: a deletion before it
+  // writes the tree anew with that number; a page appended after it would
+  // need the next number, so the tree stays as it was.
+  MakeNumsPdf(dir + "/last.pdf", 3, "[0 << /S /D >> 2 << /S /D /St " + largest + " >>]");
+  {
+    DocPtr doc(OpenDoc(dir + "/last.pdf"));
+    PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+    SaveDoc(doc.get(), dir + "/deleted.pdf", PDSaveFull | PDSaveCopy);
+    EXPECT_EQ(NumsOf(dir + "/deleted.pdf"), "[ 0 << /S /D >> 1 << /S /D /St " + largest + " >> ]");
+    PDPageRelease(PDDocCreatePage(doc.get(), 1, Letter()));
+    SaveDoc(doc.get(), dir + "/appended.pdf", PDSaveFull | PDSaveCopy);
+    EXPECT_EQ(NumsOf(dir + "/appended.pdf"), NumsOf(dir + "/deleted.pdf"));
+  }
+  // A range that already numbers a page past the largest integer cannot be
+  // read: no page operation rewrites it.
+  MakeNumsPdf(dir + "/past.pdf", 3, "[0 << /S /D /St " + largest + " >>]");
+  const std::string read = NumsOf(dir + "/past.pdf");
+  DocPtr doc(OpenDoc(dir + "/past.pdf"));
+  PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+  PDPageRelease(PDDocCreatePage(doc.get(), 0, Letter()));
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_EQ(NumsOf(dir + "/out.pdf"), read);
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+}
+
+// A deleted page is not kept in the saved file by what pointed at it: the
+// open action, a field whose only widget sat on it, the widget a field kept
+// there, an outline item 200 levels deep, a named destination in a name
+// tree whose kids loop back to its root.
+TEST(HostPageFollow, ADeletedPageLeavesNothingThatKeepsItInTheFile) {
+  const std::string dir = ScratchDir("pagefollowgone");
+  MakePdf(dir + "/plain.pdf", 4);
+  {
+    QPDF q;
+    q.processFile((dir + "/plain.pdf").c_str());
+    std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    QPDFObjectHandle gone = pages[2];
+    gone.replaceKey("/ZvGoneMarker", QPDFObjectHandle::newBool(true));
+    const auto dest = [&](QPDFObjectHandle page) {
+      QPDFObjectHandle d = QPDFObjectHandle::parse("[null /Fit]");
+      d.setArrayItem(0, page);
+      return d;
+    };
+    QPDFObjectHandle root = q.getRoot();
+    root.replaceKey("/OpenAction", dest(gone));
+    // Fields: "only" has its one widget on the page; "both" one there and one on page 4.
+    const auto widget = [&](QPDFObjectHandle page) {
+      QPDFObjectHandle w = q.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [10 10 100 30] >>"));
+      w.replaceKey("/P", page);
+      QPDFObjectHandle annots = page.getKey("/Annots");
+      if (!annots.isArray()) page.replaceKey("/Annots", annots = QPDFObjectHandle::newArray());
+      annots.appendItem(w);
+      return w;
+    };
+    QPDFObjectHandle only = widget(gone);
+    only.replaceKey("/T", QPDFObjectHandle::newString("only"));
+    QPDFObjectHandle both = q.makeIndirectObject(QPDFObjectHandle::parse("<< /FT /Tx /T (both) >>"));
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle page : {gone, pages[3]}) {
+      QPDFObjectHandle w = widget(page);
+      w.replaceKey("/Parent", both);
+      kids.appendItem(w);
+    }
+    both.replaceKey("/Kids", kids);
+    QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+    fields.appendItem(only);
+    fields.appendItem(both);
+    QPDFObjectHandle form = QPDFObjectHandle::newDictionary();
+    form.replaceKey("/Fields", fields);
+    root.replaceKey("/AcroForm", form);
+    // An outline 200 levels deep whose deepest item leads to the page.
+    QPDFObjectHandle outlines = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+    QPDFObjectHandle parent = outlines;
+    for (int level = 0; level < 200; ++level) {
+      QPDFObjectHandle item = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      item.replaceKey("/Title", QPDFObjectHandle::newString("level " + std::to_string(level)));
+      item.replaceKey("/Parent", parent);
+      item.replaceKey("/Dest", dest(level == 199 ? gone : pages[0]));
+      parent.replaceKey("/First", item);
+      parent.replaceKey("/Last", item);
+      parent = item;
+    }
+    root.replaceKey("/Outlines", outlines);
+    // A name tree whose root lists itself among its kids.
+    QPDFObjectHandle leaf = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Names [(there) null] >>"));
+    leaf.getKey("/Names").setArrayItem(1, dest(gone));
+    QPDFObjectHandle tree = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle treeKids = QPDFObjectHandle::newArray();
+    treeKids.appendItem(leaf);
+    treeKids.appendItem(tree);
+    tree.replaceKey("/Kids", treeKids);
+    QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
+    names.replaceKey("/Dests", tree);
+    root.replaceKey("/Names", names);
+    const std::string in = dir + "/in.pdf";  // the writer keeps the name until it writes
+    QPDFWriter w(q, in.c_str());
+    w.setStaticID(true);
+    w.write();
+  }
+  DocPtr doc(OpenDoc(dir + "/in.pdf"));
+  PDDocDeletePages(doc.get(), 2, 2, nullptr, nullptr);
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  std::string qdf;
+  RunCommand("qpdf --qdf --object-streams=disable '" + dir + "/out.pdf' -", &qdf);
+  EXPECT_EQ(qdf.find("/ZvGoneMarker"), std::string::npos) << "the deleted page is still in the file";
+  QPDF q;
+  q.processFile((dir + "/out.pdf").c_str());
+  QPDFObjectHandle root = q.getRoot();
+  EXPECT_FALSE(root.hasKey("/OpenAction"));
+  QPDFObjectHandle fields = root.getKey("/AcroForm").getKey("/Fields");
+  ASSERT_EQ(fields.getArrayNItems(), 1);
+  EXPECT_EQ(fields.getArrayItem(0).getKey("/T").getUTF8Value(), "both");
+  EXPECT_EQ(fields.getArrayItem(0).getKey("/Kids").getArrayNItems(), 1);
+  EXPECT_EQ(root.getKey("/Names").getKey("/Dests").unparseResolved().find("there"), std::string::npos);
+}
+
+// From the PDF services' test helpers (tests/pdf/PdfTestSupport.h), whose
+// other names clash with the host fixtures'.
+std::string LatexFixture(const char* name);
+std::string LinkTargetsOf(const std::string& path);
+
+// LaTeX files name their destinations alike ("section.1", "page.1"): a file
+// appended to another keeps its links on its own pages, under names of its
+// own, and brings its outline when asked; links to pages left behind go.
+TEST(HostPageFollow, PagesOfAnotherFileBringTheirDestinationsUnderNamesOfTheirOwn) {
+  const std::string dir = ScratchDir("pagefollowlatex");
+  const std::string alpha = LatexFixture("alpha.pdf"), beta = LatexFixture("beta.pdf");
+  ASSERT_EQ(LinkTargetsOf(alpha), "p0:1,2 p2:1 Alpha one:1 Alpha two:2 ");
+  const struct Case {
+    const char* what;
+    ASInt32 from, count;
+    ASUns16 flags;
+    const char* links;
+  } cases[] = {
+      {"the whole file with its outline", 0, 3, PDInsertAll | PDInsertBookmarks,
+       "p0:1,2 p2:1 p3:4,5 p5:4 Alpha one:1 Alpha two:2 Beta one:4 Beta two:5 "},
+      {"its contents page alone: its links lead nowhere and go", 0, 1, PDInsertAll | PDInsertBookmarks,
+       "p0:1,2 p2:1 Alpha one:1 Alpha two:2 "},
+      {"its sections without the outline", 1, 2, PDInsertAll, "p0:1,2 p2:1 p4:3 Alpha one:1 Alpha two:2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocPtr doc(OpenDoc(alpha));
+    DocPtr other(OpenDoc(beta));
+    PDDocInsertPages(doc.get(), PDLastPage, other.get(), c.from, c.count, c.flags, nullptr, nullptr, nullptr, nullptr);
+    SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+    EXPECT_EQ(LinkTargetsOf(dir + "/out.pdf"), c.links);
+    EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  }
+  // The names brought along are the source's, numbered where alpha uses them.
+  DocPtr doc(OpenDoc(alpha));
+  DocPtr other(OpenDoc(beta));
+  PDDocInsertPages(doc.get(), PDLastPage, other.get(), 0, 3, PDInsertAll, nullptr, nullptr, nullptr, nullptr);
+  SaveDoc(doc.get(), dir + "/names.pdf", PDSaveFull | PDSaveCopy);
+  QPDF q;
+  q.processFile((dir + "/names.pdf").c_str());
+  QPDFNameTreeObjectHelper tree(q.getRoot().getKey("/Names").getKey("/Dests"), q);
+  EXPECT_TRUE(tree.hasName("section.1"));
+  EXPECT_TRUE(tree.hasName("section.1_2"));
+  EXPECT_TRUE(tree.hasName("section.2_2"));
 }

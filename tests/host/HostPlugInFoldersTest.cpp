@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/HostControl.h"
+#include "tests/support/OtherWriters.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,8 @@ TEST(HostPlugInFolders, ABundleNameSeenBeforeIsSkipped) {
 
 // Code is loaded only where no other user could have put it or may change
 // it: a plug-ins folder, a bundle or its library owned by another user, or
-// that others may write (all, or a group of more than the owner), is
+// that others may write (all, a group of more than the owner, another user
+// through an ACL entry, a user whose primary group is the owner's group), is
 // skipped and named with its owner, and so is a folder on the way that
 // another user owns; a sticky folder on the way (as the shared temporary
 // folder is) is fine.
@@ -55,6 +57,7 @@ TEST(HostPlugInFolders, CodeAnotherUserOwnsOrMayChangeIsNotLoaded) {
     gid_t group;
     mode_t mode;
     bool tried;
+    bool acl = false;  // and an ACL entry lets uid 65534 write it
   } const cases[] = {
       {"all the user's", "", 0, 0, 0, true},
       {"a sticky folder all may write on the way", "above", 0, 0, 01777, true},
@@ -67,8 +70,11 @@ TEST(HostPlugInFolders, CodeAnotherUserOwnsOrMayChangeIsNotLoaded) {
       {"a bundle all may write", "bundle", 0, 0, 0777, false},
       {"a library of another user", "library", kOther, kOther, 0755, false},
       {"a library all may write", "library", 0, 0, 0777, false},
+      {"a library another user may write through an ACL entry", "library", 0, 0, 0775, false, true},
+      {"a bundle another user may write through an ACL entry", "bundle", 0, 0, 0775, false, true},
+      {"a library of root's group alone", "library", 0, 0, 0775, true},
   };
-  for (const Case& c : cases) {
+  auto check = [&](const Case& c) {
     const fs::path above = fs::temp_directory_path() / ("zvtrust." + std::to_string(::getpid()));
     const fs::path folder = above / "plug_ins";
     const fs::path bundle = folder / "ZvTestNeedsMissingTable";
@@ -82,6 +88,9 @@ TEST(HostPlugInFolders, CodeAnotherUserOwnsOrMayChangeIsNotLoaded) {
     if (!part.empty()) {
       ASSERT_EQ(::chown(changed.c_str(), c.owner, c.group), 0) << c.what;
       ASSERT_EQ(::chmod(changed.c_str(), c.mode), 0) << c.what;
+      if (c.acl) {
+        ASSERT_TRUE(GiveAclWriter(changed.string(), kOther)) << c.what;
+      }
     }
     std::vector<std::string> report;
     auto loaded = zvhost::HostLoadPlugInsFromFolders({folder.string()}, &report, true);
@@ -97,5 +106,13 @@ TEST(HostPlugInFolders, CodeAnotherUserOwnsOrMayChangeIsNotLoaded) {
           << c.what << ": " << report[0];
     }
     fs::remove_all(above);
-  }
+  };
+  for (const Case& c : cases) check(c);
+  // A second user whose primary group is root's may write what root's
+  // group may.
+  PrimaryGroupMate mate;
+  if (!mate.GroupMade()) GTEST_SKIP() << mate.Why();
+  check({"a library of a group without members", "library", 0, mate.Group(), 0775, true});
+  if (!mate.Join()) GTEST_SKIP() << mate.Why();
+  check({"a library whose group is a second user's primary group", "library", 0, mate.Group(), 0775, false});
 }

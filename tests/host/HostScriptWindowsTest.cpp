@@ -89,6 +89,10 @@ void PopHostMenu(void*) {
   gSeen.hostPopupAnswer = chosen ? ASAtomGetString(AVMenuItemGetName(chosen)) : "(none)";
 }
 
+// Menu items that run out of memory: the host's error, or the C++ library's.
+void RaiseOutOfMemory(void*) { ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory)); }
+void ThrowBadAlloc(void*) { throw std::bad_alloc(); }
+
 void ToolPressed(void*) { ++gSeen.toolPressed; }
 ASBool Disabled(void*) { return false; }
 
@@ -100,6 +104,8 @@ class ScriptWindows : public testing::Test {
     prefs_ = AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Prefs");
     AddItem("Test:Panel", &OpenPanel, nullptr);
     AddItem("Test:PopHost", &PopHostMenu, nullptr);
+    AddItem("Test:RaiseOom", &RaiseOutOfMemory, nullptr);
+    AddItem("Test:ThrowOom", &ThrowBadAlloc, nullptr);
     gPopup = AVMenuNew("Popup", "Test:HostPopup", ASAtomNull);
     const char* names[] = {"Test:HostOne", "Test:HostTwo"};
     const char* titles[] = {"Host &one", "Host two"};
@@ -268,3 +274,17 @@ TEST(HostNotifications, WillTerminateExtensionsIsRaisedOnce) {
 }
 
 }  // namespace
+
+// A step stopped for want of memory says so in the one wording of both faces,
+// "pdfhost: Out of memory: SCRIPT:LINE: STEP" (not "SCRIPT:LINE: menu: Out of
+// memory"), and the run ends with status 1 without running the steps after it.
+TEST_F(ScriptWindows, AStepThatRunsOutOfMemorySaysSoInTheOneWording) {
+  for (const char* item : {"Test:RaiseOom", "Test:ThrowOom"}) {
+    SCOPED_TRACE(item);
+    std::string out;
+    EXPECT_EQ(Run(std::string("modifiers none\nmenu ") + item + "\nmenu Test:NoSuchItem\n", &out), 1);
+    EXPECT_NE(out.find(": Out of memory: windows.txt:2: menu\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("menu: Out of memory"), std::string::npos) << out;
+    EXPECT_EQ(out.find("NoSuchItem"), std::string::npos) << "the step after it did not run: " << out;
+  }
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
 #include "imposition/BookletCommand.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"

@@ -27,6 +27,7 @@
 
 #include "commands/CmdListDoc.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "PdfTestSupport.h"
 

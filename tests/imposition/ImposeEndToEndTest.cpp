@@ -24,6 +24,7 @@
 #include "commands/CmdListDoc.h"
 #include "commands/CmdListWalk.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"

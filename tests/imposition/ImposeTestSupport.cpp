@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/CmdListDoc.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/xml/ZvCabXML.h"
 #include "PdfTestSupport.h"

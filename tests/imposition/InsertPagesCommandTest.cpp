@@ -6,6 +6,11 @@
 // in its other variant with the values kept.
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,6 +388,46 @@ TEST_F(InsertPagesEndToEnd, AConditionChosenInTheDialogDecides) {
   ASSERT_TRUE(last);
   EXPECT_EQ(ZvCabGetAtom(last.get(), "Condition", ASAtomNull), ASAtomFromString("If"));
   EXPECT_EQ(ZvCabGetAtom(last.get(), "ConditionRelation", ASAtomNull), ASAtomFromString("Odd"));
+}
+
+// LaTeX files name their destinations alike: a file appended to another
+// keeps the links of its contents page on its own pages, and its outline
+// comes after the document's.
+TEST_F(InsertPagesEndToEnd, ALatexFileAppendedToAnotherKeepsItsContentsLinksOnItsOwnPages) {
+  const std::string folder = TestFolder("insert-latex");
+  std::filesystem::copy_file(LatexFixture("alpha.pdf"), folder + "/in.pdf");
+  std::filesystem::copy_file(LatexFixture("beta.pdf"), folder + "/beta.pdf");
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                "answer - Action=File\n"
+                                "answer Open file=beta.pdf\n"
+                                "answer - Path=Browse...\n"
+                                "answer OK Where=AtEnd\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(LinkTargetsOf(run.result), "p0:1,2 p2:1 p3:4,5 p5:4 Alpha one:1 Alpha two:2 Beta one:4 Beta two:5 ");
+}
+
+// A label range grows with the blanks put into it: two blanks after the
+// first page of i ii 1 2 3 4 read i ii iii iv 1 2 3 4.
+TEST_F(InsertPagesEndToEnd, BlanksInsideALabelRangeGrowIt) {
+  const std::string folder = TestFolder("insert-labels");
+  MakeNumberedPdf(folder + "/plain.pdf", 6, 200, 300);
+  {
+    QPDF q;
+    q.processFile((folder + "/plain.pdf").c_str());
+    q.getRoot().replaceKey("/PageLabels", QPDFObjectHandle::parse("<< /Nums [0 << /S /r >> 2 << /S /D >>] >>"));
+    const std::string in = folder + "/in.pdf";  // the writer keeps the name until it writes
+    QPDFWriter w(q, in.c_str());
+    w.write();
+  }
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                "answer OK Count=2 Where=AfterNum PageNum=1\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  QPDF q;
+  q.processFile(run.result.c_str());
+  EXPECT_EQ(q.getRoot().getKey("/PageLabels").getKey("/Nums").unparseResolved(), "[ 0 << /S /r >> 4 << /S /D >> ]");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "commands/CommandSeams.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "imposition/ManualImpositionCommands.h"

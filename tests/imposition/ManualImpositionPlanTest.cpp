@@ -9,6 +9,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "imposition/ManualImpositionPlan.h"

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QProcess>
+#include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -491,14 +493,21 @@ TEST_F(InstallFlow, AProgramChosenByHandIsCheckedAndPutFirst) {
   chmod(other.c_str(), 0755);
   {
     DialogDriver driver;
-    driver.Then(Press("OK")).Then(Press("OK"));
+    driver.Then(Press("OK")).Then(Press("OK")).Then(Press("OK"));
     EXPECT_EQ(UserSelectedAcrobatBundlePath(other.c_str()), 0);
-    EXPECT_EQ(UserSelectedAcrobatBundlePath((dir / "missing").c_str()), 0);
-    ASSERT_EQ(driver.Seen().size(), 2u);
+    const std::string missing = dir / "missing";
+    EXPECT_EQ(UserSelectedAcrobatBundlePath(missing.c_str()), 0);
+    // A path that is not UTF-8 text names that cause, not only that the file cannot be used.
+    const std::string notText = dir / "bin/pdf\xffhost";
+    EXPECT_EQ(UserSelectedAcrobatBundlePath(notText.c_str()), 0);
+    ASSERT_EQ(driver.Seen().size(), 3u);
     EXPECT_NE(driver.Seen()[0].find(Text("notacrobat") + " (Internal details: Type or creator unknown)\n" + other),
               std::string::npos)
         << driver.AllSeen();
-    EXPECT_NE(driver.Seen()[1].find(Text("couldnotusefile")), std::string::npos) << driver.AllSeen();
+    EXPECT_NE(driver.Seen()[1].find(FormatSystemMessage("installer.browse.why", {missing, std::strerror(ENOENT)})),
+              std::string::npos)
+        << driver.AllSeen();
+    EXPECT_NE(driver.Seen()[2].find("bytes that are not UTF-8 text"), std::string::npos) << driver.AllSeen();
   }
   EXPECT_EQ(NumberAcrobatInstances(), 0);
   EXPECT_EQ(UserSelectedAcrobatBundlePath(host.c_str()), 1);

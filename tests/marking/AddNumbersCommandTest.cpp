@@ -23,6 +23,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "host/HostFontControl.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "marking/AddNumbersCommand.h"

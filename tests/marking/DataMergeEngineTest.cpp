@@ -4,6 +4,8 @@
 // PDF page fields, the marks peel-off finds, the field summaries and the
 // command's describer.
 #include <gmock/gmock.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include "DataMergeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "../shell/ShellTestSupport.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/glue/Holders.h"
 #include "core/glue/ViewGlue.h"
 #include "core/cabinet/ZvCab.h"
@@ -1109,5 +1112,89 @@ TEST_F(DataMergeEngine, AnErrorPartWayLeavesNoMasterOrInsertedPages) {
       }
     }
     EXPECT_GT(raised, 0) << c.mode;
+  }
+}
+
+namespace {
+
+// Two pages, labelled; page 1 links to page 2, page 2 to itself
+// (by a named destination) and to page 1; an outline item leads to page 2.
+std::string MakeLinkedMaster(const std::string& folder) {
+  const std::string plain = MakeNumberedTextPdf(folder + "/plain.pdf", 2, 300, 400);
+  QPDF q;
+  q.processFile(plain.c_str());
+  std::vector<QPDFObjectHandle> pages = q.getAllPages();
+  const auto dest = [&](int page) {
+    QPDFObjectHandle d = QPDFObjectHandle::parse("[null /XYZ 0 400 0]");
+    d.setArrayItem(0, pages[static_cast<size_t>(page)]);
+    return d;
+  };
+  const auto link = [&](QPDFObjectHandle target) {
+    QPDFObjectHandle annot = QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [0 0 20 20] >>");
+    annot.replaceKey("/Dest", target);
+    return q.makeIndirectObject(annot);
+  };
+  QPDFObjectHandle first = QPDFObjectHandle::newArray(), second = QPDFObjectHandle::newArray();
+  first.appendItem(link(dest(1)));
+  second.appendItem(link(QPDFObjectHandle::newString("self")));
+  second.appendItem(link(dest(0)));
+  pages[0].replaceKey("/Annots", first);
+  pages[1].replaceKey("/Annots", second);
+  QPDFObjectHandle root = q.getRoot();
+  QPDFObjectHandle names = QPDFObjectHandle::parse("<< /Dests << /Names [(self) null] >> >>");
+  names.getKey("/Dests").getKey("/Names").setArrayItem(1, dest(1));
+  root.replaceKey("/Names", names);
+  QPDFObjectHandle outlines = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 1 >>"));
+  QPDFObjectHandle item = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Title (Back) >>"));
+  item.replaceKey("/Parent", outlines);
+  item.replaceKey("/Dest", dest(1));
+  outlines.replaceKey("/First", item);
+  outlines.replaceKey("/Last", item);
+  root.replaceKey("/Outlines", outlines);
+  root.replaceKey("/PageLabels", QPDFObjectHandle::parse("<< /Nums [0 << /S /D /P (A-) >>] >>"));
+  const std::string path = folder + "/linked.pdf";  // the writer keeps the name until it writes
+  QPDFWriter w(q, path.c_str());
+  w.write();
+  return path;
+}
+
+std::string LabelsText(const std::string& path) {
+  QPDF q;
+  q.processFile(path.c_str());
+  QPDFObjectHandle labels = q.getRoot().getKey("/PageLabels");
+  return labels.isDictionary() ? labels.getKey("/Nums").unparseResolved() : "-";
+}
+
+}  // namespace
+
+// Master copies lead among their own pages as the master's pages did (a
+// link to the page itself, to the other master page); what led to a master
+// page from outside leads to its first copy. In place, the links, the
+// outline item and the labels stay.
+TEST_F(DataMergeEngine, MasterCopiesLeadToTheirOwnPagesAndInPlaceMergesKeepTheirs) {
+  const std::string data = WriteData("three.csv", "Name\nAda\nGrace\nEdsger\n");
+  const std::string master = MakeLinkedMaster(folder_);
+  const struct Case {
+    const char* mode;
+    const char* links;
+    const char* labels;
+  } cases[] = {
+      {"Master", "p0:1 p1:1,0 p2:3 p3:3,2 p4:5 p5:5,4 Back:1 ", "[ 0 << /P (A-) /S /D >> ]"},
+      {"Existing", "p0:1 p1:1,0 Back:1 ", "[ 0 << /P (A-) /S /D >> ]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ZvCabPtr params = Params(data, c.mode);
+    ZvCabPutBool(params.get(), "SinglePageMaster", false);
+    ZvCabPutBool(params.get(), "CheckPageCount", false);
+    DocPtr doc = OpenPdf(master);
+    PageMergeInfoPtr merge(NewPageMergeInfo());
+    char text[1000] = "";
+    ASSERT_TRUE(PerformDataMergeOnPDDoc(doc.get(), params.get(), false, merge.get(), text, sizeof text)) << text;
+    const std::string out = folder_ + "/merged-" + c.mode + ".pdf";
+    SavePdf(doc.get(), out);
+    EXPECT_TRUE(QpdfCheck(out));
+    EXPECT_EQ(LinkTargetsOf(out), c.links);
+    EXPECT_EQ(LabelsText(out), c.labels);
   }
 }

@@ -14,6 +14,7 @@
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabStoredInput.h"
 #include "core/messages/MessageTable.h"
 #include "marking/DataMergeSource.h"

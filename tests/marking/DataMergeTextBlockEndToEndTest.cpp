@@ -18,6 +18,7 @@
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 

@@ -15,6 +15,7 @@
 #include "PdfTestSupport.h"
 #include "commands/CmdListDoc.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabValues.h"
 

@@ -5,6 +5,9 @@
 // dialogs are photographed and their layout checked (texts fit, nothing overlaps).
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -447,6 +450,50 @@ TEST_F(PagePreparationEndToEnd, PageToolsMoveDeleteAndRotateTabs) {
     }
     ExpectPicture(folder + "/" + shot);
   }
+}
+
+// Deleting the page the document opens at, which holds a field's only
+// widget: the open action and the field go with it, and nothing keeps the
+// page in the saved file.
+TEST_F(PagePreparationEndToEnd, PageToolsDeleteTakesTheOpenActionAndTheFieldsOfThePage) {
+  const std::string folder = TestFolder("tools-delete-form");
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= 3; ++i)
+    pages.push_back(
+        {i == 2 ? "<< /MediaBox [0 0 200 200] /Annots [@0] /ZvGoneMarker true >>" : "<< /MediaBox [0 0 200 200] >>",
+         {"BT /F1 48 Tf 60 80 Td (" + std::to_string(i) + ") Tj ET"}});
+  const std::string plain =
+      MakeFixturePdf(folder + "/plain.pdf", pages,
+                     {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (only) /V (x) /Rect [10 10 100 30] >>"});
+  {
+    QPDF q;
+    q.processFile(plain.c_str());
+    QPDFObjectHandle page = q.getAllPages()[1];
+    QPDFObjectHandle widget = page.getKey("/Annots").getArrayItem(0);
+    widget.replaceKey("/P", page);
+    QPDFObjectHandle root = q.getRoot();
+    QPDFObjectHandle open = QPDFObjectHandle::parse("[null /Fit]");
+    open.setArrayItem(0, page);
+    root.replaceKey("/OpenAction", open);
+    QPDFObjectHandle form = QPDFObjectHandle::parse("<< /Fields [] >>");
+    form.getKey("/Fields").appendItem(widget);
+    root.replaceKey("/AcroForm", form);
+    const std::string in = folder + "/in.pdf";  // the writer keeps the name until it writes
+    QPDFWriter w(q, in.c_str());
+    w.write();
+  }
+  RememberPageTools(folder, "<A N='Action'>DeletePages</A>");
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:ImpDoc\n"
+                                "answer OK Source:Range:RangeType=SubDoc Source:Range:From=2 Source:Range:To=2\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(PageNumbersOf(run.result, 2), (std::vector<int>{1, 3}));
+  std::string qdf;
+  RunCommand("qpdf --qdf --object-streams=disable '" + run.result + "' -", &qdf);
+  EXPECT_EQ(qdf.find("/ZvGoneMarker"), std::string::npos);
+  EXPECT_EQ(qdf.find("/OpenAction"), std::string::npos);
+  EXPECT_EQ(qdf.find("(only)"), std::string::npos);
 }
 
 }  // namespace

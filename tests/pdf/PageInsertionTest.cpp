@@ -2,6 +2,9 @@
 // injected failures; duplicating pages.
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "host/api/HostException.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/docutil/DocUtilities.h"
+#include "pdf/pageinsert/PageDestinations.h"
 #include "pdf/pageinsert/PageInsertion.h"
 
 namespace {
@@ -316,4 +320,117 @@ TEST_F(PageInsertionTest, CopiedPagesGetAnnotationsAndFieldsOfTheirOwn) {
       CosObjEqual(CosArrayGet(taken, 0), CosArrayGet(CosDictGet(PDPageGetCosObj(original.get()), atom.Annots), 0)));
   EXPECT_TRUE(CosObjEqual(CosDictGet(CosArrayGet(taken, 0), ASAtomFromString("P")), PDPageGetCosObj(moved.get())));
   EXPECT_EQ(FormNames(doc.get()), "name person city name_2 city_2 name_3 city_3 | age age_2 age_3");
+}
+
+namespace {
+
+CosObj PageDictAt(PDDoc doc, ASInt32 index) {
+  PagePtr page(PDDocAcquirePage(doc, index));
+  return PDPageGetCosObj(page.get());
+}
+
+// The page (0-based) a link of the page leads to, by "Dest" or a go-to
+// action, explicit destinations only; -1 for none.
+int LinkTarget(PDDoc doc, ASInt32 page, ASTArraySize link) {
+  const CosObj annot = CosArrayGet(CosDictGet(PageDictAt(doc, page), atom.Annots), link);
+  CosObj dest = CosDictGet(annot, ASAtomFromString("Dest"));
+  const CosObj action = CosDictGet(annot, ASAtomFromString("A"));
+  if (CosObjGetType(dest) != CosArray && CosObjGetType(action) == CosDict)
+    dest = CosDictGet(action, ASAtomFromString("D"));
+  if (CosObjGetType(dest) != CosArray) return -1;
+  for (ASInt32 i = 0; i < PDDocGetNumPages(doc); ++i)
+    if (CosObjEqual(CosArrayGet(dest, 0), PageDictAt(doc, i))) return i;
+  return -1;
+}
+
+}  // namespace
+
+// A copied page's links to itself lead to the copy (by an explicit
+// destination or a named one, which the copy spells out); links to other
+// pages stay, and pages copied together lead among themselves.
+TEST_F(PageInsertionTest, CopiedLinksToThePagesCopiedLeadToTheCopies) {
+  const std::string path = MakeFixturePdf(
+      folder_ + "/links.pdf", {{"<< /MediaBox [0 0 200 200] >>", {"% a"}}, {"<< /MediaBox [0 0 200 200] >>", {"% b"}}});
+  DocPtr doc = OpenPdf(path);
+  const CosDoc cos = PDDocGetCosDoc(doc.get());
+  const CosObj first = PageDictAt(doc.get(), 0), second = PageDictAt(doc.get(), 1);
+  const auto dest = [&](CosObj page) {
+    const CosObj array = CosNewArray(cos, false, 2);
+    CosArrayInsert(array, 0, page);
+    CosArrayInsert(array, 1, CosNewName(cos, false, ASAtomFromString("Fit")));
+    return array;
+  };
+  const auto link = [&](const char* key, CosObj value) {
+    const CosObj annot = CosNewDict(cos, true, 3);
+    CosDictPut(annot, atom.Subtype, CosNewName(cos, false, ASAtomFromString("Link")));
+    CosDictPut(annot, ASAtomFromString(key), value);
+    return annot;
+  };
+  // A shared go-to action to the page itself, a named destination "top" of
+  // the page, a link to the second page.
+  const CosObj action = CosNewDict(cos, true, 2);
+  CosDictPut(action, ASAtomFromString("S"), CosNewName(cos, false, ASAtomFromString("GoTo")));
+  CosDictPut(action, ASAtomFromString("D"), dest(first));
+  const CosObj names = CosNewArray(cos, false, 2);
+  CosArrayInsert(names, 0, CosNewString(cos, false, "top", 3));
+  CosArrayInsert(names, 1, dest(first));
+  const CosObj tree = CosNewDict(cos, true, 1), nameDict = CosNewDict(cos, true, 1);
+  CosDictPut(tree, ASAtomFromString("Names"), names);
+  CosDictPut(nameDict, ASAtomFromString("Dests"), tree);
+  CosDictPut(CosDocGetRoot(cos), ASAtomFromString("Names"), nameDict);
+  const CosObj annots = CosNewArray(cos, false, 4);
+  CosArrayInsert(annots, 0, link("Dest", dest(first)));
+  CosArrayInsert(annots, 1, link("A", action));
+  CosArrayInsert(annots, 2, link("Dest", CosNewString(cos, false, "top", 3)));
+  CosArrayInsert(annots, 3, link("Dest", dest(second)));
+  CosDictPut(first, atom.Annots, annots);
+  const CosObj back = CosNewArray(cos, false, 1);
+  CosArrayInsert(back, 0, link("Dest", dest(first)));
+  CosDictPut(second, atom.Annots, back);
+
+  PDDocDuplicatePage(doc.get(), 0, 1, kPageCopyOwnAnnots);  // page 2: a copy of page 0
+  for (ASTArraySize i = 0; i < 3; ++i) {
+    EXPECT_EQ(LinkTarget(doc.get(), 2, i), 2) << i;
+    EXPECT_EQ(LinkTarget(doc.get(), 0, i), i == 2 ? -1 : 0) << i;  // the original's stay as they were
+  }
+  EXPECT_EQ(LinkTarget(doc.get(), 2, 3), 1);
+  // Both pages copied together: the copy of page 0 leads to the copy of page 1, and back.
+  PDDocDuplicatePage(doc.get(), 0, 2, kPageCopyOwnAnnots);
+  PDDocDuplicatePage(doc.get(), 1, 3, kPageCopyOwnAnnots);
+  PointCopiedLinksAtCopies({first, second}, {PageDictAt(doc.get(), 3), PageDictAt(doc.get(), 4)});
+  EXPECT_EQ(LinkTarget(doc.get(), 3, 3), 4);
+  EXPECT_EQ(LinkTarget(doc.get(), 4, 0), 3);
+  EXPECT_EQ(LinkTarget(doc.get(), 1, 0), 0);
+  SavePdf(doc.get(), folder_ + "/copied.pdf");
+  EXPECT_TRUE(QpdfCheck(folder_ + "/copied.pdf"));
+}
+
+// Page orders give each copy its original's label; a range beginning at a
+// number past the host's integers keeps its number as it was read.
+TEST_F(PageInsertionTest, CopiesTakeLabelsAsReadNeverCutOrWrapped) {
+  const std::string path = MakeFixturePdf(folder_ + "/labels.pdf", {{"<< /MediaBox [0 0 200 200] >>", {"% a"}},
+                                                                    {"<< /MediaBox [0 0 200 200] >>", {"% b"}}});
+  {
+    QPDF q;
+    q.processFile(path.c_str());
+    q.getRoot().replaceKey("/PageLabels", QPDFObjectHandle::parse("<< /Nums [0 << /S /D >> 1 << /S /D /St "
+                                                                  "9223372036854775807 >>] >>"));
+    const std::string huge = folder_ + "/huge.pdf";  // the writer keeps the name until it writes
+    QPDFWriter w(q, huge.c_str());
+    w.write();
+  }
+  DocPtr huge = OpenPdf(folder_ + "/huge.pdf");
+  SPageDestinationMap copies;
+  for (ASInt32 p = 1; p >= 0; --p) {
+    PDDocDuplicatePage(huge.get(), p, PDDocGetNumPages(huge.get()) - 1, kPageCopyMovedAnnots);
+    NotePageCopy(&copies, huge.get(), p, PDDocGetNumPages(huge.get()) - 1);
+  }
+  RetargetPageDestinations(huge.get(), copies);
+  PDDocDeletePages(huge.get(), 0, 1, nullptr, nullptr);
+  SavePdf(huge.get(), folder_ + "/reversed.pdf");
+  std::string out;
+  RunCommand("qpdf --qdf --object-streams=disable '" + folder_ + "/reversed.pdf' - | tr -s ' \\n' ' '", &out);
+  EXPECT_NE(out.find("/St 9223372036854775807"), std::string::npos) << out.substr(0, 2000);
+  EXPECT_EQ(out.find("/St -"), std::string::npos);
+  EXPECT_EQ(out.find("2147483647"), std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -291,4 +292,45 @@ std::vector<Word> WordsOf(const std::string& path) {
     }
   }
   return words;
+}
+
+std::string LatexFixture(const char* name) { return std::string(ZV_SOURCE_DIR) + "/tests/fixtures/pdftex/" + name; }
+
+std::string LinkTargetsOf(const std::string& path) {
+  QPDF q;
+  q.processFile(path.c_str());
+  std::vector<QPDFObjectHandle> pages = q.getAllPages();
+  QPDFObjectHandle root = q.getRoot();
+  const auto pageOf = [&](QPDFObjectHandle d) -> std::string {
+    if (d.isName()) d = root.getKey("/Dests").getKey(d.getName());
+    if (d.isString()) {
+      QPDFObjectHandle found;
+      QPDFNameTreeObjectHelper tree(root.getKey("/Names").getKey("/Dests"), q);
+      if (!tree.findObject(d.getUTF8Value(), found)) return "?";
+      d = found;
+    }
+    if (d.isDictionary()) d = d.getKey("/D");
+    if (!d.isArray() || d.getArrayNItems() < 1) return "?";
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      if (d.getArrayItem(0).getObjGen() == pages[i].getObjGen()) return std::to_string(i);
+    return "null";
+  };
+  const auto destOf = [](QPDFObjectHandle holder) {
+    if (holder.hasKey("/Dest")) return holder.getKey("/Dest");
+    QPDFObjectHandle action = holder.getKey("/A");
+    return action.isDictionary() ? action.getKey("/D") : QPDFObjectHandle::newNull();
+  };
+  std::string out;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    QPDFObjectHandle annots = pages[i].getKey("/Annots");
+    std::string links;
+    if (annots.isArray())
+      for (auto& a : annots.getArrayAsVector())
+        if (a.getKey("/Subtype").isName() && a.getKey("/Subtype").getName() == "/Link")
+          links += (links.empty() ? "" : ",") + pageOf(destOf(a));
+    if (!links.empty()) out += "p" + std::to_string(i) + ":" + links + " ";
+  }
+  for (QPDFObjectHandle it = root.getKey("/Outlines").getKey("/First"); it.isDictionary(); it = it.getKey("/Next"))
+    out += it.getKey("/Title").getUTF8Value() + ":" + pageOf(destOf(it)) + " ";
+  return out;
 }

@@ -89,3 +89,13 @@ struct Word {
 
 // The words pdftotext finds, with their pages and centres.
 std::vector<Word> WordsOf(const std::string& path);
+
+// A committed LaTeX fixture (tests/fixtures/pdftex/, its README says how
+// each was made).
+std::string LatexFixture(const char* name);
+
+// Where each link of each page leads ("p0:1,2 p2:1": page 0's links lead to
+// pages 1 and 2, page 2's to page 1; "null" for a destination that names no
+// page, "?" for a name the file does not define), then the outline's top
+// items as "Title:page".
+std::string LinkTargetsOf(const std::string& path);

@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "dialogs/StringMru.h"
 #include "dialogs/ZvCtlExport.h"

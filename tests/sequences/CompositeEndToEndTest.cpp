@@ -18,6 +18,7 @@
 #include "commands/CmdHistory.h"
 #include "commands/CmdListDoc.h"
 #include "commands/CmdTypes.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "host/api/HostException.h"
 
 #include "PdfTestSupport.h"

@@ -14,6 +14,7 @@
 #include "ShellTestSupport.h"
 #include "commands/CmdColl.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
 #include "sequences/ConditionCommand.h"

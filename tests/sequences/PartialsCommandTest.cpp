@@ -11,6 +11,7 @@
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
 #include "engine/FastPageMover.h"
@@ -340,7 +341,8 @@ TEST_F(PartialsRunTest, FailuresLeaveTheSourceAsItWas) {
   ZvCabPutAtom(bySize.get(), "SplitType", ASAtomFromString("PageSize"));
   ZvCabPtr wrongCount = InPlace(Params("List", {{"PageListMaxPage", 9}}, {"1"}));
   Case cases[] = {
-      {"FailingPiece", std::move(failing), FormatSystemMessage("partials.err.piece", {1})},
+      // The second piece (the even pages, "Subcommands:1") is piece 2, as the dialog numbers it.
+      {"FailingPiece", std::move(failing), FormatSystemMessage("partials.err.piece", {2})},
       {"EveryPieceEmpty", std::move(allEmpty), GetSystemMessage("partials.err.generic")},
       {"PageSizeSplit", std::move(bySize), GetSystemMessage("partials.err.generic")},
       {"WrongPageCount", std::move(wrongCount),

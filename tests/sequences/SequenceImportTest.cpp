@@ -24,6 +24,7 @@
 
 #include "CocoaTestSupport.h"
 #include "PdfTestSupport.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "tests/support/CpuTime.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdColl.h"
@@ -115,7 +116,7 @@ class SequenceImportTest : public CocoaTest {
     work_ = VFMemoryGetOrAddCategoryByName("Import tests", false);
   }
   void TearDown() override {
-    for (const char* name : {"Import tests", "Work", "Archive", "My sequences"})
+    for (const char* name : {"Import tests", "Work", "Archive", "My sequences", "Big"})
       if (ASAtom key = VFMemoryGetCategoryByName(name); key != kVFNoCategory) VFMemoryDeleteCategory(key);
     CocoaTest::TearDown();
   }
@@ -511,6 +512,48 @@ TEST_F(SequenceImportTest, AnImportTheNextStartCouldNotReadIsRefusedAtOnce) {
     EXPECT_EQ(messages.Texts().size(), 2u) << sequences;
     EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
   }
+}
+
+// An import that would make the library file larger than the next start
+// reads (70 sequences of half a megabyte: 35 MB) is refused, naming the size,
+// before any question, backup or store: no empty category is left behind
+// and the note counts no sequence (it made the category, the sequences'
+// write was refused, and "Sequences imported: 70" was said).
+TEST_F(SequenceImportTest, AnImportTooLargeForTheLibraryFileStoresAndCountsNothing) {
+  ZvCabPtr library(ZvCabNewInner());
+  CmdItemSetCategory(library.get(), kCmdCatVFCatCollection);
+  SZvCab* items = ZvCabNewInner();
+  const std::string text(500000, 'x');
+  for (int i = 0; i < 70; ++i) {
+    SZvCab* entry = ZvCabNewInner();
+    ZvCabPutStringCopy(entry, "Name", ("Big " + std::to_string(i)).c_str());
+    ZvCabPutCab(entry, "Item", NotesList({text.c_str()}));
+    ZvCabPutCabAnon(items, entry);
+  }
+  ZvCabPutCab(library.get(), "0:Item", items);
+  ZvCabPutStringCopy(library.get(), "0:Name", "Big");
+  const std::string path = WriteXML("big.xml", library.get());
+  const std::string before = ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get());
+  int asked = 0;
+  QTimer::singleShot(0, [&asked] {
+    if (ZvCtlCocoaWindow* w = Newest()) {
+      ++asked;
+      ClickButton(w, "OK");
+    }
+  });
+  CollectShellMessages messages;
+  ZvCabPtr values(ZvCabNewInner());
+  EXPECT_FALSE(ImportFile(path, work_, values.get()));
+  FlushDeletes();
+  EXPECT_EQ(asked, 0) << "refused before the category question";
+  const std::vector<std::string> texts = messages.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("The file holds 70 sequences; storing them would make the library file too large"),
+            std::string::npos)
+      << texts[0];
+  EXPECT_EQ(texts[1], FormatSystemMessage("dlg.seqimpexp.33", {0}));
+  EXPECT_EQ(VFMemoryGetCategoryByName("Big"), kVFNoCategory) << "no empty category";
+  EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
 }
 
 TEST_F(SequenceImportTest, AChosenTargetMustBeALibraryCategory) {

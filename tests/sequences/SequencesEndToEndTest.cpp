@@ -18,8 +18,10 @@
 #include "commands/CmdListDoc.h"
 #include "commands/CmdTypes.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "commands/VFMemory.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 
@@ -701,3 +703,62 @@ TEST(SequencesEndToEnd, HistoriesImportAndAnImportedSequenceInTheEditorPlaysLike
 }
 
 }  // namespace
+
+// The history inside a document is read over the keys it holds: a history
+// whose commands are numbered 1 and 2 imports both (it imported as having
+// nothing to play); one numbering a command 7 and another 007 is refused,
+// naming 007; and a history that was emptied takes the next command on the
+// document, which records itself (the emptied one was taken for damaged and
+// the step failed).
+TEST(SequencesEndToEnd, HistoriesAreReadOverTheKeysTheyHold) {
+  const std::string folder = TestFolder("seq-history-keys");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
+  ScriptRun direct = RunScript(folder,
+                               "open in.pdf\nanswer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\n"
+                               "answer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\nsaveas direct.pdf\n");
+  ASSERT_EQ(direct.status, 0) << direct.output;
+  // The same history under other keys, stored into copies of the document.
+  const auto renumbered = [&](const char* name, const char* first, const char* second) {
+    DocPtr doc = OpenPdf(folder + "/direct.pdf");
+    ZvCabPtr history(PDDocGetCommandListAsZvCab(doc.get(), nullptr));
+    ZvCabPtr moved(ZvCabNewInner());
+    ZvCabPutAtom(moved.get(), "Category", ZvCabGetAtom(history.get(), "Category", ASAtomNull));
+    ZvCabPutCab(moved.get(), first, ZvCabDup(ZvCabGetCab(history.get(), "0")));
+    ZvCabPutCab(moved.get(), second, ZvCabDup(ZvCabGetCab(history.get(), "1")));
+    PDDocStoreCommandListFromZvCab(doc.get(), moved.get(), "", true);
+    SavePdf(doc.get(), folder + "/" + name);
+  };
+  renumbered("one-two.pdf", "1", "2");
+  renumbered("seven.pdf", "7", "007");
+  {
+    DocPtr doc = OpenPdf(folder + "/direct.pdf");
+    PDDocRemoveCommandList(doc.get());
+    SavePdf(doc.get(), folder + "/emptied.pdf");
+  }
+
+  ScriptRun imported = RunScript(folder,
+                                 "open one-two.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                                 "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E1\nanswer Next\n"
+                                 "answer Finish .Name=OneTwo\nwait\n");
+  ASSERT_EQ(imported.status, 0) << imported.output;
+  ZvCabPtr library = ReadLibrary(imported);
+  ASSERT_TRUE(library);
+  SZvCab* list = Sequence(library.get(), "0", "OneTwo");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ZvCabArrayCount(list), 2) << "both commands";
+
+  ScriptRun seven = RunScript(folder,
+                              "open seven.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                              "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E1\n");
+  EXPECT_EQ(seven.status, 1) << seven.output;
+  EXPECT_NE(seven.output.find("N=\"007\""), std::string::npos) << seven.output;
+
+  ScriptRun emptied = RunScript(folder,
+                                "open emptied.pdf\nanswer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\n"
+                                "saveas after.pdf\n");
+  ASSERT_EQ(emptied.status, 0) << emptied.output;
+  DocPtr after = OpenPdf(folder + "/after.pdf");
+  ZvCabPtr history(PDDocGetCommandListAsZvCab(after.get(), nullptr));
+  ASSERT_TRUE(history);
+  EXPECT_EQ(ZvCabArrayCount(history.get()), 1) << "the command recorded itself";
+}

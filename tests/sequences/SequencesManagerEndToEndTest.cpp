@@ -95,10 +95,10 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
     EXPECT_TRUE(std::filesystem::exists(std::string(ZV_BIN_DIR) + "/sequences-manager-" + page + ".png")) << page;
 }
 
-// Write report... and Back up now into a folder that does not exist, or to
-// a path longer than the system takes (which the file panel once turned
-// into a cancel, so that nothing was written and nothing said): the alert
-// names the cause and the press is refused, so the script fails (pdfhost
+// Write report... and Back up now into a folder that does not exist, also
+// at the end of a path of 4,400 bytes (which the file panel once turned into
+// a cancel, so that nothing was written and nothing said): the alert names
+// the cause and the press is refused, so the script fails (pdfhost
 // exits with 1) instead of passing for done.
 TEST(SequencesManagerEndToEnd, AReportOrBackupThatCannotBeWrittenFailsTheScript) {
   const std::string folder = TestFolder("seq-manager-unwritten");
@@ -117,10 +117,10 @@ TEST(SequencesManagerEndToEnd, AReportOrBackupThatCannotBeWrittenFailsTheScript)
        "missing/backup.xml", "the folder does not exist"},
       {"a report to a path of 4,400 bytes",
        "answer Report\nanswer \"Write report...\" Report:Mode=1\nanswer Save file=" + deep + "report.txt\n",
-       deep + "report.txt", "the path is too long"},
+       deep + "report.txt", "the folder does not exist"},
       {"a backup to a path of 4,400 bytes",
        "answer Backup\nanswer \"Back up now\" Backup:Mode=2\nanswer Save file=" + deep + "backup.xml\n",
-       deep + "backup.xml", "the path is too long"},
+       deep + "backup.xml", "the folder does not exist"},
   };
   for (const Case& c : cases) {
     std::string out;

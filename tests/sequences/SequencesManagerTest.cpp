@@ -22,6 +22,7 @@
 #include "commands/CmdTypes.h"
 #include "commands/VFMemory.h"
 #include "commands/VFPersist.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -366,6 +367,49 @@ TEST_F(SequencesManagerTest, CollectCopiesWhatLinksNameAndWritesOnlyInsideTheCho
         beside.push_back(entry.path().filename().string());
     EXPECT_TRUE(beside.empty()) << c.what << ": " << (beside.empty() ? "" : beside.front());
   }
+}
+
+// Collect takes every referenced path whole: a file named only by a
+// device-independent path of over 1,000 bytes is copied and its reference
+// pointed at the copy (such a path was cut by a fixed buffer, the file left
+// out without a word and "The files were collected" said). A file that cannot
+// be taken (it is missing) fails the run, naming it, after the others were
+// copied and collect.xml was written.
+TEST_F(SequencesManagerTest, CollectTakesLongPathsWholeAndFailsNamingWhatItLeftOut) {
+  std::string deep = folder_;
+  while (deep.size() < 1200) deep += "/" + std::string(120, 'd');
+  std::filesystem::create_directories(deep);
+  const std::string file = deep + "/far.pdf";
+  MakeNumberedTextPdf(file, 1, 612, 792);
+  const ASAtom work = VFMemoryGetOrAddCategoryByName("Work", false);
+  ASSERT_TRUE(
+      VFMemoryAddItem2(work, "Far", List({Record("StickOnPages", WithPath(Params(), "DIPath", file))}), nullptr));
+  const std::string target = folder_ + "/Coll";
+  {
+    CollectShellMessages messages;
+    ASSERT_TRUE(SequencesCollectInto(folder_.c_str(), "Coll"))
+        << (messages.Texts().empty() ? "" : messages.Texts().back());
+    EXPECT_EQ(messages.Texts().back(), FormatSystemMessage("uivf.seq.dlog.collect.74", {target}));
+  }
+  EXPECT_EQ(ReadWhole(target + "/far.pdf"), ReadWhole(file));
+  const std::string xml = ReadWhole(target + "/collect.xml");
+  EXPECT_NE(xml.find(target + "/far.pdf"), std::string::npos) << "the reference points at the copy";
+
+  const std::string gone = folder_ + "/gone.pdf";
+  ASSERT_TRUE(
+      VFMemoryAddItem2(work, "Gone", List({Record("StickOnPages", WithPath(Params(), "Path", gone))}), nullptr));
+  std::vector<std::string> texts;
+  {
+    CollectShellMessages messages;
+    EXPECT_FALSE(SequencesCollectInto(folder_.c_str(), "Again"));
+    texts = messages.Texts();
+  }
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.back().find(FormatSystemMessage("uivf.seq.dlog.collect.79", {gone})), std::string::npos)
+      << texts.back();
+  for (const std::string& text : texts) EXPECT_EQ(text.find("were collected into"), std::string::npos) << text;
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/Again/far.pdf")) << "the others are copied";
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/Again/collect.xml"));
 }
 
 // Two categories of one name are listed "Work" and "Work 2"; collect finds

@@ -9,6 +9,7 @@
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "dialogs/AVDocTitleList.h"
 #include "dialogs/ZvCtlHost.h"
 #include "host/api/HostCalls.h"

@@ -119,13 +119,12 @@ TEST(ExportedPageSize, RequiresAndFilePaths) {
   SetRequiresFromExportedPageSize(blank.get(), "Page");
   EXPECT_EQ(ZvCabGetString(blank.get(), "Requires"), nullptr);
 
-  char buffer[300];
-  EXPECT_TRUE(
-      GetUtf8PathNameFromDIPathPathPair(ZvCabGetCab(path.get(), "Page"), "DIPath", "Path", buffer, sizeof buffer));
-  EXPECT_STREQ(buffer, "/b.pdf");
+  std::string found;
+  EXPECT_TRUE(GetUtf8PathNameFromDIPathPathPair(ZvCabGetCab(path.get(), "Page"), "DIPath", "Path", &found));
+  EXPECT_EQ(found, "/b.pdf");
   ZvCabPtr neither(ZvCabNewInner());
-  EXPECT_FALSE(GetUtf8PathNameFromDIPathPathPair(neither.get(), "DIPath", "Path", buffer, sizeof buffer));
-  EXPECT_STREQ(buffer, "");
+  EXPECT_FALSE(GetUtf8PathNameFromDIPathPathPair(neither.get(), "DIPath", "Path", &found));
+  EXPECT_EQ(found, "");
 }
 
 }  // namespace

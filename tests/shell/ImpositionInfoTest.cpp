@@ -24,6 +24,7 @@
 #include "CocoaTestSupport.h"
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
+#include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/glue/ViewGlue.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
