@@ -347,10 +347,9 @@ ASInt32 SimpleBooklet2(PDDoc doc, const SBookletPlan& plan, bool* wasCancelled) 
   // An error takes back what the run added; the first error is the one to report.
   auto onError = ScopeGuard([&] {
     merge.reset();
-    try {
-      RollBack(run);
-    } catch (...) {
-    }
+    if (run.newDoc == nullptr && run.work != nullptr) ImposeTakeBackPagesFrom(run.work, run.originalCount);
+    run.newDoc.reset();
+    run.backsDoc.reset();
     progress.End();
     progress.Close();
   });

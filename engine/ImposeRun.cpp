@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/glue/Holders.h"
+#include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/FieldAppearance.h"
@@ -136,6 +137,18 @@ void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first) {
   void* data = nullptr;
   ASProgressMonitor monitor = GetNullProgressMonitor(&data);
   PDDocDeletePagesWithBadStructRecovery(doc, first, count - 1, monitor, data);
+}
+
+void ImposeTakeBackPagesFrom(PDDoc doc, ASInt32 first) noexcept {
+  try {
+    ImposeDeletePagesFrom(doc, first);
+  } catch (...) {
+    try {
+      ErrMessageUTF8(GetSystemMessage("pagemg.err.takeback"));
+    } catch (...) {
+      // Nothing more can be said without replacing the error on its way.
+    }
+  }
 }
 
 namespace {

@@ -91,6 +91,10 @@ AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title);
 // Deletes the pages from index first to the last (nothing when first is at or
 // past the end); used to take back what a cancelled or failed run appended.
 void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first);
+// As ImposeDeletePagesFrom, while another error is on its way: that error stays
+// the one passed on, and pages that could not be taken back are said in an
+// alert, so that a document still holding them is not saved unknowingly.
+void ImposeTakeBackPagesFrom(PDDoc doc, ASInt32 first) noexcept;
 
 // Frees the work copies of a run into a new document as the sheets that
 // place them are written, so that the run's memory grows with its sheets

@@ -255,11 +255,7 @@ bool NupSpacingPerform(const SNupSheetsPlan& plan, SNupCellProgress progress, bo
   // An error takes back the sheets of this call (the open sheet goes with the merge record first).
   auto onError = ScopeGuard([&] {
     endProgress();
-    try {
-      ImposeDeletePagesFrom(doc, startCount);
-    } catch (...) {
-      // The first error is the one to report.
-    }
+    ImposeTakeBackPagesFrom(doc, startCount);
   });
   if (s->stepAndRepeat && prefs.useFormXObjects == 3) NupPerhapsFormify(doc);
   if (HasBackground(s)) {

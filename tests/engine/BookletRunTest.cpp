@@ -13,6 +13,7 @@
 
 #include "EngineTestSupport.h"
 #include "ImposeFixtures.h"
+#include "PageOrderTestSupport.h"
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
@@ -24,6 +25,7 @@
 #include "engine/ImposeRun.h"
 #include "engine/ImposeSettings.h"
 #include "engine/PageMerge.h"
+#include "host/HostControl.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageSizeLimits.h"
@@ -262,6 +264,28 @@ TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
       EXPECT_TRUE(cancelled) << c.name;
     });
   }
+}
+
+// A failed run whose added sheets cannot all be deleted again passes its own
+// error on and tells the user the document still holds them.
+TEST_F(BookletRunTest, AFailedRunThatCannotTakeItsSheetsBackSaysSo) {
+  Open(6);
+  RecordMessages messages;
+  CancelAt cancel{3, 0, true};
+  {
+    BatchCancelOnCue cue(&cancel);
+    zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 0,
+                                       ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrBadPageRange));
+    try {
+      SimpleBooklet2(doc_.get(), {.pagination = kBookletSingle}, nullptr);
+      ADD_FAILURE() << "the run failed";
+    } catch (const HostException& e) {
+      EXPECT_EQ(e.code(), PageMergeErrorOutOfOrder()) << "the run's own error passes on";
+    }
+    zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 0, 0);
+  }
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"E:" + std::string(GetSystemMessage("pagemg.err.takeback"))});
+  EXPECT_GT(PDDocGetNumPages(doc_.get()), 6);
 }
 
 TEST_F(BookletRunTest, SheetsOutsideThePageSizeRangeAreRefusedBeforeAnyWork) {

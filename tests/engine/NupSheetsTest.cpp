@@ -11,6 +11,7 @@
 
 #include "EngineTestSupport.h"
 #include "ImposeFixtures.h"
+#include "PageOrderTestSupport.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/HostGlue.h"
@@ -20,6 +21,8 @@
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
 #include "engine/NupSheets.h"
+#include "engine/PageMerge.h"
+#include "host/HostControl.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
@@ -515,6 +518,30 @@ TEST_F(NupSheetsTest, CancelledOrFailedRunsLeaveTheDocumentAsItWas) {
       EXPECT_FALSE(NupDoLayout(doc_.get(), c.newDocument, &spacing, params.get(), false)) << c.name;
     });
   }
+}
+
+// A failed run whose added sheets cannot all be deleted again passes its own
+// error on and tells the user the document still holds them.
+TEST_F(NupSheetsTest, AFailedRunThatCannotTakeItsSheetsBackSaysSo) {
+  Open(10);
+  RecordMessages messages;
+  CancelAt cancel{6, 0, true};
+  {
+    BatchCancelOnCue cue(&cancel);
+    zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 0,
+                                       ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrBadPageRange));
+    SNupSpacing spacing = Spacing(400, 600);
+    CabPtr params(ZvCabNewInner());
+    try {
+      NupDoLayout(doc_.get(), false, &spacing, params.get(), false);
+      ADD_FAILURE() << "the run failed";
+    } catch (const HostException& e) {
+      EXPECT_EQ(e.code(), PageMergeErrorOutOfOrder()) << "the run's own error passes on";
+    }
+    zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 0, 0);
+  }
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"E:" + std::string(GetSystemMessage("pagemg.err.takeback"))});
+  EXPECT_GT(PDDocGetNumPages(doc_.get()), 10);
 }
 
 // A background file the PDF/X check refuses stops the run before anything is
