@@ -3,6 +3,7 @@
 // host. Nothing here is part of the host tables.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::stri
 // short memory, with *shortOfMemory set when given.
 bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::string* reason,
                     bool* shortOfMemory = nullptr);
+// Calls the hook with the library's path after its descriptor passed the
+// rule of code and before it is mapped (tests swap the file there, as
+// another program could); null removes it.
+void HostSetAfterLibraryCheckedForTesting(std::function<void(const std::string& library)> hook);
 
 // The text of the host's out-of-memory error ("Out of memory"): both faces
 // report running out of memory with it, whatever ran out (an allocation, a

@@ -2,15 +2,20 @@
 // Core table, run the handshake and the plug-in's initialisation. A plug-in
 // that lacks a table, refuses the handshake or fails to initialise is not
 // loaded, and the reason is reported. Code is loaded only from folders,
-// bundles and libraries that no other user could have put there or change
-// (SafeFileOpenTrusted); what is skipped is named with its owner.
+// bundles and libraries that no other user could have put there or change:
+// each plug-ins folder is held and listed as it was checked (the rule of
+// code, host/files/SafeFiles.h), each bundle is held below it, and the
+// library is mapped from the descriptor that passed the rule
+// ("/proc/self/fd/N"), never by its path again. What is skipped is named
+// with its owner.
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -19,32 +24,54 @@
 #include "HostImpl.h"
 #include "api/PlugInEntry.h"
 
-namespace fs = std::filesystem;
-
 namespace zvhost {
 
-bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::string* reason, bool* shortOfMemory) {
-  const fs::path bundle(bundlePath);
-  const fs::path library = bundle / (bundle.filename().string() + ".so");
-  std::error_code ec;
-  if (!fs::is_regular_file(library, ec)) {
-    *reason = "no plug-in library " + library.string();
+namespace {
+
+std::function<void(const std::string&)>& AfterLibraryChecked() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+// Why a part of code was not opened: a refusal of the rule names the part
+// and its owner; anything else says what could not be opened.
+std::string NotOpened(const std::string& path, int error) {
+  if (error > 0) return "cannot open " + path + ": " + SafeFileErrorText(error);
+  return "skipped, " + SafeFileErrorText(error);
+}
+
+// Loads the plug-in of a bundle held under the rule of code: its library
+// NAME.so is opened below it under the same rule and mapped from that
+// descriptor.
+bool LoadHeldBundle(const SSafeFolder& bundle, const std::string& name, LoadedPlugIn* out, std::string* reason,
+                    bool* shortOfMemory) {
+  const std::string library = bundle.path + "/" + name + ".so";
+  int error = 0;
+  const SafeFileFd code(SafeFileOpenTrustedAt(bundle, name + ".so", &error));
+  struct stat info {};
+  if (!code.valid() && (error == ENOENT || error == ENOTDIR || error == EISDIR)) {
+    *reason = "no plug-in library " + library;
     return false;
   }
-  for (const std::string& part : {bundle.string(), library.string()}) {
-    int refused = 0;
-    const SafeFileFd checked(SafeFileOpenTrusted(part, &refused));
-    if (!checked.valid()) {
-      *reason = "skipped, " + SafeFileErrorText(refused);
-      return false;
-    }
+  if (!code.valid()) {
+    *reason = NotOpened(library, error);
+    return false;
   }
+  if (::fstat(code.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    *reason = "no plug-in library " + library;
+    return false;
+  }
+  if (AfterLibraryChecked()) AfterLibraryChecked()(library);
+  // The loader maps the very file that passed: the descriptor's name in
+  // /proc is that file, whatever now bears the library's name.
+  const std::string checked = "/proc/self/fd/" + std::to_string(code.get());
   errno = 0;
-  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(checked.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const int cause = errno;
     const char* text = dlerror();
-    const std::string err = text != nullptr ? text : "";
+    std::string err = text != nullptr ? text : "";
+    if (const std::size_t at = err.find(checked); at != std::string::npos) err.replace(at, checked.size(), library);
     // The loader maps each segment of the library; under an address-space
     // limit that fails with ENOMEM ("failed to map segment").
     const char* const kShort[] = {"failed to map segment", "Cannot allocate memory", "cannot allocate memory"};
@@ -53,9 +80,9 @@ bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::strin
                              });
     if (shortMemory) {
       if (shortOfMemory != nullptr) *shortOfMemory = true;
-      *reason = std::string(HostOutOfMemoryText()) + ": " + library.string() + " could not be mapped (" + err + ")";
+      *reason = std::string(HostOutOfMemoryText()) + ": " + library + " could not be mapped (" + err + ")";
     } else {
-      *reason = "cannot open " + library.string() + ": " + (err.empty() ? "unknown error" : err);
+      *reason = "cannot open " + library + ": " + (err.empty() ? "unknown error" : err);
     }
     return false;
   }
@@ -65,12 +92,12 @@ bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::strin
     return false;
   };
   auto entry = reinterpret_cast<PlugInMainProc>(dlsym(handle, kPlugInMainSymbol));
-  if (entry == nullptr) return closeOnFailure(library.string() + " has no plug-in entry");
+  if (entry == nullptr) return closeOnFailure(library + " has no plug-in entry");
 
   PlugInLoadRecord load{};
   load.version = kPlugInLoadRecordVersion;
   load.coreHFT = HostCoreTable();
-  const std::string bundleText = bundle.string();
+  const std::string bundleText = bundle.path;
   load.bundlePath = bundleText.c_str();
   try {
     if (!entry(&load)) {
@@ -88,7 +115,7 @@ bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::strin
     const char* name = ASAtomGetString(hs.extensionName);
     out->extensionName = name ? name : "";
     out->bundlePath = bundleText;
-    out->libraryPath = library.string();
+    out->libraryPath = library;
     out->library = handle;
     out->unloadProc = hs.unloadCallback;
     if (hs.initCallback != nullptr && !reinterpret_cast<PIInitProc>(hs.initCallback)()) {
@@ -105,6 +132,24 @@ bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::strin
   return true;
 }
 
+}  // namespace
+
+void HostSetAfterLibraryCheckedForTesting(std::function<void(const std::string& library)> hook) {
+  AfterLibraryChecked() = std::move(hook);
+}
+
+bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::string* reason, bool* shortOfMemory) {
+  std::string path = bundlePath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string name = path.substr(path.rfind('/') + 1);
+  SSafeFolder bundle;
+  if (const int error = SafeFileOpenFolder(path, ESafeFileRule::kCode, &bundle); error != 0) {
+    *reason = NotOpened(path, error);
+    return false;
+  }
+  return LoadHeldBundle(bundle, name, out, reason, shortOfMemory);
+}
+
 std::vector<LoadedPlugIn> HostLoadPlugIns(const std::string& folder, std::vector<std::string>* report) {
   return HostLoadPlugInsFromFolders({folder}, report, false);
 }
@@ -117,37 +162,45 @@ std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::stri
   // name wins, so a user's copy never loads beside the one next to pdfhost.
   std::set<std::string> seen;
   for (const std::string& folder : folders) {
-    std::error_code ec;
-    if (optional && !fs::is_directory(folder, ec)) continue;
-    int refused = 0;
-    if (!SafeFileFd(SafeFileOpenTrusted(folder, &refused)).valid()) {
+    // The folder is held as it was checked and listed through that
+    // descriptor: a folder swapped in after the check is never read.
+    SSafeFolder held;
+    const int refused = SafeFileOpenFolder(folder, ESafeFileRule::kCode, &held);
+    if (optional && (refused == ENOENT || refused == ENOTDIR)) continue;
+    std::vector<std::string> names;
+    const int unlisted = refused != 0 ? refused : SafeFileListFolder(held, &names);
+    if (unlisted != 0) {
       // A refusal of the rule names the part and its owner; a folder that
       // cannot be opened says why.
       if (report)
-        report->push_back((refused > 0 ? "cannot read the plug-ins folder " + folder + ": "
-                                       : "the plug-ins folder " + folder + " was skipped: ") +
-                          SafeFileErrorText(refused));
+        report->push_back((unlisted > 0 ? "cannot read the plug-ins folder " + folder + ": "
+                                        : "the plug-ins folder " + folder + " was skipped: ") +
+                          SafeFileErrorText(unlisted));
       continue;
     }
-    std::vector<fs::path> bundles;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-      if (entry.is_directory(ec)) bundles.push_back(entry.path());
-    }
-    if (ec && report) report->push_back("cannot read the plug-ins folder " + folder + ": " + ec.message());
-    std::sort(bundles.begin(), bundles.end());
-    for (const auto& bundle : bundles) {
-      const std::string name = bundle.filename().string();
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      // Bundles are folders (or links to them); files beside them (the
+      // manuals, the file helper) are not bundles.
+      struct stat entry {};
+      if (SafeFileStatAt(held, name, &entry) != 0 || !(S_ISDIR(entry.st_mode) || S_ISLNK(entry.st_mode))) continue;
+      SSafeFolder bundle;
+      const int error = SafeFileOpenFolderAt(held, name, ESafeFileRule::kCode, &bundle);
+      if (error == ENOTDIR || error == ENOENT) continue;  // a link to a file, or gone
+      const std::string shown = held.path + "/" + name;
       if (!seen.insert(name).second) {
-        if (report) report->push_back(bundle.string() + ": skipped, a bundle of that name was loaded before");
+        if (report) report->push_back(shown + ": skipped, a bundle of that name was loaded before");
         continue;
       }
       LoadedPlugIn plugin;
       std::string reason;
-      if (HostLoadPlugIn(bundle.string(), &plugin, &reason, shortOfMemory)) {
+      if (error != 0) {
+        reason = NotOpened(shown, error);
+      } else if (LoadHeldBundle(bundle, name, &plugin, &reason, shortOfMemory)) {
         loaded.push_back(std::move(plugin));
-      } else if (report) {
-        report->push_back(name + ": " + reason);
+        continue;
       }
+      if (report) report->push_back(name + ": " + reason);
     }
   }
   return loaded;

@@ -8,7 +8,6 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
-#include "core/files/ZvWholeFile.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvBundle.h"
 #include "dialogs/DialogTrace.h"
@@ -86,7 +85,7 @@ void CropMarkStyleRefresh(SMacDialogInfo* window) {
     // No PDF previews are drawn here: the same drawing as an SVG picture.
     char name[32];
     std::snprintf(name, sizeof name, "Crop%d.svg", static_cast<int>(number));
-    if (!ZvBundleResourcePath(name).empty()) ZvCtlCocoaShowPictureFile(window, kPickerPreviewId, name);
+    if (ZvBundleHasResource(name)) ZvCtlCocoaShowPictureFile(window, kPickerPreviewId, name);
     return;
   }
   const std::string content = CropMarkPreviewText(number);
@@ -164,13 +163,8 @@ void CropMarkDescriber(SZvCab* lines, SZvCab* params) {
 std::string CropMarkPreviewText(ASInt32 styleNumber) {
   char name[32];
   std::snprintf(name, sizeof name, "Crop%d.dat", static_cast<int>(styleNumber));
-  const std::string path = ZvBundleResourcePath(name);
-  if (path.empty()) return {};
-  std::size_t size = 0;
-  char* buffer = GetFileUtf8AsBuffer(path.c_str(), &size);
-  if (buffer == nullptr) return {};
-  std::string text(buffer, size);
-  FreeFileBuffer(buffer);
+  std::string text;
+  if (!ZvBundleReadResource(name, &text)) return {};
   return text;
 }
 

@@ -3,13 +3,16 @@
 
 #include <openssl/evp.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "core/messages/MessageResources.h"
 #include "core/platform/ZvBufferText.h"
+#include "core/platform/ZvBundle.h"
 #include "core/xml/XMLParser.h"
 
 namespace {
@@ -22,7 +25,10 @@ struct DigestDeleter {
 
 std::string InstallerPListString(const std::string& bundlePath, const char* key) {
   if (bundlePath.empty() || key == nullptr) return {};
-  XMLDocPtr doc(NewXMLDocFromFile(JoinPathName(bundlePath, "Info.plist").c_str(), kZvfopenDefault));
+  // Read as every file of a bundle is: under the rule of its code.
+  std::string bytes;
+  if (!ZvBundleReadFile(JoinPathName(bundlePath, "Info.plist"), &bytes)) return {};
+  XMLDocPtr doc(NewXMLDocFromBuffer(bytes.data(), bytes.size()));
   if (!doc) return {};
   ParseXMLDoc(doc.get());
   if (!doc->root || doc->root->name != "plist") return {};
@@ -78,17 +84,22 @@ int IsReader(const char* text) {
 }
 
 std::string InstallerFileSha256(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
+  int error = 0;
+  const SafeFileFd fd(ZvBundleOpenFile(path, &error));
+  return fd.valid() ? InstallerFileSha256Of(fd.get()) : std::string();
+}
+
+std::string InstallerFileSha256Of(int fd) {
   std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return {};
   std::vector<char> chunk(1 << 16);
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    if (in.gcount() > 0 && EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(in.gcount())) != 1)
-      return {};
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) break;
+    if (EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(n)) != 1) return {};
   }
-  if (in.bad()) return {};
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned length = 0;
   if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return {};

@@ -4,7 +4,9 @@
 //
 // A bundle here is a folder holding "Info.plist", an XML property list whose
 // top-level dictionary maps keys to strings. Results go into the caller's
-// buffer, cut to size - 1 bytes.
+// buffer, cut to size - 1 bytes. Bundle files are read through the bundles'
+// one reader (core/platform/ZvBundle.h), under the rule of their code: one
+// another user could have changed reads as missing.
 #pragma once
 
 #include <cstddef>
@@ -33,5 +35,7 @@ int JoinPathName(const char* folder, const char* name, char* out, std::size_t si
 int IsReader(const char* text);
 
 // The SHA-256 digest of a file's bytes as 64 lower-case hexadecimal digits;
-// empty when the file cannot be read.
+// empty when the file cannot be read (or the rule of code refuses it).
 std::string InstallerFileSha256(const std::string& path);
+// The same of the bytes an open descriptor reads from where it stands.
+std::string InstallerFileSha256Of(int fd);

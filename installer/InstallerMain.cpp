@@ -22,6 +22,7 @@
 #include "core/platform/ZvBundle.h"
 #include "core/privileged/ZvPriv.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
+#include "host/folders/HostCodeEnvironment.h"
 #include "host/qt/QtScript.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerCore.h"
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
     zvhost::InstallHeadlessMessageFilter();
     InstallerSetAlertsToStandardError(true);
   }
+  // Qt loads its plug-ins as the application is made: run as root, only from
+  // folders no other user can change (the rest is named and ignored).
+  HostDropUntrustedCodeFolders(kProgram);
   QApplication app(argc, argv);
   QApplication::setApplicationName("VelmarFolidorPlus5 Installer");
   // Qt takes the user's locale for the C library too; settings files are

@@ -2,13 +2,13 @@
 // (see InstallerShipped.h).
 #include "installer/InstallerShipped.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
+#include "core/platform/ZvBundle.h"
 #include "installer/InstallerBundles.h"
 
 namespace {
@@ -28,38 +28,38 @@ ShippedState& State() {
   return state;
 }
 
-// Walks the item; records every regular file's relative path in *seen.
-// False at the first file that is unlisted, altered, or neither a regular
-// file nor a folder.
-bool Walk(const std::string& root, const std::string& relative, const std::map<std::string, std::string>& listed,
+// Walks the item named relative in the held folder of the products (every
+// part under the rule of code: nothing another user could change is taken
+// for a shipped file); records every regular file's relative path in *seen.
+// False at the first file that is unlisted, altered, refused, or neither a
+// regular file nor a folder.
+bool Walk(const SSafeFolder& products, const std::string& relative, const std::map<std::string, std::string>& listed,
           std::vector<std::string>* seen, std::string* offending) {
-  const std::string path = JoinPathName(root, relative);
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))) {
+  int error = 0;
+  const SafeFileFd item(ZvBundleOpenFileAt(products, relative, &error));
+  if (!item.valid() || ::fstat(item.get(), &st) != 0 || (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))) {
     *offending = relative;
     return false;
   }
   if (S_ISREG(st.st_mode)) {
     const auto it = listed.find(relative);
-    if (it == listed.end() || InstallerFileSha256(path) != it->second) {
+    if (it == listed.end() || InstallerFileSha256Of(item.get()) != it->second) {
       *offending = relative;
       return false;
     }
     seen->push_back(relative);
     return true;
   }
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) {
+  SSafeFolder folder;
+  std::vector<std::string> names;
+  if (ZvBundleOpenFolderAt(products, relative, &folder) != 0 || SafeFileListFolder(folder, &names) != 0) {
     *offending = relative;
     return false;
   }
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  closedir(dir);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names)
-    if (!Walk(root, relative + "/" + name, listed, seen, offending)) return false;
+    if (!Walk(products, relative + "/" + name, listed, seen, offending)) return false;
   return true;
 }
 
@@ -78,8 +78,9 @@ bool InstallerCheckShippedItem(const std::string& folder, const std::string& nam
   std::map<std::string, std::string> listed;
   for (const InstallerShippedFile& f : InstallerShippedFiles()) listed[f.path] = f.sha256;
   std::vector<std::string> seen;
-  std::string bad;
-  if (!Walk(folder, name, listed, &seen, &bad)) {
+  std::string bad = name;
+  SSafeFolder products;
+  if (ZvBundleOpenFolder(folder, &products) != 0 || !Walk(products, name, listed, &seen, &bad)) {
     if (offending) *offending = bad;
     return false;
   }

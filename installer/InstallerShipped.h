@@ -21,7 +21,9 @@ void InstallerSetShippedFilesForTesting(const std::vector<InstallerShippedFile>&
 
 // Checks one item of a products folder (a file, or a folder with all it
 // holds): every file in it is listed with its digest, every listed file below
-// it is there, and it holds nothing but folders and regular files. True when
-// it matches; else false with the relative path of the first file that does
-// not in *offending.
+// it is there, and it holds nothing but folders and regular files. The
+// products folder and everything in it are read under the rule of code
+// (core/platform/ZvBundle.h): a part another user could change counts as
+// altered. True when it matches; else false with the relative path of the
+// first file that does not in *offending.
 bool InstallerCheckShippedItem(const std::string& folder, const std::string& name, std::string* offending);

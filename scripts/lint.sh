@@ -65,7 +65,11 @@
 #      undefined): FloatToFixed (pdf/Matrices.h) clamps to the range and takes
 #      NaN as 0; a cast of a value clamped on its line (std::min, std::clamp)
 #      is fine.
-#  21. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
+#  21. The bundle's folder (gPluginBundle) is named only where it is set and
+#      by the files that make paths of it for the one reader of bundle files
+#      (core/platform/ZvBundle): every file of a bundle is read there, under
+#      the rule of its code.
+#  22. (last) With --tidy it also runs clang-tidy (.clang-tidy) on the C++
 #      files changed against the merge base with main, using build-asan's
 #      compile commands; that takes several seconds a file, so it is not part
 #      of the test command.
@@ -294,7 +298,16 @@ fixed=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^(pdf/Matrices\.cpp|tes
         lines 'static_cast<ASFixed>\([^;]*65536' | grep -vE 'std::(min|clamp)\(' || true)
 flag "$fixed" "these lines turn a number into 16.16 fixed point by a bare cast; use FloatToFixed (pdf/Matrices.h), which clamps to the range and takes NaN as 0:"
 
-# 21. clang-tidy on the changed files, on request.
+# 21. Every file of a bundle (its resources, Info.plist, the manuals and
+#    settings beside it) is read through core/platform/ZvBundle.h, which holds
+#    it to the rule of the bundle's code: only the files that set the bundle's
+#    folder or make paths of it for that reader name gPluginBundle.
+bundled='^(core/platform/ZvBundle\.(cpp|h)|core/persist/ZvCabPersist\.cpp|core/files/ZvPathText\.cpp|core/privileged/ZvPriv\.cpp|plugin/PlugInEntry\.cpp|installer/InstallerMain\.cpp|shell/PlugInMain\.h)$'
+hits=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^tests/' | grep -vE "$bundled" |
+       lines '\bgPluginBundle\b' | grep -vE ':[0-9]+:\s*//' || true)
+flag "$hits" "these lines make a path of the bundle's folder; read bundle files through core/platform/ZvBundle.h (ZvBundleReadResource, ZvBundleReadFile, ZvBundleOpenFile), which holds them to the rule of the bundle's code:"
+
+# 22. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,6 @@
 #include "core/messages/MessageResources.h"
 #include "core/messages/MessageTable.h"
 #include "core/messages/ProductString.h"
-#include "core/mfutil/MfDocPaths.h"
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvPlatformVersion.h"
 #include "core/platform/ZvWeb.h"
@@ -30,6 +30,7 @@
 #include "dialogs/DocHelpers.h"
 #include "host/api/AVNotifications.h"
 #include "host/api/HostException.h"
+#include "pdf/memfile/PdfMemFile.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/PlugInMain.h"
 
@@ -134,6 +135,21 @@ bool Resolves(const char* host) {
   return State().seams.resolves ? State().seams.resolves(host) : HostNameResolvesWithin(host, 2000);
 }
 
+// Opens a manual (beside the bundle, or the icon document in it) as a
+// document: its bytes are read under the rule of the plug-in's code and the
+// document is opened from them in memory, so that what is shown is the file
+// that passed (saving it in place is refused: it has no file on disk). Null
+// when it is missing or refused, with the reason in *error; host errors pass.
+PDDoc OpenManualFile(const std::string& path, int* error) {
+  std::string bytes;
+  int reason = ENOENT;
+  if (path.empty() || !ZvBundleReadFile(path, &bytes, &reason)) {
+    if (error) *error = reason;
+    return nullptr;
+  }
+  return PDDocOpenFromMemory(bytes);
+}
+
 }  // namespace
 
 std::string ManualLanguage(const char* language) {
@@ -150,7 +166,7 @@ std::string FillManualFileName(EManualType kind, const char* language, bool inBu
   if (!lang.empty()) name += " " + lang;
   name += ".pdf";
   // Paths are used whole, however deep the plug-in is installed.
-  if (inBundle) return ZvBundleResourcePath(name.c_str() + 1);
+  if (inBundle) return ZvBundleHasResource(name.c_str() + 1) ? ZvBundleResourceFile(name.c_str() + 1) : std::string();
   char bundle[1024];
   if (!PluginFileNameUTF8POSIXNative(bundle, sizeof bundle)) return {};
   StripPluginFileName(bundle);
@@ -159,9 +175,8 @@ std::string FillManualFileName(EManualType kind, const char* language, bool inBu
 
 PDDoc OpenVFManualAsPDDoc(EManualType kind, const char* language, bool inBundle) {
   const std::string path = FillManualFileName(kind, language, inBundle);
-  if (path.empty()) return nullptr;
   try {
-    return OpenExistingPDDocFromPlatformPath(path.c_str(), false);
+    return OpenManualFile(path, nullptr);
   } catch (const HostException&) {
     return nullptr;
   }
@@ -169,7 +184,8 @@ PDDoc OpenVFManualAsPDDoc(EManualType kind, const char* language, bool inBundle)
 
 bool VFManualExists(EManualType kind, const char* language) {
   const std::string path = FillManualFileName(kind, language, false);
-  if (!path.empty() && PlatformStringIsExistingFile(path.c_str())) return true;
+  int error = 0;
+  if (SafeFileFd(path.empty() ? -1 : ZvBundleOpenFile(path, &error)).valid()) return true;
   if ((AVSysGetModifiers() & 3) == 3) MessageHostAlert(kAutoMessageNote, (path + " not found").c_str());
   return false;
 }
@@ -182,9 +198,13 @@ bool OpenVFManual(int, EManualType kind, const char* language) {
       return true;
     }
     const std::string path = FillManualFileName(kind, language, false);
-    PDDoc doc = path.empty() ? nullptr : OpenExistingPDDocFromPlatformPath(path.c_str(), false);
+    int error = 0;
+    PDDoc doc = OpenManualFile(path, &error);
     if (doc == nullptr) {
-      ErrMessageUTF8((std::string(GetSystemMessage("uiimp.2.manualmissingat")) + path).c_str());
+      // A manual the rule refused says why (another user could have changed it).
+      const bool missing = error == 0 || error == ENOENT || error == ENOTDIR;
+      const std::string why = missing ? std::string() : " (" + SafeFileErrorText(error) + ")";
+      ErrMessageUTF8((std::string(GetSystemMessage("uiimp.2.manualmissingat")) + path + why).c_str());
       return false;
     }
     // The window is titled by the manual's name, not its file's.

@@ -1,7 +1,6 @@
 // Building the plug-in's menus and toolbar; enable and mark procedures.
 #include "shell/ImpMenus.h"
 
-#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -408,15 +407,9 @@ AVIcon GetVFToolButtonIcon() {
   SToolbarIcons& icons = Icons();
   if (icons.pngTried) return icons.png;
   icons.pngTried = true;
-  const std::string path = ZvBundleResourcePath(kToolButtonIconFile);
-  if (path.empty()) {
+  std::string bytes;
+  if (!ZvBundleReadResource(kToolButtonIconFile, &bytes)) {
     MessageHostAlert(kAutoMessageError, "VF: Failed to find icon resource");
-    return nullptr;
-  }
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    MessageHostAlert(kAutoMessageError, "VF: Failed to read icon resource");
     return nullptr;
   }
   if (bytes.empty()) {

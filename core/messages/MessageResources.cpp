@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/files/ZvWholeFile.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageReports.h"
 #include "core/messages/MessageSpreadsheets.h"
@@ -73,15 +72,9 @@ int LoadLanguage(const std::string& code, int number, SMessageTable* table) {
 }  // namespace
 
 bool MacResourceReader(int number, std::string* bytes) {
-  std::string name = std::to_string(number) + ".ldat";
-  std::string path = ZvBundleResourcePath(name.c_str());
-  if (path.empty()) return false;
-  size_t length = 0;
-  char* data = GetFileAsBuffer(path.c_str(), &length);
-  if (!data) return false;
-  bytes->assign(data, length);
-  FreeFileBuffer(data);
-  return true;
+  // Read under the rule of the plug-in's code: a message table another user
+  // could have changed would put that user's words into every alert.
+  return ZvBundleReadResource((std::to_string(number) + ".ldat").c_str(), bytes);
 }
 
 int ReadMessageLinesFromBuffer(const char* bytes, size_t length, SMessageTable* table) {

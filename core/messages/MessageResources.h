@@ -54,7 +54,9 @@ int ReadMessageLinesFromBuffer(const char* bytes, size_t length, SMessageTable* 
 // The compressed form; damaged data reports and gives 0.
 int ReadMessageLinesFromBuffer2(const char* bytes, size_t length, SMessageTable* table);
 
-// The bytes of "%d.ldat" among the bundle's resources; false when missing.
+// The bytes of "%d.ldat" among the bundle's resources, read under the rule of
+// the plug-in's code (core/platform/ZvBundle.h); false when missing or
+// refused (the refusal is said on standard error).
 bool MacResourceReader(int number, std::string* bytes);
 
 // 1 with the system's first preferred language, cut at the first "_" and then

@@ -206,10 +206,13 @@ enum class FileState { Missing, Good, Damaged };
 FileState ReadFormFrom(const SafeFileFd& fd, int error, ZvCabPtr* cab, std::string* firstBad) {
   // Behind a link another user could have put there is nothing of the
   // user's: it reads as no file (nothing is set aside through it), and a
-  // write there is refused by the writer, naming the link.
+  // write there is refused by the writer, naming the link. So does a file
+  // beside the bundle that the rule of code refuses.
   if (!fd.valid())
-    return error == ENOENT || error == ENOTDIR || error == kSafeFileLinkRefused || error == ELOOP ? FileState::Missing
-                                                                                                  : FileState::Damaged;
+    return error == ENOENT || error == ENOTDIR || error == kSafeFileLinkRefused || error == ELOOP ||
+                   error == kSafeFileNotTrusted
+               ? FileState::Missing
+               : FileState::Damaged;
   struct stat info;
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kZvCabPersistMaxFileBytes)
     return FileState::Damaged;
@@ -245,11 +248,16 @@ FileState ReadFormFrom(const SafeFileFd& fd, int error, ZvCabPtr* cab, std::stri
   return FileState::Good;
 }
 
-// Reads a settings file by its path (the main file, a backup, an old name).
-FileState ReadForm(const std::string& path, ZvCabPtr* cab, std::string* firstBad = nullptr) {
+// Reads a settings file of the persist by its path (the main file, a
+// backup, an old name). Beside the plug-in's bundle, files are read as the
+// bundle's own are, under the rule of its code (core/platform/ZvBundle.h).
+FileState ReadForm(const SZvCabPersist* persist, const std::string& path, ZvCabPtr* cab,
+                   std::string* firstBad = nullptr) {
   int error = ENOENT;
-  const SafeFileFd fd(path.empty() ? -1 : SafeFileOpenTrustedRegular(path, O_RDONLY, &error));
-  return ReadFormFrom(fd, error, cab, firstBad);
+  int fd = -1;
+  if (!path.empty())
+    fd = persist->besideBundle ? ZvBundleOpenFile(path, &error) : SafeFileOpenTrustedRegular(path, O_RDONLY, &error);
+  return ReadFormFrom(SafeFileFd(fd), error, cab, firstBad);
 }
 
 // Reads a file of the persist's held folder (a kept file).
@@ -380,6 +388,7 @@ void ZvCabPersistSetOldName(SZvCabPersist* persist, const char* oldName, EZvCabP
 }
 
 bool ZvCabPersistSetWriteableDirectory(SZvCabPersist* persist) {
+  persist->besideBundle = false;
   char folder[4096];
   if (!MacGetOrCreateAppSupportPreferencesFolder(folder, sizeof folder, false)) return false;
   const std::string oldFolder = ZvUserSettingsDir() + "/Velmar/";
@@ -395,6 +404,7 @@ bool ZvCabPersistSetInstallDirectory(SZvCabPersist* persist) {
   if (slash == std::string::npos) return false;
   const std::string folder = bundle.substr(0, slash + 1);
   if (folder.size() < 2) return false;
+  persist->besideBundle = true;
   return ZvCabPersistSetDirectoryUtf8(persist, folder.c_str(), folder.c_str());
 }
 
@@ -422,7 +432,7 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
   std::string firstBad;
   // The version is taken before the file is read (see RecordStamp).
   SHeldStamp before = TakeStamp(persist->mainFile);
-  switch (ReadForm(persist->mainFile, &content, &firstBad)) {
+  switch (ReadForm(persist, persist->mainFile, &content, &firstBad)) {
     case FileState::Good:
       ZvCabDestroy(persist->root);
       persist->root = content.release();
@@ -484,7 +494,7 @@ void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on) { persist->a
 bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path) {
   ZvCabPtr cab;
   SHeldStamp before = TakeStamp(persist->mainFile);
-  if (ReadForm(path ? path : "", &cab) != FileState::Good) {
+  if (ReadForm(persist, path ? path : "", &cab) != FileState::Good) {
     persist->loadFailed = true;
     persist->loaded = false;
     return false;
@@ -510,7 +520,7 @@ namespace {
 void MergeChangesOfOthers(SZvCabPersist* persist) {
   if (persist->rootReplaced || StampOf(persist->mainFile) == persist->recordedStamp) return;
   ZvCabPtr fresh;
-  if (ReadForm(persist->mainFile, &fresh) != FileState::Good) return;
+  if (ReadForm(persist, persist->mainFile, &fresh) != FileState::Good) return;
   for (const std::string& key : persist->changedKeys) {
     SZvCab* ours = ZvCabGetCab(persist->root, key.c_str());
     ZvCabRemove(fresh.get(), key.c_str());
@@ -582,7 +592,7 @@ std::string FormRefusal(const SZvCabPersist* persist, const SZvCabFormMeasure& m
 // for stored; a file that cannot be read leaves the root as it is.
 void TakeBackRefusedChange(SZvCabPersist* persist) {
   ZvCabPtr content;
-  switch (ReadForm(persist->mainFile, &content)) {
+  switch (ReadForm(persist, persist->mainFile, &content)) {
     case FileState::Good: break;
     case FileState::Missing: content.reset(ZvCabNewInner()); break;
     case FileState::Damaged: return;
@@ -780,7 +790,7 @@ SZvCabPersist* ZvCabPersistUpdateIfOutOfDate(SZvCabPersist* persist) {
   if (persist && persist->syncMode && !persist->mainFile.empty() && ZvCabPersistOutOfDate(persist)) {
     SHeldStamp before = TakeStamp(persist->mainFile);
     ZvCabPtr content;
-    switch (ReadForm(persist->mainFile, &content)) {
+    switch (ReadForm(persist, persist->mainFile, &content)) {
       case FileState::Good: persist->damagedInRun = false; break;
       case FileState::Missing:
         // Another program removed the file: the store starts from empty and

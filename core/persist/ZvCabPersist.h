@@ -103,6 +103,9 @@ struct SZvCabPersist {
   // Another program damaged the main file while it was in use (sync mode):
   // said once; changes are refused until the file reads again.
   bool damagedInRun = false;
+  // The folder is the one beside the plug-in's bundle (the installation's):
+  // its files are read under the rule of the bundle's code.
+  bool besideBundle = false;
 };
 
 // How long a commit waits for another process to release the lock.
@@ -133,7 +136,9 @@ void ZvCabPersistSetOldName(SZvCabPersist* persist, const char* oldName, EZvCabP
 // when the folder cannot be had.
 bool ZvCabPersistSetWriteableDirectory(SZvCabPersist* persist);
 // Uses the folder that holds the plug-in as both folders and loads; false
-// when the plug-in's folder is not known.
+// when the plug-in's folder is not known. Its files are read as the bundle's
+// own (core/platform/ZvBundle.h): one another user could have changed reads
+// as missing, named on standard error.
 bool ZvCabPersistSetInstallDirectory(SZvCabPersist* persist);
 // Sets the file names in the folder (a trailing "/" is added when missing)
 // and loads: main file, newest weekday backup, old names. The persist counts

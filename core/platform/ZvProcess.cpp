@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 extern char** environ;
@@ -30,6 +31,12 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// An executable file whose path passes the rule of code (said when refused).
+bool IsStartableFile(const std::string& path) {
+  SZvProgram program;
+  return IsExecutableFile(path) && ZvOpenProgram(path, &program);
+}
+
 // The exit status of a waited-for child, or 128 + the signal that ended it.
 int ExitStatusOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -39,9 +46,42 @@ int ExitStatusOf(int status) {
 
 }  // namespace
 
+std::string SZvProgram::ExecPath() const { return "/proc/self/fd/" + std::to_string(fd.get()); }
+
+bool ZvOpenProgram(const std::string& path, SZvProgram* program) {
+  program->fd.reset();
+  program->path = path;
+  if (path.empty() || path[0] != '/') {
+    errno = EINVAL;
+    return false;
+  }
+  int error = 0;
+  program->fd.reset(SafeFileOpenTrusted(path, &error));
+  struct stat info {};
+  if (program->fd.valid() && (::fstat(program->fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) {
+    program->fd.reset();
+    error = EACCES;
+  }
+  // Kept clear of the standard descriptors, which a start sets for the
+  // program: a process started without them would hand one out here.
+  if (program->fd.valid() && program->fd.get() <= STDERR_FILENO)
+    program->fd.reset(::fcntl(program->fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (program->fd.valid()) return true;
+  if (error < 0)
+    std::fprintf(stderr, "%s: the program %s is not started: %s\n", program_invocation_short_name, path.c_str(),
+                 SafeFileErrorText(error).c_str());
+  errno = error > 0 ? error : EACCES;
+  return false;
+}
+
+int ZvProgramInherit(const SZvProgram& program, posix_spawn_file_actions_t* actions) {
+  // A duplicate onto itself clears close-on-exec in the started program.
+  return posix_spawn_file_actions_adddup2(actions, program.fd.get(), program.fd.get());
+}
+
 std::string ZvFindProgram(const std::string& name) {
   if (name.empty()) return std::string();
-  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
+  if (name.find('/') != std::string::npos) return IsStartableFile(name) ? name : std::string();
   const char* pathEnv = std::getenv("PATH");
   const std::string path = pathEnv ? pathEnv : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;
@@ -52,7 +92,7 @@ std::string ZvFindProgram(const std::string& name) {
     // Only absolute folders: a relative entry would depend on the current folder.
     if (!dir.empty() && dir[0] == '/') {
       const std::string candidate = dir + "/" + name;
-      if (IsExecutableFile(candidate)) return candidate;
+      if (IsStartableFile(candidate)) return candidate;
     }
     start = end + 1;
   }
@@ -60,13 +100,15 @@ std::string ZvFindProgram(const std::string& name) {
 }
 
 bool ZvRunProgram(const std::vector<std::string>& argv, int* exitStatus) {
-  if (argv.empty() || argv[0].empty() || argv[0][0] != '/') {
-    errno = EINVAL;
-    return false;
-  }
+  SZvProgram program;
+  if (argv.empty() || !ZvOpenProgram(argv[0], &program)) return false;
   std::vector<char*> args = ArgPointers(argv);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  ZvProgramInherit(program, &actions);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int rc = posix_spawn(&pid, program.ExecPath().c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     errno = rc;
     return false;
@@ -82,10 +124,8 @@ bool ZvRunProgram(const std::vector<std::string>& argv, int* exitStatus) {
 bool ZvRunProgramForOutput(const std::vector<std::string>& argv, std::size_t maxBytes, int timeoutMs,
                            std::string* output, int* exitStatus) {
   output->clear();
-  if (argv.empty() || argv[0].empty() || argv[0][0] != '/') {
-    errno = EINVAL;
-    return false;
-  }
+  SZvProgram program;
+  if (argv.empty() || !ZvOpenProgram(argv[0], &program)) return false;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -93,9 +133,10 @@ bool ZvRunProgramForOutput(const std::vector<std::string>& argv, std::size_t max
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ZvProgramInherit(program, &actions);
   std::vector<char*> args = ArgPointers(argv);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int rc = posix_spawn(&pid, program.ExecPath().c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (rc != 0) {
@@ -161,10 +202,14 @@ bool ZvStartProgramDetached(const std::vector<std::string>& argv) {
     errno = EPERM;
     return false;
   }
-  if (argv.empty() || argv[0].empty() || argv[0][0] != '/') return false;
+  SZvProgram program;
+  if (argv.empty() || !ZvOpenProgram(argv[0], &program)) return false;
   // Everything the children need is prepared before fork: after it only
-  // fork, setsid, execve and _exit run, which are safe in a threaded process.
+  // fork, setsid, fcntl, execve and _exit run, which are safe in a threaded
+  // process.
   std::vector<char*> args = ArgPointers(argv);
+  const std::string execPath = program.ExecPath();
+  const int programFd = program.fd.get();
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   const pid_t child = fork();
@@ -178,7 +223,8 @@ bool ZvStartProgramDetached(const std::vector<std::string>& argv) {
     const pid_t grandchild = fork();
     if (grandchild == 0) {
       setsid();
-      execve(args[0], args.data(), environ);
+      fcntl(programFd, F_SETFD, 0);  // the program's file, handed on to it
+      execve(execPath.c_str(), args.data(), environ);
       // The exec failed: tell the waiting parent through the pipe.
       const char failed = 1;
       (void)!write(pipeFds[1], &failed, 1);

@@ -23,6 +23,7 @@
 
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvPlatformFiles.h"
+#include "core/platform/ZvProcess.h"
 #include "core/privileged/ZvPrivProtocol.h"
 #include "core/privileged/ZvPrivRoots.h"
 #include "host/folders/HostFolders.h"
@@ -152,7 +153,9 @@ std::string ReasonOf(std::string said) {
 bool RunDirect(const std::vector<std::string>& args, SMacPrivHelperResult* result) {
   std::vector<std::string> argv = {MacPrivHelperPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  if (argv[0].empty() || argv[0][0] != '/') return false;
+  // The helper that runs is the file that passed the rule of code.
+  SZvProgram helper;
+  if (!ZvOpenProgram(argv[0], &helper)) return false;
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
@@ -162,8 +165,9 @@ bool RunDirect(const std::vector<std::string>& args, SMacPrivHelperResult* resul
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, reasonPipe[1], 2);
+  ZvProgramInherit(helper, &actions);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+  const int rc = posix_spawn(&pid, helper.ExecPath().c_str(), &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(reasonPipe[1]);
   std::string said;
@@ -193,7 +197,14 @@ bool RunDirect(const std::vector<std::string>& args, SMacPrivHelperResult* resul
 bool StartSession() {
   PrivState& s = State();
   const std::string helper = MacPrivHelperPath();
-  if (helper.empty() || helper[0] != '/' || access(helper.c_str(), X_OK) != 0) {
+  // The elevator runs from the file that passed the rule of code; the helper
+  // it runs as root is named by its path (pkexec checks it against the
+  // polkit action), so that path must pass the rule too: no other user can
+  // then change the file between this check and pkexec's start of it.
+  SZvProgram elevator;
+  SZvProgram checkedHelper;
+  if (helper.empty() || helper[0] != '/' || access(helper.c_str(), X_OK) != 0 ||
+      !ZvOpenProgram(helper, &checkedHelper) || !ZvOpenProgram(s.elevator, &elevator)) {
     s.status = kMacPrivStatusToolFailed;
     return false;
   }
@@ -203,8 +214,9 @@ bool StartSession() {
     return false;
   }
   // pkexec hands on no environment: the helper is told the user's data
-  // folder and the system's data folder his programs read, and checks both.
-  std::vector<std::string> argv = {s.elevator, helper, "serve", HostUserDataFolder(), HostSystemDataFolder()};
+  // folder (and checks it); the folder for all users it takes from its own
+  // fixed environment, never from here.
+  std::vector<std::string> argv = {s.elevator, helper, "serve", HostUserDataFolder()};
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
@@ -212,8 +224,9 @@ bool StartSession() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
   posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
+  ZvProgramInherit(elevator, &actions);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+  const int rc = posix_spawn(&pid, elevator.ExecPath().c_str(), &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pair[1]);
   if (rc != 0) {

@@ -30,8 +30,8 @@ struct SZvPrivRoot {
 
 // The account whose folders are in question: the user who asked for the
 // operation, that user's data folder ($XDG_DATA_HOME or ~/.local/share) and
-// the system's data folder the user's programs read for all users (the
-// first folder of $XDG_DATA_DIRS, HostSystemDataFolder).
+// the system's data folder for all users (the first folder of $XDG_DATA_DIRS
+// by HostSystemDataFolder, in the helper's own environment).
 struct SZvPrivAccount {
   uid_t uid = 0;
   gid_t gid = 0;

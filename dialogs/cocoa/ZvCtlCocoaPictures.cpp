@@ -51,17 +51,21 @@ std::string ZvCtlCocoaImageResourceName(SZvCtlElem* elem) {
   return std::to_string(n) + "." + ext;
 }
 
-std::string ZvCtlCocoaElemPicturePath(SZvCtlElem* elem, bool alternate) {
-  if (!elem) return {};
+bool ZvCtlCocoaReadElemPicture(SZvCtlElem* elem, bool alternate, std::string* name, std::string* bytes) {
+  if (!elem) return false;
   // A named file serves any element with an image view; a number only
   // images and icons.
   const char* named =
       elem->privateCab ? ZvCabGetString(elem->privateCab, alternate ? "AltResource" : "Resource") : nullptr;
-  if (named && *named) return ZvBundleResourcePath(named);
-  if (alternate || (elem->type != zvCtlImage && elem->type != zvCtlIcon)) return {};
-  std::string svg = ZvBundleResourcePath((std::to_string(elem->resourceOrRadioGroup) + ".svg").c_str());
-  if (!svg.empty()) return svg;
-  return ZvBundleResourcePath(ZvCtlCocoaImageResourceName(elem).c_str());
+  if (named && *named) {
+    *name = named;
+    return ZvBundleReadResource(named, bytes);
+  }
+  if (alternate || (elem->type != zvCtlImage && elem->type != zvCtlIcon)) return false;
+  *name = std::to_string(elem->resourceOrRadioGroup) + ".svg";
+  if (ZvBundleReadResource(name->c_str(), bytes)) return true;
+  *name = ZvCtlCocoaImageResourceName(elem);
+  return !name->empty() && ZvBundleReadResource(name->c_str(), bytes);
 }
 
 qreal ZvCtlCocoaScreenScale() {
@@ -70,15 +74,15 @@ qreal ZvCtlCocoaScreenScale() {
 }
 
 QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate, QSize size, qreal scale) {
-  std::string path = ZvCtlCocoaElemPicturePath(elem, alternate);
-  if (path.empty()) return {};
-  const QString file = QString::fromStdString(path);
-  if (!IsSvg(path)) {
-    QImage image(file);
+  std::string name, bytes;
+  if (!ZvCtlCocoaReadElemPicture(elem, alternate, &name, &bytes)) return {};
+  const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (!IsSvg(name)) {
+    QImage image = QImage::fromData(data);
     if (image.isNull() || size.isEmpty()) return image;
     return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
-  QSvgRenderer svg(file);
+  QSvgRenderer svg(data);
   if (!svg.isValid()) return {};
   if (size.isEmpty()) size = ElemSize(elem, svg.defaultSize());
   if (scale <= 0) scale = ZvCtlCocoaScreenScale();
@@ -117,15 +121,16 @@ ZvCtlPictureView::ZvCtlPictureView(QWidget* parent) : QWidget(parent) {
 
 ZvCtlPictureView::~ZvCtlPictureView() = default;
 
-bool ZvCtlPictureView::SetPictureFile(const std::string& path) {
+bool ZvCtlPictureView::SetPictureBytes(const std::string& name, const std::string& bytes) {
   svg_.reset();
   image_ = QImage();
-  if (!path.empty()) {
-    if (IsSvg(path)) {
-      auto svg = std::make_unique<QSvgRenderer>(QString::fromStdString(path));
+  if (!bytes.empty()) {
+    const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (IsSvg(name)) {
+      auto svg = std::make_unique<QSvgRenderer>(data);
       if (svg->isValid()) svg_ = std::move(svg);
     } else {
-      image_.load(QString::fromStdString(path));
+      image_ = QImage::fromData(data);
     }
   }
   NoteState();
@@ -199,8 +204,10 @@ QWidget* ZvCtlCocoaControlNSImageView::MakeNSControl() {
 void ZvCtlCocoaControlNSImageView::SetNSImage(const QImage& image) {
   auto* v = static_cast<ZvCtlPictureView*>(nscontrol_.data());
   if (!v) return;
-  if (image.isNull()) v->SetPictureFile(ZvCtlCocoaElemPicturePath(elem_, false));
-  else v->SetImage(image);
+  if (!image.isNull()) return v->SetImage(image);
+  std::string name, bytes;
+  ZvCtlCocoaReadElemPicture(elem_, false, &name, &bytes);
+  v->SetPictureBytes(name, bytes);
 }
 
 bool ZvCtlCocoaControlNSImageView::HasPicture() {

@@ -1,12 +1,14 @@
-// Pictures of image and icon elements: where an element's picture file is,
-// and the widget that draws it.
+// Pictures of image and icon elements: which picture of the bundle an
+// element shows, and the widget that draws it.
 //
 // An element's picture is the file its private cabinet names ("Resource",
 // "AltResource"), else the bundle resource named after its resource number:
 // "<n>.svg" when the bundle has it (drawn as vectors at whatever size and
 // screen scale the element has), else the raster file of the number's range
 // (image elements only: n.png for 10000-19999, n.pdf for 20000-29999, n.jpg
-// for other numbers).
+// for other numbers). Pictures are read through the bundle's one reader
+// (core/platform/ZvBundle.h), under the rule of the plug-in's code, and
+// drawn from the bytes read.
 #pragma once
 
 #include <QImage>
@@ -25,8 +27,9 @@ class QSvgRenderer;
 // The raster resource name of an image element ("15000.png"), empty for
 // other elements.
 std::string ZvCtlCocoaImageResourceName(SZvCtlElem* elem);
-// The full path of the element's picture file, empty when it has none.
-std::string ZvCtlCocoaElemPicturePath(SZvCtlElem* elem, bool alternate);
+// The element's picture: its resource name and bytes; false when it has
+// none (none named or numbered, or none that the bundle's reader reads).
+bool ZvCtlCocoaReadElemPicture(SZvCtlElem* elem, bool alternate, std::string* name, std::string* bytes);
 // The element's picture as an image of the given size in device-independent
 // pixels (an empty size: the picture's own size), drawn for the given screen
 // scale. A null image when the element has no picture.
@@ -46,8 +49,9 @@ class ZvCtlPictureView : public QWidget {
  public:
   explicit ZvCtlPictureView(QWidget* parent = nullptr);
   ~ZvCtlPictureView() override;
-  // Shows the picture in the file (SVG or raster); false when none loads.
-  bool SetPictureFile(const std::string& path);
+  // Shows the picture of a file's bytes (SVG when the name ends in ".svg",
+  // else raster); false when none loads (nothing is shown then).
+  bool SetPictureBytes(const std::string& name, const std::string& bytes);
   void SetImage(const QImage& image);
   bool HasPicture() const;
   // The image given by SetImage (null when the view shows an SVG file).

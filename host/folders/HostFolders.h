@@ -33,8 +33,9 @@ std::string HostSystemDataFolder();
 
 // The same rule on a given value of $XDG_DATA_DIRS (null or empty for unset).
 // The one rule every program follows: pdfhost loads the plug-ins of all
-// users from there, the installer installs there, and the privileged helper,
-// told the value the installer found, allows only that folder.
+// users from there, the installer installs there, and the privileged helper
+// allows only that folder of its own environment (under pkexec, pkexec's,
+// which has no $XDG_DATA_DIRS), never one a caller names.
 std::string HostSystemDataFolderFrom(const char* xdgDataDirs);
 
 // True when only the account owner (root, 0, for the system's folders) can

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/folders/HostCodeEnvironment.h"
 #include "host/folders/HostFolders.h"
 #include "host/HostControl.h"
 #include "host/HostView.h"
@@ -241,6 +242,9 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zvhost::InstallHeadlessMessageFilter();
   }
+  // Qt loads its plug-ins as the application is made: run as root, only from
+  // folders no other user can change (the rest is named and ignored).
+  HostDropUntrustedCodeFolders("pdfhost");
   QApplication app(argc, argv);
   QApplication::setApplicationName("pdfhost");
   // Qt takes the user's locale for the C library too (LC_ALL from the

@@ -389,6 +389,20 @@ SPDFMemDesc* PDDocSaveToMemory(PDDoc doc, PDSaveFlags flags, ASUns64 initialSize
   return desc.release();
 }
 
+PDDoc PDDocOpenFromMemory(const std::string& bytes) {
+  InitMemFileSystem(nullptr);
+  ASFileSys fileSys = ASFileSysGetFileSysByName(ASAtomFromString(kMemFileSysName));
+  PDFMemDescPtr desc(NewPDFMemDesc(bytes.size() + 1));
+  if (!bytes.empty()) std::memcpy(desc->data, bytes.data(), bytes.size());
+  desc->length = bytes.size();
+  desc->writable = false;
+  PathReleaser path{fileSys, ASFileSysPathFromDIPath(fileSys, PDFMemDescPathText(desc.get()).c_str(), nullptr)};
+  if (path.path == nullptr) ASRaise(FileError(fileErrBadPath));
+  // The host reads the bytes into a copy of its own as it opens; the memory
+  // file goes with this call, so nothing can write the document back to it.
+  return PDDocOpen(path.path, fileSys, nullptr, true);
+}
+
 SPDFMemDesc* PDDocCopyPageToMemory(PDDoc doc, ASInt32 pageNumber, const ASFixedRect* rect, bool whiteBackground,
                                    ASUns64 initialSize) {
   const PDDocPtr copy(PDDocCreate());

@@ -83,6 +83,11 @@ using PDFMemDescPtr = std::unique_ptr<SPDFMemDesc, PDFMemDescDeleter>;
 // caller owns the result; host errors pass on and leave nothing behind.
 SPDFMemDesc* PDDocSaveToMemory(PDDoc doc, PDSaveFlags flags, ASUns64 initialSize);
 
+// Opens a document from its bytes: the host reads a copy of its own, and the
+// document has no file to be saved back to (a save in place fails; a save
+// under a new name works). Host errors pass on and leave nothing behind.
+PDDoc PDDocOpenFromMemory(const std::string& bytes);
+
 // A one-page document holding a copy of one page of the document, saved into
 // memory. With a rectangle the copy's crop box becomes it; with whiteBackground
 // the rectangle (else the copy's crop box) is painted white under the page's

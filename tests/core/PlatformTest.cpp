@@ -405,14 +405,19 @@ TEST(Bundle, ResourcesInsideTheBundleOnly) {
   std::filesystem::create_directories(gPluginBundle + "/Resources/sub");
   WriteIn(dir, "VelmarFolidorPlus5/Resources/en.ldat", "x");
   WriteIn(dir, "secret", "s");
-  char out[512];
-  EXPECT_EQ(MacGetBundleResourceFileName("en.ldat", out, sizeof out), 1);
-  EXPECT_EQ(std::string(out), gPluginBundle + "/Resources/en.ldat");
-  EXPECT_EQ(MacGetBundleResourceFileName("sub", out, sizeof out), 1);
-  for (const char* refused : {"missing", "", "../../secret", "/etc/passwd", "sub/../en.ldat"})
-    EXPECT_EQ(MacGetBundleResourceFileName(refused, out, sizeof out), 0) << refused;
+  EXPECT_EQ(ZvBundleResourceFile("en.ldat"), gPluginBundle + "/Resources/en.ldat");
+  std::string bytes;
+  EXPECT_TRUE(ZvBundleReadResource("en.ldat", &bytes));
+  EXPECT_EQ(bytes, "x");
+  EXPECT_TRUE(ZvBundleHasResource("en.ldat"));
+  EXPECT_FALSE(ZvBundleHasResource("sub")) << "a folder is no resource";
+  for (const char* refused : {"missing", "", "../../secret", "/etc/passwd", "sub/../en.ldat", "sub//x"}) {
+    EXPECT_FALSE(ZvBundleReadResource(refused, &bytes)) << refused;
+    EXPECT_TRUE(bytes.empty()) << refused;
+  }
   gPluginBundle.clear();
-  EXPECT_EQ(MacGetBundleResourceFileName("en.ldat", out, sizeof out), 0);
+  EXPECT_FALSE(ZvBundleReadResource("en.ldat", &bytes));
+  EXPECT_EQ(ZvBundleResourceFile("en.ldat"), "");
   gPluginBundle = saved;
 }
 

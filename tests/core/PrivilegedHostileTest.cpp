@@ -16,6 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -381,4 +385,72 @@ TEST_F(PrivilegedHostile, ACopyRootMakesForTheUserIsHisToRemove) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(Look(userPlugIns + "/Bundle").exists);
+}
+
+namespace {
+
+// The helper as it is installed (not the test build): its folders are the
+// system's own.
+const std::string kInstalledHelper = std::string(ZV_BIN_DIR) + "/plug_ins/VelmarFolidorPlus5-fileops";
+
+// Starts the installed helper as pkexec does for uid 65534 (root, in an
+// environment of its own without XDG_DATA_DIRS, PKEXEC_UID set) with the
+// arguments given, and hands its serving mode one request. The request's
+// status; the helper's exit status when it served none.
+int ServeOneRequest(const std::vector<std::string>& args, const std::vector<std::string>& request) {
+  std::vector<std::string> argv = {kInstalledHelper};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> argPointers;
+  for (std::string& a : argv) argPointers.push_back(a.data());
+  argPointers.push_back(nullptr);
+  std::vector<std::string> env = {"PKEXEC_UID=65534", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root"};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0 || std::strncmp(*e, "UBSAN_OPTIONS=", 14) == 0) env.emplace_back(*e);
+  std::vector<char*> envPointers;
+  for (std::string& e : env) envPointers.push_back(e.data());
+  envPointers.push_back(nullptr);
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int nothing = open("/dev/null", O_WRONLY);
+    if (dup2(pair[1], 0) < 0 || dup2(pair[1], 1) < 0 || dup2(nothing, 2) < 0) _exit(127);
+    execve(argPointers[0], argPointers.data(), envPointers.data());
+    _exit(127);
+  }
+  close(pair[1]);
+  int status = -1;
+  std::string reason;
+  const bool served = ZvPrivReadReply(pair[0], &status, &reason) && status == kZvPrivDone &&
+                      ZvPrivWriteAll(pair[0], ZvPrivEncodeRequest(request)) &&
+                      ZvPrivReadReply(pair[0], &status, &reason);
+  close(pair[0]);
+  int waited = 0;
+  while (waitpid(pid, &waited, 0) < 0 && errno == EINTR) {
+  }
+  if (served) return status;
+  return WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
+}
+
+}  // namespace
+
+// The folder for all users is the helper's own (the first of XDG_DATA_DIRS
+// in the environment pkexec makes, else /usr/local/share), never one the
+// caller names: a folder of root's (0700) that the caller names as that
+// folder is not changed, whatever the caller asks there.
+TEST(PrivilegedHelper, TheFolderForAllUsersIsNeverOneTheCallerNames) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can stand for the helper run through pkexec";
+  ScratchFolder hidden;
+  ASSERT_EQ(chmod(hidden.path().c_str(), 0700), 0);
+  const std::string plugIns = hidden / "pdfhost/plug_ins";
+  std::filesystem::create_directories(plugIns);
+  const std::string victim = WriteIn(hidden, "pdfhost/plug_ins/victim", "root's");
+  ScratchFolder home;
+  ASSERT_EQ(chown(home.path().c_str(), kOtherUser, kOtherUser), 0);
+  const std::vector<std::string> remove = {"remove", plugIns, victim};
+  // Named as the folder for all users: refused as a wrong call.
+  EXPECT_EQ(ServeOneRequest({"serve", home.path(), hidden.path()}, remove), kZvPrivUsage);
+  // Named in a request: outside every folder the helper works in.
+  EXPECT_EQ(ServeOneRequest({"serve", home.path()}, remove), kZvPrivRefused);
+  EXPECT_EQ(ReadWholeFile(victim), "root's");
 }

@@ -543,6 +543,29 @@ TEST_F(Privileged, WhatIsMadeBelongsToTheAllowedFoldersAccount) {
   EXPECT_FALSE(Exists(dir / "Other"));
 }
 
+// PKEXEC_UID names the asking user only as the system writes a uid: a value
+// that uid_t cannot hold (4294967296 would wrap to root's 0), (uid_t) -1,
+// a sign, a blank, another base or nothing is refused before anything is
+// made.
+TEST_F(Privileged, AnAskingUserThatIsNoUidIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "the helper reads PKEXEC_UID only when it runs as root";
+  struct Case {
+    const char* value;
+    int status;
+  } const cases[] = {
+      {"4294967296", 3}, {"18446744073709551616", 3}, {"4294967295", 3}, {"-1", 3},    {"+0", 3}, {" 0", 3}, {"0x0", 3},
+      {"", 3},           {"00000000000", 3},          {"0", 0},          {"65534", 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string made = dir / ("made" + std::to_string(++n));
+    setenv("PKEXEC_UID", c.value, 1);
+    EXPECT_EQ(RunHelper({"mkdir", dir.path(), made}), c.status) << "\"" << c.value << "\"";
+    EXPECT_EQ(Exists(made), c.status == 0) << "\"" << c.value << "\"";
+  }
+  unsetenv("PKEXEC_UID");
+}
+
 TEST_F(Privileged, AParentSwappedForALinkMeanwhileIsNeverFollowed) {
   // A folder outside the allowed ones holds a file of the same name.
   std::filesystem::create_directories(root / "secret");

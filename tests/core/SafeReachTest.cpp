@@ -1,6 +1,7 @@
 // Every place of the system that reaches a file (the writers, the settings'
 // reads, writes and lock, copies, folders made, renames, removals, mode
-// changes, temporary names and the check of code) in one table, over the
+// changes, temporary names, the check of code, the reader of bundle files
+// and the settings beside the bundle) in one table, over the
 // ways another user could steer it: a link in a folder that another user may
 // write through an ACL entry or through a primary group the mode bits do not
 // show, and a folder swapped with a link in a loop while the place works.
@@ -30,6 +31,7 @@
 #include "core/glue/TextGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/persist/ZvCabPersist.h"
+#include "core/platform/ZvBundle.h"
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
@@ -176,6 +178,21 @@ std::vector<Reacher> Reachers(const std::string& own) {
          int error = 0;
          const SafeFileFd fd(SafeFileOpenTrusted(folder + "/" + name + ".xml", &error));
          return fd.valid();
+       }},
+      {"the reader of bundle files (messages, pictures, crop marks, manuals, Info.plist)", true, true,
+       [](const std::string& folder, const std::string& name) {
+         std::string bytes;
+         return ZvBundleReadFile(folder + "/" + name + ".xml", &bytes) && bytes == ReachMarkedForm();
+       }},
+      {"the settings beside the bundle (the extra library, the system's page sizes)", true, true,
+       [](const std::string& folder, const std::string& name) {
+         const std::string saved = gPluginBundle;
+         gPluginBundle = folder + "/Bundle";
+         ZvCabPersistPtr persist(NewZvCabPersist(name.c_str()));
+         const bool set = ZvCabPersistSetInstallDirectory(persist.get());
+         gPluginBundle = saved;
+         const char* mark = set ? ZvCabGetString(ZvCabPersistGetRoot(persist.get()), "mark") : nullptr;
+         return mark != nullptr && std::string(mark) == "here";
        }},
   };
 }

@@ -56,12 +56,12 @@ TEST_F(CocoaPictures, EveryPictureShipsAsValidSvgAndDrawsAtTheElementSizeAndScal
     SCOPED_TRACE(n);
     std::string name = std::to_string(n) + ".svg";
     EXPECT_TRUE(QSvgRenderer(QString(ZV_PICTURE_SOURCES "/") + QString::fromStdString(name)).isValid());
-    ASSERT_FALSE(ZvBundleResourcePath(name.c_str()).empty()) << "not in the bundle";
+    ASSERT_TRUE(ZvBundleHasResource(name.c_str())) << "not in the bundle";
   }
   for (const char* name : kNamedPictures) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(QSvgRenderer(QString(ZV_PICTURE_SOURCES "/") + name).isValid());
-    EXPECT_FALSE(ZvBundleResourcePath(name).empty()) << "not in the bundle";
+    EXPECT_TRUE(ZvBundleHasResource(name)) << "not in the bundle";
   }
   // No picture in the sources that the lists above forget.
   EXPECT_EQ(QDir(ZV_PICTURE_SOURCES).entryList({"*.svg"}, QDir::Files).size(),

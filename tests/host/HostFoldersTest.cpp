@@ -1,14 +1,19 @@
 // pdfhost's plug-in folders, as pdfhost and the installer both find them
-// from the XDG base directories.
+// from the XDG base directories, and the folders of the environment that
+// make Qt load code.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "host/folders/HostCodeEnvironment.h"
 #include "host/folders/HostFolders.h"
+#include "tests/support/OtherWriters.h"
 
 namespace {
 
@@ -104,4 +109,93 @@ TEST(HostFolders, AFolderForAllUsersIsOneOnlyItsOwnerCanChange) {
     EXPECT_EQ(HostFolderChangedOnlyBy(folder, 0), c.ok) << c.what;
   }
   std::filesystem::remove_all(scratch);
+}
+
+// Run as root, Qt's plug-in folders of the environment are used only where
+// no other user could change them: a folder another user owns or may write
+// (all, an ACL entry, a user whose primary group is the folder's) or one
+// that does not exist is taken out of the variable and named; pdfhost says
+// so before Qt loads a plug-in, and its run goes on.
+TEST(HostFolders, RootTakesQtCodeOnlyFromFoldersNoOtherUserCanChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the folders are held to the rule for root only";
+  constexpr uid_t kOther = 65534;
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("zvqtcode." + std::to_string(::getpid()));
+  fs::remove_all(root);
+  struct Folder {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    bool acl;
+    bool kept;
+  } const folders[] = {
+      {"roots", 0, 0755, false, true}, {"acl", 0, 0775, true, false},     {"others", kOther, 0755, false, false},
+      {"all", 0, 0777, false, false},  {"grouped", 0, 0775, false, true},  // no one else's group until a mate is made
+  };
+  std::string list;
+  for (const Folder& f : folders) {
+    const fs::path folder = root / f.name;
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), f.owner, f.owner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), f.mode), 0);
+    if (f.acl && !GiveAclWriter(folder.string(), kOther)) GTEST_SKIP() << "the file system here takes no ACL";
+    list += folder.string() + ":";
+  }
+  list += (root / "missing").string();
+  ::chmod(root.c_str(), 0755);
+  {
+    EnvValue plugins("QT_PLUGIN_PATH", list.c_str());
+    EnvValue platform("QT_QPA_PLATFORM_PLUGIN_PATH", (root / "acl").c_str());
+    std::vector<std::string> said;
+    testing::internal::CaptureStderr();
+    HostDropUntrustedCodeFolders("pdfhost", &said);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(std::getenv("QT_PLUGIN_PATH")),
+              (root / "roots").string() + ":" + (root / "grouped").string());
+    EXPECT_EQ(std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"), nullptr);
+    std::string all;
+    for (const std::string& line : said) all += line + "\n";
+    EXPECT_EQ(said.size(), 5u) << all;
+    EXPECT_NE(all.find("pdfhost: QT_PLUGIN_PATH: " + (root / "others").string() +
+                       " is ignored: " + (root / "others").string() + " (owner nobody)"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("pdfhost: QT_QPA_PLATFORM_PLUGIN_PATH: " + (root / "acl").string() + " is ignored"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find((root / "missing").string() + " is ignored: it does not exist"), std::string::npos) << all;
+  }
+  {
+    // pdfhost itself, headless: named, ignored, and the run goes on.
+    EnvValue plugins("QT_PLUGIN_PATH", (root / "acl").c_str());
+    const std::string cmd =
+        std::string(ZV_BIN_DIR) + "/pdfhost --headless --plugins " + (root / "roots").string() + " 2>&1";
+    FILE* out = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
+    EXPECT_EQ(::pclose(out), 0) << text;
+    EXPECT_NE(text.find("pdfhost: QT_PLUGIN_PATH: " + (root / "acl").string() + " is ignored"), std::string::npos)
+        << text;
+  }
+  {
+    // A folder's group once a second user has it as primary group.
+    PrimaryGroupMate mate;
+    if (!mate.GroupMade()) {
+      fs::remove_all(root);
+      GTEST_SKIP() << mate.Why();
+    }
+    ASSERT_EQ(::chown((root / "grouped").c_str(), 0, mate.Group()), 0);
+    if (!mate.Join()) {
+      fs::remove_all(root);
+      GTEST_SKIP() << mate.Why();
+    }
+    EnvValue plugins("QT_PLUGIN_PATH", (root / "grouped").c_str());
+    testing::internal::CaptureStderr();
+    HostDropUntrustedCodeFolders("pdfhost");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::getenv("QT_PLUGIN_PATH"), nullptr) << said;
+  }
+  fs::remove_all(root);
 }

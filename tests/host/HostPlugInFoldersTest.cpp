@@ -1,11 +1,14 @@
 // Loading plug-ins from several folders: the first folder that holds a
 // bundle name wins, later bundles of that name are skipped and reported, and
 // folders that need not exist are passed over; code another user owns or
-// may change is skipped, named.
+// may change is skipped, named; the library loaded is the file checked.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,4 +118,82 @@ TEST(HostPlugInFolders, CodeAnotherUserOwnsOrMayChangeIsNotLoaded) {
   check({"a library of a group without members", "library", 0, mate.Group(), 0775, true});
   if (!mate.Join()) GTEST_SKIP() << mate.Why();
   check({"a library whose group is a second user's primary group", "library", 0, mate.Group(), 0775, false});
+}
+
+// The library mapped is the file whose descriptor passed the rule of code:
+// a file put at its name after the check (as another program could) is
+// never the one loaded.
+TEST(HostPlugInFolders, TheLibraryLoadedIsTheFileThatWasChecked) {
+  const fs::path root = fs::temp_directory_path() / ("zvchecked." + std::to_string(::getpid()));
+  const fs::path bundle = root / "plug_ins/ZvTestNeedsMissingTable";
+  fs::remove_all(root);
+  fs::create_directories(bundle.parent_path());
+  fs::copy(fs::path(ZV_BIN_DIR) / "../test_plugins/ZvTestNeedsMissingTable", bundle, fs::copy_options::recursive);
+  // Another shared library, without a plug-in entry: zlib, which the host links.
+  Dl_info zlib{};
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&zlibVersion), &zlib), 0);
+  int swaps = 0;
+  zvhost::HostSetAfterLibraryCheckedForTesting([&](const std::string& library) {
+    fs::rename(library, library + ".checked");
+    fs::copy_file(zlib.dli_fname, library);
+    ++swaps;
+  });
+  std::vector<std::string> report;
+  auto loaded = zvhost::HostLoadPlugInsFromFolders({(root / "plug_ins").string()}, &report, false);
+  zvhost::HostSetAfterLibraryCheckedForTesting(nullptr);
+  EXPECT_EQ(swaps, 1);
+  EXPECT_TRUE(loaded.empty());
+  ASSERT_EQ(report.size(), 1u);
+  // The checked plug-in ran (and asked for its missing table); the file put
+  // in its place would have had no entry.
+  EXPECT_NE(report[0].find("lacks the table"), std::string::npos) << report[0];
+  EXPECT_EQ(report[0].find("has no plug-in entry"), std::string::npos) << report[0];
+  fs::remove_all(root);
+}
+
+// pdfhost itself: a plug-in whose library another user may write through an
+// ACL entry is not loaded, and the plug-in whose resources folder they may
+// write reads none of its resources (it starts without its messages and so
+// does not initialise); both are named on standard error.
+TEST(HostPlugInFolders, PdfhostNamesALibraryAndResourcesAnotherUserMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give an ACL entry to another user";
+  constexpr uid_t kOther = 65534;
+  const fs::path root = fs::temp_directory_path() / ("zvaclcode." + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path plugIns = root / "plug_ins";
+  // The test plug-in, its library writable through an ACL entry.
+  const fs::path tested = plugIns / "ZvTestNeedsMissingTable";
+  fs::create_directories(plugIns);
+  fs::copy(fs::path(ZV_BIN_DIR) / "../test_plugins/ZvTestNeedsMissingTable", tested, fs::copy_options::recursive);
+  const fs::path library = tested / "ZvTestNeedsMissingTable.so";
+  ASSERT_EQ(::chmod(library.c_str(), 0775), 0);
+  if (!GiveAclWriter(library.string(), kOther)) GTEST_SKIP() << "the file system here takes no ACL";
+  // The real plug-in (its library the build's, through a link of root's),
+  // its resources folder writable through an ACL entry.
+  const fs::path real = fs::path(ZV_BIN_DIR) / "plug_ins/VelmarFolidorPlus5";
+  const fs::path bundle = plugIns / "VelmarFolidorPlus5";
+  fs::create_directories(bundle);
+  fs::create_symlink(real / "VelmarFolidorPlus5.so", bundle / "VelmarFolidorPlus5.so");
+  fs::copy(real / "Resources", bundle / "Resources", fs::copy_options::recursive);
+  for (const fs::path& folder : {root, plugIns, bundle}) ::chmod(folder.c_str(), 0755);
+  ASSERT_EQ(::chmod((bundle / "Resources").c_str(), 0775), 0);
+  ASSERT_TRUE(GiveAclWriter((bundle / "Resources").string(), kOther));
+
+  const std::string cmd = std::string(ZV_BIN_DIR) + "/pdfhost --headless --plugins " + plugIns.string() + " 2>&1";
+  FILE* out = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
+  ::pclose(out);
+  EXPECT_NE(text.find("pdfhost: plug-in not loaded: ZvTestNeedsMissingTable: skipped, " + library.string() +
+                      " (owner root) is not used"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("the bundle file " + (bundle / "Resources/123.ldat").string() +
+                      " is not read: " + (bundle / "Resources").string() + " (owner root) is not used"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("loaded plug-in VELM_VelmarFolidorPlus5"), std::string::npos) << text;
+  fs::remove_all(root);
 }

@@ -23,6 +23,7 @@
 #include "installer/InstallerShipped.h"
 #include "installer/InstallerState.h"
 #include "installer/InstallerUi.h"
+#include "tests/support/OtherWriters.h"
 
 namespace fs = std::filesystem;
 
@@ -148,10 +149,9 @@ TEST_F(InstallFlow, ForAllUsersRunsTheHelperThroughTheElevator) {
   // One elevation for the whole install (the folder made, then every file
   // copied): the elevator started the helper's serving mode once, with an
   // argument vector.
-  // It names the user's data folder and the system's data folder, which
-  // pkexec would not hand on in the environment.
-  EXPECT_EQ(ReadText(dir / "elevator.log"),
-            kTestHelper + "\nserve\n" + (dir / "home/.local/share") + "\n" + (dir / "usr/share") + "\n");
+  // It names the user's data folder, which pkexec would not hand on in the
+  // environment; the folder for all users the helper takes from its own.
+  EXPECT_EQ(ReadText(dir / "elevator.log"), kTestHelper + "\nserve\n" + (dir / "home/.local/share") + "\n");
 }
 
 // Two pdfhost programs give four installations, each named by its
@@ -571,6 +571,50 @@ TEST_F(InstallFlow, EachPdfhostIsClassifiedByTheVersionItSays) {
     ASSERT_EQ(driver.Seen().size(), 1u) << r.body;
     EXPECT_NE(driver.Seen()[0].find(std::string("(Internal details: ") + r.details + ")"), std::string::npos)
         << driver.AllSeen();
+  }
+}
+
+// A pdfhost is asked for its version only when its path passes the rule of
+// code: one in a folder on $PATH that another user owns or may write (an
+// ACL entry) is never run, and standard error names the part refused.
+TEST_F(InstallFlow, OnlyProgramsNoOtherUserCouldChangeAreAskedForTheirVersion) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  struct Case {
+    const char* what;
+    uid_t owner;
+    bool acl;
+    bool asked;
+  } const cases[] = {
+      {"a folder of root's", 0, false, true},
+      {"a folder of another user", 65534, false, false},
+      {"a folder another user may write through an ACL entry", 0, true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = dir / ("otherbin" + std::to_string(++n));
+    const std::string marker = dir / ("asked" + std::to_string(n));
+    fs::create_directories(folder);
+    ASSERT_EQ(chown(folder.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.acl ? 0775 : 0755), 0);
+    if (c.acl) {
+      ASSERT_TRUE(GiveAclWriter(folder, 65534));
+    }
+    WriteText(folder + "/pdfhost", "#!/bin/sh\n/usr/bin/touch '" + marker + "'\necho 'pdfhost 24.1.0'\n");
+    chmod((folder + "/pdfhost").c_str(), 0755);
+    setenv("PATH", folder.c_str(), 1);
+    ClearAcrobatInstances();
+    testing::internal::CaptureStderr();
+    LoadAcrobatInstances();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PathExists(marker), c.asked) << c.what << "\n" << said;
+    EXPECT_EQ(NumberAcrobatInstances() > 0, c.asked) << c.what;
+    if (!c.asked) {
+      EXPECT_NE(said.find("the program " + folder + "/pdfhost is not started: " + folder + " (owner " +
+                          (c.owner == 0 ? "root" : "nobody") + ")"),
+                std::string::npos)
+          << c.what << "\n"
+          << said;
+    }
   }
 }
 

@@ -1,8 +1,13 @@
-// Manual paths (languages given, refused and defaulted), the version text,
+// Manual paths (languages given, refused and defaulted), manuals read under
+// the rule of the plug-in's code, the version text,
 // and the web-address launcher: placeholders, escaping, the question before
 // details of the machine are sent, and what is opened.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,8 @@
 #include "core/messages/MessageOutput.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/HelpManuals.h"
+#include "tests/core/ScratchFolder.h"
+#include "tests/support/OtherWriters.h"
 
 namespace {
 
@@ -73,6 +80,38 @@ TEST_F(HelpManuals, ManualPathsTakeOnlyLanguageCodes) {
     EXPECT_EQ(FillManualFileName(c.kind, c.language, false), c.path) << (c.language ? c.language : "(none)");
   // In the bundle: a resource, and none when the bundle does not hold it.
   EXPECT_EQ(FillManualFileName(kManualIcons, "", true), "");
+}
+
+// A manual is read as the bundle's own files are: from a plug-ins folder
+// no other user can change it opens (from the bytes read, so the document
+// does not depend on the file afterwards); where another user may write the
+// folder (an ACL entry), it is neither found nor opened, and standard error
+// names the folder.
+TEST_F(HelpManuals, AManualIsOpenedOnlyWhereNoOtherUserCouldHaveChangedIt) {
+  ScratchFolder dir;
+  const std::string plugIns = dir / "plug_ins";
+  std::filesystem::create_directories(plugIns + "/VelmarFolidorPlus5");
+  ::chmod(plugIns.c_str(), 0755);
+  const std::string manual = plugIns + "/VelmarFolidorPlus5 gs en.pdf";
+  std::filesystem::copy_file(std::string(ZV_BIN_DIR) + "/plug_ins/VelmarFolidorPlus5 gs en.pdf", manual);
+  gPluginBundle = plugIns + "/VelmarFolidorPlus5";
+  EXPECT_TRUE(VFManualExists(kManualGettingStarted, "en"));
+  PDDoc doc = OpenVFManualAsPDDoc(kManualGettingStarted, "en", false);
+  ASSERT_NE(doc, nullptr);
+  std::filesystem::remove(manual);
+  EXPECT_GT(PDDocGetNumPages(doc), 0);
+  PDDocClose(doc);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give an ACL entry to another user";
+  std::filesystem::copy_file(std::string(ZV_BIN_DIR) + "/plug_ins/VelmarFolidorPlus5 gs en.pdf", manual);
+  ::chmod(plugIns.c_str(), 0775);
+  if (!GiveAclWriter(plugIns, 65534)) GTEST_SKIP() << "the file system here takes no ACL";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(VFManualExists(kManualGettingStarted, "en"));
+  EXPECT_EQ(OpenVFManualAsPDDoc(kManualGettingStarted, "en", false), nullptr);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the bundle file " + manual + " is not read: " + plugIns + " (owner root)"), std::string::npos)
+      << said;
 }
 
 TEST_F(HelpManuals, VersionText) {

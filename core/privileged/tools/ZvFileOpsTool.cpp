@@ -10,7 +10,7 @@
 //   VelmarFolidorPlus5-fileops mkdir  FOLDER PATH [MODE]
 //   VelmarFolidorPlus5-fileops move   FOLDER SOURCE TARGETFOLDER TARGET
 //   VelmarFolidorPlus5-fileops copy   FOLDER SOURCE TARGETFOLDER TARGET
-//   VelmarFolidorPlus5-fileops serve [DATAHOME SYSTEMDATA]
+//   VelmarFolidorPlus5-fileops serve [DATAHOME]
 //
 // Every PATH must lie in one of the allowed roots (ZvPrivAllowedRoots: the
 // host's plug-ins folders and the plug-in's system settings folder, never "/"
@@ -24,10 +24,15 @@
 // The asking user's data folder (the base of the user's roots) may be reached
 // through links, as the user set it up; run as root, the helper follows them
 // only to a folder of the asking user's own, through links of his or root's.
-// Run as root, the helper knows the user's folders only from the library:
-// "serve" is given the user's data folder and the system's data folder his
-// programs read for all users (pkexec hands on no environment), and checks
-// both (see AllowedRoots); the password database is never asked for them.
+// Run as root for a user, the helper knows the user's data folder only from
+// the library: "serve" is given it (pkexec hands on no environment), and it
+// is checked (see AllowedRoots); the password database is never asked for
+// it. The data folder for all users it takes from its own environment, which
+// pkexec makes afresh and the caller cannot set: the first folder of
+// XDG_DATA_DIRS there, else /usr/local/share. Nothing the caller says names
+// a folder of root's it may change. PKEXEC_UID must be a uid as the system
+// has them (decimal, without sign, below 4294967295): anything else, such as
+// 4294967296, which would wrap to root's 0, is refused.
 //
 // MODE is 1 to 4 octal digits within 0755 (anything more, set-id, sticky or
 // group- and world-writable bits, is refused); folders are made 0755 when no
@@ -165,11 +170,10 @@ bool StartsWithNames(const std::vector<std::string>& names, const std::vector<st
   return true;
 }
 
-// The folders the library named when it started the serving mode.
+// The user's data folder the library named when it started the serving mode.
 struct GivenFolders {
   bool given = false;
   std::string dataHome;
-  std::string systemData;
 };
 
 GivenFolders& Given() {
@@ -189,35 +193,42 @@ std::vector<std::string> SplitNames(const std::string& path) {
   return names;
 }
 
+// A uid as the system writes it: 1 to 10 decimal digits, no sign, blank or
+// other character, and a value uid_t holds that is not (uid_t) -1, which
+// names no user. False for anything else ("4294967296" would wrap to 0).
+bool ParseUid(const char* text, uid_t* uid) {
+  const std::size_t length = std::strlen(text);
+  if (length == 0 || length > 10 || std::strspn(text, "0123456789") != length) return false;
+  unsigned long long value = 0;
+  for (std::size_t i = 0; i < length; ++i) value = value * 10 + static_cast<unsigned long long>(text[i] - '0');
+  if (value >= static_cast<unsigned long long>(static_cast<uid_t>(-1))) return false;
+  *uid = static_cast<uid_t>(value);
+  return true;
+}
+
 // The account that asked: under pkexec the user pkexec names (root's own
 // environment is not the user's), else the one running this program. Its
-// folders: run directly, those of its environment (the user's own); under
-// pkexec, those the library named (checked in AllowedRoots).
+// data folder: run directly, that of its environment (the user's own); under
+// pkexec, the one the library named (checked in AllowedRoots). The data
+// folder for all users always comes from this program's own environment.
 SZvPrivAccount FindCaller() {
   SZvPrivAccount account;
   account.uid = getuid();
   account.gid = getgid();
   const char* pkexecUid = std::getenv("PKEXEC_UID");
   const bool elevated = geteuid() == 0 && pkexecUid != nullptr;
-  if (elevated) {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long uid = std::strtoul(pkexecUid, &end, 10);
-    if (errno != 0 || end == pkexecUid || *end != '\0') Stop(kExitRefused, "PKEXEC_UID is not a number");
-    account.uid = static_cast<uid_t>(uid);
-  }
+  if (elevated && !ParseUid(pkexecUid, &account.uid))
+    Stop(kExitRefused, std::string("PKEXEC_UID is not a user's number: ") + pkexecUid);
   const struct passwd* user = getpwuid(account.uid);
   if (user != nullptr) account.gid = user->pw_gid;
   if (elevated && account.uid != 0 && user == nullptr) Stop(kExitRefused, "the asking user is not known");
   if (!elevated) {
     account.dataHome = HostUserDataFolder();
-    account.systemData = HostSystemDataFolder();
   } else if (Given().given) {
     account.dataHome = Given().dataHome;
-    account.systemData = Given().systemData;
-  } else {
-    account.systemData = HostSystemDataFolderFrom(nullptr);
   }
+  // Under pkexec this environment is pkexec's own, never the caller's.
+  account.systemData = HostSystemDataFolder();
   // Run as root for another user, the helper reads with that user's groups
   // (see AsCaller); what it writes as root does not depend on them.
   if (elevated && account.uid != 0) {
@@ -942,9 +953,10 @@ int main(int argc, char** argv) {
   umask(022);
   if (argc < 2) Stop(kExitUsage, "no operation");
   if (argc == 2 && std::strcmp(argv[1], "serve") == 0) return Serve();
-  if (argc == 4 && std::strcmp(argv[1], "serve") == 0) {
-    Given() = {true, argv[2], argv[3]};
+  if (argc == 3 && std::strcmp(argv[1], "serve") == 0) {
+    Given() = {true, argv[2]};
     return Serve();
   }
+  if (std::strcmp(argv[1], "serve") == 0) Stop(kExitUsage, "serve takes the user's data folder alone");
   return RunRequest(std::vector<std::string>(argv + 1, argv + argc));
 }
