@@ -147,13 +147,13 @@ void FlattenPrintableAnnotsInImposition(SPageMergeInfo* info, PDPage page, EFiel
   }
 }
 
-void FlattenPrintableAnnotsIntoPage(PDPage page, EFieldsWhich mode) {
+void FlattenPrintableAnnotsIntoPage(PDPage page, EFieldsWhich mode, SMergeOPIAnswers* opiAnswers) {
   InitGlobalAtomTable();
   if (!PageHasPrintableAnnots(page, mode)) return;
   const CosObj pageDict = PDPageGetCosObj(page);
   const CosObj annots = CosDictGet(pageDict, atom.Annots);
   const CosDoc cos = CosObjGetDoc(pageDict);
-  MergeResourceInfoPtr merger(NewMergeResourceInfo(PDPageGetDoc(page)));
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(PDPageGetDoc(page), opiAnswers));
   MergeResourceStartFrom(merger.get(), PDPageGetCosResources(page));
   std::string blocks;
   const ASTArraySize count = CosArrayLength(annots);

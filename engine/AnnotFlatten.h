@@ -14,8 +14,9 @@ bool AnnotationIsPrintable(CosObj annot, EFieldsWhich mode);
 void FlattenPrintableAnnotsInImposition(SPageMergeInfo* info, PDPage page, EFieldsWhich mode);
 // Draws the same blocks into the page's own content, after its drawing (which
 // is closed in a save and restore of its own), the appearances joining its
-// resources; the annotations stay on the page for the caller to remove.
-void FlattenPrintableAnnotsIntoPage(PDPage page, EFieldsWhich mode);
+// resources; the annotations stay on the page for the caller to remove. The
+// OPI answers are the caller's run's (kept from page to page).
+void FlattenPrintableAnnotsIntoPage(PDPage page, EFieldsWhich mode, SMergeOPIAnswers* opiAnswers);
 // Removes the page's annotations of the kind the mode selects (0 widgets,
 // 1 all but widgets, else all) from the last to the first, then the pop-ups
 // left without a parent; true when any annotation was removed.

@@ -119,7 +119,7 @@ void OpenForm(SPageMergeInfo* info) {
   info->spareTempStream = nullptr;
   info->outFile = TempStreamGetASFile(info->tempStream);
   info->windowInFile = false;  // the form's window starts in memory, as a sheet's does
-  info->merger = NewMergeResourceInfo(info->targetDoc);
+  info->merger = NewMergeResourceInfo(info->targetDoc, &info->opiAnswers);
   info->formFlag = true;
 }
 

@@ -52,7 +52,7 @@ void StartWindow(SPageMergeInfo* info) {
 }
 
 void SetMerging(SPageMergeInfo* info, PDDoc doc) {
-  info->merger = NewMergeResourceInfo(doc);
+  info->merger = NewMergeResourceInfo(doc, &info->opiAnswers);
   info->targetDoc = doc;
   info->compress = false;
 }

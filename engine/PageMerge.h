@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ResourceMerge.h"
 #include "host/api/HostCalls.h"
 #include "pdf/Matrices.h"
 
-struct SMergeResourceInfo;
 struct SGenFileInfo;
 struct SPageMergeDeflaters;
 struct SZvCab;
@@ -41,6 +41,7 @@ struct SContentEndState {
 struct SPageMergeInfo {
   ASInt32 state = kPageMergeIdle;
   SMergeResourceInfo* merger = nullptr;  // the sheet's, or a form XObject's while one is written
+  SMergeOPIAnswers opiAnswers;           // the record's, lent to every merger it makes
   PDDoc targetDoc = nullptr;             // the sheet's document; also where placed pages come from
   SGenFileInfo* tempStream = nullptr;    // receives the content text; reused from sheet to sheet
   ASFile outFile = nullptr;              // the temporary stream's file

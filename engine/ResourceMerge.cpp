@@ -282,6 +282,38 @@ CosObj Result(SMergeResourceInfo* merger) {
   return merger->result;
 }
 
+// Whatever draws with the page's resources (of the category's dictionary
+// value) takes its own copy of the ones it names before the page's names can
+// change.
+void GiveDrawersTheirResources(ASAtom category, CosObj value, CosObj source) {
+  if ((category == atom.XObject || category == atom.Font || category == atom.Pattern || category == atom.ExtGState) &&
+      CosObjGetType(value) == CosDict) {
+    for (const Entry& x : Entries(value))
+      if (DoesSubstreamNeedResources(x.value)) SubstreamGenerateMinimalResources(x.value, source);
+  }
+}
+
+// The run's table of OPI answers, made at the first question. It grows with
+// every form the run meets: it hashes objects by identity, so an answer is
+// found at the same cost however many pages the run has seen.
+SElementSeenTable* OPITable(SMergeResourceInfo* merger) {
+  ElementSeenTablePtr& table = merger->opiAnswers->table;
+  if (table == nullptr) {
+    table.reset(NewElementSeenTableWithExtra(2));
+    ElementSeenTableUseHashCall(table.get());
+  }
+  return table.get();
+}
+
+// True when the OPI repair would change the XObject dictionary (a form in it
+// holds OPI and fonts), or when it cannot tell (damaged content): the answer
+// is the run's, found once for all the pages that share the dictionary.
+bool OPIRepairWouldChange(SMergeResourceInfo* merger, CosObj xobjects) {
+  bool changes = true;
+  ApplyOptionalRepair([&] { changes = XObjectResourcesIncludesOPIWithFonts(OPITable(merger), xobjects); });
+  return changes;
+}
+
 // Copies the base into the result before the result is changed or handed out.
 void Materialise(SMergeResourceInfo* merger) {
   if (CosObjGetType(merger->base) != CosDict) return;
@@ -295,10 +327,11 @@ void Materialise(SMergeResourceInfo* merger) {
 
 }  // namespace
 
-SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc) {
+SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc, SMergeOPIAnswers* opiAnswers) {
   InitGlobalAtomTable();
   auto merger = std::make_unique<SMergeResourceInfo>();
   merger->targetDoc = doc;
+  merger->opiAnswers = opiAnswers;
   merger->result = CosNewNull();
   merger->renames = CosNewNull();
   merger->base = CosNewNull();
@@ -308,7 +341,6 @@ SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc) {
 void DestroyMergeResourceInfo(SMergeResourceInfo* merger) {
   if (merger == nullptr) return;
   if (!merger->handedOut && CosObjGetType(merger->result) != CosNull) CosObjDestroy(merger->result);
-  DestroyElementSeenTable(merger->opiTable);
   delete merger;
 }
 
@@ -322,11 +354,23 @@ void MergeResourceStartFrom(SMergeResourceInfo* merger, CosObj resources) {
   merger->grown = false;
   if (CosObjGetType(resources) != CosDict) return;
   merger->base = resources;
-  // With the OPI workaround, copying the XObjects may change them (their
-  // fonts, forms given the resources they lack): such a copy is made now,
-  // whether anything is merged or not. Other resources are copied when the
-  // first merge needs them, and stay shared when none does.
-  if (gApplyOPIFix && CosObjGetType(CosDictGet(resources, atom.XObject)) == CosDict) Materialise(merger);
+  // With the OPI workaround, copying XObjects that hold OPI with fonts
+  // changes them (the forms get copies of their own): such a copy is made
+  // now, whether anything is merged or not. Other resources are copied when
+  // the first merge needs them, and stay shared when none does (the copies of
+  // a data merge's master with a logo, after the first).
+  // What the copy would do to the page's own objects first (forms, patterns,
+  // Type 3 fonts and soft masks given the resources they lack) is done in any
+  // case, as the copy always did it; the OPI answer is asked after it.
+  const CosObj xobjects = CosDictGet(resources, atom.XObject);
+  if (!gApplyOPIFix || CosObjGetType(xobjects) != CosDict) return;
+  SMergeOPIAnswers& answers = *merger->opiAnswers;
+  if (!CosObjIsIndirect(resources) || !CosObjEqual(resources, answers.readyResources)) {
+    for (const Entry& e : Entries(resources)) GiveDrawersTheirResources(CosNameValue(e.key), e.value, resources);
+    answers.readyRepairChanges = OPIRepairWouldChange(merger, xobjects);
+    answers.readyResources = CosObjIsIndirect(resources) ? resources : CosNewNull();
+  }
+  if (answers.readyRepairChanges) Materialise(merger);
 }
 
 CosObj MergeResourceCurrent(SMergeResourceInfo* merger) {
@@ -340,18 +384,11 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
   for (const Entry& e : Entries(source)) {
     merger->category = CosNameValue(e.key);
     CosObj value = e.value;
-    // Whatever draws with the page's resources takes its own copy of the
-    // ones it names before the page's names can change.
     const ASAtom category = merger->category;
-    if ((category == atom.XObject || category == atom.Font || category == atom.Pattern || category == atom.ExtGState) &&
-        CosObjGetType(value) == CosDict) {
-      for (const Entry& x : Entries(value))
-        if (DoesSubstreamNeedResources(x.value)) SubstreamGenerateMinimalResources(x.value, source);
-    }
+    GiveDrawersTheirResources(category, value, source);
     if (category == atom.XObject && CosObjGetType(value) == CosDict) {
       if (gApplyOPIFix) {
-        if (merger->opiTable == nullptr) merger->opiTable = NewElementSeenTableWithExtra(2);
-        const CosObj repaired = RepairOPIXObjects(merger->opiTable, value);
+        const CosObj repaired = RepairOPIXObjects(OPITable(merger), value);
         if (!CosObjEqual(repaired, value)) {
           value = repaired;
           merger->cloned = true;

@@ -10,8 +10,7 @@
 #include <unordered_map>
 
 #include "host/api/HostCalls.h"
-
-struct SElementSeenTable;
+#include "pdf/PageAccess.h"
 
 // What a merger knows of one of its result's category dictionaries, so that a
 // clash costs the same however many entries the dictionary already holds (a
@@ -26,6 +25,24 @@ struct SMergeCategoryIndex {
   std::unordered_map<ASInt32, ASInt32> takenNext;
 };
 
+// The OPI workaround's answers (whether an XObject dictionary or a form holds
+// OPI with fonts, remembered per indirect object), kept for a whole run: the
+// record of the run (a page-merge record, a run of annotation flattening)
+// holds one and lends it to every merger it makes. The table is made when the
+// first XObject is asked about, once per run, never once per page or sheet;
+// its objects are never changed in a way that changes the answer (object
+// numbers are never reused, a repaired form is a new copy).
+struct SMergeOPIAnswers {
+  ElementSeenTablePtr table;
+  // The last resources (indirect) a merge of the run started from, made
+  // ready for the workaround (what draws with them given the resources it
+  // lacks, the XObjects asked about), and whether the repair changes them:
+  // the copies of a data merge's master all start from one, and a merge
+  // never changes the resources it starts from (it adds to a copy).
+  CosObj readyResources{};
+  bool readyRepairChanges = false;
+};
+
 struct SMergeResourceInfo {
   CosObj source{};            // the resource dictionary being merged
   PDDoc targetDoc = nullptr;  // where every new object is made
@@ -33,14 +50,14 @@ struct SMergeResourceInfo {
   ASInt32 nameCounter = 1;    // next number tried for a new name
   CosObj categoryDict{};      // result's dictionary of the category being merged
   ASAtom category = ASAtomNull;
-  CosObj renames{};                       // renames of the current merge; null until one happens
-  std::string foundName;                  // name under which an identical object was found
-  CosObj sought{};                        // the object looked for in the current category
-  bool handedOut = false;                 // the result belongs to a caller
-  SElementSeenTable* opiTable = nullptr;  // cache of the OPI test, made on first use
-  bool grown = false;                     // something went into the result since it held the base
-  bool cloned = false;                    // an XObject dictionary was cloned for the OPI workaround
-  CosObj base{};                          // resources the result stands for until it is first changed
+  CosObj renames{};                        // renames of the current merge; null until one happens
+  std::string foundName;                   // name under which an identical object was found
+  CosObj sought{};                         // the object looked for in the current category
+  bool handedOut = false;                  // the result belongs to a caller
+  SMergeOPIAnswers* opiAnswers = nullptr;  // the run's, lent for the merger's life
+  bool grown = false;                      // something went into the result since it held the base
+  bool cloned = false;                     // an XObject dictionary was cloned for the OPI workaround
+  CosObj base{};                           // resources the result stands for until it is first changed
   std::unordered_map<std::uint64_t, SMergeCategoryIndex> categoryIndexes;  // by category dictionary
   // Names that callers resolved through this merger, by a key of theirs:
   // valid while the merger lives, as a merge only adds to the result and
@@ -53,10 +70,11 @@ struct SMergeResourceInfo {
 extern bool gApplyOPIFix;
 
 // A new merger for the document; its indirect result is made on first use.
+// It asks the OPI test through the run's answers, which must outlive it.
 // Never null.
-SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc);
-// Destroys the result unless handed out, frees the OPI table and the merger;
-// null is ignored.
+SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc, SMergeOPIAnswers* opiAnswers);
+// Destroys the result unless handed out and the merger (the OPI answers stay
+// with their run); null is ignored.
 void DestroyMergeResourceInfo(SMergeResourceInfo* merger);
 struct MergeResourceInfoDeleter {
   void operator()(SMergeResourceInfo* m) const { DestroyMergeResourceInfo(m); }

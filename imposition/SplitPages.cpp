@@ -274,7 +274,7 @@ bool SplitCheckPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& setting
 }
 
 bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bool pdfx, ASInt32* added,
-               const char** errorKey) {
+               const char** errorKey, SMergeOPIAnswers* opiAnswers) {
   *added = 0;
   std::vector<SSplitTile> tiles;
   if (!SplitCheckPage(doc, pageNumber, settings, errorKey)) return false;
@@ -282,7 +282,7 @@ bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bo
   // A field cut into pieces is no field: what the page's fields print is
   // drawn into its content and the fields go, so every tile still shows the
   // values filled in. The other annotations stay, each on the pieces it lies on.
-  FlattenPrintableAnnotsIntoPage(page.get(), kFieldsOnlyForms);
+  FlattenPrintableAnnotsIntoPage(page.get(), kFieldsOnlyForms, opiAnswers);
   RemovedFieldsFromPage(page.get(), kFieldsOnlyForms);
   FlattenRotate(page.get(), 0, true);
   ASFixedRect trim{}, bleed{};

@@ -14,6 +14,7 @@
 
 #include "host/api/HostCalls.h"
 
+struct SMergeOPIAnswers;
 struct SZvCab;
 
 // ---- The split command's parameters ("Splitter")
@@ -110,5 +111,7 @@ bool SplitCheckPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& setting
 // itself keeps those on its tile, the other tiles get copies; links keep
 // their destinations). *added gets the number of pages added. False with *errorKey set when
 // the settings refuse the page (nothing is changed then). Host errors pass on.
+// The OPI answers of the annotations' flattening are the run's (kept from page
+// to page).
 bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bool pdfx, ASInt32* added,
-               const char** errorKey);
+               const char** errorKey, SMergeOPIAnswers* opiAnswers);

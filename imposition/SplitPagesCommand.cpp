@@ -22,6 +22,7 @@
 #include "dialogs/ZvCtlPageScope.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "engine/NewDocCopier.h"
+#include "engine/ResourceMerge.h"
 #include "host/api/HostCalls.h"
 #include "imposition/DialogValues.h"
 #include "imposition/SplitPages.h"
@@ -246,12 +247,13 @@ void SplitterCallBackStart(SZvCab* process, SZvCab*) {
   }
   const bool pdfx = gPDFXMode == 1 && GetFilePDFXClassification(document) != kPDFXNone;
   ASInt32 added = 0;
+  SMergeOPIAnswers opiAnswers;  // the run's, for every page it flattens
   for (ASInt32 n = first; n <= last; n += step) {
     SSplitSettings settings;
     const char* errorKey = nullptr;
     ASInt32 more = 0;
     if (!SplitSettingsFromParams(params, &settings, &errorKey) ||
-        !SplitPage(document, n + added, settings, pdfx, &more, &errorKey)) {
+        !SplitPage(document, n + added, settings, pdfx, &more, &errorKey, &opiAnswers)) {
       ErrMessageUTF8(GetSystemMessage(errorKey));
       ProcManMarkCancelProcess(process, nullptr);
       return;

@@ -106,7 +106,7 @@ ASInt32 FirstPageWithTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* 
     if (!ProcManPagePassesEvenOdd(process, index)) continue;
     PDPagePtr held(ZvPDDocAcquirePage(doc, index));
     if (!AddNumberProcessor(held.get(), plan)) continue;
-    if (AddTextRunsOffThePage(held.get(), plan.params, rect)) return index + 1;
+    if (AddTextRunsOffThePage(plan.params, rect)) return index + 1;
   }
   return 0;
 }

@@ -391,11 +391,6 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   std::vector<SPageCopyPlan> masterPlans;
   if (master)
     for (ASInt32 i = 0; i < m; ++i) masterPlans.push_back(PDDocReadPageCopyPlan(run.doc, n + i, kPageCopyOwnAnnots));
-  for (ASInt32 k = 0; k < fieldCount; ++k) {
-    SZvCab* field = FieldAt(run, k);
-    run.fieldParams.push_back(SDataMergeFieldParams::FromCab(field));
-    run.fieldTextParams.push_back(SAddNumbersParams::FromCab(field));
-  }
   run.fieldChecked.assign(static_cast<size_t>(fieldCount), false);
   if (master)
     for (ASInt32 k = 0; k < fieldCount; ++k) run.fieldFrames.emplace_back(NewTextBlockFrame());
@@ -477,37 +472,63 @@ bool MasterCopiesFitInMemory(const SDataMergeInfo& run, ASInt32 rows, char* mess
                                                           static_cast<long>(available / kMiB)}));
 }
 
+// Each field's parameters and text parameters, read once for all records
+// (the check before the run and the run itself).
+void ReadFieldParams(SDataMergeInfo& run, ASInt32 fieldCount) {
+  for (ASInt32 k = 0; k < fieldCount; ++k) {
+    SZvCab* field = FieldAt(run, k);
+    run.fieldParams.push_back(SDataMergeFieldParams::FromCab(field));
+    run.fieldTextParams.push_back(SAddNumbersParams::FromCab(field));
+  }
+}
+
 // Asks, as stick-on text does, before anything changes, whether to go on
 // when a record's text field runs off the edge of its page (measured on the
 // document's page for that record, or on the master page its copies take);
-// asked once, for the first such text. False when the user says no.
+// asked once, for the first such text. False when the user says no. What
+// does not change from record to record is read once: the fields' columns
+// and parameters, and the size of each page measured on (in "Master" mode
+// every record measures on the same master pages).
 bool FieldsFitTheirPagesOrGoOn(SDataMergeInfo& run) {
   const SDataMergeParams p = SDataMergeParams::FromCab(run.params);
   const bool master = p.IsMaster();
   const bool skipBlank = p.SkipBlankRecordsOrDefault();
   const ASInt32 pages = PDDocGetNumPages(run.doc);
   const ASInt32 perRecord = master ? pages : p.PagesPerRecordOrDefault();
-  const ASInt32 fieldCount = DataMergeParamsGetNumFields(run.params);
   const ASInt32 last = ZvDataSourceGetLastDataRowOffset(run.source.get());
+  struct Measured {
+    size_t k;
+    ASInt32 target;  // from 1
+    const char* column;
+  };
+  std::vector<Measured> measured;
+  for (size_t k = 0; k < run.fieldParams.size(); ++k) {
+    SZvCab* field = FieldAt(run, static_cast<ASInt32>(k));
+    const char* column = field != nullptr ? FieldColumn(field, kDataMergeSimpleText) : nullptr;
+    if (run.fieldText[k] == nullptr || run.fieldParams[k].Mode() != kDataMergeSimpleText || column == nullptr) continue;
+    measured.push_back({k, run.fieldParams[k].TargetPageOrDefault(), column});
+  }
+  if (measured.empty()) return true;
+  std::vector<std::optional<ASFixedPoint>> pageSizes(static_cast<size_t>(std::max<ASInt32>(pages, 0)));
   ASInt32 first = 0;
   for (ASInt32 row = 1; row <= last && first < pages; ++row) {
     const size_t at = static_cast<size_t>(row);
     if (skipBlank && at < run.blankRows.size() && run.blankRows[at]) continue;
-    for (ASInt32 k = 0; k < fieldCount; ++k) {
-      SZvCab* field = FieldAt(run, k);
-      SAddTextInfo* text = run.fieldText[static_cast<size_t>(k)];
-      if (field == nullptr || text == nullptr || DataMergeFieldMode(field) != kDataMergeSimpleText) continue;
-      const ASInt32 page = first + SDataMergeFieldParams::FromCab(field).TargetPageOrDefault() - 1;
-      const char* column = FieldColumn(field, kDataMergeSimpleText);
+    for (const Measured& f : measured) {
+      const ASInt32 page = first + f.target - 1;
       char cell[kCellSize] = "";
-      if (page < first || page >= pages || column == nullptr ||
-          !ZvDataSourceGetCell(run.source.get(), row, column, cell, sizeof cell) || cell[0] == '\0')
+      if (page < first || page >= pages || !ZvDataSourceGetCell(run.source.get(), row, f.column, cell, sizeof cell) ||
+          cell[0] == '\0')
         continue;
-      const SAddNumbersParams params = SAddNumbersParams::FromCab(field);
+      std::optional<ASFixedPoint>& size = pageSizes[static_cast<size_t>(page)];
+      if (!size) {
+        PDPagePtr held(ZvPDDocAcquirePage(run.doc, page));
+        size = AddTextPageSize(held.get());
+      }
+      const SAddNumbersParams& params = run.fieldTextParams[f.k];
       SAddTextRect rect;
-      if (!AddTextGetMeasurement(text, page, params, cell, &rect)) continue;
-      PDPagePtr held(ZvPDDocAcquirePage(run.doc, page));
-      if (AddTextRunsOffThePage(held.get(), params, rect)) return ConfirmTextOffThePage(page + 1);
+      if (!AddTextGetMeasurement(run.fieldText[f.k], page, params, cell, &rect, &*size)) continue;
+      if (AddTextRunsOffThePage(params, rect)) return ConfirmTextOffThePage(page + 1);
     }
     if (!master) first += perRecord;
   }
@@ -542,6 +563,7 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
     return false;
   if (!MasterCopiesFitInMemory(run, rows, message, size)) return false;
   if (!PrepareFonts(run, fieldCount, message, size)) return false;
+  ReadFieldParams(run, fieldCount);
   if (!FieldsFitTheirPagesOrGoOn(run)) {
     run.declined = true;
     return false;

@@ -159,12 +159,6 @@ ASFixed LineWidth(const SAddTextPlacement& place, SFontEmbedInfo* font, const st
   return TextWidth(place, bytes, encoding);
 }
 
-ASFixedPoint DisplayedCropSize(PDPage page) {
-  ASFixedPoint size{};
-  GetPhysicalPageSize(page, &size, kSizeCropBox);
-  return size;
-}
-
 }  // namespace
 
 // ---- Number templates
@@ -429,14 +423,15 @@ bool AddNumberProcessor(PDPage page, const SAddNumberPlan& plan) {
   const ASFixed width = LineWidth(place, font, text);
   // "Other" is written unturned, so it is measured unturned too.
   if (place.rotate == kRotateOther) place.rotate = kRotate0;
+  rect->pageSize = plan.pageSize != nullptr ? *plan.pageSize : AddTextPageSize(page);
   ASFixed x = 0, y = 0;
-  AddTextPlace(place, width, DisplayedCropSize(page), &x, &y, nullptr);
+  AddTextPlace(place, width, rect->pageSize, &x, &y, nullptr);
   const double X = FixedToPoints(x), Y = FixedToPoints(y), T = FixedToPoints(width), S = place.size;
   switch (place.rotate) {
-    case kRotate90: *rect = {X - S, Y, S, T}; break;
-    case kRotate180: *rect = {X, Y - S, T, S}; break;
-    case kRotate270: *rect = {X, Y, S, T}; break;
-    default: *rect = {X, Y, T, S}; break;
+    case kRotate90: *rect = {X - S, Y, S, T, rect->pageSize}; break;
+    case kRotate180: *rect = {X, Y - S, T, S, rect->pageSize}; break;
+    case kRotate270: *rect = {X, Y, S, T, rect->pageSize}; break;
+    default: *rect = {X, Y, T, S, rect->pageSize}; break;
   }
   return true;
 }
@@ -530,11 +525,12 @@ bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, SZvCab* params
 }
 
 bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, const SAddNumbersParams& params, const char* text,
-                           SAddTextRect* rect) {
+                           SAddTextRect* rect, const ASFixedPoint* pageSize) {
   if (info == nullptr || info->doc == nullptr) return false;
   PDPagePtr page(ZvPDDocAcquirePage(info->doc, pageIndex));
   SAddNumberPlan plan = PlanOfRecord(info, params, text);
   plan.rect = rect;
+  plan.pageSize = pageSize;
   AddNumberProcessor(page.get(), plan);
   return true;
 }
@@ -568,12 +564,17 @@ STxtSubInfo* NewTxtSubInfoForAddNumberParams(PDDoc doc, SZvCab* params) {
   return NewTxtSubInfo(doc);
 }
 
-bool AddTextRunsOffThePage(PDPage page, const SAddNumbersParams& params, const SAddTextRect& rect) {
+ASFixedPoint AddTextPageSize(PDPage page) {
+  ASFixedPoint size{};
+  GetPhysicalPageSize(page, &size, kSizeCropBox);
+  return size;
+}
+
+bool AddTextRunsOffThePage(const SAddNumbersParams& params, const SAddTextRect& rect) {
   constexpr double kSlack = 0.01;
   const SAddTextPlacement place = AddTextPlacementFromParams(params);
   const bool upright = place.rotate == kRotate90 || place.rotate == kRotate270;
-  ASFixedPoint size{};
-  GetPhysicalPageSize(page, &size, kSizeCropBox);
+  const ASFixedPoint size = rect.pageSize;
   const double start = upright ? rect.bottom : rect.left, length = upright ? rect.height : rect.width;
   const double extent = (upright ? size.v : size.h) / 65536.0;
   return start < -kSlack || start + length > extent + kSlack;

@@ -52,9 +52,11 @@ bool AddNumberComposeText(PDPage page, const SAddNumbersParams& params, const ch
 
 // ---- Writing and measuring
 // A measured line: left, bottom, width and height in points of the page as
-// displayed.
+// displayed, and the displayed size of the page it was measured on (its crop
+// box as seen), against which it runs off the page or not.
 struct SAddTextRect {
   double left = 0, bottom = 0, width = 0, height = 0;
+  ASFixedPoint pageSize{};
 };
 
 // One text to write or measure on a page: its parameters, its font records
@@ -67,6 +69,9 @@ struct SAddNumberPlan {
   ASInt32 firstPageOffset = 0;          // index of the page numbered with "FirstNum"
   SPageMergeInfo* merge = nullptr;      // writes through it; null: measures into rect
   SAddTextRect* rect = nullptr;
+  // In measuring: the page's displayed size (AddTextPageSize) when the caller
+  // read it already; null reads it from the page.
+  const ASFixedPoint* pageSize = nullptr;
   const char* tag = nullptr;     // open mark in place of "/VELM_pageno"
   const char* prefix = nullptr;  // contents written before the text object
   const char* suffix = nullptr;  // and after it
@@ -162,15 +167,19 @@ bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* 
 bool AddTexttoPage(SAddTextInfo* info, PDPage page, const SAddNumbersParams& params, const char* text,
                    const char* prefix, const char* suffix);
 // Measures the text on the page of the record's document; false without a
-// record or document.
+// record or document. With pageSize (the page's AddTextPageSize, read once
+// for the many texts measured on one page) the page's size is not read again.
 bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, SZvCab* params, const char* text, SAddTextRect* rect);
 bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, const SAddNumbersParams& params, const char* text,
-                           SAddTextRect* rect);
-// True when a text measured at rect on the page (AddNumberProcessor's or
-// AddTextGetMeasurement's rectangle) runs past the page's edge (its crop box
-// as seen) along its line: every command that sticks text on asks about it
-// with ConfirmTextOffThePage before it changes a page.
-bool AddTextRunsOffThePage(PDPage page, const SAddNumbersParams& params, const SAddTextRect& rect);
+                           SAddTextRect* rect, const ASFixedPoint* pageSize = nullptr);
+// The size texts on the page are placed against: its crop box as displayed.
+ASFixedPoint AddTextPageSize(PDPage page);
+// True when a text measured at rect (AddNumberProcessor's or
+// AddTextGetMeasurement's rectangle) runs past the edge of the page it was
+// measured on (its crop box as seen) along its line: every command that
+// sticks text on asks about it with ConfirmTextOffThePage before it changes a
+// page.
+bool AddTextRunsOffThePage(const SAddNumbersParams& params, const SAddTextRect& rect);
 // Asks whether to stick on a text that runs off the edge of page number
 // (from 1): true to go on (the answer without a user), false to stop.
 bool ConfirmTextOffThePage(ASInt32 number);

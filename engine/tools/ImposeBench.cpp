@@ -25,7 +25,8 @@
 // (the marking jobs also through pdfhost headless) and, for a record count
 // given with --merge, a data merge of that many records of a 4-column CSV
 // file (a text block of three of its columns and a field of the fourth) onto
-// a one-page master into a new document, next to `qpdf --empty --pages master.pdf 1,1,... --` writing as
+// a one-page master with a logo (a form XObject, as real masters carry one)
+// into a new document, next to `qpdf --empty --pages master.pdf 1,1,... --` writing as
 // many pages; for a copy count given with --repeat, step and repeat of a
 // one-page label that many times on one sheet, next to a qpdf rewrite of a
 // generated document of as many pages (the row shows the CPU time per copy,
@@ -34,13 +35,15 @@
 // which writes two documents, to two rewrites' time), and CPU time as a ratio
 // to the qpdf run's CPU time (to two runs' for the main job). CPU time is what
 // to compare on a loaded machine, where wall time waits for other processes.
-// With --runs N every job of an input's rows runs N times, each run just
-// after a qpdf rewrite of its own; the row shows the medians of the runs'
-// figures and of their ratios to the qpdf run beside each.
-// Outputs of real documents are checked with `qpdf --check`.
+// With --runs N every job of an input's rows and every merge runs N times,
+// each run just after a qpdf run of its own; the row shows the medians of the
+// runs' figures and of their ratios to the qpdf run beside each.
+// Outputs of real documents and merges are checked with `qpdf --check`
+// (--no-check leaves that out, as scripts/bench-compare.sh does).
 //
-// Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--runs N] [--pdf FILE ...] [--merge RECORDS ...]
-//                     [--repeat COPIES ...] [PAGECOUNT ...]
+// Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--runs N] [--no-check] [--manuals] [--pdf FILE ...]
+//                     [--merge RECORDS ...] [--repeat COPIES ...] [PAGECOUNT ...]
+//   (--manuals: the two manuals below, where installed)
 //   (default: 1000 10000, the two manuals, a merge of 10000 records and step and
 //   repeat of 100, 1000, 10000 and 30000 copies; all jobs, qpdf always)
 // A sheet holds as many copies as the host's name table has names for: each
@@ -74,11 +77,24 @@
 
 namespace {
 
-void WriteInput(const std::string& path, int count) {
+// The generated input: count A4 pages, each with its number, a few paths
+// and lines of text in compressed contents. With a logo, every page also
+// draws a small form XObject (a filled shape and a word) at its top right,
+// as a letterhead or label master carries its logo.
+void WriteInput(const std::string& path, int count, bool logo = false) {
   QPDF q;
   q.emptyPDF();
   QPDFObjectHandle font = q.makeIndirectObject(
       QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  QPDFObjectHandle logoForm;
+  if (logo) {
+    logoForm = QPDFObjectHandle::newStream(&q,
+                                           "q 0.1 0.4 0.7 rg 0 0 m 120 0 l 120 60 l 60 45 l h f Q\n"
+                                           "BT 1 g /F1 18 Tf 8 12 Td (Velmar) Tj ET\n");
+    logoForm.replaceDict(QPDFObjectHandle::parse(
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 120 60] /Resources << /Font << /F1 << /Type /Font /Subtype "
+        "/Type1 /BaseFont /Helvetica-Bold >> >> >> >>"));
+  }
   for (int k = 1; k <= count; ++k) {
     std::string text;
     char line[256];
@@ -90,6 +106,7 @@ void WriteInput(const std::string& path, int count) {
     }
     std::snprintf(line, sizeof line, "BT /F1 120 Tf 150 380 Td (%d) Tj ET\n", k);
     text += line;
+    if (logo) text += "q 1 0 0 1 440 770 cm /Logo Do Q\n";
     for (int i = 0; i < 15; ++i) {
       std::snprintf(line, sizeof line, "BT /F1 10 Tf 60 %d Td (Line %d of page %d of the benchmark input.) Tj ET\n",
                     760 - i * 12, i + 1, k);
@@ -109,6 +126,8 @@ void WriteInput(const std::string& path, int count) {
     QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
     fonts.replaceKey("/F1", font);
     resources.replaceKey("/Font", fonts);
+    if (logo) resources.replaceKey("/XObject", QPDFObjectHandle::parse("<< >>"));
+    if (logo) resources.getKey("/XObject").replaceKey("/Logo", logoForm);
     page.replaceKey("/Resources", resources);
     page.replaceKey("/Contents", contents);
     q.addPage(q.makeIndirectObject(page), false);
@@ -481,13 +500,18 @@ int main(int argc, char** argv) {
     WriteInput(argv[2], std::atoi(argv[3]));
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "--write-master") == 0) {
+    WriteInput(argv[2], 1, true);
+    return 0;
+  }
   std::string folder = (std::filesystem::temp_directory_path() / "impose_bench").string();
   std::vector<int> counts;
   std::vector<std::string> pdfs;
   std::vector<int> merges;
   std::vector<int> repeats;
   std::string onlyJobs;  // comma-separated, empty for all
-  int runs = 1;          // paired runs of each job of the inputs' rows
+  int runs = 1;          // paired runs of each job of the inputs' rows and of each merge
+  bool check = true;     // outputs of real documents and merges through qpdf --check
   for (int i = 1; i < argc; ++i) {
     // Absolute: the runs' settings folders go to the hosted runs as
     // XDG_CONFIG_HOME and XDG_DATA_HOME, where a relative path is ignored
@@ -501,11 +525,17 @@ int main(int argc, char** argv) {
       merges.push_back(std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
       repeats.push_back(std::atoi(argv[++i]));
-    else if (std::atoi(argv[i]) > 0) counts.push_back(std::atoi(argv[i]));
+    else if (std::strcmp(argv[i], "--no-check") == 0) check = false;
+    else if (std::strcmp(argv[i], "--manuals") == 0) {
+      for (const char* manual : kDefaultManuals) {
+        if (std::filesystem::exists(manual)) pdfs.push_back(manual);
+        else std::fprintf(stderr, "note: %s is not installed; left out\n", manual);
+      }
+    } else if (std::atoi(argv[i]) > 0) counts.push_back(std::atoi(argv[i]));
     else {
       std::fprintf(stderr,
-                   "usage: %s [--folder DIR] [--jobs JOB,...] [--runs N] [--pdf FILE ...] [--merge RECORDS ...] "
-                   "[--repeat COPIES ...] [PAGECOUNT ...]\n",
+                   "usage: %s [--folder DIR] [--jobs JOB,...] [--runs N] [--no-check] [--manuals] [--pdf FILE ...] "
+                   "[--merge RECORDS ...] [--repeat COPIES ...] [PAGECOUNT ...]\n",
                    argv[0]);
       return 2;
     }
@@ -539,7 +569,7 @@ int main(int argc, char** argv) {
   const std::string logo = folder + "/logo.pdf";
   const std::string master = folder + "/master.pdf";
   if (haveHost && (Measure({self.string(), "--write-logo", logo}).status != 0 ||
-                   Measure({self.string(), "--write-input", master, "1"}).status != 0)) {
+                   Measure({self.string(), "--write-master", master}).status != 0)) {
     std::fprintf(stderr, "could not write %s and %s\n", logo.c_str(), master.c_str());
     return 1;
   }
@@ -636,17 +666,17 @@ int main(int argc, char** argv) {
         if (ec) written = false;
         else bytes += static_cast<double>(size);
       }
-      std::string check = "-";
-      if (input.real && written) {
-        check = "ok";
+      std::string checked = "-";
+      if (check && input.real && written) {
+        checked = "ok";
         for (const std::string& out : outs)
-          if (Measure({"qpdf", "--check", out}, {}, "/dev/null").status != 0) check = "FAILED";
+          if (Measure({"qpdf", "--check", out}, {}, "/dev/null").status != 0) checked = "FAILED";
       }
       std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %8.2f %s%s\n", input.tag.c_str(), job, f.seconds,
                   f.cpuSeconds, f.peakKb / 1024.0, bytes / 1048576.0, Median(timeRatios), Median(cpuRatios),
-                  Median(memoryRatios), check.c_str(), f.status == 0 && written ? "" : "  FAILED");
+                  Median(memoryRatios), checked.c_str(), f.status == 0 && written ? "" : "  FAILED");
       std::fflush(stdout);
-      if (f.status != 0 || !written || check == "FAILED") ++failures;
+      if (f.status != 0 || !written || checked == "FAILED") ++failures;
     }
   }
   for (int records : merges) {
@@ -667,25 +697,46 @@ int main(int argc, char** argv) {
       std::fprintf(a, "\n--\n%s\n", qpdfOut.c_str());
       std::fclose(a);
     }
-    const Figures qpdf = Measure({"qpdf", "@" + args});
+    // Each run of the merge right after a qpdf run of its own; the rows show
+    // the medians of the runs' figures and of their ratios to the qpdf run.
     const std::string out = folder + "/" + tag + ".pdf";
-    std::filesystem::remove(out);
-    const Figures f = runHosted(WriteMergeScript(folder, master, data, out), tag);
+    std::vector<Figures> peers, merged;
+    std::vector<double> timeRatios, cpuRatios, memoryRatios;
+    int qpdfStatus = 0, status = 0;
+    for (int k = 0; k < runs; ++k) {
+      const Figures peer = Measure({"qpdf", "@" + args});
+      std::filesystem::remove(out);
+      const Figures one = runHosted(WriteMergeScript(folder, master, data, out), tag);
+      if (peer.status != 0) qpdfStatus = peer.status;
+      if (one.status != 0) status = one.status;
+      timeRatios.push_back(peer.seconds > 0 ? one.seconds / peer.seconds : 0.0);
+      cpuRatios.push_back(peer.cpuSeconds > 0 ? one.cpuSeconds / peer.cpuSeconds : 0.0);
+      memoryRatios.push_back(peer.peakKb > 0 ? static_cast<double>(one.peakKb) / static_cast<double>(peer.peakKb)
+                                             : 0.0);
+      peers.push_back(peer);
+      merged.push_back(one);
+    }
+    const auto medians = [](const std::vector<Figures>& all) {
+      return Figures{Median(all, &Figures::seconds), Median(all, &Figures::cpuSeconds),
+                     static_cast<long>(Median(all, &Figures::peakKb)), 0};
+    };
+    const Figures qpdf = medians(peers), f = medians(merged);
     std::error_code ec;
     const auto size = std::filesystem::file_size(out, ec);
     const auto qpdfSize = std::filesystem::file_size(qpdfOut, ec);
-    const bool checked = !ec && Measure({"qpdf", "--check", out}, {}, "/dev/null").status == 0;
+    const bool checked = !ec && (!check || Measure({"qpdf", "--check", out}, {}, "/dev/null").status == 0);
     std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %8.2f %s\n", tag.c_str(), "qpdf", qpdf.seconds,
                 qpdf.cpuSeconds, qpdf.peakKb / 1024.0, static_cast<double>(qpdfSize) / 1048576.0, 1.0, 1.0, 1.0,
-                qpdf.status == 0 ? "-" : "-  FAILED");
+                qpdfStatus == 0 ? "-" : "-  FAILED");
     std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %8.2f %s%s\n", tag.c_str(), "merge", f.seconds,
-                f.cpuSeconds, f.peakKb / 1024.0, static_cast<double>(size) / 1048576.0,
-                qpdf.seconds > 0 ? f.seconds / qpdf.seconds : 0.0,
-                qpdf.cpuSeconds > 0 ? f.cpuSeconds / qpdf.cpuSeconds : 0.0,
-                qpdf.peakKb > 0 ? static_cast<double>(f.peakKb) / static_cast<double>(qpdf.peakKb) : 0.0,
-                checked ? "ok" : "FAILED", f.status == 0 ? "" : "  FAILED");
+                f.cpuSeconds, f.peakKb / 1024.0, static_cast<double>(size) / 1048576.0, Median(timeRatios),
+                Median(cpuRatios), Median(memoryRatios),
+                !check    ? "-"
+                : checked ? "ok"
+                          : "FAILED",
+                status == 0 ? "" : "  FAILED");
     std::fflush(stdout);
-    if (f.status != 0 || qpdf.status != 0 || !checked) ++failures;
+    if (status != 0 || qpdfStatus != 0 || !checked) ++failures;
   }
   failures += RunRepeatRows(self.string(), folder, repeats, onlyJobs);
   return failures == 0 ? 0 : 1;

@@ -59,6 +59,7 @@ class AnnotationsTest : public ::testing::Test {
   }
   std::string folder_;
   DocPtr doc_;
+  SMergeOPIAnswers opiAnswers_;  // the run's OPI answers, as the split command keeps them
 };
 
 TEST_F(AnnotationsTest, KindsAndOrphanedPopups) {
@@ -201,7 +202,7 @@ TEST_F(AnnotationsTest, FlattenedFieldsKeepTheirValuesAndLeaveTheForm) {
       textPage = 3;
     } else {
       PagePtr page(PDDocAcquirePage(doc_.get(), 0));
-      FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms);
+      FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms, &opiAnswers_);
       EXPECT_TRUE(RemovedFieldsFromPage(page.get(), kFieldsAndForms));
       EXPECT_EQ(Subtypes(page.get()), "");
       ASSERT_EQ(CosArrayLength(fields), 1);
@@ -277,7 +278,7 @@ TEST_F(AnnotationsTest, FieldsWithoutAppearancesAreDrawnFromTheirValues) {
         FinishMergeToNewPage(info.get(), 0, {0, Fx(200), Fx(300), 0});
       } else {
         PagePtr page(PDDocAcquirePage(doc_.get(), 0));
-        FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms);
+        FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms, &opiAnswers_);
         RemovedFieldsFromPage(page.get(), kFieldsAndForms);
       }
       const std::string out = folder_ + "/flat.pdf";
@@ -322,7 +323,7 @@ TEST_F(AnnotationsTest, FieldsThatCannotBeDrawnAreNamed) {
   PagePtr page(PDDocAcquirePage(doc_.get(), 0));
   std::string message;
   try {
-    FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms);
+    FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms, &opiAnswers_);
   } catch (const HostException& e) {
     char text[512] = {};
     ASGetErrorString(e.code(), text, sizeof text);

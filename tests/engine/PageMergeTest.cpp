@@ -1002,3 +1002,76 @@ TEST_F(PageMergeTest, FormsOnAnExistingPageGetItsDefaultSpacesWithTheWorkaroundO
     doc_.reset();
   }
 }
+
+// The OPI workaround's answers live as long as the page-merge record: one
+// table, made at the first XObject asked about, serves every page of the
+// run, and a dictionary answered for one page is not walked again for the
+// next (a data merge's copies of one master share it). The table hashes by
+// object, so it costs the same however many pages the run has seen.
+TEST_F(PageMergeTest, OPIAnswersLastTheWholeRun) {
+  const bool opi = gApplyOPIFix;
+  const auto restore = ScopeGuard([opi] { gApplyOPIFix = opi; });
+  gApplyOPIFix = true;
+  const FixturePage page{"<< /MediaBox [0 0 200 100] /Resources << /XObject @2 >> >>", {"/Fm Do"}};
+  Open({page, page, page}, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                            "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /OPI << /2.0 << /Type /OPI >> >>"
+                            " /Resources << /Font << /F1 @0 >> >> >> stream\nBT /F1 5 Tf (x) Tj ET",
+                            "<< /Fm @1 >>"});
+  CosObj xobjects{};
+  {
+    PagePtr last(PDDocAcquirePage(doc_.get(), 2));
+    xobjects = CosDictGet(PDPageGetCosResources(last.get()), atom.XObject);
+  }
+  ASSERT_EQ(CosObjGetType(xobjects), CosDict);
+  const CosObj form = CosDictGet(xobjects, ASAtomFromString("Fm"));
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  EXPECT_EQ(info->opiAnswers.table, nullptr) << "made only when an XObject is asked about";
+  SElementSeenTable* table = nullptr;
+  for (ASInt32 i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    PagePtr target(PDDocAcquirePage(doc_.get(), i));
+    PrepareForMergeToExistingPage(info.get(), doc_.get(), target.get(), false);
+    WriteStringToMergedPage(info.get(), "0 g\n");
+    FinishMergeToExistingPage(info.get());
+    ASSERT_NE(info->opiAnswers.table, nullptr);
+    if (table == nullptr) table = info->opiAnswers.table.get();
+    EXPECT_EQ(info->opiAnswers.table.get(), table) << "one table for the whole run";
+    void* extra = nullptr;
+    EXPECT_TRUE(IsElementSeenExtra(table, xobjects, &extra)) << "the answer stays for the next page";
+    // Every page, not only the first that asked, draws its own copy of the form.
+    const CosObj drawn =
+        CosDictGet(CosDictGet(PDPageGetCosResources(target.get()), atom.XObject), ASAtomFromString("Fm"));
+    EXPECT_EQ(CosObjGetType(drawn), CosStream);
+    EXPECT_FALSE(CosObjEqual(drawn, form));
+  }
+  EXPECT_TRUE(table->useHashCall);
+}
+
+// With the OPI workaround on, a merge onto a page whose XObjects hold no OPI
+// with fonts copies the page's resources only when something must go in, as
+// with the workaround off: merges that add nothing (the copies of a data
+// merge's master with a logo, after the first) make no copy of them.
+TEST_F(PageMergeTest, MergesThatAddNothingCopyNoResourcesWithTheOPIWorkaroundOn) {
+  const bool opi = gApplyOPIFix;
+  const auto restore = ScopeGuard([opi] { gApplyOPIFix = opi; });
+  const FixturePage page{"<< /MediaBox [0 0 200 100] /Resources @1 >>", {"/Logo Do"}};
+  const auto objectsMade = [&](bool workaround) {
+    gApplyOPIFix = workaround;
+    Open({page, page, page, page},
+         {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << >> >> stream\n0 0 5 5 re f",
+          "<< /XObject << /Logo @0 >> >>"});
+    const CosDoc cos = PDDocGetCosDoc(doc_.get());
+    const ASInt32 before = CosObjGetID(CosNewDict(cos, true, 1));
+    PageMergeInfoPtr info(NewPageMergeInfo());
+    for (ASInt32 i = 0; i < 4; ++i) {
+      PagePtr target(PDDocAcquirePage(doc_.get(), i));
+      PrepareForMergeToExistingPage(info.get(), doc_.get(), target.get(), false);
+      WriteStringToMergedPage(info.get(), "0 g\n");
+      FinishMergeToExistingPage(info.get());
+    }
+    const ASInt32 made = CosObjGetID(CosNewDict(cos, true, 1)) - before;
+    doc_.reset();
+    return made;
+  };
+  EXPECT_EQ(objectsMade(true), objectsMade(false));
+}

@@ -53,10 +53,11 @@ class ResourceMergeTest : public ::testing::Test {
   std::string path_;
   DocPtr doc_;
   CosDoc cos_ = nullptr;
+  SMergeOPIAnswers opiAnswers_;  // the run's OPI answers the mergers borrow
 };
 
 TEST_F(ResourceMergeTest, ClashesRenameAndSharedObjectsDoNot) {
-  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get(), &opiAnswers_));
   const CosObj helvetica = Font("Helvetica"), courier = Font("Courier");
   CosObj renames;
   MergeResourceDict(merger.get(), Dict({{"Font", Dict({{"F1", helvetica}})}}), &renames);
@@ -79,7 +80,7 @@ TEST_F(ResourceMergeTest, ClashesRenameAndSharedObjectsDoNot) {
 }
 
 TEST_F(ResourceMergeTest, MismatchedCategoryTypesKeepTheFirst) {
-  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get(), &opiAnswers_));
   CosObj renames;
   MergeResourceDict(merger.get(), Dict({{"Pattern", Dict({{"P0", Font("A")}})}}), &renames);
   const CosObj array = CosNewArray(cos_, false, 1);
@@ -182,7 +183,7 @@ TEST_F(ResourceMergeTest, ClashingDirectResourcesAreNamedByTheRuleAtACostPerClas
     return renamed;
   };
   {
-    MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+    MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get(), &opiAnswers_));
     EXPECT_EQ(place(merger.get(), "F1"), "");
     EXPECT_EQ(place(merger.get(), "Z5"), "");
     std::vector<std::string> names;
@@ -198,7 +199,7 @@ TEST_F(ResourceMergeTest, ClashingDirectResourcesAreNamedByTheRuleAtACostPerClas
     EXPECT_EQ(place(merger.get(), "F1"), "Z202");
   }
   auto placing = [&](int copies) {
-    MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+    MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get(), &opiAnswers_));
     const double start = ThreadCpuSeconds();
     for (int i = 0; i < copies; ++i) place(merger.get(), "F1");
     const double seconds = ThreadCpuSeconds() - start;
@@ -211,7 +212,7 @@ TEST_F(ResourceMergeTest, ClashingDirectResourcesAreNamedByTheRuleAtACostPerClas
 }
 
 TEST_F(ResourceMergeTest, SingleResourcesAreNamedQThenShared) {
-  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get(), &opiAnswers_));
   const CosObj a = Font("A"), b = Font("B");
   EXPECT_STREQ(MergeSingleResource(merger.get(), "XObject", nullptr, a), "Q");
   EXPECT_STREQ(MergeSingleResource(merger.get(), "XObject", nullptr, a), "Q");
@@ -221,7 +222,7 @@ TEST_F(ResourceMergeTest, SingleResourcesAreNamedQThenShared) {
 TEST_F(ResourceMergeTest, FormsWithoutResourcesGetMinimalOnes) {
   const CosObj form = Form("BT /F0 10 Tf (x) Tj ET");
   EXPECT_TRUE(DoesSubstreamNeedResources(form));
-  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get(), &opiAnswers_));
   const CosObj f0 = Font("Times"), f1 = Font("Courier");
   CosObj renames;
   MergeResourceDict(merger.get(), Dict({{"Font", Dict({{"F0", f1}})}}), &renames);
@@ -239,7 +240,7 @@ TEST_F(ResourceMergeTest, FormsWithoutResourcesGetMinimalOnes) {
 TEST_F(ResourceMergeTest, AFormDrawingAnInlineImageKeepsItsColourSpace) {
   const CosObj form = Form("q 1 0 0 1 0 0 cm BI /W 1 /H 1 /CS /Cs1 /BPC 8 ID \x80 EI Q");
   EXPECT_TRUE(DoesSubstreamNeedResources(form));
-  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get(), &opiAnswers_));
   const CosObj space = Font("ColourSpaceStandIn");
   CosObj renames;
   MergeResourceDict(merger.get(), Dict({{"ColorSpace", Dict({{"Cs1", space}})}, {"XObject", Dict({{"Im", form}})}}),
@@ -284,7 +285,7 @@ TEST_F(ResourceMergeTest, EverythingThatBorrowsThePagesResourcesGetsItsOwn) {
                             {"ExtGState", Dict({{"GS0", state}})}});
   const bool opi = gApplyOPIFix;
   gApplyOPIFix = true;
-  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get(), &opiAnswers_));
   CosObj renames;
   // A sheet whose F0 and Im0 are other objects: the page's names change.
   MergeResourceDict(merger.get(), Dict({{"Font", Dict({{"F0", other}})}, {"XObject", Dict({{"Im0", marker}})}}),

@@ -209,6 +209,29 @@ TEST_F(DataMergeEngine, TextRunningOffAPageIsAskedAboutBeforeTheRun) {
   }
 }
 
+// Each record's text is measured against its own page's size, read once per
+// page: on pages of different widths the question names the narrow page,
+// whichever of the two comes first.
+TEST_F(DataMergeEngine, TextsAreMeasuredOnTheirOwnPagesSize) {
+  const std::string data =
+      WriteData("two.csv", "Name\nA line about two hundred points wide\nA line about two hundred points wide\n");
+  for (const bool narrowFirst : {false, true}) {
+    SCOPED_TRACE(narrowFirst);
+    const FixturePage wide{"<< /MediaBox [0 0 600 400] >>", {"0 g"}};
+    const FixturePage narrow{"<< /MediaBox [0 0 150 400] >>", {"0 g"}};
+    DocPtr doc = OpenPdf(
+        MakeFixturePdf(folder_ + "/mixed.pdf", narrowFirst ? std::vector{narrow, wide} : std::vector{wide, narrow}));
+    ZvCabPtr params = Params(data);
+    AlertAnswers answers(0);
+    PageMergeInfoPtr merge(NewPageMergeInfo());
+    char text[1000] = "";
+    EXPECT_FALSE(PerformDataMergeOnPDDoc(doc.get(), params.get(), false, merge.get(), text, sizeof text));
+    ASSERT_EQ(answers.Texts().size(), 1u);
+    EXPECT_EQ(answers.Texts()[0],
+              std::string("The text runs off the edge of page ") + (narrowFirst ? "1" : "2") + ". Stick it on anyway?");
+  }
+}
+
 // A record is blank only when every cell the fields print is blank: three
 // tickets with one empty printed cell each still give three cards; a record
 // whose printed cells are all empty is skipped (though another column holds
