@@ -130,7 +130,8 @@ TEST(GrowthForms, OPISearchAndCopies) {
         const CosObj page = CosDictGet(
             CosStreamDict(CosDictGet(SharedResourceForms(*d, size, true), Name(Numbered(0)))), atom.Resources);
         return [d, page, size] {
-          MergeResourceInfoPtr merger(NewMergeResourceInfo(d->doc.get()));
+          SMergeOPIAnswers answers;  // a run's, made afresh for each measured run
+          MergeResourceInfoPtr merger(NewMergeResourceInfo(d->doc.get(), &answers));
           CosObj renames;
           MergeResourceDict(merger.get(), page, &renames);
           EXPECT_EQ(DictCountElements(CosDictGet(MergeResourceCurrent(merger.get()), atom.XObject)),
@@ -158,7 +159,8 @@ TEST(GrowthForms, ResourceMergesAndCopies) {
           CosDictPut(xobjects, Name(Numbered(i)), d->Form("BT /" + name + " 12 Tf (x) Tj ET", false, CosNewNull()));
         }
         return [d, page, xobjects] {
-          MergeResourceInfoPtr merger(NewMergeResourceInfo(d->doc.get()));
+          SMergeOPIAnswers answers;  // a run's, made afresh for each measured run
+          MergeResourceInfoPtr merger(NewMergeResourceInfo(d->doc.get(), &answers));
           CosObj renames;
           MergeResourceDict(merger.get(), page, &renames);
           const CosObj first = CosDictGet(xobjects, Name(Numbered(0)));
@@ -177,7 +179,8 @@ TEST(GrowthForms, ResourceMergesAndCopies) {
           pages.push_back(page);
         }
         return [d, pages, size] {
-          MergeResourceInfoPtr merger(NewMergeResourceInfo(d->doc.get()));
+          SMergeOPIAnswers answers;  // a run's, made afresh for each measured run
+          MergeResourceInfoPtr merger(NewMergeResourceInfo(d->doc.get(), &answers));
           for (const CosObj page : pages) {
             CosObj renames;
             MergeResourceDict(merger.get(), page, &renames);
