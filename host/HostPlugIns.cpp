@@ -18,6 +18,8 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "HostControl.h"
 #include "host/files/SafeFiles.h"
@@ -31,6 +33,18 @@ namespace {
 std::function<void(const std::string&)>& AfterLibraryChecked() {
   static std::function<void(const std::string&)> hook;
   return hook;
+}
+
+// The descriptors of every library mapped, kept open to the end of the
+// process. The dynamic loader takes a name it has mapped before for the
+// library mapped then: were a descriptor closed, the next library opened
+// would get its number, and "/proc/self/fd/N" would hand back the first
+// library instead of mapping the second. A library closed again may stay
+// mapped (C++ code with unique symbols cannot be unloaded), so its
+// descriptor stays too.
+std::vector<SafeFileFd>& MappedLibraryDescriptors() {
+  static std::vector<SafeFileFd> held;
+  return held;
 }
 
 // Why a part of code was not opened: a refusal of the rule names the part
@@ -47,7 +61,7 @@ bool LoadHeldBundle(const SSafeFolder& bundle, const std::string& name, LoadedPl
                     bool* shortOfMemory) {
   const std::string library = bundle.path + "/" + name + ".so";
   int error = 0;
-  const SafeFileFd code(SafeFileOpenTrustedAt(bundle, name + ".so", &error));
+  SafeFileFd code(SafeFileOpenTrustedAt(bundle, name + ".so", &error));
   struct stat info {};
   if (!code.valid() && (error == ENOENT || error == ENOTDIR || error == EISDIR)) {
     *reason = "no plug-in library " + library;
@@ -86,6 +100,7 @@ bool LoadHeldBundle(const SSafeFolder& bundle, const std::string& name, LoadedPl
     }
     return false;
   }
+  MappedLibraryDescriptors().push_back(std::move(code));
   auto closeOnFailure = [&](const std::string& why) {
     *reason = why;
     dlclose(handle);

@@ -81,6 +81,10 @@ TEST(HostPlugIns, LoadsTheBundleAndAnswersItsExtensionName) {
 TEST(HostPlugIns, APlugInAskingForAMissingTableIsNotLoaded) {
   zvhost::LoadedPlugIn plugin;
   std::string reason;
+  // Another plug-in mapped just before: the second library is the one its
+  // own bundle holds, not the first one again under the same descriptor name.
+  ASSERT_TRUE(zvhost::HostLoadPlugIn(std::string(ZV_BIN_DIR) + "/plug_ins/VelmarFolidorPlus5", &plugin, &reason))
+      << reason;
   EXPECT_FALSE(
       zvhost::HostLoadPlugIn(std::string(ZV_BIN_DIR) + "/../test_plugins/ZvTestNeedsMissingTable", &plugin, &reason));
   EXPECT_NE(reason.find("NoSuchTable"), std::string::npos) << reason;
