@@ -167,9 +167,9 @@ std::string FillManualFileName(EManualType kind, const char* language, bool inBu
   name += ".pdf";
   // Paths are used whole, however deep the plug-in is installed.
   if (inBundle) return ZvBundleHasResource(name.c_str() + 1) ? ZvBundleResourceFile(name.c_str() + 1) : std::string();
-  char bundle[1024];
-  if (!PluginFileNameUTF8POSIXNative(bundle, sizeof bundle)) return {};
-  StripPluginFileName(bundle);
+  std::string bundle;
+  if (!PluginFileNameUTF8POSIXNative(&bundle)) return {};
+  StripPluginFileName(&bundle);
   return bundle + name;
 }
 

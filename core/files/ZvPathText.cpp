@@ -40,23 +40,18 @@ std::string FirstComponentOfDIPath(const char* path) {
   return std::string(p.substr(0, p.find('/')));
 }
 
-void StripPluginFileName(char* name) {
+void StripPluginFileName(std::string* name) {
   if (name == nullptr) return;
   for (const char* ending : {".acroplugin", " xb", " ub", " osx", " os9"}) {
-    const std::size_t length = std::strlen(name);
     const std::size_t endingLength = std::strlen(ending);
-    if (length >= endingLength && strcasecmp(name + length - endingLength, ending) == 0)
-      name[length - endingLength] = '\0';
+    if (name->size() >= endingLength && strcasecmp(name->c_str() + name->size() - endingLength, ending) == 0)
+      name->resize(name->size() - endingLength);
   }
 }
 
-int PluginFileNameUTF8POSIXNative(char* buffer, std::size_t size) {
-  if (gPluginBundle.empty()) {
-    ZvCopyTextToBuffer(buffer, size, "???");
-    return 0;
-  }
-  ZvCopyTextToBuffer(buffer, size, gPluginBundle);
-  return 1;
+bool PluginFileNameUTF8POSIXNative(std::string* path) {
+  *path = gPluginBundle.empty() ? "???" : gPluginBundle;
+  return !gPluginBundle.empty();
 }
 
-int PluginFileNameUtf8(char* buffer, std::size_t size) { return PluginFileNameUTF8POSIXNative(buffer, size); }
+bool PluginFileNameUtf8(std::string* path) { return PluginFileNameUTF8POSIXNative(path); }

@@ -21,8 +21,9 @@ std::string FirstComponentOfDIPath(const char* path);
 
 // Removes, in this order and each only when the name ends with it (ignoring
 // case), ".acroplugin", " xb", " ub", " osx", " os9". Changes the text in place.
-void StripPluginFileName(char* name);
+void StripPluginFileName(std::string* name);
 
-// 1 with the path of the plug-in's bundle; 0 with "???" when it is not known.
-int PluginFileNameUTF8POSIXNative(char* buffer, std::size_t size);
-int PluginFileNameUtf8(char* buffer, std::size_t size);
+// True with the whole path of the plug-in's bundle; false with "???" when it
+// is not known.
+bool PluginFileNameUTF8POSIXNative(std::string* path);
+bool PluginFileNameUtf8(std::string* path);

@@ -389,10 +389,10 @@ void ZvCabPersistSetOldName(SZvCabPersist* persist, const char* oldName, EZvCabP
 
 bool ZvCabPersistSetWriteableDirectory(SZvCabPersist* persist) {
   persist->besideBundle = false;
-  char folder[4096];
-  if (!MacGetOrCreateAppSupportPreferencesFolder(folder, sizeof folder, false)) return false;
+  std::string folder;
+  if (!MacGetOrCreateAppSupportPreferencesFolder(&folder, false)) return false;
   const std::string oldFolder = ZvUserSettingsDir() + "/Velmar/";
-  return ZvCabPersistSetDirectoryUtf8(persist, folder, oldFolder.c_str());
+  return ZvCabPersistSetDirectoryUtf8(persist, folder.c_str(), oldFolder.c_str());
 }
 
 bool ZvCabPersistSetInstallDirectory(SZvCabPersist* persist) {

@@ -250,10 +250,10 @@ SZvCab* ZvCabPersistBackupFileListForYear(const char* yearFolder);
 
 // ---- Folders (created when missing, the user's own: mode 0700)
 
-// The system's settings folder with a trailing "/" into buffer (at most
-// size-1 bytes); false when it cannot be created or does not fit.
-bool MacGetOrCreateAppSupportPreferencesFolder(char* buffer, std::size_t size, bool system);
+// The system's settings folder, whole, with a trailing "/"; false when it
+// cannot be created.
+bool MacGetOrCreateAppSupportPreferencesFolder(std::string* folder, bool system);
 // The folder of the automatic backups with a trailing "/"; false as above.
-bool MacGetOrCreateAppSupportBackupFolder(char* buffer, std::size_t size);
+bool MacGetOrCreateAppSupportBackupFolder(std::string* folder);
 // Base folder + "/Velmar/" + subfolder + "/", each level created when missing.
-bool GetPathForAppSupportPreferencesFile(char* buffer, std::size_t size, const char* subfolder, bool system);
+bool GetPathForAppSupportPreferencesFile(std::string* folder, const char* subfolder, bool system);

@@ -37,12 +37,6 @@ bool EnsureFolder(const std::string& path) {
   return MacCreateFolderUtf8(path.c_str(), nullptr, 0) == 1;
 }
 
-bool CopyOut(const std::string& text, char* buffer, std::size_t size) {
-  if (buffer == nullptr || text.size() + 1 > size) return false;
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
-  return true;
-}
-
 bool IsYearName(const char* name) {
   if (std::strlen(name) != 4) return false;
   for (int i = 0; i < 4; ++i)
@@ -124,7 +118,7 @@ bool UsableUserFolder(const std::string& folder, bool own) {
 
 }  // namespace
 
-bool GetPathForAppSupportPreferencesFile(char* buffer, std::size_t size, const char* subfolder, bool system) {
+bool GetPathForAppSupportPreferencesFile(std::string* out, const char* subfolder, bool system) {
   std::string base;
   if (system) base = ZvSystemAppSupportDir();
   else if (std::strcmp(subfolder, "Preferences") == 0) base = ZvUserSettingsDir();
@@ -136,24 +130,25 @@ bool GetPathForAppSupportPreferencesFile(char* buffer, std::size_t size, const c
   if (!EnsureFolder(maker) || (!system && !UsableUserFolder(maker, true))) return false;
   const std::string folder = maker + "/" + subfolder;
   if (!EnsureFolder(folder) || (!system && !UsableUserFolder(folder, true))) return false;
-  return CopyOut(folder + "/", buffer, size);
+  *out = folder + "/";
+  return true;
 }
 
-bool MacGetOrCreateAppSupportPreferencesFolder(char* buffer, std::size_t size, bool system) {
-  return GetPathForAppSupportPreferencesFile(buffer, size, "Preferences", system);
+bool MacGetOrCreateAppSupportPreferencesFolder(std::string* folder, bool system) {
+  return GetPathForAppSupportPreferencesFile(folder, "Preferences", system);
 }
 
-bool MacGetOrCreateAppSupportBackupFolder(char* buffer, std::size_t size) {
-  return GetPathForAppSupportPreferencesFile(buffer, size, "Backup", false);
+bool MacGetOrCreateAppSupportBackupFolder(std::string* folder) {
+  return GetPathForAppSupportPreferencesFile(folder, "Backup", false);
 }
 
 bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool report) {
   const std::time_t now = std::time(nullptr);
-  char backupFolder[4096];
-  bool ok = MacGetOrCreateAppSupportBackupFolder(backupFolder, sizeof backupFolder);
+  std::string backupFolder;
+  bool ok = MacGetOrCreateAppSupportBackupFolder(&backupFolder);
   std::string folder;
   if (ok) {
-    folder = std::string(backupFolder) + persist->name;
+    folder = backupFolder + persist->name;
     ok = EnsureFolder(folder);
     folder += "/" + LocalTimeText("%Y", now);
     ok = ok && EnsureFolder(folder);
@@ -201,9 +196,9 @@ bool ZvCabPersistOncePerRunDateIsToday(const SZvCabPersist* persist) {
 
 SZvCab* ZvCabPersistBackupYearList(SZvCabPersist* persist) {
   ZvCabPtr list(ZvCabNewInner());
-  char backupFolder[4096];
-  if (!MacGetOrCreateAppSupportBackupFolder(backupFolder, sizeof backupFolder)) return list.release();
-  const std::string folder = std::string(backupFolder) + persist->name;
+  std::string backupFolder;
+  if (!MacGetOrCreateAppSupportBackupFolder(&backupFolder)) return list.release();
+  const std::string folder = backupFolder + persist->name;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return list.release();
   while (const struct dirent* entry = ::readdir(dir)) {

@@ -92,20 +92,22 @@ TEST(PathText, StripPluginFileNameCases) {
   };
   for (const Case& c : cases) {
     std::string text = c.in;
-    StripPluginFileName(text.data());
+    StripPluginFileName(&text);
     EXPECT_STREQ(text.c_str(), c.out) << c.in;
   }
 }
 
 TEST(PathText, PluginFileNameFromTheBundle) {
   const std::string saved = gPluginBundle;
-  char out[64];
+  std::string out;
   gPluginBundle.clear();
-  EXPECT_EQ(PluginFileNameUtf8(out, sizeof out), 0);
-  EXPECT_STREQ(out, "???");
-  gPluginBundle = "/opt/host/plug_ins/VelmarFolidorPlus5";
-  EXPECT_EQ(PluginFileNameUTF8POSIXNative(out, sizeof out), 1);
-  EXPECT_STREQ(out, "/opt/host/plug_ins/VelmarFolidorPlus5");
+  EXPECT_FALSE(PluginFileNameUtf8(&out));
+  EXPECT_EQ(out, "???");
+  // A bundle however deep is handed back whole.
+  const std::string deep = "/opt/host" + std::string(3000, 'd') + "/plug_ins/VelmarFolidorPlus5";
+  gPluginBundle = deep;
+  EXPECT_TRUE(PluginFileNameUTF8POSIXNative(&out));
+  EXPECT_EQ(out, deep);
   gPluginBundle = saved;
 }
 

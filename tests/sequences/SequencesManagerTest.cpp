@@ -440,9 +440,9 @@ TEST_F(SequencesManagerTest, CollectRepointsSequencesOfCategoriesWhoseNamesRepea
 // The reasons of the automatic backups written so far.
 std::vector<std::string> BackupReasons() {
   std::vector<std::string> reasons;
-  char folder[4096];
-  if (!MacGetOrCreateAppSupportBackupFolder(folder, sizeof folder)) return reasons;
-  const std::filesystem::path root = std::string(folder) + "vfplusmemory5";
+  std::string folder;
+  if (!MacGetOrCreateAppSupportBackupFolder(&folder)) return reasons;
+  const std::filesystem::path root = folder + "vfplusmemory5";
   if (!std::filesystem::exists(root)) return reasons;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
