@@ -67,6 +67,19 @@ ZvCabPtr Stored(SZvCab* cab, std::string* refusal) {
   return nullptr;
 }
 
+// The list stored as a document's command history and read back, as a
+// document someone sent holds it: the document, with the history read into
+// *read, or null with the refusal when the form cannot be read whole.
+DocPtr StoredInDocument(SZvCab* list, const std::string& path, ZvCabPtr* read, std::string* refusal) {
+  DocPtr doc = OpenPdf(MakeNumberedTextPdf(path, 1, 200, 200));
+  PDDocStoreCommandListFromZvCab(doc.get(), list, "", true);
+  std::string firstBad;
+  read->reset(PDDocGetCommandListAsZvCab(doc.get(), nullptr, &firstBad));
+  if (*read) return doc;
+  *refusal = "damaged form: " + firstBad;
+  return nullptr;
+}
+
 // The refusal of a reader that reports it: the last message said.
 std::string LastOf(const CollectShellMessages& messages) {
   const std::vector<std::string> texts = messages.Texts();
@@ -117,14 +130,9 @@ SRead ReadHistory(const Keyed& items, const std::string& folder) {
   // display walks it.
   SRead out;
   ZvCabPtr list = CommandList(items, kCmdCatHistoryList);
-  DocPtr doc = OpenPdf(MakeNumberedTextPdf(folder + "/history.pdf", 1, 200, 200));
-  PDDocStoreCommandListFromZvCab(doc.get(), list.get(), "", true);
-  std::string firstBad;
-  ZvCabPtr read(PDDocGetCommandListAsZvCab(doc.get(), nullptr, &firstBad));
-  if (!read) {
-    out.refusal = "damaged form: " + firstBad;
-    return out;
-  }
+  ZvCabPtr read;
+  DocPtr doc = StoredInDocument(list.get(), folder + "/history.pdf", &read, &out.refusal);
+  if (!doc) return out;
   CollectShellMessages messages;
   std::vector<std::string> walked;
   auto proc = [](ECmdItemCategory, SZvCab* record, ASInt32, void* user) {
@@ -232,14 +240,9 @@ SRead ReadManualHistory(const Keyed& items, const std::string& folder) {
     ZvCabPutInt(record, "Params:ToPage", 1);
     ZvCabPutCab(list.get(), item.key.c_str(), record);
   }
-  DocPtr doc = OpenPdf(MakeNumberedTextPdf(folder + "/target.pdf", 1, 200, 200));
-  PDDocStoreCommandListFromZvCab(doc.get(), list.get(), "", true);
-  std::string firstBad;
-  ZvCabPtr read(PDDocGetCommandListAsZvCab(doc.get(), nullptr, &firstBad));
-  if (!read) {
-    out.refusal = "damaged form: " + firstBad;
-    return out;
-  }
+  ZvCabPtr read;
+  DocPtr doc = StoredInDocument(list.get(), folder + "/target.pdf", &read, &out.refusal);
+  if (!doc) return out;
   std::string damaged;
   ZvCabPtr history(ManualImpositionPDDocGetCommandListAsZvCab(doc.get(), &damaged));
   if (!history) {
