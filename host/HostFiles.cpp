@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -219,21 +218,11 @@ ASPathName DefGetTempPathName(ASPathName sibling) {
     folder = tmp && *tmp ? tmp : "/tmp";
   }
   // Made as every file is made: in the folder the walk reached, never
-  // through a link another user could have put on the way.
-  static thread_local std::mt19937 generator(std::random_device{}());
-  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = folder + "/" + kTempPrefix;
-    for (int i = 0; i < 6; ++i) path += kLetters[generator() % (sizeof kLetters - 1)];
-    int error = 0;
-    const int fd = SafeFileOpenRegular(path, O_WRONLY | O_CREAT | O_EXCL, &error);
-    if (fd >= 0) {
-      ::close(fd);
-      return AsPathName(new DefaultPath{path});
-    }
-    if (error != EEXIST) return nullptr;
-  }
-  return nullptr;
+  // through a link another user could have put on the way; the user's alone,
+  // as what it will hold is.
+  std::string path;
+  if (SafeFileMakeUnique(folder, kTempPrefix, &path) != 0) return nullptr;
+  return AsPathName(new DefaultPath{path});
 }
 
 ASPathName DefCopyPathName(ASPathName path) { return AsPathName(new DefaultPath{*AsDefault(path)}); }

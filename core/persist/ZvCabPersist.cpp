@@ -141,6 +141,10 @@ void RecordStamp(SZvCabPersist* persist) { KeepStamp(persist, TakeStamp(persist-
 // store no longer reaches the root, and the last of them frees it.
 void WithdrawOpenWrites(SZvCabPersist* persist) { persist->writes.clear(); }
 
+// The start of the names under which commits keep the main file they
+// replace: "NAME plugintemp.", then "PID-N.old".
+std::string KeptPrefix(const SZvCabPersist* persist) { return persist->name + " plugintemp."; }
+
 // Removes the copies of the main file that commits killed part way left
 // beside it ("NAME plugintemp.PID-N.old"): this user's regular files of that
 // form whose process is gone. Runs under the lock, so the copy of a commit
@@ -148,7 +152,7 @@ void WithdrawOpenWrites(SZvCabPersist* persist) { persist->writes.clear(); }
 void RemoveStaleKeptFiles(const SZvCabPersist* persist, const SSafeFolder& folder) {
   std::vector<std::string> names;
   if (SafeFileListFolder(folder, &names) != 0) return;
-  const std::string prefix = persist->name + " plugintemp.";
+  const std::string prefix = KeptPrefix(persist);
   const std::string suffix = ".old";
   for (const std::string& name : names) {
     if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
@@ -178,7 +182,7 @@ bool KeepMainFile(const SZvCabPersist* persist, const SSafeFolder& folder, const
   static unsigned counter = 0;
   std::string candidate;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    candidate = persist->name + " plugintemp." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".old";
+    candidate = KeptPrefix(persist) + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".old";
     const int error = SafeFileLinkAt(write.folder, write.name, folder, candidate);
     if (error == 0) {
       kept = candidate;
@@ -414,7 +418,6 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
     persist->folder.clear();
     persist->mainFile.clear();
     persist->backupFile.clear();
-    persist->tempFilePrefix.clear();
     persist->loaded = false;
     return false;
   }
@@ -425,7 +428,6 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
   gmtime_r(&now, &utc);
   persist->mainFile = persist->folder + persist->name + ".xml";
   persist->backupFile = persist->folder + persist->name + " backup" + std::to_string(utc.tm_wday) + ".xml";
-  persist->tempFilePrefix = persist->folder + persist->name + " plugintemp.";
   persist->oldNameUsed.clear();
 
   ZvCabPtr content;

@@ -67,7 +67,6 @@ struct SZvCabPersist {
   std::string oldFolder;                       // for class-1 old names
   std::string mainFile;                        // folder + name + ".xml"
   std::string backupFile;                      // folder + name + " backupD.xml"
-  std::string tempFilePrefix;                  // folder + name + " plugintemp."
   SZvCabPersist* older = nullptr;              // links of the global chain
   SZvCabPersist* newer = nullptr;
   bool syncMode = false;

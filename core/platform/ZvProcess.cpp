@@ -64,8 +64,10 @@ bool ZvOpenProgram(const std::string& path, SZvProgram* program) {
   }
   // Kept clear of the standard descriptors, which a start sets for the
   // program: a process started without them would hand one out here.
-  if (program->fd.valid() && program->fd.get() <= STDERR_FILENO)
+  if (program->fd.valid() && program->fd.get() <= STDERR_FILENO) {
     program->fd.reset(::fcntl(program->fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (!program->fd.valid()) error = errno;
+  }
   if (program->fd.valid()) return true;
   if (error < 0)
     std::fprintf(stderr, "%s: the program %s is not started: %s\n", program_invocation_short_name, path.c_str(),

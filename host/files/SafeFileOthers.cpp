@@ -209,9 +209,3 @@ bool SafeFileWritableByOthers(int fd) {
   if (::fstat(fd, &info) != 0) return true;
   return safefiles::WritableByOthers(fd, info);
 }
-
-bool SafeFileClosedToOthers(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return false;
-  return safefiles::ClosedToOthers(fd, info);
-}

@@ -222,16 +222,9 @@ int Walk(const SSafeFolder* start, const std::string& path, ESafeFileRule rule, 
       if (target[0] == '/') {
         if (const int error = walker.ToRoot(); error != 0) return error;
       }
+      // A link to "/" leaves nothing to walk: the walk ends on the root
+      // folder itself, below.
       PushParts(target, &rest);
-      if (rest.empty()) {
-        // A link to "/": the walk ends on the root folder itself.
-        end->item.reset(Duplicate(walker.folder.get()));
-        end->info = walker.folderInfo;
-        end->folder.fd = std::move(walker.folder);
-        end->folder.path = "/";
-        end->name = ".";
-        return 0;
-      }
       continue;
     }
     if (S_ISDIR(info.st_mode)) {

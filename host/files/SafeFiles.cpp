@@ -122,8 +122,11 @@ int RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const
   if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL) return errno;
   if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) return errno;
-  ::unlinkat(fromFolder, from.c_str(), 0);
-  return 0;
+  if (::unlinkat(fromFolder, from.c_str(), 0) == 0) return 0;
+  // The item would stand under both names: take the new one back.
+  const int error = errno;
+  ::unlinkat(toFolder, to.c_str(), 0);
+  return error;
 }
 
 // Gives the locked, open file without a name (O_TMPFILE) or with a name no
@@ -156,7 +159,9 @@ int MakeLockedTemporary(int folderFd, std::string* temp) {
   int fd = ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) {
     if (::flock(fd, LOCK_EX) == 0 && NameTemporary(fd, folderFd, std::string(), temp) == 0) return fd;
+    // Made but not named: the named way below makes another.
     ::close(fd);
+    fd = -1;
   }
   std::string birth;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -486,6 +491,22 @@ int SafeFileOpenTrustedRegular(const std::string& path, int flags, int* error) {
 
 int SafeFileOpenTrustedRegularAt(const SSafeFolder& folder, const std::string& path, int flags, int* error) {
   return OpenRegular(&folder, path, ESafeFileRule::kLinks, flags, error);
+}
+
+int SafeFileMakeUnique(const std::string& folder, const std::string& prefix, std::string* path) {
+  const int flags = O_WRONLY | O_CREAT | O_EXCL;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = folder + "/" + prefix + RandomChars();
+    int error = 0;
+    const int fd = OpenWalked(nullptr, candidate, RuleOfOpen(flags), flags | O_NONBLOCK | O_NOCTTY, 0600, &error);
+    if (fd >= 0) {
+      ::close(fd);
+      *path = candidate;
+      return 0;
+    }
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
 }
 
 int SafeFileOpenAny(const std::string& path, ESafeFileRule rule, int flags, int* error) {

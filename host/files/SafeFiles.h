@@ -147,9 +147,6 @@ bool SafeFileOwnerTrusted(uid_t owner);
 // O_PATH descriptor too): mode bits, ACL entries, group members and users
 // of that primary group; true when that cannot be read whole.
 bool SafeFileWritableByOthers(int fd);
-// Trusted and not writable by others: what the folder that holds a followed
-// link and every part of the way to loaded code must be.
-bool SafeFileClosedToOthers(int fd);
 
 // ---- Reaching files ----
 // Each function walks its path once; a relative path starts at the working
@@ -171,6 +168,10 @@ int SafeFileOpenRegular(const std::string& path, int flags, int* error);
 // lists, lock files): every link under the link rule, also for reading.
 int SafeFileOpenTrustedRegular(const std::string& path, int flags, int* error);
 int SafeFileOpenTrustedRegularAt(const SSafeFolder& folder, const std::string& path, int flags, int* error);
+// Makes a new empty file of this user alone (mode 0600) under a name of the
+// prefix and random letters in the folder, walked as a writer walks it: 0
+// with its whole path in *path, or the reason.
+int SafeFileMakeUnique(const std::string& folder, const std::string& prefix, std::string* path);
 // Opens whatever the path names (flags as open(2)'s, O_PATH allowed) under
 // the rule; no check of its type. The descriptor, or -1 with the reason.
 int SafeFileOpenAny(const std::string& path, ESafeFileRule rule, int flags, int* error);

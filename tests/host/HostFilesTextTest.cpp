@@ -1,6 +1,8 @@
 // Files, file systems, path names, streams and texts through the host calls,
 // and documents saved into and opened from a file system a client
 // registers (here one that keeps files in memory).
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -151,6 +153,15 @@ TEST(HostFiles, DefaultFileSystemPathsFilesAndStreams) {
   ASFileSysReleasePath(fs, relative);
   ASPathName temp = ASFileSysGetTempPathName(fs, p);
   ASSERT_NE(temp, nullptr);
+  {
+    // The user's alone, whatever the umask: a document goes into it.
+    ASPlatformPath tempPlatform = nullptr;
+    ASSERT_EQ(ASFileSysAcquirePlatformPath(fs, temp, A("POSIXPath"), &tempPlatform), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(ASPlatformPathGetPOSIXPathPtr(tempPlatform), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASFileSysReleasePlatformPath(fs, tempPlatform);
+  }
   EXPECT_EQ(ASFileSysRemoveFile(fs, temp), 0);
   ASFileSysReleasePath(fs, temp);
   EXPECT_EQ(ASFileSysRemoveFile(fs, p), 0);
