@@ -554,8 +554,12 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
     PageFollowDestinations(doc, fate);
     if (src != doc) {
       try {
-        GuardQpdf(ErrSysPDDoc, pdErrDamaged,
-                  [&] { InsertFollowDestinations(doc, *src->cos.qpdf, replacing, replacements, false); });
+        GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
+          // Links among the pages brought in lead among their copies,
+          // as an insertion's do.
+          RelinkInsertedPages(replacing, replacements);
+          InsertFollowDestinations(doc, *src->cos.qpdf, replacing, replacements, false);
+        });
       } catch (const HostException& e) {
         if (error == 0) error = CodeOf(e);
       }

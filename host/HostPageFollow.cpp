@@ -576,14 +576,23 @@ void PageFollowDestinations(_t_PDDoc* doc, const std::map<QPDFObjGen, QPDFObject
     QPDFObjectHandle root = q.getRoot();
     if (!root.isDictionary()) return;
     DestinationFollower follower(q, fate);
-    follower.Names(root);
-    follower.Outline(root);
-    follower.Pages();
-    follower.Catalogue(root);
-    follower.Fields(root);
+    // Each part on its own: a damaged outline or name tree stays as it was,
+    // and the parts after it (the pages' links, the catalogue's actions, the
+    // fields) are still followed, so that nothing else keeps a deleted page.
+    const auto part = [](const auto& follow) {
+      try {
+        follow();
+      } catch (const std::exception&) {
+      }
+    };
+    part([&] { follower.Names(root); });
+    part([&] { follower.Outline(root); });
+    part([&] { follower.Pages(); });
+    part([&] { follower.Catalogue(root); });
+    part([&] { follower.Fields(root); });
     if (follower.changed) CosMarkDirty(&doc->cos);
   } catch (const std::exception&) {
-    // Damaged outlines or name trees stay as they were.
+    // A document whose catalogue cannot be read keeps what it has.
   }
 }
 

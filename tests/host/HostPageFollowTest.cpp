@@ -449,6 +449,18 @@ TEST(HostPageFollow, PagesOfAnotherFileBringTheirDestinationsUnderNamesOfTheirOw
     EXPECT_EQ(LinkTargetsOf(dir + "/out.pdf"), c.links);
     EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
   }
+  // Pages of another file that replace pages keep their links among
+  // themselves, as inserted pages do: the link on the first page leads to
+  // the copy of the page it led to.
+  {
+    MakePdf(dir + "/five.pdf", 5);
+    DocPtr doc(OpenDoc(dir + "/five.pdf"));
+    DocPtr other(OpenDoc(MakeLabelledPdf(dir + "/labelled.pdf")));
+    PDDocReplacePages(doc.get(), 0, other.get(), 0, 5, false, nullptr, nullptr, nullptr, nullptr);
+    SaveDoc(doc.get(), dir + "/replaced.pdf", PDSaveFull | PDSaveCopy);
+    EXPECT_EQ(LinkTargetsOf(dir + "/replaced.pdf"), "p0:4 ");
+    EXPECT_TRUE(QpdfCheck(dir + "/replaced.pdf"));
+  }
   // The names brought along are the source's, numbered where alpha uses them.
   DocPtr doc(OpenDoc(alpha));
   DocPtr other(OpenDoc(beta));
