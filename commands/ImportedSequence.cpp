@@ -271,9 +271,7 @@ int ImportedSequenceCompareToOriginal(SZvCab* params) {
 }
 
 bool ExpandImportedSequenceInCmdList(SZvCab* list, ASInt32 index) {
-  SZvCab* item = nullptr;
-  for (const SZvCabArrayCab& record : ZvCabArrayCabs(list))
-    if (record.index == index) item = record.cab;
+  SZvCab* item = ZvCabArrayCabUnderKey(list, index);
   if (item == nullptr || ZvCabGetAtom(item, "Command", ASAtomNull) != ASAtomFromString(kKey)) return false;
   SZvCab* subcommands = ZvCabGetCab(item, "Params:Subcommands");
   if (subcommands == nullptr) return false;

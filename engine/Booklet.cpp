@@ -325,9 +325,14 @@ void WriteSheet(SPageMergeInfo* merge, PDDoc work, const SSheetLayout& layout, A
 }
 
 // Takes back what the run added: the appended pages of an in-place run; a new
-// document is simply closed (the members do that).
-void RollBack(SBookletRun& run) {
-  if (run.newDoc == nullptr && run.work != nullptr) ImposeDeletePagesFrom(run.work, run.originalCount);
+// document is simply closed (the members do that). While another error is on
+// its way (failing), pages that cannot be deleted are said beside it instead
+// of raising.
+void RollBack(SBookletRun& run, bool failing) {
+  if (run.newDoc == nullptr && run.work != nullptr) {
+    if (failing) ImposeTakeBackPagesFrom(run.work, run.originalCount);
+    else ImposeDeletePagesFrom(run.work, run.originalCount);
+  }
   run.newDoc.reset();
   run.backsDoc.reset();
 }
@@ -347,16 +352,14 @@ ASInt32 SimpleBooklet2(PDDoc doc, const SBookletPlan& plan, bool* wasCancelled) 
   // An error takes back what the run added; the first error is the one to report.
   auto onError = ScopeGuard([&] {
     merge.reset();
-    if (run.newDoc == nullptr && run.work != nullptr) ImposeTakeBackPagesFrom(run.work, run.originalCount);
-    run.newDoc.reset();
-    run.backsDoc.reset();
+    RollBack(run, true);
     progress.End();
     progress.Close();
   });
   // A cancelled run (or one the host could not finish) takes back what it added and says so.
   auto cancel = [&] {
     merge.reset();
-    RollBack(run);
+    RollBack(run, false);
     progress.Close();
     NoteMessageUTF8(GetSystemMessage("pagemg.2.bookletcancelled"));
     if (wasCancelled != nullptr) *wasCancelled = true;

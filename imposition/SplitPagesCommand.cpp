@@ -233,9 +233,10 @@ void SplitterCallBackStart(SZvCab* process, SZvCab*) {
   // pieces would lie outside the page-size range, is refused naming it, as
   // every other command refuses it, before any page is split (the numbers
   // still those of the source).
-  SSplitSettings checks;
-  const char* checkError = nullptr;
-  const bool settingsOk = SplitSettingsFromParams(params, &checks, &checkError);
+  // The settings are the run's, read once for every page.
+  SSplitSettings settings;
+  const char* settingsError = nullptr;
+  const bool settingsOk = SplitSettingsFromParams(params, &settings, &settingsError);
   for (ASInt32 n = first; n <= last; n += step) {
     {
       PDPagePtr page(ZvPDDocAcquirePage(document, n));
@@ -243,21 +244,22 @@ void SplitterCallBackStart(SZvCab* process, SZvCab*) {
       for (const ASInt32 which : {kSizeCropBox, kSizeTrimBox, kSizeBleedBox})
         GetPhysicalPageSize(page.get(), &size, which);
     }
-    if (settingsOk && !SplitCheckPage(document, n, checks, &checkError)) break;
+    // A page the settings refuse is said when the split reaches it.
+    const char* pageError = nullptr;
+    if (settingsOk && !SplitCheckPage(document, n, settings, &pageError)) break;
   }
+  const auto refuse = [process](const char* errorKey) {
+    ErrMessageUTF8(GetSystemMessage(errorKey));
+    ProcManMarkCancelProcess(process, nullptr);
+  };
+  if (!settingsOk && first <= last) return refuse(settingsError);
   const bool pdfx = gPDFXMode == 1 && GetFilePDFXClassification(document) != kPDFXNone;
   ASInt32 added = 0;
   SMergeOPIAnswers opiAnswers;  // the run's, for every page it flattens
   for (ASInt32 n = first; n <= last; n += step) {
-    SSplitSettings settings;
     const char* errorKey = nullptr;
     ASInt32 more = 0;
-    if (!SplitSettingsFromParams(params, &settings, &errorKey) ||
-        !SplitPage(document, n + added, settings, pdfx, &more, &errorKey, &opiAnswers)) {
-      ErrMessageUTF8(GetSystemMessage(errorKey));
-      ProcManMarkCancelProcess(process, nullptr);
-      return;
-    }
+    if (!SplitPage(document, n + added, settings, pdfx, &more, &errorKey, &opiAnswers)) return refuse(errorKey);
     added += more;
   }
 }

@@ -419,8 +419,9 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
         masters.push_back(plan.dict);
         copies.push_back(PDPageGetCosObj(copy.get()));
       }
-      // Links among the master pages lead among this record's copies.
-      PointCopiedLinksAtCopies(masters, copies);
+      // Links among the master pages lead among this record's copies (each
+      // copy's links to its own page were pointed at it as it was copied).
+      if (m > 1) PointCopiedLinksAtCopies(masters, copies);
     }
     for (ASInt32 k = 0; k < fieldCount; ++k) {
       if (MergeField(run, k, row, first, pagesPerRecord, message, size)) continue;

@@ -2,6 +2,7 @@
 #include "sequences/PlayRemember.h"
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "commands/CmdColl.h"
@@ -355,13 +356,10 @@ void PlayDialogSelectCommand(ASAtom commandKey, const char* name) {
   SMacDialogInfo* window = gPlayWindow;
   SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
   if (data == nullptr) return;
-  SPlayInfo* info = nullptr;
-  SZvCab* privateCab = ZvCtlGetDialogAnonPrivateCabinet(data->dialog);
-  for (const SZvCabArrayPointer& held : ZvCabArrayPointers(privateCab, "SPlayInfo")) {
-    info = static_cast<SPlayInfo*>(held.pointer);
-    break;
-  }
-  if (info == nullptr) return;
+  const std::vector<SZvCabArrayPointer> held =
+      ZvCabArrayPointers(ZvCtlGetDialogAnonPrivateCabinet(data->dialog), "SPlayInfo");
+  if (held.empty() || held.front().pointer == nullptr) return;
+  auto* info = static_cast<SPlayInfo*>(held.front().pointer);
   PulldownSelectFromKey(window, data, info->command, commandKey);
   FillNames(window, info);
   if (name) PulldownSelectFromString(window, data, info->name, name, false);

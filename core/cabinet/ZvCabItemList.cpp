@@ -150,12 +150,20 @@ SZvCab* ZvCtlSubsetItemList(SZvCab* list, const char* text) {
 
 // ---- Tree filter
 
-ASBool ZvCabItemListFilterMarkItem(SZvCab* list, ASInt32 n) {
-  SZvCab* item = ZvCabArrayGetCab(list, n);
-  if (item == nullptr) return false;
-  const ASBool was = ZvCabGetBool(item, kMark, false);
+namespace {
+
+// Sets the item's mark; answers whether it was set already.
+bool MarkItem(SZvCab* item) {
+  const bool was = ZvCabGetBool(item, kMark, false);
   ZvCabPutBool(item, kMark, true);
   return was;
+}
+
+}  // namespace
+
+ASBool ZvCabItemListFilterMarkItem(SZvCab* list, ASInt32 n) {
+  SZvCab* item = ZvCabArrayGetCab(list, n);
+  return item != nullptr && MarkItem(item);
 }
 
 namespace {
@@ -213,7 +221,7 @@ class TreeWalk {
     std::size_t top = npos;  // the highest place the way up reached
     while (at < keys_.size()) {
       SZvCab* item = items_[at];
-      if (item == nullptr || Mark(item) || levels_[at] < 2) break;
+      if (item == nullptr || MarkItem(item) || levels_[at] < 2) break;
       const std::size_t parent = parents_[at];
       top = parent == npos ? 0 : parent;
       if (parent == npos) break;
@@ -229,17 +237,11 @@ class TreeWalk {
     const std::size_t end = subtreeEnds_[at];
     if (at < childrenMarkedTo_ && end <= childrenMarkedTo_) return;
     for (std::size_t k = at + 1; k < end; ++k)
-      if (items_[k] != nullptr) Mark(items_[k]);
+      if (items_[k] != nullptr) MarkItem(items_[k]);
     childrenMarkedTo_ = std::max(childrenMarkedTo_, end);
   }
 
  private:
-  // Sets the item's mark; answers whether it was set already.
-  static bool Mark(SZvCab* item) {
-    const bool was = ZvCabGetBool(item, kMark, false);
-    ZvCabPutBool(item, kMark, true);
-    return was;
-  }
   void ExpandOne(std::size_t at) {
     if (items_[at] == nullptr) return;
     const ASInt32 stored = ZvCabGetInt(items_[at], kLevel, 0);

@@ -117,8 +117,9 @@ void ReadChildren(SZvCab* cab, SXMLElement* items, const char* name, ReadContext
     // key the cabinet holds already (the same key twice, or "007" beside "7",
     // which name one index) cannot be read: a put would replace the first
     // value, and a read by index never reaches the second.
-    const bool held = key != nullptr && *key != '\0' && ZvCabKeyPathFits(key) && ZvCabKnown(cab, key);
-    const bool stored = key != nullptr && ZvCabKeyPathFits(key) && !held && store(child, key);
+    const bool fits = key != nullptr && ZvCabKeyPathFits(key);
+    const bool held = fits && *key != '\0' && ZvCabKnown(cab, key);
+    const bool stored = fits && !held && store(child, key);
     if (!stored && context.firstBad.empty())
       context.firstBad = held ? HeldKeyText(cab, name, key) : ElementText(name, key);
     // The cabinet holds copies: what was made for reading the child goes.

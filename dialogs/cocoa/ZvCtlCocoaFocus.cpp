@@ -46,16 +46,6 @@ bool IsPlainKey(const QKeyEvent* key) {
   return !(key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35);
 }
 
-// Whether the window belongs to the owner: the owner stands in its chain of
-// window owners (transient parents).
-bool OwnedBy(const QWidget* w, const QWidget* owner) {
-  const QWindow* ownerHandle = owner->windowHandle();
-  for (const QWindow* h = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr; h != nullptr;
-       h = h->transientParent())
-    if (h == ownerHandle) return true;
-  return false;
-}
-
 class FocusRule : public QObject {
  protected:
   // No error crosses Qt: without the memory to keep a window's record, the
@@ -206,7 +196,7 @@ class FocusRule : public QObject {
       // way back until the target has it.
       bool back = target != nullptr && target->isVisible() && self->shows_ == shows;
       if (QWidget* modal = QApplication::activeModalWidget();
-          back && modal && modal != target && !OwnedBy(target, modal))
+          back && modal && modal != target && !ZvCtlCocoaIsOwnedBy(target, modal))
         back = false;
       if (!back) {
         if (self->returning_ == target) self->returning_ = nullptr;

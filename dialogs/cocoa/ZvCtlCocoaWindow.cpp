@@ -85,16 +85,6 @@ QWidget* OwnerOfNewWindow(QWidget* w) {
   return HostMainWindow();
 }
 
-// Whether the window belongs to the owner: the owner stands in its chain of
-// window owners.
-bool IsOwnedBy(QWidget* w, QWidget* owner) {
-  const QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
-  if (ownerHandle == nullptr || w->windowHandle() == nullptr) return false;
-  for (const QWindow* h = w->windowHandle()->transientParent(); h != nullptr; h = h->transientParent())
-    if (h == ownerHandle) return true;
-  return false;
-}
-
 std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList();
 
 // Keeps the windows a modal dialog owns above it. Some window managers lift a
@@ -263,6 +253,14 @@ SModalLoopFrame* gInnermostLoop = nullptr;
 // owner is shown again (at its place, without the focus), or the window
 // manager would keep it above an owner that is gone and let it fall behind the
 // document window. The one place that sets an owner.
+bool ZvCtlCocoaIsOwnedBy(const QWidget* w, const QWidget* owner) {
+  const QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
+  if (ownerHandle == nullptr || w->windowHandle() == nullptr) return false;
+  for (const QWindow* h = w->windowHandle()->transientParent(); h != nullptr; h = h->transientParent())
+    if (h == ownerHandle) return true;
+  return false;
+}
+
 void ZvCtlCocoaSetOwner(QWidget* w, QWidget* owner) {
   if (owner == w) return;
   w->winId();
@@ -1055,7 +1053,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       if (!w) return;
       QWidget* modal = QApplication::activeModalWidget();
-      if (!w->isModal() && modal && modal != w && modal->isVisible() && !IsOwnedBy(w, modal))
+      if (!w->isModal() && modal && modal != w && modal->isVisible() && !ZvCtlCocoaIsOwnedBy(w, modal))
         ZvCtlCocoaSetOwner(w, modal);
       BringToFront(w);
     });
@@ -1065,7 +1063,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
     Guard([&] {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       ZvCtlCocoaWindow* o = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(owner));
-      if (w && o && w != o && !w->isModal() && !IsOwnedBy(w, o)) ZvCtlCocoaSetOwner(w, o);
+      if (w && o && w != o && !w->isModal() && !ZvCtlCocoaIsOwnedBy(w, o)) ZvCtlCocoaSetOwner(w, o);
     });
   }
 

@@ -98,6 +98,9 @@ class ZvCtlCocoaWindow : public QWidget {
 // window on screen that changes owner is shown again quietly (X learns an
 // owner only as a window shows).
 void ZvCtlCocoaSetOwner(QWidget* w, QWidget* owner);
+// Whether the window belongs to the owner: the owner stands in its chain of
+// window owners (transient parents).
+bool ZvCtlCocoaIsOwnedBy(const QWidget* w, const QWidget* owner);
 
 // The window of a run data (null when not shown).
 ZvCtlCocoaWindow* ZvCtlCocoaWindowOf(SZvCtlData* data);

@@ -1074,13 +1074,10 @@ class Runner : public QObject {
     // Running out of memory is said in the one wording of both faces,
     // "pdfhost: Out of memory: WHERE", with the step it stopped.
     if (outOfMemory && !done_) {
-      failed_ = true;
-      done_ = true;
       const std::string text = ErrorText(HostException(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory)));
       std::fprintf(stderr, "%s: %s: %s:%d: %s\n", program_.Name().c_str(), text.c_str(), name_.c_str(), step.line,
                    step.verb.c_str());
-      if (!ownLoops_) QCoreApplication::exit(1);
-      CloseRunDialogs();
+      EndFailed();
       return;
     }
     if (!ok && !done_) Fail(step.line, step.verb + ": " + error);
@@ -1116,9 +1113,14 @@ class Runner : public QObject {
 
   void Fail(int line, const std::string& message) {
     if (done_) return;
+    Report(line, message);
+    EndFailed();
+  }
+
+  // Ends the run as failed, once what failed was said.
+  void EndFailed() {
     failed_ = true;
     done_ = true;
-    Report(line, message);
     // The application's loops end here (first, so that a dialog a closing
     // one opens returns at once); a program's own loops end with their
     // dialogs, and a dialog that shows later is closed at once.
