@@ -296,7 +296,8 @@ bool PerformUndoOnPDDoc(PDDoc doc, bool withoutAsking) {
     ZvCabPtr argument(ZvCabNewInner());
     ProcManDoCallback(process.get(), argument.get(), "Control:Undo");
   }
-  if (!ZvCabGetBool(process.get(), "ProcMan:Undone", false)) return false;
+  // An undo that says it undid the run but stopped counts as not undone.
+  if (!ZvCabGetBool(process.get(), "ProcMan:Undone", false) || ProcManIsCancelled(process.get())) return false;
   ZvCabRemoveNumKey(list.get(), index);
   PDDocStoreCommandListFromZvCab(doc, list.get(), description.c_str(), CommandListStoreWithoutAttachment());
   return true;

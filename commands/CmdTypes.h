@@ -6,8 +6,18 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
 
+// What a stage callback of the process manager reports. kProcManDone: its
+// part of the run was done, or there was nothing for it to do. kProcManStopped:
+// the run ends here having done nothing the document's history or the
+// remembered parameters may record (a question answered Cancel, a refusal,
+// nothing placed); the stage has told the user why, or the user chose it.
+// Every stage reports one of the two, so no stage can end a run as done by
+// leaving its result unsaid.
+enum EProcManOutcome : int { kProcManDone = 0, kProcManStopped = 1 };
+// kProcManDone when done, else kProcManStopped.
+inline EProcManOutcome ProcManOutcome(bool done) { return done ? kProcManDone : kProcManStopped; }
 // A stage callback of the process manager: fn(process cabinet, argument cabinet).
-using ProcManCallback = void (*)(SZvCab* process, SZvCab* argument);
+using ProcManCallback = EProcManOutcome (*)(SZvCab* process, SZvCab* argument);
 // A computed property: fn(cabinet holding "Control", parameters).
 using ProcManBoolPropertyProc = ASBool (*)(SZvCab* cabWithControl, SZvCab* params);
 // A command's dialog: edits the parameters in place; true when accepted.

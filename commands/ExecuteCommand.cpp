@@ -122,7 +122,10 @@ ASInt32 ExecuteVFCommand(ASAtom key, bool reset, bool runUI, bool runProcess, SZ
     answer = CmdMgrRunProcess(manager, run, result, oldResult, DefaultCommandListController()) ? 1 : 0;
   }
 
-  if (write) {
+  // The parameters are remembered as after a success only after one: a run
+  // that was cancelled or stopped (a question answered Cancel, a refusal,
+  // nothing placed) leaves them as they were, as a cancelled dialog does.
+  if (write && (!runProcess || answer == 1)) {
     // The play control belongs to this run (or to a replay's caller): it is
     // never remembered.
     ZvCabRemove(working, ".PlayControl");
@@ -228,15 +231,16 @@ void VFCommandProcessingPage(SZvCab* process, SZvCab* argument) {
   ZvCabPutInt(process, "Result:PagesProcessed", ZvCabGetInt(process, "Result:PagesProcessed", 0) + 1);
 }
 
-void VFCommandCheckSource(SZvCab* process, SZvCab* argument) {
+EProcManOutcome VFCommandCheckSource(SZvCab* process, SZvCab* argument) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
-  if (doc == nullptr || ProcManGetSourceAVDoc(process) != nullptr) return;
-  if (ZvCabGetAtom(process, "Source:Range:RangeType", ASAtomNull) != ASAtomFromString("CurrentPage")) return;
+  if (doc == nullptr || ProcManGetSourceAVDoc(process) != nullptr) return kProcManDone;
+  if (ZvCabGetAtom(process, "Source:Range:RangeType", ASAtomNull) != ASAtomFromString("CurrentPage"))
+    return kProcManDone;
   const ASInt32 remembered = ZvCabGetInt(process, "OldResult:CurrentPage", -1);
   const ASInt32 n = PDDocGetNumPages(doc);
   ASInt32 page = 0;
   if (remembered < 0) {
-    if (n != 1) return;
+    if (n != 1) return kProcManDone;
     WarnMessageUTF8(GetSystemMessage("impcmd.1.a.4"));
     page = 1;
   } else if (remembered < n) {
@@ -244,10 +248,10 @@ void VFCommandCheckSource(SZvCab* process, SZvCab* argument) {
     page = remembered + 1;
   } else {
     ErrMessageUTF8(FormatSystemMessage("impcmd.1.a.2", {remembered + 1}).c_str());
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
+    return kProcManStopped;
   }
   ZvCabPutAtom(process, "Source:Range:RangeType", ASAtomFromString("SubDoc"));
   ZvCabPutInt(process, "Source:Range:From", page);
   ZvCabPutInt(process, "Source:Range:To", page);
+  return kProcManDone;
 }

@@ -47,4 +47,4 @@ SZvCab* VFSingleCommandFromLast(ASAtom key, ASInt32 uiMode);
 // "Result:CurrentPage", "Result:PagesProcessed".
 void VFCommandProcessingPage(SZvCab* process, SZvCab* argument);
 // "CheckSource" of commands on the current page, replayed on a document without a view.
-void VFCommandCheckSource(SZvCab* process, SZvCab* argument);
+EProcManOutcome VFCommandCheckSource(SZvCab* process, SZvCab* argument);

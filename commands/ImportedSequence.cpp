@@ -169,7 +169,7 @@ SZvCab* NewCmdMgrForImportedSequence() {
 
 void SetImportedSequenceShowListProc(ImportedSequenceShowListProc proc) { gShowList = proc; }
 
-void ImportedSequenceCallBackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome ImportedSequenceCallBackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   PDDoc doc = ProcManGetSourcePDDoc(process);
   // The nested runs get their own play control: the caller's steps after
@@ -191,9 +191,9 @@ void ImportedSequenceCallBackStart(SZvCab* process, SZvCab*) {
     const std::string message =
         FormatSystemMessage("importedsequence.err.1", {place, Summary(params, true, kImportedSequenceBriefBytes)});
     ErrMessageUTF8(message.c_str());
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
+    return kProcManStopped;
   }
+  return kProcManDone;
 }
 
 ASBool CmdMgrImportedSequenceUI(SZvCab*, SZvCab* params) {

@@ -25,7 +25,7 @@ SZvCab* NewCmdMgrForImportedSequence();
 // caller's own play control is left as it is). The first failure reports
 // "importedsequence.err.1" (its number from 1 and the brief summary),
 // cancels the run and leaves the remaining commands unrun.
-void ImportedSequenceCallBackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome ImportedSequenceCallBackStart(SZvCab* process, SZvCab* argument);
 // The dialog: origin, time and comparison with the origin, the Details,
 // Update and Make editable buttons. 1 when confirmed (with ".Expand" true
 // when made editable), 0 when cancelled.

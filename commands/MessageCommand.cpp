@@ -39,7 +39,7 @@ SZvCab* NewCmdMgrForMessageCommand() {
   return manager;
 }
 
-void MessageCommandCallBackStart(SZvCab* process, SZvCab* argument) {
+EProcManOutcome MessageCommandCallBackStart(SZvCab* process, SZvCab* argument) {
   const char* message = ZvCabGetString(process, "Params:Message");
   const std::string text = message ? message : "Missing message";
   const std::string type = TypeName(ZvCabGetCab(process, "Params"));
@@ -47,12 +47,15 @@ void MessageCommandCallBackStart(SZvCab* process, SZvCab* argument) {
   // error (or a step of another type) is a failure that stops the list.
   if (type == "Note") {
     NoteMessageUTF8(text.c_str());
-  } else if (type == "Warning") {
-    WarnMessageUTF8(text.c_str());
-  } else {
-    ErrMessageUTF8(text.c_str());
-    ProcManMarkCancelProcess(process, text.c_str());
+    return kProcManDone;
   }
+  if (type == "Warning") {
+    WarnMessageUTF8(text.c_str());
+    return kProcManDone;
+  }
+  ErrMessageUTF8(text.c_str());
+  ProcManMarkCancelProcess(process, text.c_str());
+  return kProcManStopped;
 }
 
 int MessageCommandMessageChanged(SMacDialogInfo* window, int controlId, int trigger, void* element) {

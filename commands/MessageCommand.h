@@ -11,7 +11,7 @@ struct SMacDialogInfo;
 // The command manager (the caller owns it until the collection adopts it).
 SZvCab* NewCmdMgrForMessageCommand();
 // "Control:Start": shows the text as an error message; cancels the run for "Error".
-void MessageCommandCallBackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome MessageCommandCallBackStart(SZvCab* process, SZvCab* argument);
 // The dialog: text (edit, control id 3) and kind (radio buttons "Error" 4,
 // "Note" 5); OK is control id 1, Cancel 2. True when OK was pressed.
 ASBool CmdMgrMessageCommandUI(SZvCab* manager, SZvCab* params);

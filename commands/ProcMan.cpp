@@ -91,6 +91,10 @@ void RefuseDocumentWithoutPages(SZvCab* process) {
   ParamError(process, GetSystemMessage("procmgr.err.nopages"));
 }
 
+bool HasPerPageStage(SZvCab* process) {
+  return ZvCabGetFunctionPointerNamedType(process, "Control:PerPage", kTypeProcManCallback) != nullptr;
+}
+
 void StartProgress(SZvCab* process) {
   const SCmdStatusBox* box = CmdStatusBox();
   if (box == nullptr || box->getProgressMonitor == nullptr) return;
@@ -143,9 +147,7 @@ void RestoreSourceView(RunState& state) {
 
 void PageLoop(SZvCab* process) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
-  if (ProcManIsCancelled(process) || doc == nullptr ||
-      ZvCabGetFunctionPointerNamedType(process, "Control:PerPage", kTypeProcManCallback) == nullptr)
-    return;
+  if (ProcManIsCancelled(process) || doc == nullptr || !HasPerPageStage(process)) return;
   ASInt32 first = 0, last = 0, step = 1;
   ProcManResolveRange(process, &first, &last, &step, kRangeCheckFirst);
   const ASInt32 count = PDDocGetNumPages(doc);
@@ -170,6 +172,14 @@ void PageLoop(SZvCab* process) {
   }
 }
 
+// A command that works page by page and whose range holds no page of its
+// document would do nothing: the run stops before its work starts, saying
+// so, rather than be recorded as done.
+void RefuseNoPagesToDo(SZvCab* process) {
+  if (ProcManIsCancelled(process) || ProcManGetSourcePDDoc(process) == nullptr || !HasPerPageStage(process)) return;
+  if (ProcManGetNumPagesToDo(process) <= 0) ProcManRefuseEmptyRange(process);
+}
+
 void RunStages(SZvCab* process, RunState& state) {
   // Destinations into pages whose content the command moves follow them in
   // one walk of each document, when the work ends (before the history
@@ -188,6 +198,7 @@ void RunStages(SZvCab* process, RunState& state) {
     if (PDDoc doc = ProcManGetSourcePDDoc(process)) ExceptionIfPDDocProtected(doc);
   }
   if (!ProcManIsCancelled(process)) ProcManSetNumPagesToDoEtc(process);
+  RefuseNoPagesToDo(process);
   if (ProcManShouldDisplayProgress(process)) StartProgress(process);
   SwitchSourceView(process, state);
 
@@ -233,7 +244,10 @@ bool ProcManDoCallback(SZvCab* process, SZvCab* argument, const char* stageKey) 
       reinterpret_cast<ProcManCallback>(ZvCabGetFunctionPointerNamedType(process, stageKey, kTypeProcManCallback));
   if (fn == nullptr) return false;
   ZvCabPutAtom(argument, "Callback", ASAtomFromString(stageKey));
-  fn(process, argument);
+  // The one rule of a run's outcome: a stage that stopped ends the run as
+  // cancelled, so nothing records it as done.
+  if (fn(process, argument) == kProcManStopped && !ProcManIsCancelled(process))
+    ProcManMarkCancelProcess(process, nullptr);
   return true;
 }
 
@@ -340,6 +354,12 @@ void ParamError(SZvCab* process, const char* message) {
   ZvCabPutStringCopy(process, "ProcMan:CancelReason", reason.c_str());
   ZvCabPutBool(process, "ProcMan:Cancelled", true);
   ErrMessageUTF8(text.c_str());
+}
+
+void ProcManRefuseEmptyRange(SZvCab* process) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  const int pages = doc != nullptr ? static_cast<int>(PDDocGetNumPages(doc)) : 0;
+  ParamError(process, FormatSystemMessage("procmgr.err.nopagesinrange", {pages}).c_str());
 }
 
 void ParamErrorString(SZvCab* process, const char* format, const char* text) {

@@ -13,6 +13,13 @@
 // "Control:Terminate". Page numbers in parameters are 1-based; indexes in the
 // process cabinet and in callbacks are 0-based.
 //
+// The outcome of a run is one rule: it is done unless a stage stopped it. A
+// stage stops the run by answering kProcManStopped (CmdTypes.h), by
+// ParamError or by ProcManMarkCancelProcess; a command that works page by
+// page stops when its range holds no page of the document
+// ("procmgr.err.nopagesinrange"). A stopped run is ended as cancelled: the
+// history records nothing and the caller remembers no parameters.
+//
 // An error raised inside a run leaves the run at once and goes on to the
 // caller, who reports it. An error of the command's work (Start, the page
 // loop, Finish, Cancelled) first closes the progress display; the history
@@ -29,6 +36,7 @@
 void ProcManRunProcess(SZvCab* process);
 // Calls the stage's "ProcManCallback" (the argument gets "Callback" = the
 // stage key's atom); false when the process cabinet has none under the key.
+// A stage that answers kProcManStopped marks the run cancelled.
 bool ProcManDoCallback(SZvCab* process, SZvCab* argument, const char* stageKey);
 // A property: a bool's value, or the "ProcManBoolPropertyProc"'s answer for
 // the parameters when given; false otherwise.
@@ -96,3 +104,6 @@ bool ProcManPagePassesEvenOdd(SZvCab* process, ASInt32 index);
 void ParamError(SZvCab* process, const char* message);
 // The same with a format holding one %s and a text (each cut to 99 bytes).
 void ParamErrorString(SZvCab* process, const char* format, const char* text);
+// A range that holds no page of the source document: the run is stopped with
+// "procmgr.err.nopagesinrange" (the page count), so nothing records it as done.
+void ProcManRefuseEmptyRange(SZvCab* process);

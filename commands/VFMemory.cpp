@@ -558,6 +558,55 @@ bool CategoryContainsMatchingSequenceName(ASAtom listKey, const char* filter) {
   });
 }
 
+std::string VFMemoryCategoryNameOfListKey(ASAtom listKey) {
+  if (listKey == kVFNoCategory) return {};
+  return VFWithCategoryListKey(listKey, [](ASAtom key) {
+    ZvCabPtr library(ReadLibrary());
+    const char* name = CategoryName(CategoryOf(library.get(), key));
+    return std::string(name != nullptr ? name : "");
+  });
+}
+
+EVFSequenceRef VFMemoryFindSequenceRef(ASAtom storedKey, const char* category, const char* sequence, ASAtom* listKey) {
+  if (listKey != nullptr) *listKey = kVFNoCategory;
+  if (!HasText(category) || !HasText(sequence)) return kVFSequenceRefMissing;
+  // Both libraries read once; the list as the dialogs show it, so that a
+  // reference holding a caption ("Daily 2") is read as the user saw it.
+  ZvCabPtr own(ReadLibrary());
+  ZvCabPtr extra(VFWithCategoryListKey(ASAtomFromString("*"), [](ASAtom) { return ReadLibrary(); }));
+  ZvCabPtr list(ZvCabNewInner());
+  AddCategoryItems(list.get(), own.get(), false, nullptr);
+  AddCategoryItems(list.get(), extra.get(), true, nullptr);
+  std::vector<ASAtom> holding;  // categories of that name or caption holding the sequence
+  EVFSequenceRef keyed = kVFSequenceRefMissing;
+  bool keyNamesIt = false;
+  ForEachSubCab(list.get(), [&](const char*, SZvCab* item) {
+    const ASAtom key = ZvCabGetAtom(item, "E", kVFNoCategory);
+    const char* caption = ZvCabGetString(item, "S");
+    SZvCab* library = VFCategoryListKeyIsOem(key) ? extra.get() : own.get();
+    const char* name = CategoryName(CategoryOf(library, VFCategoryKeyFromListKey(key)));
+    const bool named = name != nullptr && std::strcmp(name, category) == 0;
+    const bool holds = VFMemoryGetItemFromColl(VFCategoryKeyFromListKey(key), sequence, library) != nullptr;
+    if (key == storedKey && named) {
+      // The stored key still names the category of the stored name: that
+      // category alone answers, whatever others share its name.
+      keyNamesIt = true;
+      keyed = holds ? kVFSequenceRefFound : kVFSequenceRefMissing;
+      return false;
+    }
+    if (holds && (named || (caption != nullptr && std::strcmp(caption, category) == 0))) holding.push_back(key);
+    return true;
+  });
+  if (keyNamesIt) {
+    if (keyed == kVFSequenceRefFound && listKey != nullptr) *listKey = storedKey;
+    return keyed;
+  }
+  if (holding.empty()) return kVFSequenceRefMissing;
+  if (holding.size() > 1) return kVFSequenceRefAmbiguous;
+  if (listKey != nullptr) *listKey = holding.front();
+  return kVFSequenceRefFound;
+}
+
 SZvCab* NewSingleMemberCategoryCollection(SZvCab* collection, const char* name) {
   SZvCab* library = ZvCabNewInner();
   CmdItemSetCategory(library, kCmdCatVFCatCollection);

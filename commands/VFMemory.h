@@ -220,7 +220,7 @@ SZvCab* ItemListForCategories(SZvCab* library, SItemListForCategoriesNameMatchIn
 // kVFNoCategory; the list of the given library (both passes) when one is given.
 ASAtom GetAdvanceCategoryKey(const char* caption, SZvCab* library = nullptr);
 bool GetAdvanceCategoryNameFromKey(ASAtom listKey, char* buffer, std::size_t size);
-// The category's sequences whose name holds the filter (ASCII case ignored),
+// The category's sequences whose name holds the filter (case ignored, StrIStr),
 // in key order; empty when the category is missing.
 SZvCab* ItemListOfNonBuiltinNames(ASAtom key, const char* filter);
 // That list unfiltered and sorted, for a category-list key; null for kVFNoCategory.
@@ -229,6 +229,26 @@ SZvCab* ItemListForSequencesInCategoryGivenAtom(ASAtom listKey);
 bool CategoryContainsMatchingSequenceName(ASAtom listKey, const char* filter);
 // A library of one category of that name holding a copy of the collection.
 SZvCab* NewSingleMemberCategoryCollection(SZvCab* collection, const char* name);
+
+// ---- Stored references to a sequence
+// A button of a panel or an imported sequence names a sequence of the
+// library by the category's key in the category list (as
+// ItemListForCategories gives it, "*" + key for the extra library), the
+// category's name and the sequence's name, all whole.
+
+// The category's whole name for a category-list key; empty when there is none.
+std::string VFMemoryCategoryNameOfListKey(ASAtom listKey);
+// What a stored reference finds.
+enum EVFSequenceRef : int { kVFSequenceRefFound = 0, kVFSequenceRefMissing = 1, kVFSequenceRefAmbiguous = 2 };
+// Finds the sequence a stored reference names. With the stored key still
+// naming a category of the stored name, that category alone: found when it
+// holds the sequence, else missing (another category of the same name is
+// never taken for it). Without a key (references stored before keys were),
+// or when the key now names another category or none, the one category
+// whose name, or whose caption in the category list ("Daily 2"), is the
+// stored name and that holds the sequence; ambiguous when several do.
+// *listKey (when given) receives the category-list key found.
+EVFSequenceRef VFMemoryFindSequenceRef(ASAtom storedKey, const char* category, const char* sequence, ASAtom* listKey);
 
 // ---- Small helpers shared with the dialogs
 

@@ -342,7 +342,10 @@ void RollBack(SBookletRun& run, bool failing) {
 ASInt32 SimpleBooklet2(PDDoc doc, const SBookletPlan& plan, bool* wasCancelled) {
   if (wasCancelled != nullptr) *wasCancelled = false;
   const ASInt32 n = PDDocGetNumPages(doc);
-  if (n <= 0) return 0;
+  if (n <= 0) {
+    if (wasCancelled != nullptr) *wasCancelled = true;
+    return 0;
+  }
   SImposeProgress progress(plan.interactive);
   SBookletRun run;
   run.source = doc;
@@ -531,7 +534,11 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
       return 0;
     }
   }
-  if (ImpositionBleedModeCheck(doc, nullptr, params) == 0) return 0;
+  // The bleed question answered Cancel stops the run as a cancel does.
+  if (ImpositionBleedModeCheck(doc, nullptr, params) == 0) {
+    if (wasCancelled != nullptr) *wasCancelled = true;
+    return 0;
+  }
   // The booklet's own settings (Advanced) apply from here on; what the run
   // flattens is read with them in force, as n-up reads it.
   const ImpositionPrefsScope prefs(params);
@@ -544,13 +551,13 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
   return SimpleBooklet2(doc, plan, wasCancelled);
 }
 
-void BookletCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {
+EProcManOutcome BookletCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   const bool interactive = params != nullptr && ZvCabGetBool(params, booklet_key::kInteractive, false) != 0;
   bool cancelled = false;
   SimpleBookletFromCab(ProcManGetSourcePDDoc(process), params, interactive, &cancelled);
-  // A cancelled booklet is not a finished command.
-  if (cancelled) ProcManMarkCancelProcess(process, nullptr);
+  // A booklet not made is not a finished command.
+  return ProcManOutcome(!cancelled);
 }
 
 void BookletFillProcessControlCab(SZvCab* control) { CmdPutCallback(control, "Control:Start", BookletCallBackStart); }

@@ -7,6 +7,7 @@
 #pragma once
 #include <optional>
 
+#include "commands/CmdTypes.h"
 #include "engine/Alignment.h"
 #include "engine/ImposePrefs.h"
 #include "engine/PageMerge.h"
@@ -59,14 +60,15 @@ extern ASInt32 newBookletNumber;
 // Stores BookletCallBackStart as "Control:Start" of the command's control cabinet.
 void BookletFillProcessControlCab(SZvCab* control);
 // The start callback: SimpleBookletFromCab on the process's source with its
-// "Params"; a cancelled or failed run marks the process cancelled.
-void BookletCallBackStart(SZvCab* process, SZvCab* arguments);
+// "Params"; stopped when no booklet was made.
+EProcManOutcome BookletCallBackStart(SZvCab* process, SZvCab* arguments);
 
 // ---- Runs
 // Reads the booklet parameters and runs SimpleBooklet2 (per-imposition
 // overrides applied around the run). 1 when a new booklet document was
 // opened; 0 otherwise (in place, refused, cancelled). *wasCancelled (when
-// given) tells whether the run was cancelled or refused after a message.
+// given) tells whether the run ended without a booklet: cancelled, a
+// question answered Cancel (the bleed question), or refused after a message.
 // Errors pass on.
 ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* wasCancelled = nullptr);
 

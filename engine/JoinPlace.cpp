@@ -113,10 +113,10 @@ SZvDoubleMatrix PlacementForCorner(ASInt32 corner, ASInt32 rotate, double offset
   return m;
 }
 
-void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetDocument, ASInt32 targetPage,
+bool AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetDocument, ASInt32 targetPage,
                          ASInt32 corner, ASInt32 rotate, ASFixed offsetX, ASFixed offsetY, double scaleX, double scaleY,
                          bool cropMarks, SCropMarkDesc* cropMarkDesc, const char* extra, SZvCab* record) {
-  if (!VerifyPDFBeforeImposition(sourceDocument, targetDocument)) return;
+  if (!VerifyPDFBeforeImposition(sourceDocument, targetDocument)) return false;
   SuspendStamping suspend;
   const bool differ = sourceDocument != targetDocument;
   PageMergeInfoPtr merge(NewPageMergeInfo());
@@ -191,4 +191,5 @@ void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetD
   }
   dropCopy();
   PreservePDFXIntoImposedDoc(sourceDocument, targetDocument);
+  return true;
 }

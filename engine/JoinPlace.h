@@ -20,7 +20,9 @@ ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool 
 // and a quarter turn (EWhatRotate); extra is marked-content text (null:
 // none); record (may be null) receives "PageID" and "VELM_ImposeTime".
 // Crop marks around the placed box when cropMarks (cropMarkDesc may be null).
-void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetDocument, ASInt32 targetPage,
+// False, with nothing changed, when the PDF/X check refuses the placement
+// (the check has said why); true when the page was placed.
+[[nodiscard]] bool AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetDocument, ASInt32 targetPage,
                          ASInt32 corner, ASInt32 rotate, ASFixed offsetX, ASFixed offsetY, double scaleX, double scaleY,
                          bool cropMarks, SCropMarkDesc* cropMarkDesc, const char* extra, SZvCab* record);
 // The placement matrix of AddPageToImposition before the target's default

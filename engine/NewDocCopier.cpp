@@ -28,7 +28,7 @@ void CloseUnclaimedCopy(void* copy) { ImposeDocCloser{}(static_cast<PDDoc>(copy)
 
 }  // namespace
 
-void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {
+EProcManOutcome ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {
   PDDoc source = ProcManGetSourcePDDoc(process);
   if (ZvCabGetBool(process, "Params:NewDoc", false) && source != nullptr) {
     ImposeDocPtr copy;
@@ -40,30 +40,31 @@ void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {
     }
     if (copy.get() == nullptr) {
       ProcManMarkCancelProcess(process, GetSystemMessage("procmgr.1.a.1"));
-      return;
+      return kProcManStopped;
     }
     ProcManCheckSourceChangeDoc(process, nullptr, copy.get());
     ZvCabPutPointerNamedType(process, kCopyKey, kTypeZvPDDoc, copy.release(), CloseUnclaimedCopy);
   }
-  VFCommandCheckSource(process, argument);
+  return VFCommandCheckSource(process, argument);
 }
 
-void ProcessControlNewdocCopierCancelled(SZvCab* process, SZvCab* /*argument*/) {
+EProcManOutcome ProcessControlNewdocCopierCancelled(SZvCab* process, SZvCab* /*argument*/) {
   if (auto* copy = static_cast<PDDoc>(ZvCabDetachPointerNamedType(process, kCopyKey, kTypeZvPDDoc))) PDDocClose(copy);
+  return kProcManDone;
 }
 
-void ProcessControlNewdocCopierFinish(SZvCab* process, SZvCab* /*argument*/, const char* title) {
+EProcManOutcome ProcessControlNewdocCopierFinish(SZvCab* process, SZvCab* /*argument*/, const char* title) {
   ImposeDocPtr copy;
   // Taken out of the cabinet first: once a window holds it, no later stage may close it.
   copy.reset(static_cast<PDDoc>(ZvCabDetachPointerNamedType(process, kCopyKey, kTypeZvPDDoc)));
-  if (copy.get() == nullptr) return;
+  if (copy.get() == nullptr) return kProcManDone;
   if (PDDocGetNumPages(copy.get()) == 0) {
     ErrMessageUTF8("Internal error: created a new document but no pages were added");
-    ProcManMarkCancelProcess(process, nullptr);
-    return;  // the holder closes the empty copy
+    return kProcManStopped;  // the holder closes the empty copy
   }
   AVDocOpenFromPDDocUTF8(copy.get(), title);
   copy.release();
+  return kProcManDone;
 }
 
 bool ProcessControlNewdocCopierIsNewDoc(SZvCab* process, SZvCab* /*argument*/) {

@@ -5,20 +5,21 @@
 // process's source, and is opened in a window at the end or closed on cancel.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "core/cabinet/ZvCab.h"
 
 // "Control:CheckSource": with "Params:NewDoc" and a source document, copies
 // every page of the source into a new document (progress and Escape in the
 // status box), makes the copy the process's source and stores it under
 // "Work:CopyPDDoc"; then runs the standard source check. A cancelled copy
-// closes the copy and cancels the process; an error closes the copy and
-// passes on. The source document is never changed.
-void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument);
+// closes the copy and stops the run; an error closes the copy and passes
+// on. The source document is never changed.
+EProcManOutcome ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument);
 // "Control:Cancelled": closes the copy under "Work:CopyPDDoc", if any.
-void ProcessControlNewdocCopierCancelled(SZvCab* process, SZvCab* argument);
+EProcManOutcome ProcessControlNewdocCopierCancelled(SZvCab* process, SZvCab* argument);
 // For the command's "Control:Finish": opens the copy in a window under the
 // UTF-8 title (the host then owns it). A copy without pages is reported as an
-// internal error, closed, and the process is marked cancelled. Nothing without a copy.
-void ProcessControlNewdocCopierFinish(SZvCab* process, SZvCab* argument, const char* title);
+// internal error, closed, and stops the run. Done without a copy.
+EProcManOutcome ProcessControlNewdocCopierFinish(SZvCab* process, SZvCab* argument, const char* title);
 // True when the process works on a copy.
 bool ProcessControlNewdocCopierIsNewDoc(SZvCab* process, SZvCab* argument);

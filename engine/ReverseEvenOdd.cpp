@@ -381,8 +381,7 @@ void EvenOddShuffleFillProcessControlCab(SZvCab* control) {
   CmdPutCallback(control, "Control:Start", EvenOddShuffleCallBackStart);
 }
 
-void EvenOddShuffleCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {
-  if (!PerformEvenOddShuffleFromCab(ProcManGetSourceAVDoc(process), ProcManGetSourcePDDoc(process),
-                                    ZvCabGetCab(process, "Params")))
-    ProcManMarkCancelProcess(process, nullptr);
+EProcManOutcome EvenOddShuffleCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {
+  return ProcManOutcome(PerformEvenOddShuffleFromCab(ProcManGetSourceAVDoc(process), ProcManGetSourcePDDoc(process),
+                                                     ZvCabGetCab(process, "Params")));
 }

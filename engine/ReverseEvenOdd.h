@@ -10,6 +10,7 @@
 // documents they create are closed.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -64,5 +65,5 @@ bool PerformEvenOddShuffleFromCab(AVDoc view, PDDoc document, SZvCab* params);
 // Stores EvenOddShuffleCallBackStart as the command's "Control:Start".
 void EvenOddShuffleFillProcessControlCab(SZvCab* control);
 // Runs PerformEvenOddShuffleFromCab on the process's source and "Params";
-// marks the process cancelled when it does not succeed.
-void EvenOddShuffleCallBackStart(SZvCab* process, SZvCab* arguments);
+// stopped when it does not succeed.
+EProcManOutcome EvenOddShuffleCallBackStart(SZvCab* process, SZvCab* arguments);

@@ -288,8 +288,7 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
 
 void ShuffleFillProcessControlCab(SZvCab* control) { CmdPutCallback(control, "Control:Start", ShuffleCallBackStart); }
 
-void ShuffleCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {
-  if (!OrderListExecuteFromCab(ProcManGetSourceAVDoc(process), ProcManGetSourcePDDoc(process),
-                               ZvCabGetCab(process, "Params")))
-    ProcManMarkCancelProcess(process, nullptr);
+EProcManOutcome ShuffleCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {
+  return ProcManOutcome(OrderListExecuteFromCab(ProcManGetSourceAVDoc(process), ProcManGetSourcePDDoc(process),
+                                                ZvCabGetCab(process, "Params")));
 }

@@ -5,6 +5,7 @@
 // the document as it was (a new document is closed instead).
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -24,6 +25,6 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params);
 
 // Stores ShuffleCallBackStart as the command's "Control:Start".
 void ShuffleFillProcessControlCab(SZvCab* control);
-// Runs the shuffle on the process's source and "Params"; marks the process
-// cancelled when it does not succeed.
-void ShuffleCallBackStart(SZvCab* process, SZvCab* arguments);
+// Runs the shuffle on the process's source and "Params"; stopped when it
+// does not succeed.
+EProcManOutcome ShuffleCallBackStart(SZvCab* process, SZvCab* arguments);

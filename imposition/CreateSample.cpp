@@ -100,12 +100,13 @@ SZvCab* NewCmdMgrForCreateTestFile() {
   return manager;
 }
 
-void CreateTestCallBackInitialise(SZvCab* process, SZvCab*) {
+EProcManOutcome CreateTestCallBackInitialise(SZvCab* process, SZvCab*) {
   ZvCabPutAtom(process, "Source:SourceType", ASAtomFromString("None"));
+  return kProcManDone;
 }
 
-void CreateTestCallBackStart(SZvCab* process, SZvCab*) {
-  CreateTestFileFromCab(nullptr, ZvCabGetCab(process, "Params"));
+EProcManOutcome CreateTestCallBackStart(SZvCab* process, SZvCab*) {
+  return ProcManOutcome(CreateTestFileFromCab(nullptr, ZvCabGetCab(process, "Params")));
 }
 
 void CreateTestPageSize(SZvCab* params, double* width, double* height) {

@@ -18,9 +18,9 @@ struct SMacDialogInfo;
 SZvCab* NewCmdMgrForCreateTestFile();
 // "Control:Initialise": puts "Source:SourceType" = "None" into the process,
 // so that no source document is resolved.
-void CreateTestCallBackInitialise(SZvCab* process, SZvCab* argument);
+EProcManOutcome CreateTestCallBackInitialise(SZvCab* process, SZvCab* argument);
 // "Control:Start": makes the document from the process's "Params".
-void CreateTestCallBackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome CreateTestCallBackStart(SZvCab* process, SZvCab* argument);
 // Makes the sample document of the parameters, with rulers, opened in a
 // window; *doc (may be null) gets it. False for a count below 1. Host
 // errors while writing pages are raised.

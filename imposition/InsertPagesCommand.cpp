@@ -556,21 +556,23 @@ ASBool InsertBlanksCanUndoCallback(SZvCab* process, SZvCab*) {
   return result.firstPage.value_or(-1) >= 0 && result.pagesProcessed.value_or(-1) >= 0;
 }
 
-void InsertBlanksCallBackInitialise(SZvCab* process, SZvCab*) {
+EProcManOutcome InsertBlanksCallBackInitialise(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   // The source type is the process's, read as text or as an atom.
   const char* source = ZvCabGetStringR(process, InsertKey::kSourceType);
+  bool refused = false;
   if (NewDocument(params) || std::strcmp(source ? source : "Default", "None") == 0) {
     if (Repeat(params)) {
       ErrMessageUTF8(GetSystemMessage("insert.err.new.repeat"));
-      ProcManMarkCancelProcess(process, nullptr);
+      refused = true;
     }
     ZvCabPutAtom(process, InsertKey::kSourceType, Atom("None"));
   }
   IntervalWhere(params);
+  return ProcManOutcome(!refused);
 }
 
-void InsertBlanksCallBackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome InsertBlanksCallBackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   PDDoc document = ProcManGetSourcePDDoc(process);
   const bool interactive = ZvCabGetBool(params, "Interactive", false);
@@ -583,47 +585,47 @@ void InsertBlanksCallBackStart(SZvCab* process, SZvCab*) {
   if (SInsertPagesParams::FromCab(params).FileAction())
     done = InsertFilePagesFromCab(view, document, params, interactive, &count, &first);
   else done = InsertBlankPagesFromCab(view, document, params, interactive, &count, &first);
-  if (!done) {
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
-  }
+  if (!done) return kProcManStopped;
   if (count <= 0) {
-    // Nothing went in (a count of 0, an unmet condition): record the place
-    // with no pages, so that an undo deletes nothing.
+    // Nothing went in because the command's own condition was not met (a
+    // count of 0, an unmet condition): that is what was asked, and it is
+    // recorded with the place and no pages, so that an undo deletes nothing.
     count = 0;
     if (first < 0) first = 0;
   }
   SInsertPagesResult{.firstPage = first, .pagesProcessed = count}.ToCab(process);
+  return kProcManDone;
 }
 
-void InsertBlanksCallBackUndo(SZvCab* process, SZvCab*) {
+EProcManOutcome InsertBlanksCallBackUndo(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   const SInsertPagesResult result = SInsertPagesResult::FromCab(process);
   const ASInt32 first = result.firstPage.value_or(-1), count = result.pagesProcessed.value_or(-1);
   if (NewDocument(params)) {
     ErrMessageUTF8(GetSystemMessage("insert.err.undo.new"));
-    return;
+    return kProcManStopped;
   }
   if (first < 0 || count < 0) {
     ErrMessageUTF8(GetSystemMessage("insert.err.undo.bad"));
-    return;
+    return kProcManStopped;
   }
   if (Repeat(params)) {
     ErrMessageUTF8(GetSystemMessage("insert.err.undo.intervals"));
-    return;
+    return kProcManStopped;
   }
   PDDoc document = ProcManGetSourcePDDoc(process);
-  if (document == nullptr) return;
+  if (document == nullptr) return kProcManStopped;
   if (count > 0) {
     if (first + count > PDDocGetNumPages(document)) {
       ErrMessageUTF8(GetSystemMessage("insert.err.undo.bad"));
-      return;
+      return kProcManStopped;
     }
     void* data = nullptr;
     ASProgressMonitor monitor = GetNullProgressMonitor(&data);
     PDDocDeletePagesWithBadStructRecovery(document, first, first + count - 1, monitor, data);
   }
   ZvCabPutBool(process, "ProcMan:Undone", true);
+  return kProcManDone;
 }
 
 bool InsertBlanksParamsForceV3UI(SZvCab* params) {

@@ -6,6 +6,7 @@
 // variants; the interval switch reopens the other one) and the describer.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
@@ -18,12 +19,12 @@ SZvCab* NewInsertBlanksDefaultParams();
 
 // Refuses "Repeat" without a document to insert into (cancelled), and moves
 // an interval insertion's "Where" to "AfterNum" unless it is "AtStart".
-void InsertBlanksCallBackInitialise(SZvCab* process, SZvCab* arguments);
+EProcManOutcome InsertBlanksCallBackInitialise(SZvCab* process, SZvCab* arguments);
 // Inserts; writes "Result:FirstPage" and "Result:PagesProcessed".
-void InsertBlanksCallBackStart(SZvCab* process, SZvCab* arguments);
+EProcManOutcome InsertBlanksCallBackStart(SZvCab* process, SZvCab* arguments);
 // Deletes the pages the run inserted; refused for a new document, an
 // interval insertion or results below 0.
-void InsertBlanksCallBackUndo(SZvCab* process, SZvCab* arguments);
+EProcManOutcome InsertBlanksCallBackUndo(SZvCab* process, SZvCab* arguments);
 ASBool InsertBlanksPropertyIgnoreCommand(SZvCab* control, SZvCab* params);
 ASBool InsertBlanksPropertyCanHandleAToA(SZvCab* control, SZvCab* params);
 ASBool InsertBlanksCanUndoCallback(SZvCab* process, SZvCab* params);

@@ -259,9 +259,12 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
   if (crop) FillCropMarkDescFromCab(&desc, params);
   {
     PerImpositionPrefsRestorer restore{PerImpositionPrefsStart(params)};
-    AddPageToImposition(source, fromPage - 1, target, toPage - 1 + held, corner, rotate, ManualPointsToFixed(p.xOff),
-                        ManualPointsToFixed(p.yOff), p.scale, p.scale, crop, &desc,
-                        extra.empty() ? nullptr : extra.c_str(), result);
+    // A placement the PDF/X check refused (it said why) did not happen: the
+    // next source page stays this one and nothing is recorded.
+    if (!AddPageToImposition(source, fromPage - 1, target, toPage - 1 + held, corner, rotate,
+                             ManualPointsToFixed(p.xOff), ManualPointsToFixed(p.yOff), p.scale, p.scale, crop, &desc,
+                             extra.empty() ? nullptr : extra.c_str(), result))
+      return false;
     if (crop && p.smartCrop) {
       PDPagePtr sheet(ZvPDDocAcquirePage(target, toPage - 1 + held));
       StripAndAddSmartCropMarks(sheet.get(), &desc);
@@ -271,38 +274,38 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
   return true;
 }
 
-void ManualImpositionAddCallbackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome ManualImpositionAddCallbackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   if (SManualAddParams::FromCab(params).uiMode.value == "Batch" &&
       (ManualImpositionGetSourceAVDoc() != nullptr ||
        ProcManGetSourcePDDoc(process) != ManualImpositionGetSourcePDDoc())) {
     ErrMessageUTF8(GetSystemMessage("uiimp.6.notarget"));
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
+    return kProcManStopped;
   }
   ProcManSetTargetPDDocKludge(process, ManualImpositionGetTargetPDDoc());
   ManualImpositionSetActiveFlag(true);
   ZvCabPtr result(ZvCabNewInner());
   const bool ok = DoManualImpositionFromCab(params, result.get());
   gSomeImposedInThisTarget = true;
-  if (ok) ZvCabPutCab(process, "Result", result.release());
-  else ProcManMarkCancelProcess(process, nullptr);
+  if (!ok) return kProcManStopped;
+  ZvCabPutCab(process, "Result", result.release());
+  return kProcManDone;
 }
 
-void CancelWith(SZvCab* process, const char* key) {
+EProcManOutcome CancelWith(const char* key) {
   ErrMessageUTF8(GetSystemMessage(key));
-  ProcManMarkCancelProcess(process, nullptr);
+  return kProcManStopped;
 }
 
 // A Start replayed as Batch: the sheets go at the end of the source document
 // itself, whose first N pages stay the source pages until the batch ends.
-void BatchStart(SZvCab* process, SZvCab* params) {
+EProcManOutcome BatchStart(SZvCab* process, SZvCab* params) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
-  if (doc == nullptr) return CancelWith(process, "common.err.noopendocument");
-  if (!SManualStartParams::FromCab(params).newTarget) return CancelWith(process, "uiimp.6.err.cantautomate");
+  if (doc == nullptr) return CancelWith("common.err.noopendocument");
+  if (!SManualStartParams::FromCab(params).newTarget) return CancelWith("uiimp.6.err.cantautomate");
   STemplateInfo info{};
   if (!ExportedPageSizeFillTemplateInfo(params, ManualKey::kSize, &info, true))
-    return CancelWith(process, "common.err.nopagesize");
+    return CancelWith("common.err.nopagesize");
   const ASInt32 sheets = ManualImpositionNewTargetSheets(params);
   if (ManualImpositionGetSourceAVDoc() != nullptr) ManualImpositionSetSourceAVDoc(nullptr, true);
   if (ManualImpositionGetTargetAVDoc() != nullptr) ManualImpositionSetTargetAVDoc(nullptr, true);
@@ -313,25 +316,23 @@ void BatchStart(SZvCab* process, SZvCab* params) {
   StampPageRange(doc, 0, gBatch.heldPages, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, false);
   ASInt32 first = 0;
   InsertTemplatePages(nullptr, doc, &info, 0, kInsertAtEnd, sheets, 0, false, false, &first, 0);
+  return kProcManDone;
 }
 
 // A Start replayed with a user present (".UIMode" None or Full): the window
 // in front becomes the source and a new document of blank sheets the target,
 // whose history starts from the source's; the process's history record goes
 // into the new document ("NewDoc").
-void SemiBatchStartManualImposition(SZvCab* process, SZvCab* params) {
+EProcManOutcome SemiBatchStartManualImposition(SZvCab* process, SZvCab* params) {
   AVDoc front = AVAppGetActiveDoc();
-  if (front == nullptr) return CancelWith(process, "common.err.noopendocument");
-  if (!SManualStartParams::FromCab(params).newTarget) return CancelWith(process, "uiimp.6.err.cantautomate");
+  if (front == nullptr) return CancelWith("common.err.noopendocument");
+  if (!SManualStartParams::FromCab(params).newTarget) return CancelWith("uiimp.6.err.cantautomate");
   STemplateInfo info{};
   if (!ExportedPageSizeFillTemplateInfo(params, ManualKey::kSize, &info, true))
-    return CancelWith(process, "common.err.nopagesize");
+    return CancelWith("common.err.nopagesize");
   ManualImpositionSetSourceAVDoc(front, true);
   AVDoc target = ManualImpositionMakeNewTarget(&info, ManualImpositionNewTargetSheets(params));
-  if (target == nullptr) {
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
-  }
+  if (target == nullptr) return kProcManStopped;
   ManualImpositionSetTargetAVDoc(target, true);
   PDDoc targetDoc = AVDocGetPDDoc(target);
   PDDocRemoveCommandList(targetDoc);
@@ -339,9 +340,10 @@ void SemiBatchStartManualImposition(SZvCab* process, SZvCab* params) {
   SManualStartParams made = SManualStartParams::FromCab(params);
   made.newDoc = true;
   made.ToCab(params);
+  return kProcManDone;
 }
 
-void ManualImpositionStartCallbackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome ManualImpositionStartCallbackStart(SZvCab* process, SZvCab*) {
   ManualImpositionSetActiveFlag(true);
   SZvCab* params = ZvCabGetCab(process, "Params");
   const std::string ui = SManualStartParams::FromCab(params).uiMode;
@@ -367,6 +369,7 @@ void ManualImpositionStartCallbackStart(SZvCab* process, SZvCab*) {
     }
     ProcManSetTargetPDDocKludge(process, target);
   }
+  return kProcManDone;
 }
 
 void HookLog(PDDoc doc, SZvCab* record) { ManualImpositionFamilyLog(doc, record); }

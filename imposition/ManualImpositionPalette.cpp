@@ -480,14 +480,15 @@ void AddPage(EManualAddMode mode) {
   for (SZvCtlElem* e : {t->addButton, t->frontButton, t->backButton, t->bothButton}) Enable(e, false);
   OpenStatusBox();
   SetStatusBoxTextUtf8(GetSystemMessage("uiimp.6.status.imposingmanualpage"));
+  bool placed = false;
   try {
     ManualRemoveStartSettings(copy.get());
     SManualAddParams add = Placement(copy.get());
     add.addMode = mode;
     add.ToCab(copy.get());
     ManualImpositionAddSetRequires(copy.get());
-    ExecuteVFCommand(ASAtomFromString("ManualImpositionAdd"), false, false, true, copy.get(), false, false, false,
-                     nullptr, nullptr, "Velm:ModelessClick");
+    placed = ExecuteVFCommand(ASAtomFromString("ManualImpositionAdd"), false, false, true, copy.get(), false, false,
+                              false, nullptr, nullptr, "Velm:ModelessClick") == 1;
   } catch (const HostException& e) {
     AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.addpagetoimposition"), e.code());
   }
@@ -497,9 +498,9 @@ void AddPage(EManualAddMode mode) {
     Enable(e, true);
   Reload();
   ManualImpositionUpdateScreenV4(nullptr);
-  // The palette moves on to the next source page also when the Add failed
-  // (its message said why); the number shows where it stands.
-  SetSourcePageNumberV4(ManualSourcePageAfterAdd(Placement(state).fromPage, mode), true);
+  // The palette moves on to the next source page only when the Add placed
+  // it: after a refusal (its message said why) the same page is offered again.
+  if (placed) SetSourcePageNumberV4(ManualSourcePageAfterAdd(Placement(state).fromPage, mode), true);
 }
 
 void NextSheet() {

@@ -218,28 +218,26 @@ bool ManualDoReplayOneCommand(SZvCab* stepParams, SZvCab* startParams, ASInt32 s
                                     "Velm:RepeatManual") == 1;
 }
 
-void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
   PDDoc target = ManualImpositionGetTargetPDDoc();
   std::string damaged;
   ZvCabPtr history(target != nullptr ? ManualImpositionPDDocGetCommandListAsZvCab(target, &damaged) : nullptr);
   if (!damaged.empty()) {
     ErrMessageUTF8(FormatSystemMessage("cmdlist.err.damagedkey", {damaged}).c_str());
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
+    return kProcManStopped;
   }
   if (target != nullptr) ProcManSetTargetPDDocKludge(process, target);
   SManualRun run;
   ZvCabPtr list(history ? GetRepeatableManualCommandList(history.get(), &run) : nullptr);
   if (!list || !run.anyAdd || run.startParams == nullptr) {
     ErrMessageUTF8(GetSystemMessage("uiimp.6.no.commands"));
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
+    return kProcManStopped;
   }
   if (run.repeatFound) {
-    // A run is repeated once. The refused attempt is not cancelled: its
-    // record goes into the history without a result.
+    // A run is repeated once. The refused attempt placed nothing, so it
+    // records nothing either.
     ErrMessageUTF8("Already used repeat on this file");
-    return;
+    return kProcManStopped;
   }
 
   RepeatInProgress inProgress;
@@ -336,7 +334,13 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
   // The log of Adds would not show that record: the history is read instead.
   if (failed) {
     ManualImpositionFamilyLogClear();
-    return;
+    // Nothing placed: nothing happened to record.
+    return ProcManOutcome(placed > 0);
+  }
+  if (placed == 0) {
+    // No source page was left for the pattern: nothing happened to record.
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.repeat.inf.6"));
+    return kProcManStopped;
   }
   SManualRepeatResult done;
   done.pages = placed;
@@ -347,6 +351,7 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
   ZvCabPtr result(ZvCabNewInner());
   done.ToCab(result.get());
   ZvCabPutCab(process, "Result", result.release());
+  return kProcManDone;
 }
 
 ASBool CmdMgrManualImpositionRepeatUI(SZvCab*, SZvCab* params) {

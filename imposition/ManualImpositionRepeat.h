@@ -13,6 +13,7 @@
 // sheet and appends blank sheets through the insert-pages command.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -30,7 +31,7 @@ bool DoManualRepeatCalculations(SZvCab* list, ASInt32* pages, ASInt32* minReache
                                 ASInt32* newSheets, short* repeatDone, SZvCab** repeatRecord);
 
 // The command's "Control:Start".
-void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab* argument);
 // One replayed Add: appends single sheets until the step's page exists, then
 // runs "ManualImpositionAdd" by key, unlogged, with the shifted page numbers
 // (0-based indices here). True when the Add ran.

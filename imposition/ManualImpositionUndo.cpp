@@ -252,5 +252,11 @@ ASBool ManualRepeatV4CanUndoCallback(SZvCab* record, SZvCab*) {
 }
 
 // The menu's Undo leaves manual steps alone: the palette's Undo takes them back.
-void ManualAddV4CallbackUndo(SZvCab*, SZvCab*) { ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.1")); }
-void ManualRepeatV4CallbackUndo(SZvCab*, SZvCab*) { ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.1")); }
+EProcManOutcome ManualAddV4CallbackUndo(SZvCab*, SZvCab*) {
+  ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.1"));
+  return kProcManStopped;
+}
+EProcManOutcome ManualRepeatV4CallbackUndo(SZvCab*, SZvCab*) {
+  ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.1"));
+  return kProcManStopped;
+}

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -47,5 +48,5 @@ bool ManualImpositionCanUndo();
 // "Control:Props:CanUndo" and "Control:Undo" of the Add and Repeat commands.
 ASBool ManualAddV4CanUndoCallback(SZvCab* record, SZvCab* params);
 ASBool ManualRepeatV4CanUndoCallback(SZvCab* record, SZvCab* params);
-void ManualAddV4CallbackUndo(SZvCab* process, SZvCab* argument);
-void ManualRepeatV4CallbackUndo(SZvCab* process, SZvCab* argument);
+EProcManOutcome ManualAddV4CallbackUndo(SZvCab* process, SZvCab* argument);
+EProcManOutcome ManualRepeatV4CallbackUndo(SZvCab* process, SZvCab* argument);

@@ -56,15 +56,14 @@ SZvCab* NewNupManager(const char* nameKey, const char* key, ProcManCallback star
   return manager;
 }
 
-void StartCommon(SZvCab* process, bool stepAndRepeat) {
+EProcManOutcome StartCommon(SZvCab* process, bool stepAndRepeat) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   ZvCabPtr result(ZvCabNewInner());
-  if (DoNupFromCab(ProcManGetSourceAVDoc(process), ProcManGetSourcePDDoc(process), params, result.get(),
-                   stepAndRepeat)) {
-    ZvCabPutCab(process, "Result", result.release());
-  } else {
-    ProcManMarkCancelProcess(process, nullptr);
-  }
+  if (!DoNupFromCab(ProcManGetSourceAVDoc(process), ProcManGetSourcePDDoc(process), params, result.get(),
+                    stepAndRepeat))
+    return kProcManStopped;
+  ZvCabPutCab(process, "Result", result.release());
+  return kProcManDone;
 }
 
 // Decides the layout again with the run's preferences and imposes. False
@@ -106,8 +105,8 @@ SZvCab* NewCmdMgrForStepAndRepeat() {
                        CmdMgrStepAndRepeatDescriber);
 }
 
-void NupCallBackStart(SZvCab* process, SZvCab*) { StartCommon(process, false); }
-void StepAndRepeatCallBackStart(SZvCab* process, SZvCab*) { StartCommon(process, true); }
+EProcManOutcome NupCallBackStart(SZvCab* process, SZvCab*) { return StartCommon(process, false); }
+EProcManOutcome StepAndRepeatCallBackStart(SZvCab* process, SZvCab*) { return StartCommon(process, true); }
 
 ASBool CmdMgrNupUI(SZvCab*, SZvCab* params) { return NupOrStepAndRepeatUI(params, false); }
 ASBool CmdMgrStepAndRepeatUI(SZvCab*, SZvCab* params) { return NupOrStepAndRepeatUI(params, true); }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -15,8 +16,8 @@ SZvCab* NewCmdMgrForStepAndRepeat();
 
 // "Control:Start": run the imposition on the process's source; a failed
 // run cancels the process, a successful one stores the "Result" cabinet.
-void NupCallBackStart(SZvCab* process, SZvCab* argument);
-void StepAndRepeatCallBackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome NupCallBackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome StepAndRepeatCallBackStart(SZvCab* process, SZvCab* argument);
 
 // "UI": the wizard; true to run with the edited parameters.
 ASBool CmdMgrNupUI(SZvCab* manager, SZvCab* params);

@@ -201,15 +201,11 @@ SZvCab* CmdMgrReverseDocumentDescriber(SZvCab*, SZvCab* params) {
   return lines;
 }
 
-void ReverseDocumentCallBackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome ReverseDocumentCallBackStart(SZvCab* process, SZvCab*) {
   PDDoc document = ProcManGetSourcePDDoc(process);
-  if (document == nullptr) {
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
-  }
+  if (document == nullptr) return kProcManStopped;
   const bool newDoc = SReverseParams::FromCab(ZvCabGetCab(process, "Params")).newDoc.value_or(false);
-  const bool done = newDoc ? CopyAndReverseEntireDocument(document) : ReverseEntireDocument(document);
-  if (!done) ProcManMarkCancelProcess(process, nullptr);
+  return ProcManOutcome(newDoc ? CopyAndReverseEntireDocument(document) : ReverseEntireDocument(document));
 }
 
 // ---- Join
@@ -238,13 +234,10 @@ ASBool CmdMgrJoin2PagesUI(SZvCab*, SZvCab* params) {
 
 SZvCab* CmdMgrJoin2PagesDescriber(SZvCab*, SZvCab*) { return ZvCabNewInner(); }
 
-void Join2PagesCallBackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome Join2PagesCallBackStart(SZvCab* process, SZvCab*) {
   AVDoc view = ProcManGetSourceAVDoc(process);
   PDDoc document = view ? AVDocGetPDDoc(view) : ProcManGetSourcePDDoc(process);
-  if (document == nullptr) {
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
-  }
+  if (document == nullptr) return kProcManStopped;
   const ASInt32 page = view ? CurrentPage(view) : 0;
   const ASInt32 pages = PDDocGetNumPages(document);
   if (view != nullptr && ZvCabGetBool(ZvCabGetCab(process, "Params"), "Interactive", true)) {
@@ -252,17 +245,12 @@ void Join2PagesCallBackStart(SZvCab* process, SZvCab*) {
     // (a stale window, a script) must not join past the end either.
     if (page + 1 >= pages) {
       ErrMessageUTF8(GetSystemMessage("impmenu1.cannotjoinlastpage"));
-      ProcManMarkCancelProcess(process, nullptr);
-      return;
+      return kProcManStopped;
     }
-    if (JoinTwoPages(view, document, page, true, true) == 0) ProcManMarkCancelProcess(process, nullptr);
-    return;
+    return ProcManOutcome(JoinTwoPages(view, document, page, true, true) != 0);
   }
-  if (pages == 2) {
-    // The only pair of a 2-page document, whichever page a window shows.
-    if (JoinTwoPages(view, document, 0, false, true) == 0) ProcManMarkCancelProcess(process, nullptr);
-    return;
-  }
+  // The only pair of a 2-page document, whichever page a window shows.
+  if (pages == 2) return ProcManOutcome(JoinTwoPages(view, document, 0, false, true) != 0);
   ErrMessageUTF8(GetSystemMessage("join.error.twopages"));
-  ProcManMarkCancelProcess(process, nullptr);
+  return kProcManStopped;
 }

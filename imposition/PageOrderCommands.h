@@ -7,6 +7,7 @@
 // dialogs or prompts, checks, describers and start callbacks.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
@@ -34,7 +35,7 @@ SZvCab* NewCmdMgrForReverseDocument();
 ASBool CmdMgrReverseDocumentUI(SZvCab* manager, SZvCab* params);
 SZvCab* CmdMgrReverseDocumentDescriber(SZvCab* manager, SZvCab* params);
 // Reverses the whole source document, in place or into a new one ("NewDoc").
-void ReverseDocumentCallBackStart(SZvCab* process, SZvCab* arguments);
+EProcManOutcome ReverseDocumentCallBackStart(SZvCab* process, SZvCab* arguments);
 
 // ---- Join
 SZvCab* NewCmdMgrForJoin2Pages();
@@ -45,4 +46,4 @@ SZvCab* CmdMgrJoin2PagesDescriber(SZvCab* manager, SZvCab* params);
 // Joins the window's current page and the next; without a window (a replay)
 // only a 2-page document is joined, else the process is cancelled. The last
 // page current is refused and cancelled too.
-void Join2PagesCallBackStart(SZvCab* process, SZvCab* arguments);
+EProcManOutcome Join2PagesCallBackStart(SZvCab* process, SZvCab* arguments);

@@ -1,6 +1,7 @@
 // The split pages command (see SplitPagesCommand.h).
 #include "imposition/SplitPagesCommand.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -222,13 +223,19 @@ SZvCab* CmdMgrSplitterDescriber(SZvCab*, SZvCab* params) {
   return lines;
 }
 
-void SplitterCallBackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome SplitterCallBackStart(SZvCab* process, SZvCab*) {
   PDDoc document = ProcManGetSourcePDDoc(process);
   SZvCab* params = ZvCabGetCab(process, "Params");
-  if (document == nullptr || ProcManIsCancelled(process)) return;
+  if (document == nullptr || ProcManIsCancelled(process)) return kProcManStopped;
   ASInt32 first = 0, last = -1, step = 1;
   ProcManResolveRange(process, &first, &last, &step, 0);
-  if (ProcManIsCancelled(process)) return;
+  if (ProcManIsCancelled(process)) return kProcManStopped;
+  last = std::min(last, PDDocGetNumPages(document) - 1);
+  // A range beyond the document splits nothing: said, not recorded as done.
+  if (first > last) {
+    ProcManRefuseEmptyRange(process);
+    return kProcManStopped;
+  }
   // A page larger than the 16.16 numbers span, in points, or one whose
   // pieces would lie outside the page-size range, is refused naming it, as
   // every other command refuses it, before any page is split (the numbers
@@ -248,11 +255,11 @@ void SplitterCallBackStart(SZvCab* process, SZvCab*) {
     const char* pageError = nullptr;
     if (settingsOk && !SplitCheckPage(document, n, settings, &pageError)) break;
   }
-  const auto refuse = [process](const char* errorKey) {
+  const auto refuse = [](const char* errorKey) {
     ErrMessageUTF8(GetSystemMessage(errorKey));
-    ProcManMarkCancelProcess(process, nullptr);
+    return kProcManStopped;
   };
-  if (!settingsOk && first <= last) return refuse(settingsError);
+  if (!settingsOk) return refuse(settingsError);
   const bool pdfx = gPDFXMode == 1 && GetFilePDFXClassification(document) != kPDFXNone;
   ASInt32 added = 0;
   SMergeOPIAnswers opiAnswers;  // the run's, for every page it flattens
@@ -262,10 +269,11 @@ void SplitterCallBackStart(SZvCab* process, SZvCab*) {
     if (!SplitPage(document, n + added, settings, pdfx, &more, &errorKey, &opiAnswers)) return refuse(errorKey);
     added += more;
   }
+  return kProcManDone;
 }
 
-void SplitterCallBackFinish(SZvCab* process, SZvCab* arguments) {
-  if (!ProcessControlNewdocCopierIsNewDoc(process, arguments)) return;
+EProcManOutcome SplitterCallBackFinish(SZvCab* process, SZvCab* arguments) {
+  if (!ProcessControlNewdocCopierIsNewDoc(process, arguments)) return kProcManDone;
   const std::string title = FormatSystemMessage("splitpages.title.doc", {gSplitDocumentNumber++});
-  ProcessControlNewdocCopierFinish(process, arguments, title.c_str());
+  return ProcessControlNewdocCopierFinish(process, arguments, title.c_str());
 }

@@ -5,6 +5,7 @@
 // describer and the start and finish callbacks.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
@@ -25,7 +26,8 @@ SZvCab* CmdMgrSplitterDescriber(SZvCab* manager, SZvCab* params);
 bool SplitterValuesOk(SZvCab* values, bool interactive, ASInt32 selected, ASInt32 frontPages);
 
 // Splits the pages of the resolved range, one after another; a settings
-// error cancels the run (pages already split stay split).
-void SplitterCallBackStart(SZvCab* process, SZvCab* arguments);
+// error stops the run (pages already split stay split), as does a range
+// beyond the document.
+EProcManOutcome SplitterCallBackStart(SZvCab* process, SZvCab* arguments);
 // Opens a new-document copy titled with the command's running number.
-void SplitterCallBackFinish(SZvCab* process, SZvCab* arguments);
+EProcManOutcome SplitterCallBackFinish(SZvCab* process, SZvCab* arguments);

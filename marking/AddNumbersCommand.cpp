@@ -60,20 +60,19 @@ std::string RunCharacters(const SAddNumbersParams& params, STxtSubInfo* substitu
   return chars;
 }
 
-// False (and the run cancelled, before any page changes) when the standard
-// font of the run cannot set a character of its texts.
+// False (said, before any page changes) when the standard font of the run
+// cannot set a character of its texts.
 bool BaseFontCanSetRun(SZvCab* process, STxtSubInfo* substitution) {
   const SAddNumbersParams params = RunParams(process);
   const std::string refusal =
       BaseFontRefusalMessage(AddNumbersFontCode(params.font), RunCharacters(params, substitution).c_str());
   if (refusal.empty()) return true;
   ErrMessageUTF8(refusal.c_str());
-  ProcManMarkCancelProcess(process, nullptr);
   return false;
 }
 
 // The system font of the run: embedded with every character the texts can
-// produce. Null (and the run cancelled) when it cannot be prepared.
+// produce. Null (said) when it cannot be prepared.
 SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitution) {
   const SAddNumbersParams params = RunParams(process);
   const std::string chars = RunCharacters(params, substitution);
@@ -82,7 +81,6 @@ SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitu
       NewFontEmbedInfo(doc, AddNumbersFontName(params.font).c_str(), chars.c_str(), 0, false, error, sizeof error);
   if (font == nullptr) {
     ErrMessageUTF8(error);
-    ProcManMarkCancelProcess(process, nullptr);
     return nullptr;
   }
   FontEmbedInfoFinaliseFont(font);
@@ -111,12 +109,12 @@ ASInt32 FirstPageWithTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* 
   return 0;
 }
 
-// Asks before the run whether to go on when a text runs off its page; a
-// "no" cancels the run before any page changes.
-void AskTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* font, STxtSubInfo* substitution) {
-  if (doc == nullptr || ProcManIsCancelled(process)) return;
+// Asks before the run whether to go on when a text runs off its page; false
+// for a "no", before any page changes.
+bool AskTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* font, STxtSubInfo* substitution) {
+  if (doc == nullptr) return true;
   const ASInt32 page = FirstPageWithTextOffThePage(process, doc, font, substitution);
-  if (page != 0 && !ConfirmTextOffThePage(page)) ProcManMarkCancelProcess(process, nullptr);
+  return page == 0 || ConfirmTextOffThePage(page);
 }
 
 void Line(SZvCab* description, const std::string& text) { ZvCabPutStringCopy(description, "", text.c_str()); }
@@ -166,7 +164,7 @@ SZvCab* NewCmdMgrForAddNumbers() {
 
 // ---- Process callbacks
 
-void AddNumberCallbackInitialise(SZvCab* process, SZvCab*) {
+EProcManOutcome AddNumberCallbackInitialise(SZvCab* process, SZvCab*) {
   SPageMergeInfo* merge = NewPageMergeInfo();
   ProcWorkSetPageMergeInfo(process, merge);
   PageMergeCompressExistingPages(merge);  // every page gets a small stream of its own
@@ -175,24 +173,22 @@ void AddNumberCallbackInitialise(SZvCab* process, SZvCab*) {
   ZvCabPutStringCopy(process, "Work:GroupID", uuid);
   ZvCabPutStringCopy(process, "Result:GroupID", uuid);
   PageMergeSetBDCExtra(merge, ("/GroupID(" + std::string(uuid) + ")").c_str());
+  return kProcManDone;
 }
 
-void AddNumberCallbackCheckSource(SZvCab* process, SZvCab* argument) {
+EProcManOutcome AddNumberCallbackCheckSource(SZvCab* process, SZvCab* argument) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
-  if (doc != nullptr && AddNumbersFontIsBaseFont(RunParams(process).font) && !AllowPDFXBreakingOperation(doc))
+  if (doc != nullptr && AddNumbersFontIsBaseFont(RunParams(process).font) && !AllowPDFXBreakingOperation(doc)) {
     ProcManMarkCancelProcess(process, GetSystemMessage("pdfx.err.cancelled"));
-  VFCommandCheckSource(process, argument);
+    return kProcManStopped;
+  }
+  return VFCommandCheckSource(process, argument);
 }
 
-void AddNumberCallbackStart(SZvCab* process, SZvCab*) {
-  // A run whose range has no page sticks nothing on: it is not offered for
-  // undo, which could only ever report that nothing of it was found.
-  if (ProcManGetNumPagesToDo(process) <= 0) ZvCabRemove(process, "Result:GroupID");
+EProcManOutcome AddNumberCallbackStart(SZvCab* process, SZvCab*) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
-  if (BeforeIs(process, kAllFontSamples)) {
-    if (doc != nullptr) SamplePagesForAllFonts(doc);
-    return;
-  }
+  // Sample pages of every font: done when at least one was written.
+  if (BeforeIs(process, kAllFontSamples)) return ProcManOutcome(doc != nullptr && SamplePagesForAllFonts(doc) > 0);
   SZvCab* params = ZvCabGetCab(process, "Params");
   // The process cabinet owns the run's records from the moment they are made:
   // a run that an error ends (Terminate does not run then) frees them when
@@ -200,29 +196,32 @@ void AddNumberCallbackStart(SZvCab* process, SZvCab*) {
   STxtSubInfo* substitution = doc != nullptr ? NewTxtSubInfoForAddNumberParams(doc, params) : nullptr;
   ZvCabPutPointerNamedType(process, "Work:TxtSubInfo", kTypeTxtSubInfo, substitution,
                            [](void* p) { DestroyTxtSubInfo(static_cast<STxtSubInfo*>(p)); });
-  if (BeforeIs(process, kFontSample)) return;
+  if (BeforeIs(process, kFontSample)) return kProcManDone;
   SFontEmbedInfo* font = nullptr;
   if (!AddNumbersFontIsBaseFont(RunParams(process).font)) {
     font = PrepareRunFont(process, doc, substitution);
+    if (font == nullptr) return kProcManStopped;
     ZvCabPutPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo, font,
                              [](void* p) { DestroyFontEmbedInfo(static_cast<SFontEmbedInfo*>(p), true); });
-  } else {
-    BaseFontCanSetRun(process, substitution);
+  } else if (!BaseFontCanSetRun(process, substitution)) {
+    return kProcManStopped;
   }
-  AskTextOffThePage(process, doc, font, substitution);
+  return ProcManOutcome(AskTextOffThePage(process, doc, font, substitution));
 }
 
-void AddNumberCallbackPerPage(SZvCab* process, SZvCab* argument) {
+EProcManOutcome AddNumberCallbackPerPage(SZvCab* process, SZvCab* argument) {
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
   if (BeforeIs(process, kFontSample)) {
+    // The sample of the font on this page: a sample not written (its
+    // failure was said) stops the run.
     const SAddNumbersParams run = RunParams(process);
     const char* font = ParamText(run.font);
-    if (font != nullptr && page != nullptr) AddFontSamplePageToDoc(PDPageGetDoc(page), font, PDPageGetNumber(page));
-    return;
+    if (font == nullptr || page == nullptr) return kProcManStopped;
+    return ProcManOutcome(AddFontSamplePageToDoc(PDPageGetDoc(page), font, PDPageGetNumber(page)));
   }
-  if (BeforeIs(process, kAllFontSamples)) return;
+  if (BeforeIs(process, kAllFontSamples)) return kProcManDone;
   SPageMergeInfo* merge = ProcWorkGetPageMergeInfo(process);
-  if (merge == nullptr || page == nullptr) return;
+  if (merge == nullptr || page == nullptr) return kProcManStopped;
   SAddNumberPlan plan{RunParams(process)};
   plan.font = WorkFont(process);
   plan.substitution = WorkSubstitution(process);
@@ -231,9 +230,10 @@ void AddNumberCallbackPerPage(SZvCab* process, SZvCab* argument) {
   AddNumberProcessor(page, plan);
   ZvCabPutInt(process, "Work:LastPage", std::max(ZvCabGetInt(process, "Work:LastPage", 0), PDPageGetNumber(page)));
   VFCommandProcessingPage(process, argument);
+  return kProcManDone;
 }
 
-void AddNumberCallbackTerminate(SZvCab* process, SZvCab*) {
+EProcManOutcome AddNumberCallbackTerminate(SZvCab* process, SZvCab*) {
   ProcWorkSetPageMergeInfo(process, nullptr);
   ZvCabRemove(process, "Work:TxtSubInfo");
   // A run that got here writes its font into the document.
@@ -245,23 +245,25 @@ void AddNumberCallbackTerminate(SZvCab* process, SZvCab*) {
   // the pages between them that an even/odd filter skipped are told too, so
   // that none is missed.
   PDDoc doc = ProcManGetSourcePDDoc(process);
-  if (doc == nullptr || !ZvCabKnown(process, "Work:LastPage")) return;
+  if (doc == nullptr || !ZvCabKnown(process, "Work:LastPage")) return kProcManDone;
   const ASInt32 first = std::max(ProcManGetFirstPageToDoIgnoreEvenOdd(process), 0);
   const ASInt32 last = std::min(ZvCabGetInt(process, "Work:LastPage", -1), PDDocGetNumPages(doc) - 1);
   for (ASInt32 i = first; i <= last; ++i) {
     PDPagePtr page(ZvPDDocAcquirePage(doc, i));
     PDPageNotifyContentsDidChange(page.get());
   }
+  return kProcManDone;
 }
 
-void AddNumberCallbackUndo(SZvCab* process, SZvCab*) {
+EProcManOutcome AddNumberCallbackUndo(SZvCab* process, SZvCab*) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
   const char* group = ZvCabGetString(process, "Result:GroupID");
   if (doc != nullptr && group != nullptr && UndoStickOn(doc, kStripOffTagPageNumbers, group, UndoStickOnForEachPage)) {
     ZvCabPutBool(process, "ProcMan:Undone", true);
-    return;
+    return kProcManDone;
   }
   ErrMessageUTF8(GetSystemMessage("common.err.undofailed"));
+  return kProcManStopped;
 }
 
 ASBool AddNumbersCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(cab, "Result:GroupID") != nullptr; }

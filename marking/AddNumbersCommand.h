@@ -6,6 +6,7 @@
 // dialogs themselves are in AddNumbersDialog.h.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -21,21 +22,21 @@ void AddNumberProcessControlCab(SZvCab* manager);
 // ---- Process callbacks
 // Initialise: the work page-merge record and a new group identifier
 // ("Work:GroupID", "Result:GroupID"), set as the record's "/GroupID(...)".
-void AddNumberCallbackInitialise(SZvCab* process, SZvCab* argument);
+EProcManOutcome AddNumberCallbackInitialise(SZvCab* process, SZvCab* argument);
 // CheckSource: a standard font on a PDF/X file refused by the preferences
 // cancels the run ("pdfx.err.cancelled"); then the common check.
-void AddNumberCallbackCheckSource(SZvCab* process, SZvCab* argument);
+EProcManOutcome AddNumberCallbackCheckSource(SZvCab* process, SZvCab* argument);
 // Start: the substitution context and the embedded system font (holding
 // every character the texts can produce); all font samples when asked.
-void AddNumberCallbackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome AddNumberCallbackStart(SZvCab* process, SZvCab* argument);
 // PerPage: one text on the page (or a font sample page).
-void AddNumberCallbackPerPage(SZvCab* process, SZvCab* argument);
+EProcManOutcome AddNumberCallbackPerPage(SZvCab* process, SZvCab* argument);
 // Terminate: frees the work records and tells the host that every page of
 // the range changed.
-void AddNumberCallbackTerminate(SZvCab* process, SZvCab* argument);
+EProcManOutcome AddNumberCallbackTerminate(SZvCab* process, SZvCab* argument);
 // Undo: removes the texts of the record's group from every page; sets
 // "ProcMan:Undone" when something went, else shows "common.err.undofailed".
-void AddNumberCallbackUndo(SZvCab* process, SZvCab* argument);
+EProcManOutcome AddNumberCallbackUndo(SZvCab* process, SZvCab* argument);
 // True when the cabinet holds a "Result:GroupID" string.
 ASBool AddNumbersCanUndoCallback(SZvCab* cabWithControl, SZvCab* params);
 

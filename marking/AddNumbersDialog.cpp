@@ -355,9 +355,12 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
     ZvCabPtr values = ValuesForRun(window);
     SZvCab* result = nullptr;
     ZvCabPtr run(ZvCabDup(values.get()));
-    ExecuteVFCommand(ASAtomFromString("AddNumbers"), false, false, true, run.get(), false, true, false, &result,
-                     nullptr, "Velm:ModelessClick");
+    const bool ran = ExecuteVFCommand(ASAtomFromString("AddNumbers"), false, false, true, run.get(), false, true,
+                                      false, &result, nullptr, "Velm:ModelessClick") == 1;
     ZvCabDestroy(result);
+    // A stopped run (it said why) is neither remembered nor counted as done;
+    // the palette stays open.
+    if (!ran) return zvCtlCbStop;
     ZvCtlStorePosToAltCab(window, ZvCtlDataForDialog(window), values.get());
     MergeAndStoreVFCommandParams(ASAtomFromString("AddNumbers"), values.get());
     if (SAddNumbersV4Info* record = RecordOf(window)) record->applied = 1;

@@ -668,40 +668,43 @@ void DataMergeFillProcessControlCab(SZvCab* manager) {
   CmdPutCallback(manager, "Control:Terminate", DataMergeCallbackTerminate);
 }
 
-void DataMergeCallbackInitialise(SZvCab* process, SZvCab* argument) {
+EProcManOutcome DataMergeCallbackInitialise(SZvCab* process, SZvCab* argument) {
   // The process's copy of the parameters ("Params").
   const std::string newDoc = std::string("Params:") + DataMergeKey::kNewDoc;
   if (!ZvCabKnown(process, newDoc.c_str())) ZvCabPutBool(process, newDoc.c_str(), true);
   // The work record and group identifier as stick-on text makes them, with
   // the class of merged data in front.
-  AddNumberCallbackInitialise(process, argument);
+  if (AddNumberCallbackInitialise(process, argument) == kProcManStopped) return kProcManStopped;
   const char* group = ZvCabGetString(process, "Work:GroupID");
   PageMergeSetBDCExtra(ProcWorkGetPageMergeInfo(process),
                        ("/Class(DataMerge)/GroupID(" + std::string(group != nullptr ? group : "") + ")").c_str());
+  return kProcManDone;
 }
 
-void DataMergeCallbackStart(SZvCab* process, SZvCab* argument) {
+EProcManOutcome DataMergeCallbackStart(SZvCab* process, SZvCab* argument) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
-  if (doc == nullptr) return;
+  if (doc == nullptr) return kProcManStopped;
   char message[1000] = "";
   if (PerformDataMergeOnPDDoc(doc, ZvCabGetCab(process, "Params"),
                               ProcessControlNewdocCopierIsNewDoc(process, argument), ProcWorkGetPageMergeInfo(process),
                               message, sizeof message)) {
     if (message[0] != '\0') NoteMessageUTF8(message);
-    return;
+    return kProcManDone;
   }
   if (message[0] != '\0') ErrMessageUTF8(message);
   ProcManMarkCancelProcess(process, message[0] != '\0' ? message : nullptr);
+  return kProcManStopped;
 }
 
-void DataMergeCallBackFinish(SZvCab* process, SZvCab* argument) {
-  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return;
+EProcManOutcome DataMergeCallBackFinish(SZvCab* process, SZvCab* argument) {
+  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return kProcManDone;
   const std::string title = FormatSystemMessage("datamerge.title.doc", {gMergeDocumentNumber++});
-  ProcessControlNewdocCopierFinish(process, argument, title.c_str());
+  return ProcessControlNewdocCopierFinish(process, argument, title.c_str());
 }
 
-void DataMergeCallbackTerminate(SZvCab* process, SZvCab*) {
+EProcManOutcome DataMergeCallbackTerminate(SZvCab* process, SZvCab*) {
   ProcWorkSetPageMergeInfo(process, nullptr);  // destroys the record
+  return kProcManDone;
 }
 
 // ---- Checks and summaries

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 #include "marking/DataMergeParams.h"
 #include "marking/DataMergeSource.h"
@@ -34,13 +35,13 @@ EZvDataMergeFieldMode DataMergeFieldMode(SZvCab* field);
 void DataMergeFillProcessControlCab(SZvCab* manager);
 // "NewDoc" 1 when absent; the run's page-merge record and group identifier
 // ("Work:GroupID", "Result:GroupID", the record's property text).
-void DataMergeCallbackInitialise(SZvCab* process, SZvCab* argument);
+EProcManOutcome DataMergeCallbackInitialise(SZvCab* process, SZvCab* argument);
 // The whole merge; a failure is shown and cancels the run.
-void DataMergeCallbackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome DataMergeCallbackStart(SZvCab* process, SZvCab* argument);
 // Opens the new document under "datamerge.title.doc" with the running number.
-void DataMergeCallBackFinish(SZvCab* process, SZvCab* argument);
+EProcManOutcome DataMergeCallBackFinish(SZvCab* process, SZvCab* argument);
 // Frees the run's page-merge record.
-void DataMergeCallbackTerminate(SZvCab* process, SZvCab* argument);
+EProcManOutcome DataMergeCallbackTerminate(SZvCab* process, SZvCab* argument);
 
 // The merge of the parameters' data file into doc. With no page-merge record
 // one is made (and freed) here. False with a message on failure; false with

@@ -100,9 +100,11 @@ int ApplyModeless(SMacDialogInfo* window, int, int, void*) {
     ZvCabPutBool(values.get(), "NewDoc", false);
     ZvCabPtr run(ZvCabDup(values.get()));
     SZvCab* result = nullptr;
-    ExecuteVFCommand(ASAtomFromString("DefineBleed"), false, false, true, run.get(), false, true, false, &result,
-                     nullptr, "Velm:ModelessClick");
+    const bool ran = ExecuteVFCommand(ASAtomFromString("DefineBleed"), false, false, true, run.get(), false, true,
+                                      false, &result, nullptr, "Velm:ModelessClick") == 1;
     ZvCabDestroy(result);
+    // A stopped run (it said why) is neither remembered nor counted as done.
+    if (!ran) return zvCtlCbStop;
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
     RegisterSuccessfulModelessCommand(kImpBleeds);
     ZvCtlStorePosToAltCab(window, ZvCtlDataForDialog(window), values.get());
@@ -172,13 +174,13 @@ void DefineBleedProcessControlCab(SZvCab* manager) {
   CmdPutCallback(manager, "Control:PerPage", DefineBleedCallbackPerPage);
 }
 
-void DefineBleedCallbackPerPage(SZvCab* process, SZvCab* argument) {
+EProcManOutcome DefineBleedCallbackPerPage(SZvCab* process, SZvCab* argument) {
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
-  if (page != nullptr) {
-    ApplyBleedRequestToPDPage(page, ZvCabGetCab(process, "Params"), true);
-    if (gPDFXMode == 1) PDFXImpositionPageSetting(page);
-  }
+  if (page == nullptr) return kProcManStopped;
+  ApplyBleedRequestToPDPage(page, ZvCabGetCab(process, "Params"), true);
+  if (gPDFXMode == 1) PDFXImpositionPageSetting(page);
   VFCommandProcessingPage(process, argument);
+  return kProcManDone;
 }
 
 SZvCtlDialog* DefineBleedDialog(bool modal) {

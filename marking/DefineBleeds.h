@@ -5,6 +5,7 @@
 // shows the outlines of its bleed box and trim box.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "dialogs/ZvCtlTypes.h"
 #include "host/api/HostCalls.h"
 
@@ -14,7 +15,7 @@ SZvCab* NewCmdMgrForDefineBleed();
 void DefineBleedProcessControlCab(SZvCab* manager);
 // Applies the request of "Params" to the argument's page (with the PDF/X box
 // setting when that mode preserves everything).
-void DefineBleedCallbackPerPage(SZvCab* process, SZvCab* argument);
+EProcManOutcome DefineBleedCallbackPerPage(SZvCab* process, SZvCab* argument);
 // 1 when the modal dialog was confirmed; 0 when cancelled or when the
 // modeless dialog opened instead.
 ASBool CmdMgrDefineBleedUI(SZvCab* manager, SZvCab* params);

@@ -108,9 +108,10 @@ ASFixedRect ScaledCropBoxOf(PDPage page) {
   return made;
 }
 
-void Fail(SZvCab* process, const std::string& text) {
+// Says why the run stops; the stage then answers kProcManStopped.
+EProcManOutcome Fail(const std::string& text) {
   ErrMessageUTF8(text.c_str());
-  ProcManMarkCancelProcess(process, nullptr);
+  return kProcManStopped;
 }
 
 // A page's displayed size (w, h) against the target's (width, height), in points.
@@ -135,8 +136,7 @@ bool VerifyPage(SZvCab* process, SZvCab* argument, PDPage page, const SSizeCheck
     HiPrecisionFormatPageSize2(expected, sizeof expected, FloatToFixed(width), FloatToFixed(height), unit);
     HiPrecisionFormatPageSize2(actual, sizeof actual, FloatToFixed(w), FloatToFixed(h), unit);
   }
-  Fail(process, FormatSystemMessage("fixpagesize.verifyfailed",
-                                    {expected, actual, static_cast<int>(PDPageGetNumber(page) + 1)}));
+  Fail(FormatSystemMessage("fixpagesize.verifyfailed", {expected, actual, static_cast<int>(PDPageGetNumber(page) + 1)}));
   return false;
 }
 
@@ -198,7 +198,7 @@ bool ScaledPagesPlaceable(SZvCab* process, const SFixPageSizesParams& params) {
     const std::string refusal =
         SizeRefusal(std::llround(w * factor / unit * fixedOne), std::llround(h * factor / unit * fixedOne), subject);
     if (!refusal.empty()) {
-      Fail(process, refusal);
+      Fail(refusal);
       return false;
     }
   }
@@ -257,28 +257,30 @@ void FixPageSizeFillProcessControlCab(SZvCab* manager) {
   CmdPutCallback(manager, "Control:Finish", FixPageSizeCallBackFinish);
 }
 
-void FixPageSizeCallBackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome FixPageSizeCallBackStart(SZvCab* process, SZvCab*) {
   auto* info = new SFixPageSizeWorkInfo();
   ZvCabPutPointerNamedType(process, "Work:Area", kTypeFixPageSizeWorkInfo, info, DestroyWorkInfo);
   SZvCab* params = ZvCabGetCab(process, "Params");
-  if (!ScaledPagesPlaceable(process, SFixPageSizesParams::FromCab(params))) return;
-  if (FixWhatSizeFromParams(SFixPageSizesParams::FromCab(params)) != kFixSizeCustom) return;
+  if (!ScaledPagesPlaceable(process, SFixPageSizesParams::FromCab(params))) return kProcManStopped;
+  if (FixWhatSizeFromParams(SFixPageSizesParams::FromCab(params)) != kFixSizeCustom) return kProcManDone;
   double width = 0, height = 0;
-  if (ExportedPageSizeGetBlankSizeWithForcedOrientation(params, kFixPageSizesFixedSizeKey, &width, &height))
-    info->askBeforeRemovingBleed = 1;
-  else Fail(process, GetSystemMessage("common.err.nopagesize"));
+  if (!ExportedPageSizeGetBlankSizeWithForcedOrientation(params, kFixPageSizesFixedSizeKey, &width, &height))
+    return Fail(GetSystemMessage("common.err.nopagesize"));
+  info->askBeforeRemovingBleed = 1;
+  return kProcManDone;
 }
 
-void FixPageSizeCallBackCheckSource(SZvCab* process, SZvCab* argument) {
-  if (FixActionFromParams(SFixPageSizesParams::FromCab(ZvCabGetCab(process, "Params"))) == kFixActionVerify) return;
-  ProcessControlNewdocCopierCheckSource(process, argument);
+EProcManOutcome FixPageSizeCallBackCheckSource(SZvCab* process, SZvCab* argument) {
+  if (FixActionFromParams(SFixPageSizesParams::FromCab(ZvCabGetCab(process, "Params"))) == kFixActionVerify)
+    return kProcManDone;
+  return ProcessControlNewdocCopierCheckSource(process, argument);
 }
 
-void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
+EProcManOutcome FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
   auto* info =
       static_cast<SFixPageSizeWorkInfo*>(ZvCabGetPointerNamedType(process, "Work:Area", kTypeFixPageSizeWorkInfo));
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
-  if (info == nullptr || page == nullptr) return;
+  if (info == nullptr || page == nullptr) return kProcManStopped;
   SZvCab* cab = ZvCabGetCab(process, "Params");
   const SFixPageSizesParams params = SFixPageSizesParams::FromCab(cab);
   PDDoc doc = PDPageGetDoc(page);
@@ -287,25 +289,18 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
   double width = 0, height = 0;
   if (whatSize == kFixSizeSameAsPage) {
     const ASInt32 reference = GetSinglePageRangeElem(cab, kFixPageSizesSizeAsPageKey, doc, true);
-    if (!ProcManPageIndexExists(reference, doc)) {
-      ProcManMarkCancelProcess(process, nullptr);
-      return;
-    }
-    if (reference == PDPageGetNumber(page)) return;
+    if (!ProcManPageIndexExists(reference, doc)) return kProcManStopped;
+    if (reference == PDPageGetNumber(page)) return kProcManDone;
     PDPagePtr referencePage(ZvPDDocAcquirePage(doc, reference));
     DisplayedSize(referencePage.get(), kSizeCropBox, &width, &height);
   } else if (whatSize == kFixSizeScaleFactor) {
     const double factor = params.scaleFactor.value_or(0.0);
-    if (!(factor > 0)) {
-      Fail(process, GetSystemMessage("common.err.noscale"));
-      return;
-    }
+    if (!(factor > 0)) return Fail(GetSystemMessage("common.err.noscale"));
     DisplayedSize(page, kSizeCropBox, &width, &height);
     width *= factor;
     height *= factor;
   } else if (!ExportedPageSizeGetBlankSizeWithForcedOrientation(cab, kFixPageSizesFixedSizeKey, &width, &height)) {
-    Fail(process, GetSystemMessage("common.err.nopagesize"));
-    return;
+    return Fail(GetSystemMessage("common.err.nopagesize"));
   }
   // 2. Effective settings.
   const ASInt32 scale = whatSize == kFixSizeScaleFactor ? kFixScaleSeparate : FixScaleFromParams(params);
@@ -314,18 +309,16 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
   // 3. Verification only.
   if (action == kFixActionVerify) {
     DisplayedSize(page, kSizeCropBox, &w, &h);
-    VerifyPage(process, argument, page, {width, height, w, h, params.tolerance.value_or(5.0)});
-    return;
+    return ProcManOutcome(VerifyPage(process, argument, page, {width, height, w, h, params.tolerance.value_or(5.0)}));
   }
   // 4. The bleed: removed, or kept in a cabinet to be put back around the new size.
   const bool keepBleed =
       scale == kFixScaleSeparate && (params.bleed.value_or(false) || whatSize == kFixSizeScaleFactor);
   if (!keepBleed) {
     const ASInt32 number = PDPageGetNumber(page);
-    if (!RemoveAnyBleed(doc, number, number, info->askBeforeRemovingBleed != 0, &info->bleedQuestionAsked)) {
-      ProcManMarkCancelProcess(process, nullptr);
-      return;
-    }
+    // The bleed question answered No stops the run.
+    if (!RemoveAnyBleed(doc, number, number, info->askBeforeRemovingBleed != 0, &info->bleedQuestionAsked))
+      return kProcManStopped;
   }
   DisplayedSize(page, kSizeCropBox, &w, &h);
   const ASFixedRect c0 = CropBoxOf(page);
@@ -396,12 +389,14 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
   if (gPDFXMode == 1 && GetFilePDFXClassification(doc) != kPDFXNone) PDFXImpositionPageSetting(page);
   VFCommandProcessingPage(process, argument);
   PDPageNotifyContentsDidChange(page);
+  return kProcManDone;
 }
 
-void FixPageSizeCallBackFinish(SZvCab* process, SZvCab* argument) {
-  if (FixActionFromParams(SFixPageSizesParams::FromCab(ZvCabGetCab(process, "Params"))) == kFixActionVerify) return;
-  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return;
+EProcManOutcome FixPageSizeCallBackFinish(SZvCab* process, SZvCab* argument) {
+  if (FixActionFromParams(SFixPageSizesParams::FromCab(ZvCabGetCab(process, "Params"))) == kFixActionVerify)
+    return kProcManDone;
+  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return kProcManDone;
   const std::string title =
       FormatSystemMessage("pagemg.6.title.fixpagesize", {static_cast<int>(gFixPageSizeDocCounter++)});
-  ProcessControlNewdocCopierFinish(process, argument, title.c_str());
+  return ProcessControlNewdocCopierFinish(process, argument, title.c_str());
 }

@@ -10,6 +10,7 @@
 // outside the new size.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 #include "marking/FixPageSizesParams.h"
 
@@ -41,11 +42,11 @@ SZvCab* ConstrainFixPageSizeParams(SZvCab* params);
 void FixPageSizeFillProcessControlCab(SZvCab* manager);
 // Stores the run's record; a "Custom" size that cannot be read is reported
 // ("common.err.nopagesize") and cancels the run.
-void FixPageSizeCallBackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome FixPageSizeCallBackStart(SZvCab* process, SZvCab* argument);
 // "Verify" works on the document itself; anything else may make a copy.
-void FixPageSizeCallBackCheckSource(SZvCab* process, SZvCab* argument);
-void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument);
-void FixPageSizeCallBackFinish(SZvCab* process, SZvCab* argument);
+EProcManOutcome FixPageSizeCallBackCheckSource(SZvCab* process, SZvCab* argument);
+EProcManOutcome FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument);
+EProcManOutcome FixPageSizeCallBackFinish(SZvCab* process, SZvCab* argument);
 
 // Whether a page whose differences to the target are *dw and *dh (16.16, in
 // the page's own coordinates) changes size. "Enlarge" drops the differences

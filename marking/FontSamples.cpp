@@ -10,6 +10,7 @@
 #include "core/fonts/PlatFont.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/PageMerge.h"
@@ -83,6 +84,7 @@ PDPage SamplePage(PDDoc doc, ASInt32 pageIndex) {
   return ZvPDDocCreatePage(doc, count - 1, box);
 }
 
+
 // The parameters of a sample page's line: its text alone, y points below
 // the top.
 ZvCabPtr LineParams(double y) {
@@ -97,13 +99,9 @@ ZvCabPtr LineParams(double y) {
   return params;
 }
 
-}  // namespace
-
-void AddCaptionText(SAddTextInfo* record, PDPage page, const char* text, double y) {
-  AddTexttoPage(record, page, LineParams(y).get(), text, nullptr, nullptr);
-}
-
-bool AddFontSamplePageToDoc(PDDoc doc, const char* font, ASInt32 pageIndex) {
+// The sample page itself: an error raised once the caption record and the
+// page exist is written onto the page; one raised before passes on.
+bool WriteFontSamplePage(PDDoc doc, const char* font, ASInt32 pageIndex) {
   std::unique_ptr<SPageMergeInfo, void (*)(SPageMergeInfo*)> merge(NewPageMergeInfo(), DestroyPageMergeInfo);
   char error[300] = "";
   AddTextInfoPtr caption(
@@ -145,7 +143,24 @@ bool AddFontSamplePageToDoc(PDDoc doc, const char* font, ASInt32 pageIndex) {
   }
 }
 
-void SamplePagesForAllFonts(PDDoc doc) {
+}  // namespace
+
+void AddCaptionText(SAddTextInfo* record, PDPage page, const char* text, double y) {
+  AddTexttoPage(record, page, LineParams(y).get(), text, nullptr, nullptr);
+}
+
+bool AddFontSamplePageToDoc(PDDoc doc, const char* font, ASInt32 pageIndex) {
+  try {
+    return WriteFontSamplePage(doc, font, pageIndex);
+  } catch (const HostException& e) {
+    // Raised before the caption and the page existed, so there is no page
+    // to carry it: reported under the task's name, as a sample not written.
+    AutoExceptionMessageUTF8(GetSystemMessage("fontsample.task"), e.code());
+    return false;
+  }
+}
+
+ASInt32 SamplePagesForAllFonts(PDDoc doc) {
   SZvCab* fonts = CachedStringListWithFonts();
   SetStatusBoxTextUtf8("Creating font sample pages\nThis may take many minutes");
   struct Closer {
@@ -163,4 +178,5 @@ void SamplePagesForAllFonts(PDDoc doc) {
     if (name == nullptr || *name == '\0') continue;
     if (AddFontSamplePageToDoc(doc, name, written)) ++written;
   }
+  return written;
 }

@@ -10,10 +10,13 @@ struct SAddTextInfo;
 
 // Writes the sample of the font on page pageIndex, or on a new page after
 // the last when pageIndex is not a page of the document; true when the
-// characters were written.
+// characters were written. An error raised once the page exists is written
+// on it; one raised before is reported under "Font sample" ("fontsample.task").
+// Either way the answer is false.
 bool AddFontSamplePageToDoc(PDDoc doc, const char* font, ASInt32 pageIndex);
 // One caption line 54 points from the left and y below the top, at 12 points.
 void AddCaptionText(SAddTextInfo* record, PDPage page, const char* text, double y);
 // One sample page for every font of the font list, with the status box; the
 // document's existing pages are written first, then pages are appended.
-void SamplePagesForAllFonts(PDDoc doc);
+// Answers how many samples were written.
+ASInt32 SamplePagesForAllFonts(PDDoc doc);

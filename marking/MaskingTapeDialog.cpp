@@ -196,7 +196,7 @@ ASInt32 RunTape(AVDoc doc, SZvCab* values, SZvCab** result) {
                                     "Velm:ModelessClick");
 }
 
-int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
+int MaskApplyButton(SMacDialogInfo* window, int controlId, int, void*) {
   const bool closeAfter = ModifierHeld();
   SZvCtlData* data = ZvCtlDataForDialog(window);
   // Areas drawn on a page deleted since have nowhere to go: they are dropped,
@@ -219,21 +219,26 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
   run.newDoc = false;
   run.ToCab(values.get());
   AddMaskSetRequires(values.get());
+  // Only a run that taped its areas is remembered and counted as done; a
+  // stopped run (it said why) keeps the areas for another try.
+  bool taped = true;
   try {
     if (IsAllPendingMasksSamePage()) {
       SZvCab* result = nullptr;
-      RunTape(doc, values.get(), &result);
+      taped = RunTape(doc, values.get(), &result) == 1;
       const ASInt32 pages = ZvCabGetInt(result, "PagesProcessed", 0);
       ZvCabDestroy(result);
-      ZvCtlStorePosToAltCab(window, data, values.get());
-      MergeAndStoreVFCommandParams(CommandKey(), values.get());
-      SetLabel(FormatSystemMessage(
-          "uimask.applied", {static_cast<int>(pages), GetSystemMessage(pages == 1 ? "common.page" : "common.pages")}));
+      if (taped) {
+        ZvCtlStorePosToAltCab(window, data, values.get());
+        MergeAndStoreVFCommandParams(CommandKey(), values.get());
+        SetLabel(FormatSystemMessage(
+            "uimask.applied", {static_cast<int>(pages), GetSystemMessage(pages == 1 ? "common.page" : "common.pages")}));
+      }
     } else {
       // Each area on its own page only, in the chosen colour; the stored
       // parameters stay as they were.
       const SMaskParams shared = SMaskParams::FromCab(values.get());
-      while (IsSomePendingMasks()) {
+      while (taped && IsSomePendingMasks()) {
         ZvCabPtr one(ZvCabNewInner());
         SMaskParams{.maskColour = shared.maskColour, .requiredVersion = shared.requiredVersion, .newDoc = false}.ToCab(
             one.get());
@@ -242,23 +247,29 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
         const ASInt32 page = LastPendingMaskPageNumber() + 1;
         ZvCabPutInt(one.get(), "Source:Range:From", page);
         ZvCabPutInt(one.get(), "Source:Range:To", page);
-        RunTape(PendingMasksDocument(), one.get(), nullptr);
+        taped = RunTape(PendingMasksDocument(), one.get(), nullptr) == 1;
+        if (!taped) break;
         SetLabel(GetSystemMessage("uimask.appliedspecific"));
         RemoveLastPendingMask();
       }
     }
-    SetLabel(State().label + GetSystemMessage("uimask.appliedcanundo"));
-    ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
-    CancelPendingMask(true);
-    KeepDocument(window, doc);
-    RegisterSuccessfulModelessCommand(kImpStickOnTape);
+    if (taped) {
+      SetLabel(State().label + GetSystemMessage("uimask.appliedcanundo"));
+      ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
+      CancelPendingMask(true);
+      KeepDocument(window, doc);
+      RegisterSuccessfulModelessCommand(kImpStickOnTape);
+    }
   } catch (...) {
+    taped = false;
     AutoExceptionMessageCurrent(GetSystemMessage("uimask.task.applytape"));
   }
   MaskDialogSetStatus(window);
-  if (closeAfter) {
+  // With the modifier key held the palette closes after its run, as the
+  // Apply request (its id) ends it; a run that did not tape stays open.
+  if (closeAfter && taped) {
     CancelPendingMask(true);
-    ZvCtlTerminateDialog(window, data, kCloseId);
+    ZvCtlTerminateDialog(window, data, controlId);
   }
   return zvCtlCbStop;
 }

@@ -346,36 +346,48 @@ void AddMaskProcessControlCab(SZvCab* manager) {
   CmdPutCallback(manager, "Control:Undo", AddMaskCallbackUndo);
 }
 
-void AddMaskCallbackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome AddMaskCallbackStart(SZvCab* process, SZvCab*) {
+  // Parameters without a whole box (stored or replayed so) tape nothing:
+  // said, and nothing is recorded.
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  const char* listKey =
+      params != nullptr && ZvCabKnown(params, MaskKey::kXYWHList) ? MaskKey::kXYWHList : MaskKey::kPositions;
+  if (params == nullptr || MaskListValues(params, listKey).size() < 4) {
+    ErrMessageUTF8(GetSystemMessage("uimask.err.1"));
+    return kProcManStopped;
+  }
   SPageMergeInfo* record = NewPageMergeInfo();
   ZvCabPutPointerNamedType(process, "Work:Area", kTypeAddMaskInfo, record,
                            [](void* pointer) { DestroyPageMergeInfo(static_cast<SPageMergeInfo*>(pointer)); });
   char uuid[100] = "";
   PlatformMakeUUidString(uuid, sizeof uuid);
   PageMergeSetBDCExtra(record, ("/GroupID(" + std::string(uuid) + ")").c_str());
-  // A run whose range has no page tapes nothing: it is not offered for undo,
-  // which could only ever report that nothing of it was found.
-  if (ProcManGetNumPagesToDo(process) > 0) ZvCabPutStringCopy(process, "Result:GroupID", uuid);
+  // (A range without a page of the document stops the run before Start.)
+  ZvCabPutStringCopy(process, "Result:GroupID", uuid);
+  return kProcManDone;
 }
 
-void AddMaskCallbackPerPage(SZvCab* process, SZvCab* argument) {
+EProcManOutcome AddMaskCallbackPerPage(SZvCab* process, SZvCab* argument) {
   auto* record = static_cast<SPageMergeInfo*>(ZvCabGetPointerNamedType(process, "Work:Area", kTypeAddMaskInfo));
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
   SZvCab* params = ZvCabGetCab(process, "Params");
-  if (record != nullptr && page != nullptr && params != nullptr) MaskApplyBoxesToPage(page, record, params);
+  if (record == nullptr || page == nullptr || params == nullptr) return kProcManStopped;
+  MaskApplyBoxesToPage(page, record, params);
   VFCommandProcessingPage(process, argument);
+  return kProcManDone;
 }
 
-void AddMaskCallbackFinish(SZvCab*, SZvCab*) {}
+EProcManOutcome AddMaskCallbackFinish(SZvCab*, SZvCab*) { return kProcManDone; }
 
-void AddMaskCallbackUndo(SZvCab* process, SZvCab*) {
+EProcManOutcome AddMaskCallbackUndo(SZvCab* process, SZvCab*) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
   const char* group = ZvCabGetString(process, "Result:GroupID");
   if (doc != nullptr && group != nullptr && UndoStickOnMask(doc, group)) {
     ZvCabPutBool(process, "ProcMan:Undone", true);
-    return;
+    return kProcManDone;
   }
   ErrMessageUTF8(GetSystemMessage("common.err.undofailed"));
+  return kProcManStopped;
 }
 
 ASBool MaskCanUndoCallback(SZvCab* process, SZvCab*) { return ZvCabGetString(process, "Result:GroupID") != nullptr; }

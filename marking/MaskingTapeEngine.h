@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -126,12 +127,12 @@ void MaskApplyBoxesToPage(PDPage page, SPageMergeInfo* record, SZvCab* params);
 void AddMaskProcessControlCab(SZvCab* manager);
 // A page-merge record as "Work:Area" (destroyed with the process cabinet)
 // and a fresh group identifier as "Result:GroupID", carried by every box.
-void AddMaskCallbackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome AddMaskCallbackStart(SZvCab* process, SZvCab* argument);
 // Writes the boxes of "Params" ("XYWHList", else "Positions") into the page.
-void AddMaskCallbackPerPage(SZvCab* process, SZvCab* argument);
-void AddMaskCallbackFinish(SZvCab* process, SZvCab* argument);
+EProcManOutcome AddMaskCallbackPerPage(SZvCab* process, SZvCab* argument);
+EProcManOutcome AddMaskCallbackFinish(SZvCab* process, SZvCab* argument);
 // Removes the run's boxes by its group; "common.err.undofailed" otherwise.
-void AddMaskCallbackUndo(SZvCab* process, SZvCab* argument);
+EProcManOutcome AddMaskCallbackUndo(SZvCab* process, SZvCab* argument);
 // "Control:Props:CanUndo": true when the process holds "Result:GroupID".
 ASBool MaskCanUndoCallback(SZvCab* process, SZvCab* argument);
 

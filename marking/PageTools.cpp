@@ -234,67 +234,67 @@ void ImpDocFillProcessControlCab(SZvCab* manager) {
   CmdPutCallback(manager, "Control:Finish", ImpDocCallBackFinish);
 }
 
-void ImpDocCallBackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome ImpDocCallBackStart(SZvCab* process, SZvCab*) {
   ZvCabPutPointerNamedType(process, "Work:Area", kTypeImpDocWorkInfo, new SImpDocWorkInfo(), DestroyWorkInfo);
+  return kProcManDone;
 }
 
-void ImpDocCallBackPerPage(SZvCab* process, SZvCab* argument) {
+EProcManOutcome ImpDocCallBackPerPage(SZvCab* process, SZvCab* argument) {
   const SPageToolsParams params = SPageToolsParams::FromCab(ZvCabGetCab(process, "Params"));
-  if (ImpDocAction(params) != kImpDocRotate) return;
+  if (ImpDocAction(params) != kImpDocRotate) return kProcManDone;
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
   auto* info = static_cast<SImpDocWorkInfo*>(ZvCabGetPointerNamedType(process, "Work:Area", kTypeImpDocWorkInfo));
-  if (page == nullptr || info == nullptr) return;
+  if (page == nullptr || info == nullptr) return kProcManStopped;
   const ASInt32 rotate = RotateFromParams(params);
-  if (rotate == 0) return;
+  if (rotate == 0) return kProcManDone;
   if (rotate == 4) {
     const double degrees = params.rotateDegrees.value_or(0.0);
-    if (degrees == 0) return;
+    if (degrees == 0) return kProcManDone;
     const bool crop = params.cropToOriginalCropBox.value_or(true);
     if (params.keepPageSize.value_or(false)) {
       FreeRotatePagePreserveSize(page, degrees, crop, false, true);
-      return;
+      return kProcManDone;
     }
     const ASInt32 number = PDPageGetNumber(page);
+    // The bleed question answered No stops the run.
     if (!RemoveAnyBleed(PDPageGetDoc(page), number, number, info->askBeforeRemovingBleed != 0,
-                        &info->bleedQuestionAsked)) {
-      ProcManMarkCancelProcess(process, nullptr);
-      return;
-    }
+                        &info->bleedQuestionAsked))
+      return kProcManStopped;
     FreeRotatePage(page, degrees, crop, true);
-    return;
+    return kProcManDone;
   }
   const ASInt32 orientation = OrientationFromParams(params);
   if (orientation != 0) {
     ASFixedPoint size{};
     GetTranslatedPageSize(page, &size, kSizeTrimBox);
     // Sides within the page-size precision make a square page, neither wide nor tall.
-    if (orientation == 1 && !PageDimLarger(size.h, size.v)) return;
-    if (orientation == 2 && !PageDimLarger(size.v, size.h)) return;
+    if (orientation == 1 && !PageDimLarger(size.h, size.v)) return kProcManDone;
+    if (orientation == 2 && !PageDimLarger(size.v, size.h)) return kProcManDone;
   }
   static const ASInt32 kAdded[] = {0, 270, 180, 90};
   const ASInt32 now = ((PDPageGetRotate(page) % 360) + 360) % 360;
   PDPageSetRotate(page, static_cast<PDRotate>((now / 90 * 90 + kAdded[rotate]) % 360));
+  return kProcManDone;
 }
 
-void ImpDocCallBackFinish(SZvCab* process, SZvCab* argument) {
-  if (ProcManIsCancelled(process)) return;
+EProcManOutcome ImpDocCallBackFinish(SZvCab* process, SZvCab* argument) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   const ASInt32 action = ImpDocActionFromParams(params);
   if (action == kImpDocMove || action == kImpDocDuplicate || action == kImpDocDelete) {
     PDDoc doc = ProcManGetSourcePDDoc(process);
-    if (doc == nullptr) return;
+    if (doc == nullptr) return kProcManStopped;
     ASInt32 first = 0, last = -1, step = 1;
     ProcManResolveRange(process, &first, &last, &step, 0);
-    if (ProcManIsCancelled(process)) return;
+    if (ProcManIsCancelled(process)) return kProcManStopped;
+    // The helpers stop the run themselves (a refusal, a cancel) after saying why.
     if (action == kImpDocMove) MovePages(process, params, doc, first, last);
     if (action == kImpDocDuplicate) DuplicatePages(process, params, doc, first, last);
     if (action == kImpDocDelete) DeletePages(process, doc, first, last, std::max(step, 1));
-    if (ProcManIsCancelled(process)) return;
+    if (ProcManIsCancelled(process)) return kProcManStopped;
   }
-  if (ProcessControlNewdocCopierIsNewDoc(process, argument)) {
-    const std::string title = FormatSystemMessage("pagemg.6.title.ImpDoc", {static_cast<int>(gImpDocDocCounter++)});
-    ProcessControlNewdocCopierFinish(process, argument, title.c_str());
-  }
+  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return kProcManDone;
+  const std::string title = FormatSystemMessage("pagemg.6.title.ImpDoc", {static_cast<int>(gImpDocDocCounter++)});
+  return ProcessControlNewdocCopierFinish(process, argument, title.c_str());
 }
 
 bool ImpDocMoveOverlapCheck(SZvCab* params, bool report, PDDoc doc) {

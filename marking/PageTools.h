@@ -5,6 +5,7 @@
 // chooses the operation.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -20,12 +21,12 @@ ASInt32 ImpDocActionFromParams(SZvCab* params);
 
 SZvCab* NewCmdMgrForImpDoc();
 void ImpDocFillProcessControlCab(SZvCab* manager);
-void ImpDocCallBackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome ImpDocCallBackStart(SZvCab* process, SZvCab* argument);
 // Quarter turns (optionally only wide or tall pages) or a free rotation.
-void ImpDocCallBackPerPage(SZvCab* process, SZvCab* argument);
+EProcManOutcome ImpDocCallBackPerPage(SZvCab* process, SZvCab* argument);
 // Moves, duplicates or deletes the range. Deleting every page raises the
 // registered error "impdoc.err.deleteall" (nothing is deleted).
-void ImpDocCallBackFinish(SZvCab* process, SZvCab* argument);
+EProcManOutcome ImpDocCallBackFinish(SZvCab* process, SZvCab* argument);
 
 // The tabbed dialog; true when closed with OK.
 ASBool CmdMgrImpDocUI(SZvCab* manager, SZvCab* params);

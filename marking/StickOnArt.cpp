@@ -147,10 +147,10 @@ bool StickOnArtScaleIsUnusable(SZvCab* cab) {
   return unusable(kStickOnArtScaleByKey, params.scaleBy);
 }
 
-void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   PDDoc doc = ProcManGetSourcePDDoc(process);
-  if (params == nullptr || doc == nullptr) return;
+  if (params == nullptr || doc == nullptr) return kProcManStopped;
   const ASInt32 pageCount = PDDocGetNumPages(doc);
   const ASInt32 toDo = ProcManGetNumPagesToDo(process);
   if (!ZvCabKnown(params, kStickOnArtDIPathKey) && !ZvCabKnown(params, kStickOnArtPathKey))
@@ -159,11 +159,16 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
   // refused here, before anything is inserted.
   if (StickOnArtScaleIsUnusable(params)) {
     ParamError(process, GetSystemMessage("common.err.noscale"));
-    return;
+    return kProcManStopped;
   }
   ASInt32 first = 0, last = 0, step = 1;
   ProcManResolveRange(process, &first, &last, &step, kReportRangeErrors);
-  if (ProcManIsCancelled(process) || toDo <= 0) return;
+  if (ProcManIsCancelled(process)) return kProcManStopped;
+  // A range without a page of the document places nothing: said, not recorded.
+  if (toDo <= 0) {
+    ProcManRefuseEmptyRange(process);
+    return kProcManStopped;
+  }
   // The art pages are appended after the document's own: only those are targets.
   last = std::min(last, pageCount - 1);
 
@@ -199,17 +204,18 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
     dropAppended.Dismiss();
     DeletePages(doc, pageCount, inserted);
   }
-  if (inserted <= 0 || cancelled) ProcManMarkCancelProcess(process, nullptr);
+  return ProcManOutcome(inserted > 0 && !cancelled);
 }
 
-void StickOnArtCallbackUndo(SZvCab* process, SZvCab*) {
+EProcManOutcome StickOnArtCallbackUndo(SZvCab* process, SZvCab*) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
   const char* group = ZvCabGetString(process, "Result:GroupID");
   if (doc != nullptr && group != nullptr && UndoStickOnArt(doc, group)) {
     ZvCabPutBool(process, "ProcMan:Undone", true);
-    return;
+    return kProcManDone;
   }
   ErrMessageUTF8(GetSystemMessage("common.err.undofailed"));
+  return kProcManStopped;
 }
 
 ASBool StickOnArtCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(cab, "Result:GroupID") != nullptr; }

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 #include "marking/StickOnArtPlacement.h"
 
@@ -23,10 +24,10 @@ SZvCab* NewCmdMgrForStickOnArt();
 // The whole run. Refuses a stored scale of 0 or below ("common.err.noscale")
 // before anything is inserted; without "Path" and "DIPath" raises the no-file
 // error. Appended art pages are deleted again also when a placement fails.
-void StickOnArtCallBackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome StickOnArtCallBackStart(SZvCab* process, SZvCab* argument);
 // Removes the run's group from every page ("ProcMan:Undone"), else shows
 // "common.err.undofailed".
-void StickOnArtCallbackUndo(SZvCab* process, SZvCab* argument);
+EProcManOutcome StickOnArtCallbackUndo(SZvCab* process, SZvCab* argument);
 // True when the cabinet holds a "Result:GroupID" string.
 ASBool StickOnArtCanUndoCallback(SZvCab* cabWithControl, SZvCab* params);
 

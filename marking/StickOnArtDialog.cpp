@@ -209,9 +209,12 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
     inPlace.ToCab(values.get());
     ZvCabPtr run(ZvCabDup(values.get()));
     SZvCab* result = nullptr;
-    ExecuteVFCommand(ASAtomFromString(kCommandKey), false, false, true, run.get(), false, true, false, &result, nullptr,
-                     "Velm:ModelessClick");
+    const bool ran = ExecuteVFCommand(ASAtomFromString(kCommandKey), false, false, true, run.get(), false, true, false,
+                                      &result, nullptr, "Velm:ModelessClick") == 1;
     ZvCabDestroy(result);
+    // A stopped run (it said why) is neither remembered nor counted as done;
+    // the palette stays open.
+    if (!ran) return zvCtlCbStop;
     ZvCtlStorePosToAltCab(window, data, values.get());
     VFUIParamsMergeOut(values.get(), kCommandKey, StickOnArtUIParamKeys);
     MergeAndStoreVFCommandParams(ASAtomFromString(kCommandKey), values.get());

@@ -123,37 +123,40 @@ void StripOffDataMergeProcessControlCab(SZvCab* manager) {
   FillControl(manager, StripOffDataMergeCallbackStart, StripOffDataMergeCallbackPerPage);
 }
 
-void StripOffCommonCallbackStart(SZvCab* process, const char* tag) {
+EProcManOutcome StripOffCommonCallbackStart(SZvCab* process, const char* tag) {
   ZvCabPutPointerNamedType(process, "Work:Area", kTypeStripOffOverlayInfo, NewStripOffOverlayInfo(tag, nullptr),
                            ZvCabDestroyStripOffOverlayInfo);
+  return kProcManDone;
 }
-void StripOffPageNumbersCallbackStart(SZvCab* process, SZvCab*) {
-  StripOffCommonCallbackStart(process, kStripOffTagPageNumbers);
+EProcManOutcome StripOffPageNumbersCallbackStart(SZvCab* process, SZvCab*) {
+  return StripOffCommonCallbackStart(process, kStripOffTagPageNumbers);
 }
-void StripOffMaskCallbackStart(SZvCab* process, SZvCab*) {
-  StripOffCommonCallbackStart(process, kStripOffTagMaskingTape);
+EProcManOutcome StripOffMaskCallbackStart(SZvCab* process, SZvCab*) {
+  return StripOffCommonCallbackStart(process, kStripOffTagMaskingTape);
 }
-void StripOffMarksCallbackStart(SZvCab* process, SZvCab*) { StripOffCommonCallbackStart(process, kStripOffTagMarks); }
-void StripOffArtCallbackStart(SZvCab* process, SZvCab*) { StripOffCommonCallbackStart(process, kStripOffTagIgnored); }
-void StripOffDataMergeCallbackStart(SZvCab* process, SZvCab*) {
-  StripOffCommonCallbackStart(process, kStripOffTagMergeText);
+EProcManOutcome StripOffMarksCallbackStart(SZvCab* process, SZvCab*) { return StripOffCommonCallbackStart(process, kStripOffTagMarks); }
+EProcManOutcome StripOffArtCallbackStart(SZvCab* process, SZvCab*) { return StripOffCommonCallbackStart(process, kStripOffTagIgnored); }
+EProcManOutcome StripOffDataMergeCallbackStart(SZvCab* process, SZvCab*) {
+  return StripOffCommonCallbackStart(process, kStripOffTagMergeText);
 }
 
-void StripOffCallbackPerPage(SZvCab* process, SZvCab* argument) {
+EProcManOutcome StripOffCallbackPerPage(SZvCab* process, SZvCab* argument) {
   SStripOffOverlayInfo* record = WorkRecord(process);
   PDPage page = ArgumentPage(argument);
   if (record != nullptr && page != nullptr) StripOffPage(record, page);
   VFCommandProcessingPage(process, argument);
+  return kProcManDone;
 }
 
-void StripOffArtCallbackPerPage(SZvCab* process, SZvCab* argument) {
+EProcManOutcome StripOffArtCallbackPerPage(SZvCab* process, SZvCab* argument) {
   SStripOffOverlayInfo* record = WorkRecord(process);
   PDPage page = ArgumentPage(argument);
   if (record != nullptr && page != nullptr && StripPlacedClass(page, "Art")) ++record->pagesChanged;
   VFCommandProcessingPage(process, argument);
+  return kProcManDone;
 }
 
-void StripOffDataMergeCallbackPerPage(SZvCab* process, SZvCab* argument) {
+EProcManOutcome StripOffDataMergeCallbackPerPage(SZvCab* process, SZvCab* argument) {
   SStripOffOverlayInfo* record = WorkRecord(process);
   PDPage page = ArgumentPage(argument);
   if (record != nullptr && page != nullptr) {
@@ -164,17 +167,21 @@ void StripOffDataMergeCallbackPerPage(SZvCab* process, SZvCab* argument) {
     record->pagesChanged = before + ((text || art) ? 1 : 0);
   }
   VFCommandProcessingPage(process, argument);
+  return kProcManDone;
 }
 
-void StripOffCallbackFinish(SZvCab* process, SZvCab*) {
+EProcManOutcome StripOffCallbackFinish(SZvCab* process, SZvCab*) {
   SStripOffOverlayInfo* record = WorkRecord(process);
   const ASInt32 count = record != nullptr ? record->pagesChanged : 0;
   if (count == 0) {
+    // Nothing of the kind was left to peel: the pages are as the command
+    // asks, so the run is done (a sequence that peels before it stamps goes on).
     NoteMessageUTF8(GetSystemMessage("pagemg.3.nopagestopeel"));
-    return;
+    return kProcManDone;
   }
   const char* pages = GetSystemMessage(count == 1 ? "pagemg.3.pagesingular" : "pagemg.3.pageplural");
   NoteMessageUTF8(FormatSystemMessage("pagemg.3.countpeeled", {count, pages}).c_str());
+  return kProcManDone;
 }
 
 // ---- Undo

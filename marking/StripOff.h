@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 #include "pdf/StreamEdit.h"
 
@@ -71,21 +72,21 @@ void StripOffArtProcessControlCab(SZvCab* manager);
 void StripOffDataMergeProcessControlCab(SZvCab* manager);
 
 // Start: a new record for the tag under "Work:Area".
-void StripOffCommonCallbackStart(SZvCab* process, const char* tag);
-void StripOffPageNumbersCallbackStart(SZvCab* process, SZvCab* argument);
-void StripOffMaskCallbackStart(SZvCab* process, SZvCab* argument);
-void StripOffMarksCallbackStart(SZvCab* process, SZvCab* argument);
-void StripOffArtCallbackStart(SZvCab* process, SZvCab* argument);
-void StripOffDataMergeCallbackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome StripOffCommonCallbackStart(SZvCab* process, const char* tag);
+EProcManOutcome StripOffPageNumbersCallbackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome StripOffMaskCallbackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome StripOffMarksCallbackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome StripOffArtCallbackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome StripOffDataMergeCallbackStart(SZvCab* process, SZvCab* argument);
 // Per page: removes the tagged sequences / the placed pages of class "Art" /
 // both kinds of data-merge content, counts a changed page once, then the
 // result bookkeeping of every per-page callback.
-void StripOffCallbackPerPage(SZvCab* process, SZvCab* argument);
-void StripOffArtCallbackPerPage(SZvCab* process, SZvCab* argument);
-void StripOffDataMergeCallbackPerPage(SZvCab* process, SZvCab* argument);
+EProcManOutcome StripOffCallbackPerPage(SZvCab* process, SZvCab* argument);
+EProcManOutcome StripOffArtCallbackPerPage(SZvCab* process, SZvCab* argument);
+EProcManOutcome StripOffDataMergeCallbackPerPage(SZvCab* process, SZvCab* argument);
 // Finish: a note with the count of changed pages ("pagemg.3.countpeeled"), or
 // "pagemg.3.nopagestopeel" when nothing was found.
-void StripOffCallbackFinish(SZvCab* process, SZvCab* argument);
+EProcManOutcome StripOffCallbackFinish(SZvCab* process, SZvCab* argument);
 
 // ---- Undo of one group
 using UndoStickOnPageProc = ASBool (*)(PDPage page, void* record);

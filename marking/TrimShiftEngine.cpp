@@ -200,7 +200,7 @@ ASFixed TrimShiftNextCreepAmount(STrimShiftInfo* info) {
   return c % 2 ? Clamp(-static_cast<ASInt64>(amount)) : amount;
 }
 
-void TrimAndShiftCallBackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome TrimAndShiftCallBackStart(SZvCab* process, SZvCab*) {
   auto* info = new STrimShiftInfo();
   ZvCabPutPointerNamedType(process, "Work:Area", kTypeTrimShiftInfo, info, DestroyTrimShiftInfo);
   SZvCab* cab = ZvCabGetCab(process, "Params");
@@ -226,8 +226,7 @@ void TrimAndShiftCallBackStart(SZvCab* process, SZvCab*) {
   if (info->trimMode == kTrimUniform && (!haveSize || info->fixedWidth <= 0 || info->fixedHeight <= 0)) {
     // Without a size every crop box would shrink to nothing.
     ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
+    return kProcManStopped;
   }
   if (info->shiftMode == kShiftVariable) {
     const ASInt32 pages = ProcManGetNumPagesToDo(process);
@@ -237,21 +236,21 @@ void TrimAndShiftCallBackStart(SZvCab* process, SZvCab*) {
     PDDoc source = ProcManGetSourcePDDoc(process);
     if (!TrimShiftPrepareCreep(info, source ? PDDocGetNumPages(source) : -1)) {
       ErrMessageUTF8(GetSystemMessage("uiimp.5.creeptoofewpages"));
-      ProcManMarkCancelProcess(process, nullptr);
+      return kProcManStopped;
     }
   }
+  return kProcManDone;
 }
 
-void TrimAndShiftCallBackPerPage(SZvCab* process, SZvCab* argument) {
+EProcManOutcome TrimAndShiftCallBackPerPage(SZvCab* process, SZvCab* argument) {
   STrimShiftInfo* info = RecordOf(process);
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
-  if (info == nullptr || page == nullptr) return;
+  if (info == nullptr || page == nullptr) return kProcManStopped;
   if (!info->keepBleedMargin) {
     const ASInt32 number = PDPageGetNumber(page);
-    if (!RemoveAnyBleed(PDPageGetDoc(page), number, number, info->confirmBleedLoss != 0, &info->bleedQuestionAsked)) {
-      ProcManMarkCancelProcess(process, nullptr);
-      return;
-    }
+    // The bleed question answered No stops the run.
+    if (!RemoveAnyBleed(PDPageGetDoc(page), number, number, info->confirmBleedLoss != 0, &info->bleedQuestionAsked))
+      return kProcManStopped;
   }
   const ASInt32 rotation = RotationOf(page);
   // Amounts are given in points; the boxes are in the page's own units.
@@ -333,12 +332,13 @@ void TrimAndShiftCallBackPerPage(SZvCab* process, SZvCab* argument) {
   if (gPDFXMode == 1 && GetFilePDFXClassification(PDPageGetDoc(page)) != kPDFXNone) PDFXImpositionPageSetting(page);
   VFCommandProcessingPage(process, argument);
   PDPageNotifyContentsDidChange(page);
+  return kProcManDone;
 }
 
-void TrimAndShiftCallBackFinish(SZvCab* process, SZvCab* argument) {
-  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return;
+EProcManOutcome TrimAndShiftCallBackFinish(SZvCab* process, SZvCab* argument) {
+  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return kProcManDone;
   const std::string title = FormatSystemMessage("pagemg.6.title.trimshift", {static_cast<int>(gTrimShiftDocCounter++)});
-  ProcessControlNewdocCopierFinish(process, argument, title.c_str());
+  return ProcessControlNewdocCopierFinish(process, argument, title.c_str());
 }
 
 void GrowMediaBoxToHold(PDPage page, const ASFixedRect& rect) {

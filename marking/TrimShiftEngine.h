@@ -11,6 +11,7 @@
 // to the crop box) is shared with the fix-page-sizes engine.
 #pragma once
 
+#include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 #include "marking/TrimShiftParams.h"
 
@@ -56,11 +57,11 @@ void CreepFillProcessControlCab(SZvCab* manager);
 // Builds the record from "Params". A "Uniform" trim without a readable size
 // ("common.err.nopagesize") and a creep of -3 to 2 pages a signature
 // ("uiimp.5.creeptoofewpages") are reported and cancel the run.
-void TrimAndShiftCallBackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome TrimAndShiftCallBackStart(SZvCab* process, SZvCab* argument);
 // Trims, shifts and normalises the argument's "PDPage".
-void TrimAndShiftCallBackPerPage(SZvCab* process, SZvCab* argument);
+EProcManOutcome TrimAndShiftCallBackPerPage(SZvCab* process, SZvCab* argument);
 // Opens the new document of a "NewDoc" run under a numbered title.
-void TrimAndShiftCallBackFinish(SZvCab* process, SZvCab* argument);
+EProcManOutcome TrimAndShiftCallBackFinish(SZvCab* process, SZvCab* argument);
 
 // The shift amount (points) of the next page of a creep run: advances the
 // record's counter. Exposed for the tables of creep amounts.

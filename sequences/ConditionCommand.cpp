@@ -18,6 +18,7 @@
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/CaseFold.h"
 #include "engine/ImposeSettings.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/textsub/TxtSub.h"
@@ -42,13 +43,12 @@ std::string StripSpaces(const char* text) {
   return s.substr(first, last - first + 1);
 }
 
+// Case is ignored as every caseless search ignores it (one Unicode fold).
 bool StartsCaseless(const std::string& text, const std::string& prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
+  return UTF8FoldCase(text).starts_with(UTF8FoldCase(prefix));
 }
+
+bool EqualCaseless(const std::string& a, const std::string& b) { return UTF8FoldCase(a) == UTF8FoldCase(b); }
 
 }  // namespace
 
@@ -225,7 +225,7 @@ bool SubConditionPageSizesTest(SZvCab* record, PDDoc doc, bool* stop) {
 bool ConditionFieldsCompare(EConditionFieldsTest test, const char* expandedText, const char* matchText) {
   const std::string expanded = StripSpaces(expandedText);
   const std::string match = StripSpaces(matchText);
-  const bool equal = expanded.size() == match.size() && StartsCaseless(expanded, match);
+  const bool equal = EqualCaseless(expanded, match);
   switch (test) {
     case kFieldsExactly: return equal;
     case kFieldsNotExactly: return !equal;
@@ -262,14 +262,13 @@ bool SubConditionHolds(SZvCab* record, PDDoc doc, bool* stop) {
 
 // ---- The run
 
-void ConditionCallBackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome ConditionCallBackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   PDDoc doc = ProcManGetSourcePDDoc(process);
   const std::string damaged = ConditionDamagedKey(params);
   if (!damaged.empty()) {
     ErrMessageUTF8(Format("common.err.damagedparam", {damaged}).c_str());
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
+    return kProcManStopped;
   }
   // Nested lists run on a copy: the caller's play control steers the rest of its list.
   ZvCabPtr play(NewNestedPlayControl(params, false));
@@ -278,24 +277,22 @@ void ConditionCallBackStart(SZvCab* process, SZvCab*) {
     ZvCabPtr record(ConditionCopySubConditionParams(params, k));
     bool stop = false;
     const bool holds = SubConditionHolds(record.get(), doc, &stop);
-    if (stop) {
-      ProcManMarkCancelProcess(process, nullptr);
-      return;
-    }
+    if (stop) return kProcManStopped;
     if (!holds) continue;
+    // A branch taken with nothing in it is what the condition asks: done.
     SZvCab* list = ZvCabGetCab(params, ("Subcommands:" + std::to_string(k)).c_str());
-    if (list == nullptr) return;  // the branch taken has nothing to do
-    if (ReplayNestedCommandList(list, doc, play.get(), ("CT" + std::to_string(k)).c_str())) return;
+    if (list == nullptr) return kProcManDone;
+    if (ReplayNestedCommandList(list, doc, play.get(), ("CT" + std::to_string(k)).c_str())) return kProcManDone;
     if (CommandListContainsJustOneSpecificCommand(list, "Message") == nullptr)
       ErrMessageUTF8(Format("condition.err.11", {static_cast<int>(k)}).c_str());
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
+    return kProcManStopped;
   }
   SZvCab* otherwise = ZvCabGetCab(params, "Subcommands:0");
-  if (otherwise == nullptr) return;
-  if (ReplayNestedCommandList(otherwise, doc, play.get(), ("CF" + std::to_string(n < 1 ? 1 : n + 1)).c_str())) return;
+  if (otherwise == nullptr) return kProcManDone;
+  if (ReplayNestedCommandList(otherwise, doc, play.get(), ("CF" + std::to_string(n < 1 ? 1 : n + 1)).c_str()))
+    return kProcManDone;
   if (CommandListHasNoOtherCommands(otherwise, "Message")) ErrMessageUTF8(GetSystemMessage("condition.err.12"));
-  ProcManMarkCancelProcess(process, nullptr);
+  return kProcManStopped;
 }
 
 // ---- Describing

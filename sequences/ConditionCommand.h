@@ -111,7 +111,7 @@ SZvCab* CmdMgrConditionDescriber(SZvCab* manager, SZvCab* params);
 
 // ---- The command
 SZvCab* NewCmdMgrForCondition();
-void ConditionCallBackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome ConditionCallBackStart(SZvCab* process, SZvCab* argument);
 // The dialog (ConditionDialog.cpp): 1 when confirmed, params updated in place.
 ASBool CmdMgrConditionUI(SZvCab* manager, SZvCab* params);
 // The confirmation's checks on the exported values: the message of the first

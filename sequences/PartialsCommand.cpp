@@ -424,13 +424,14 @@ std::string PartialsPieceTitle(const char* pattern, const char* sourceTitle, ASI
 
 // ---- Callbacks
 
-void PartialsCallbackInitialise(SZvCab* process, SZvCab*) {
+EProcManOutcome PartialsCallbackInitialise(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   if (!ZvCabKnown(params, "NewDoc")) ZvCabPutBool(params, "NewDoc", true);
   if (PartialsMergeType(params) == kMergeLeaveSplit) ZvCabPutBool(params, "NewDoc", false);
+  return kProcManDone;
 }
 
-void PartialsCallbackStart(SZvCab* process, SZvCab*) {
+EProcManOutcome PartialsCallbackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   PDDoc source = ProcManGetSourcePDDoc(process);
   const std::string damaged = PartialsDamagedKey(params);
@@ -438,7 +439,7 @@ void PartialsCallbackStart(SZvCab* process, SZvCab*) {
     const std::string text = FormatSystemMessage("common.err.damagedparam", {damaged});
     ErrMessageUTF8(text.c_str());
     ProcManMarkCancelProcess(process, text.c_str());
-    return;
+    return kProcManStopped;
   }
   const bool leaveSplit = PartialsMergeType(params) == kMergeLeaveSplit;
   const ASInt32 pieces = PartialGetSubDocCount(params, source);
@@ -447,7 +448,7 @@ void PartialsCallbackStart(SZvCab* process, SZvCab*) {
         FormatSystemMessage("partials.err.2", {static_cast<int>(kPartialsMaxSeparatePieces), static_cast<int>(pieces)});
     ErrMessageUTF8(text.c_str());
     ProcManMarkCancelProcess(process, text.c_str());
-    return;
+    return kProcManStopped;
   }
   SSeparatePieces separate{source, ""};
   if (const char* pattern = ZvCabGetString(params, "WriteFileName")) separate.pattern = pattern;
@@ -455,16 +456,17 @@ void PartialsCallbackStart(SZvCab* process, SZvCab*) {
   const bool ok = PartialValidateParams(params, &error) && PartialValidateInput(params, source, &error) &&
                   PartialDoSplitAndMerge(params, source, !leaveSplit, source, leaveSplit ? OpenSeparatePiece : nullptr,
                                          &separate, process, &error);
-  if (ok) return;
+  if (ok) return kProcManDone;
   const std::string text = error.empty() ? GetSystemMessage("partials.err.generic") : error;
   ErrMessageUTF8(text.c_str());
   ProcManMarkCancelProcess(process, text.c_str());
+  return kProcManStopped;
 }
 
-void PartialsCallBackFinish(SZvCab* process, SZvCab* argument) {
-  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return;
+EProcManOutcome PartialsCallBackFinish(SZvCab* process, SZvCab* argument) {
+  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return kProcManDone;
   const std::string title = FormatSystemMessage("partials.title.doc", {static_cast<int>(gPartialsDocNumber++)});
-  ProcessControlNewdocCopierFinish(process, argument, title.c_str());
+  return ProcessControlNewdocCopierFinish(process, argument, title.c_str());
 }
 
 ASBool PartialsPropertyCanHandleAToA(SZvCab*, SZvCab* params) { return PartialsMergeType(params) != kMergeLeaveSplit; }

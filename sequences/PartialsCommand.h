@@ -87,9 +87,9 @@ std::string PartialsPieceTitle(const char* pattern, const char* sourceTitle, ASI
 
 SZvCab* NewCmdMgrForPartials();
 void PartialsFillProcessControlCab(SZvCab* manager);
-void PartialsCallbackInitialise(SZvCab* process, SZvCab* argument);
-void PartialsCallbackStart(SZvCab* process, SZvCab* argument);
-void PartialsCallBackFinish(SZvCab* process, SZvCab* argument);
+EProcManOutcome PartialsCallbackInitialise(SZvCab* process, SZvCab* argument);
+EProcManOutcome PartialsCallbackStart(SZvCab* process, SZvCab* argument);
+EProcManOutcome PartialsCallBackFinish(SZvCab* process, SZvCab* argument);
 ASBool PartialsPropertyCanHandleAToA(SZvCab* manager, SZvCab* params);
 ASBool PartialsPropertyCanHandleAToM(SZvCab* manager, SZvCab* params);
 

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "core/text/CaseFold.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -54,13 +56,12 @@ const char* StrIChar(const char* text, int c) {
 const char* StrIStr(const char* text, const char* pattern) {
   if (text == nullptr || pattern == nullptr) return nullptr;
   if (*pattern == '\0') return text;
-  for (const char* p = text; *p; ++p) {
-    std::size_t i = 0;
-    while (pattern[i] && p[i] && Lower(p[i]) == Lower(pattern[i])) ++i;
-    if (pattern[i] == '\0') return p;
-    if (p[i] == '\0') return nullptr;  // the rest of the text is shorter than the pattern
-  }
-  return nullptr;
+  // Both folded by the one case fold; a match found in the folded text
+  // starts at the character it came from.
+  std::vector<std::size_t> origins;
+  const std::string folded = UTF8FoldCase(text, &origins);
+  const std::size_t at = folded.find(UTF8FoldCase(pattern));
+  return at == std::string::npos ? nullptr : text + origins[at];
 }
 
 char* HPFTrim(char* text) {

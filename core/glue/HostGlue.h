@@ -55,8 +55,10 @@ ASErrorCode ASRegisterErrorStringForText(const char* text);
 
 // First position of c in either letter case (ASCII); null when absent.
 const char* StrIChar(const char* text, int c);
-// First position of the pattern ignoring ASCII letter case; the text itself
-// for an empty pattern; null when absent (or a text is null).
+// First position of the pattern ignoring letter case in every script (the
+// one Unicode case fold, core/text/CaseFold.h: "ärger" finds "Ärger", "strasse"
+// finds "Straße"); the text itself for an empty pattern; null when absent
+// (or a text is null). Every name filter searches with it.
 const char* StrIStr(const char* text, const char* pattern);
 // Trims a number formatted with decimals in place: trailing "0"s, then a
 // trailing "."; "0" when nothing remains. A text without "." is left alone.

@@ -1,12 +1,10 @@
 // Byte, caseless and smart-digit comparison of texts.
 #include "core/text/TextCompare.h"
 
-#include <clocale>
 #include <cstring>
-#include <cwctype>
-#include <locale.h>
 #include <vector>
 
+#include "core/text/CaseFold.h"
 #include "core/text/Utf16.h"
 
 int CompareUTF8Strings(const char* a, const char* b) {
@@ -16,14 +14,9 @@ int CompareUTF8Strings(const char* a, const char* b) {
 
 namespace {
 
-// Case folding uses the C.UTF-8 locale's tables, whatever locale the process
-// runs in, so that the order does not change with the user's settings.
-ASUns32 FoldCase(ASUns32 c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  static locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  if (!utf8Locale) return c;
-  return static_cast<ASUns32>(towlower_l(static_cast<wint_t>(c), utf8Locale));
-}
+// The one case fold of the system, whatever locale the process runs in, so
+// that the order does not change with the user's settings.
+ASUns32 FoldCase(ASUns32 c) { return FoldCodePoint(c); }
 
 // Next code point of a UTF-16 text, combining surrogate pairs.
 ASUns32 NextUnit(const ASUns16* s, long len, long& i) {

@@ -28,32 +28,37 @@ bool StageIs(SZvCab* process, const char* key, const char* stage) {
   return wanted && std::string(wanted) == stage;
 }
 
-void Record(SZvCab* process, const char* stage, ASInt32 page = -1) {
+// Records the stage; "Test:CancelIn" marks the run cancelled there, and
+// "Test:StopIn" only answers that the stage stopped (as a question answered
+// Cancel does), marking nothing.
+EProcManOutcome Record(SZvCab* process, const char* stage, ASInt32 page = -1) {
   gCalls.push_back(page < 0 ? std::string(stage) : std::string(stage) + ":" + std::to_string(page));
   if (!zvhost::HostCommandRunning()) ++gStagesNotBusy;
   if (StageIs(process, "Params:Test:CancelIn", stage)) ProcManMarkCancelProcess(process, "test cancel");
   if (StageIs(process, "Params:Test:RaiseIn", stage) &&
       (page < 0 || page == ZvCabGetInt(process, "Params:Test:RaiseAtPage", page)))
     ASRaise(TestRaisedError());
+  return ProcManOutcome(!StageIs(process, "Params:Test:StopIn", stage));
 }
 
-void OnInitialise(SZvCab* p, SZvCab*) { Record(p, "Initialise"); }
-void OnCheckSource(SZvCab* p, SZvCab*) { Record(p, "CheckSource"); }
-void OnStart(SZvCab* p, SZvCab*) {
+EProcManOutcome OnInitialise(SZvCab* p, SZvCab*) { return Record(p, "Initialise"); }
+EProcManOutcome OnCheckSource(SZvCab* p, SZvCab*) { return Record(p, "CheckSource"); }
+EProcManOutcome OnStart(SZvCab* p, SZvCab*) {
   ZvCabPutBool(p, "Result:Started", true);
-  Record(p, "Start");
+  return Record(p, "Start");
 }
-void OnPerPage(SZvCab* p, SZvCab* argument) {
+EProcManOutcome OnPerPage(SZvCab* p, SZvCab* argument) {
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", "PDPage"));
   VFCommandProcessingPage(p, argument);
-  Record(p, "PerPage", PDPageGetNumber(page));
+  return Record(p, "PerPage", PDPageGetNumber(page));
 }
-void OnFinish(SZvCab* p, SZvCab*) { Record(p, "Finish"); }
-void OnCancelled(SZvCab* p, SZvCab*) { Record(p, "Cancelled"); }
-void OnTerminate(SZvCab* p, SZvCab*) { Record(p, "Terminate"); }
-void OnUndo(SZvCab* p, SZvCab*) {
+EProcManOutcome OnFinish(SZvCab* p, SZvCab*) { return Record(p, "Finish"); }
+EProcManOutcome OnCancelled(SZvCab* p, SZvCab*) { return Record(p, "Cancelled"); }
+EProcManOutcome OnTerminate(SZvCab* p, SZvCab*) { return Record(p, "Terminate"); }
+EProcManOutcome OnUndo(SZvCab* p, SZvCab*) {
   gCalls.push_back("Undo");
   ZvCabPutBool(p, "ProcMan:Undone", true);
+  return kProcManDone;
 }
 
 ASBool TestDialog(SZvCab*, SZvCab* params) {

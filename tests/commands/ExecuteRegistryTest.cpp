@@ -1,17 +1,23 @@
 // The command collection and running commands by key: registration, the
 // sorted index, features, dialogs that accept, cancel or raise, the main
 // settings file after a run (well-formed XML holding "Last:" + the key) and
-// byte-identical after a cancelled dialog, and the parameter stores.
+// byte-identical after a cancelled dialog or a run that stopped, and the
+// parameter stores.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "CommandsTestSupport.h"
 #include "commands/CmdColl.h"
+#include "commands/CmdHistory.h"
 #include "commands/CmdListDescribe.h"
+#include "commands/CmdListDoc.h"
 #include "commands/CmdListReplay.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/MessageCommand.h"
 #include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabArrayIndex.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 
 namespace {
 
@@ -124,6 +130,65 @@ TEST_F(ExecuteTest, ACancelledDialogLeavesTheFileByteIdentical) {
   EXPECT_EQ(ReadFile(file), raising);
   ZvCabPutBool(refuse.get(), "Test:DialogRaises", false);
   MergeAndStoreVFCommandParams(key, refuse.get());
+}
+
+// The outcome of a run decides what is kept of it: a run that any stage
+// stopped (answering that it stopped, or marking the run cancelled) or that
+// had no page of its range to work on leaves the document's history and the
+// remembered parameters (the settings file, byte for byte) as they were; a
+// run that was done adds one record.
+TEST_F(ExecuteTest, OnlyARunThatWasDoneIsRecordedAndRemembered) {
+  const ASAtom key = ASAtomFromString("TestRecorder");
+  struct Case {
+    const char* what;
+    const char* steer;  // the parameter that steers the recorder, or null
+    const char* stage;
+    bool done;
+  } cases[] = {
+      {"done", nullptr, nullptr, true},
+      {"stopped in Initialise", "Test:StopIn", "Initialise", false},
+      {"stopped in CheckSource", "Test:StopIn", "CheckSource", false},
+      {"stopped in Start (a question answered Cancel)", "Test:StopIn", "Start", false},
+      {"stopped on a page (a placement refused)", "Test:StopIn", "PerPage", false},
+      {"stopped in Finish", "Test:StopIn", "Finish", false},
+      {"cancelled in Start", "Test:CancelIn", "Start", false},
+      {"a range without a page of the document", nullptr, "range", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gCalls.clear();
+    DocPtr doc = OpenPdf(MakePagesPdf(CommandsTestFolder("outcome") + "/three.pdf", 3));
+    AVDoc view = AVDocOpenFromPDDoc(doc.release(), nullptr);
+    ZvCabPtr steer(ZvCabNewInner());
+    ZvCabPutStringCopy(steer.get(), "Test:StopIn", "");
+    ZvCabPutStringCopy(steer.get(), "Test:CancelIn", "");
+    ZvCabPutAtom(steer.get(), "Source:Range:RangeType", ASAtomFromString("AllDoc"));
+    if (c.steer != nullptr) ZvCabPutStringCopy(steer.get(), c.steer, c.stage);
+    if (c.stage != nullptr && std::string(c.stage) == "range") {
+      ZvCabPutAtom(steer.get(), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+      ZvCabPutInt(steer.get(), "Source:Range:From", 5);
+      ZvCabPutStringCopy(steer.get(), "Source:Range:To", "last");
+    }
+    MergeAndStoreVFCommandParams(key, steer.get());
+    const std::string before = ReadFile(MainSettingsFile());
+    CollectMessages messages;
+    EXPECT_EQ(ExecuteVFCommand(key, false, false, true, nullptr, false, true, false, nullptr, nullptr, "Velm:DirectUI"),
+              c.done ? 1 : 0);
+    ZvCabPtr history(PDDocGetCommandListAsZvCab(AVDocGetPDDoc(view), nullptr));
+    const ASInt32 records = history ? ZvCabArrayCount(history.get()) : 0;
+    EXPECT_EQ(records, c.done ? 1 : 0);
+    if (!c.done) {
+      EXPECT_EQ(ReadFile(MainSettingsFile()), before);
+    }
+    if (c.stage != nullptr && std::string(c.stage) == "range") {
+      EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "Start"), 0) << "stopped before its work started";
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                      "The range chosen holds no page of the document (it has 3 pages), so nothing was "
+                                      "done."});
+    }
+    AVDocClose(view, true);
+  }
+  EXPECT_EQ(ZvCabGetInt(DefaultCommandListController(), "CommandToken", -1), 0);
 }
 
 TEST_F(ExecuteTest, CallerTextsOfThePlayControl) {

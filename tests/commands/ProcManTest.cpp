@@ -94,7 +94,9 @@ TEST_F(ProcManTest, OddAndEvenPagesOfARange) {
   // clang-format on
   for (const Case& c : cases) {
     gCalls.clear();
-    EXPECT_TRUE(Run(SubDoc(c.from, c.to, c.evenOdd)));
+    CollectMessages messages;
+    // A range whose filter leaves no page did nothing: the run is stopped.
+    EXPECT_EQ(Run(SubDoc(c.from, c.to, c.evenOdd)), !c.pages.empty());
     EXPECT_EQ(Pages(gCalls), c.pages) << c.from << "-" << c.to << " " << (c.evenOdd ? c.evenOdd : "Both");
   }
 }
@@ -332,11 +334,15 @@ TEST_F(ProcManTest, ARangeBeyondTheDocument) {
   EXPECT_FALSE(Run(SubDoc(12, 20, nullptr)));
   EXPECT_EQ(messages.Texts(),
             std::vector<std::string>{"The first page of the range, 12, is beyond the end of the document (10 pages)."});
+  // A range from beyond the end to the last page is empty: the run stops
+  // before its work, saying so, and is not recorded as done.
   gCalls.clear();
   SZvCab* params = SubDoc(12, 0, nullptr);
   ZvCabPutStringCopy(params, "Source:Range:To", "last");
-  EXPECT_TRUE(Run(params));
-  EXPECT_TRUE(Pages(gCalls).empty());
+  EXPECT_FALSE(Run(params));
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"Initialise", "CheckSource", "Cancelled", "Terminate"}));
+  EXPECT_EQ(messages.Texts().back(),
+            "The range chosen holds no page of the document (it has 10 pages), so nothing was done.");
   gCalls.clear();
   EXPECT_TRUE(Run(SubDoc(9, 40, nullptr)));  // the loop stops at the last page
   EXPECT_EQ(Pages(gCalls), (std::vector<std::string>{"8", "9"}));

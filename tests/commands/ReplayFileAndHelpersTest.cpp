@@ -68,7 +68,10 @@ class CheckSourceTest : public ::testing::Test {
     ZvCabPutAtom(process_.get(), "Source:Range:RangeType", ASAtomFromString("CurrentPage"));
     if (remembered >= 0) ZvCabPutInt(process_.get(), "OldResult:CurrentPage", remembered);
     ZvCabPtr argument(ZvCabNewInner());
-    VFCommandCheckSource(process_.get(), argument.get());
+    // Called as the process manager calls a stage: a stage that stops
+    // marks the run cancelled.
+    CmdPutCallback(process_.get(), "Control:CheckSource", VFCommandCheckSource);
+    ProcManDoCallback(process_.get(), argument.get(), "Control:CheckSource");
   }
   DocPtr doc_;
   ZvCabPtr process_;

@@ -360,12 +360,13 @@ TEST_F(BookletRunTest, ProcessCallbackRunsFromParametersAndReportsCancel) {
     ZvCabPutCab(process.get(), "Params", params);
     ProcManCheckSourceChangeDoc(process.get(), nullptr, doc_.get());
     CancelAt at{1, 0, false};
+    EProcManOutcome outcome = kProcManDone;
     {
       std::optional<BatchCancelOnCue> cue;
       if (cancel) cue.emplace(&at);
-      BookletCallBackStart(process.get(), nullptr);
+      outcome = BookletCallBackStart(process.get(), nullptr);
     }
-    EXPECT_EQ(ProcManIsCancelled(process.get()), cancel);
+    EXPECT_EQ(outcome == kProcManStopped, cancel);
     if (!cancel) {
       const std::string out = Save(doc_.get(), "callback.pdf");
       EXPECT_EQ(SheetNumbers(out), (SheetTexts{{"1", "5"}, {"2", "6"}, {"3", "7"}, {"4", "8"}}));

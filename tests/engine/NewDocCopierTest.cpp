@@ -19,19 +19,20 @@ enum class Action { DeleteFirstPage, DeleteAllPages, Cancel, Raise };
 Action gAction = Action::DeleteFirstPage;
 bool gSawNewDoc = false;
 
-void TestStart(SZvCab* process, SZvCab* argument) {
+EProcManOutcome TestStart(SZvCab* process, SZvCab* argument) {
   gSawNewDoc = ProcessControlNewdocCopierIsNewDoc(process, argument);
   PDDoc doc = ProcManGetSourcePDDoc(process);
   switch (gAction) {
     case Action::DeleteFirstPage: PDDocDeletePages(doc, 0, 0, nullptr, nullptr); break;
     case Action::DeleteAllPages: PDDocDeletePages(doc, 0, PDDocGetNumPages(doc) - 1, nullptr, nullptr); break;
-    case Action::Cancel: ProcManMarkCancelProcess(process, nullptr); break;
+    case Action::Cancel: return kProcManStopped;
     case Action::Raise: ASRaise(ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrBadPageRange));
   }
+  return kProcManDone;
 }
 
-void TestFinish(SZvCab* process, SZvCab* argument) {
-  ProcessControlNewdocCopierFinish(process, argument, "Copied result");
+EProcManOutcome TestFinish(SZvCab* process, SZvCab* argument) {
+  return ProcessControlNewdocCopierFinish(process, argument, "Copied result");
 }
 
 class NewDocCopierTest : public ::testing::Test {

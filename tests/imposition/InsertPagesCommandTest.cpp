@@ -83,8 +83,7 @@ TEST_F(InsertPagesCommand, InitialiseRewritesWhereAndRefusesIntervalsWithoutADoc
     SCOPED_TRACE(c.name);
     AlertAnswers answers(1);
     ZvCabPtr process = Process(std::move(c.params), c.sourceType);
-    InsertBlanksCallBackInitialise(process.get(), nullptr);
-    EXPECT_EQ(ProcManIsCancelled(process.get()), c.cancelled);
+    EXPECT_EQ(InsertBlanksCallBackInitialise(process.get(), nullptr) == kProcManStopped, c.cancelled);
     EXPECT_EQ(answers.Texts().size(), c.cancelled ? 1u : 0u);
     if (c.where) {
       EXPECT_STREQ(ZvCabGetStringR(process.get(), "Params:Where"), c.where);
@@ -231,8 +230,7 @@ TEST_F(InsertPagesCommand, UndoRefusalsAndANothingInsertedRun) {
   // A count of 0 records the place and no pages; its undo deletes nothing.
   ZvCabPtr process = Process(Params({{"Count", nullptr, 0}, {"Where", "AtEnd"}}), nullptr);
   ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
-  InsertBlanksCallBackStart(process.get(), nullptr);
-  ASSERT_FALSE(ProcManIsCancelled(process.get()));
+  ASSERT_EQ(InsertBlanksCallBackStart(process.get(), nullptr), kProcManDone);
   EXPECT_GE(ZvCabGetInt(process.get(), "Result:FirstPage", -1), 0);
   EXPECT_EQ(ZvCabGetInt(process.get(), "Result:PagesProcessed", -1), 0);
   EXPECT_TRUE(InsertBlanksCanUndoCallback(process.get(), nullptr));
@@ -251,8 +249,7 @@ TEST_F(InsertPagesCommand, StartInsertsTheOtherFilesPagesWhereAsked) {
   ZvCabPutStringCopy(params.get(), "Path", (folder + "/other.pdf").c_str());
   ZvCabPtr process = Process(std::move(params), nullptr);
   ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
-  InsertBlanksCallBackStart(process.get(), nullptr);
-  ASSERT_FALSE(ProcManIsCancelled(process.get()));
+  ASSERT_EQ(InsertBlanksCallBackStart(process.get(), nullptr), kProcManDone);
   EXPECT_EQ(ZvCabGetInt(process.get(), "Result:FirstPage", -1), 1);
   EXPECT_EQ(ZvCabGetInt(process.get(), "Result:PagesProcessed", -1), 2);
   const std::string out = folder + "/out.pdf";

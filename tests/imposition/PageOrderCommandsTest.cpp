@@ -109,12 +109,12 @@ TEST_F(PageOrderCommands, JoinReplayWithoutWindowNeedsTwoPages) {
     ZvCabPtr process(ZvCabNewInner());
     ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
     ZvCabPutBool(process.get(), "Params:Interactive", false);
-    Join2PagesCallBackStart(process.get(), nullptr);
+    const EProcManOutcome outcome = Join2PagesCallBackStart(process.get(), nullptr);
     if (pages == 3) {
-      EXPECT_TRUE(ProcManIsCancelled(process.get()));
+      EXPECT_EQ(outcome, kProcManStopped);
       EXPECT_EQ(PDDocGetNumPages(doc.get()), 3);
     } else {
-      EXPECT_FALSE(ProcManIsCancelled(process.get()));
+      EXPECT_EQ(outcome, kProcManDone);
       EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
     }
   }

@@ -17,7 +17,7 @@
 
 namespace {
 
-void TestStart(SZvCab*, SZvCab*) {}
+EProcManOutcome TestStart(SZvCab*, SZvCab*) { return kProcManDone; }
 void FillTestCallbacks(SZvCab* manager) { CmdPutCallback(manager, "Control:Start", TestStart); }
 
 class PeelOffCommands : public ::testing::Test {

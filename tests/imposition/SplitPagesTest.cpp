@@ -200,9 +200,9 @@ bool SplitInProcess(const std::string& path, const std::string& out, SZvCab* par
   ZvCabPtr process(ZvCabNewInner());
   ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
   ZvCabPutCab(process.get(), "Params", ZvCabDup(params));
-  SplitterCallBackStart(process.get(), nullptr);
+  const EProcManOutcome outcome = SplitterCallBackStart(process.get(), nullptr);
   SavePdf(doc.get(), out);
-  return ProcManIsCancelled(process.get());
+  return outcome == kProcManStopped;
 }
 
 // The subtypes of the annotations of page n (from 0), in their order.
@@ -469,8 +469,7 @@ TEST_F(SplitPages, AListErrorDiscardsTheNewDocumentCopy) {
   ProcessControlNewdocCopierCheckSource(process.get(), nullptr);
   ASSERT_TRUE(ProcessControlNewdocCopierIsNewDoc(process.get(), nullptr));
   AlertAnswers answers(1);
-  SplitterCallBackStart(process.get(), nullptr);
-  EXPECT_TRUE(ProcManIsCancelled(process.get()));
+  EXPECT_EQ(SplitterCallBackStart(process.get(), nullptr), kProcManStopped);
   ProcessControlNewdocCopierCancelled(process.get(), nullptr);
   EXPECT_FALSE(ProcessControlNewdocCopierIsNewDoc(process.get(), nullptr));
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);

@@ -24,13 +24,14 @@ namespace {
 
 std::vector<MarkRun> gRuns;
 
-void MarkStart(SZvCab* process, SZvCab*) {
+EProcManOutcome MarkStart(SZvCab* process, SZvCab*) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
   const char* mark = ZvCabGetString(process, "Params:Mark");
   const std::string text = mark ? mark : "";
   gRuns.push_back({text, doc ? PDDocGetNumPages(doc) : -1});
   if (!text.empty() && text[0] == '!') ProcManMarkCancelProcess(process, "failed on purpose");
   if (!text.empty() && text[0] == '@' && doc && PDDocGetNumPages(doc) > 0) OrderListRotatePage(doc, 0, 1);
+  return kProcManDone;
 }
 
 }  // namespace
