@@ -236,7 +236,15 @@ SZvCab* ImportedSequenceReadFromSequenceParams(SZvCab* params) {
   const std::string category = StringOf(params, "Category");
   const std::string name = StringOf(params, "Sequence");
   if (category.empty() || name.empty()) return nullptr;
-  return VFMemoryGetItemCopyByCategoryString(category.c_str(), name.c_str());
+  // The origin is found by the category's key when the copy stores one (a
+  // copy made before keys were, by the category's name, when only one
+  // category of that name holds the sequence).
+  const std::string keyText = StringOf(params, "CategoryKey");
+  const ASAtom stored = keyText.empty() ? kVFNoCategory : ASAtomFromString(keyText.c_str());
+  ASAtom listKey = kVFNoCategory;
+  if (VFMemoryFindSequenceRef(stored, category.c_str(), name.c_str(), &listKey) != kVFSequenceRefFound)
+    return nullptr;
+  return VFWithCategoryListKey(listKey, [&](ASAtom key) { return VFMemoryGetItemCopy(key, name.c_str()); });
 }
 
 SZvCab* ImportedSequenceReadFromParams(SZvCab* params) {

@@ -7,7 +7,10 @@
 //
 // Parameters: "Subcommands" (an array of command records, keys from 0),
 // "Time" (when copied, "D:%Y%m%d%H%M%S"), and the origin: "File" (a UTF-8
-// path; decides when not empty) or "Category" and "Sequence" (library names).
+// path; decides when not empty) or "Category" and "Sequence" (the library's
+// whole names) with "CategoryKey" (the category's key in the category list;
+// copies made before it was stored have none). The origin is found as
+// VFMemoryFindSequenceRef finds a stored reference.
 // The dialog sets ".Expand" when the user chose to make the step editable.
 #pragma once
 

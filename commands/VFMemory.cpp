@@ -519,13 +519,18 @@ ASAtom GetAdvanceCategoryKey(const char* caption, SZvCab* library) {
   return item ? ZvCabGetAtom(item, "E", kVFNoCategory) : kVFNoCategory;
 }
 
-bool GetAdvanceCategoryNameFromKey(ASAtom listKey, char* buffer, std::size_t size) {
-  if (buffer && size) *buffer = '\0';
-  if (listKey == kVFNoCategory) return false;
+std::string VFMemoryCategoryCaption(ASAtom listKey) {
+  if (listKey == kVFNoCategory) return {};
   ZvCabPtr list(ItemListForCategoriesGivenFilter(nullptr, nullptr));
   const char* caption = ZvCtlSearchItemListForKeyGetString(list.get(), listKey);
-  if (!HasText(caption)) return false;
-  if (buffer && size) UTF8CopyTerm(buffer, size, caption);
+  return HasText(caption) ? caption : "";
+}
+
+bool GetAdvanceCategoryNameFromKey(ASAtom listKey, char* buffer, std::size_t size) {
+  if (buffer && size) *buffer = '\0';
+  const std::string caption = VFMemoryCategoryCaption(listKey);
+  if (caption.empty()) return false;
+  if (buffer && size) UTF8CopyTerm(buffer, size, caption.c_str());
   return true;
 }
 

@@ -220,6 +220,8 @@ SZvCab* ItemListForCategories(SZvCab* library, SItemListForCategoriesNameMatchIn
 // kVFNoCategory; the list of the given library (both passes) when one is given.
 ASAtom GetAdvanceCategoryKey(const char* caption, SZvCab* library = nullptr);
 bool GetAdvanceCategoryNameFromKey(ASAtom listKey, char* buffer, std::size_t size);
+// The whole caption of the category-list item of the key; empty when none.
+std::string VFMemoryCategoryCaption(ASAtom listKey);
 // The category's sequences whose name holds the filter (case ignored, StrIStr),
 // in key order; empty when the category is missing.
 SZvCab* ItemListOfNonBuiltinNames(ASAtom key, const char* filter);

@@ -6,7 +6,6 @@
 #include "commands/VFMemory.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
-#include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
@@ -18,24 +17,22 @@ namespace {
 
 constexpr int kOkId = 1;
 constexpr int kSequencesPicture = 141;
-constexpr std::size_t kNameBytes = 1000;
 
 struct SChoice {
   bool withSequence;
-  std::string category;
+  ASAtom category;
   std::string sequence;
 };
 
-// The chosen category's name and sequence (texts), read from the dialog.
+// The chosen category's key and sequence's name, read from the dialog.
 bool ReadChoice(SMacDialogInfo* window, SChoice* choice) {
   ZvCabPtr values(ZvCabNewInner());
   ZvCtlAdvanceExport(window, values.get(), 0x1);
   const ASAtom listKey = ZvCabGetAtom(values.get(), "ImportCategory", kVFNoCategory);
-  char name[kNameBytes] = "";
   if (listKey == kVFNoCategory || listKey == ASAtomFromString(kVFAddNewCategoryKey) ||
-      listKey == ASAtomFromString(kVFNoMatchKey) || !GetAdvanceCategoryNameFromKey(listKey, name, sizeof name))
+      listKey == ASAtomFromString(kVFNoMatchKey) || VFMemoryCategoryCaption(listKey).empty())
     return false;
-  choice->category = name;
+  choice->category = listKey;
   if (!choice->withSequence) return true;
   const char* sequence = ZvCabGetString(values.get(), "ImportName");
   if (sequence == nullptr || *sequence == '\0') return false;
@@ -73,26 +70,21 @@ bool RunChooser(const char* title, const char* text, SChoice* choice, SZvCab* va
   return ZvCtlPlatformTestModal(data.get(), nullptr) == kOkId;
 }
 
-void CopyOut(const std::string& text, char* buffer, std::size_t size) {
-  if (buffer != nullptr && size > 0) UTF8CopyTerm(buffer, size, text.c_str());
-}
-
 }  // namespace
 
-bool ChooseCategoryAndSequence(const char* title, const char* text, char* category, std::size_t categorySize,
-                               char* sequence, std::size_t sequenceSize) {
+bool ChooseCategoryAndSequence(const char* title, const char* text, ASAtom* category, std::string* sequence) {
   static SZvCab* values = ZvCabNewInner();
-  SChoice choice{true, {}, {}};
+  SChoice choice{true, kVFNoCategory, {}};
   if (!RunChooser(title, text, &choice, values)) return false;
-  CopyOut(choice.category, category, categorySize);
-  CopyOut(choice.sequence, sequence, sequenceSize);
+  if (category != nullptr) *category = choice.category;
+  if (sequence != nullptr) *sequence = choice.sequence;
   return true;
 }
 
-bool ChooseSequenceCategory(const char* title, const char* text, char* category, std::size_t categorySize) {
+bool ChooseSequenceCategory(const char* title, const char* text, ASAtom* category) {
   static SZvCab* values = ZvCabNewInner();
-  SChoice choice{false, {}, {}};
+  SChoice choice{false, kVFNoCategory, {}};
   if (!RunChooser(title, text, &choice, values)) return false;
-  CopyOut(choice.category, category, categorySize);
+  if (category != nullptr) *category = choice.category;
   return true;
 }

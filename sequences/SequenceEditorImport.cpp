@@ -30,13 +30,6 @@ constexpr int kOkId = 1;
 constexpr int kSequencesPicture = 141;
 // The summary line of the chosen commands.
 constexpr std::size_t kSummaryBytes = 200;
-// The origin names an imported sequence keeps.
-constexpr std::size_t kOriginNameBytes = 200;
-
-std::string Cut(const std::string& text, std::size_t bytes) {
-  return text.substr(0, UTF8CutLength(text.c_str(), text.size(), bytes - 1));
-}
-
 std::string StringOf(SZvCab* values, const char* key) {
   const char* text = values != nullptr ? ZvCabGetString(values, key) : nullptr;
   return text != nullptr ? text : "";
@@ -210,8 +203,13 @@ SZvCab* ImportToSequenceEditorCmdlistFromParams(SZvCab* values, bool forceEditab
   if (fromFile) {
     ZvCabPutStringCopy(params.get(), "File", path.c_str());
   } else {
-    ZvCabPutStringCopy(params.get(), "Sequence", Cut(sequence, kOriginNameBytes).c_str());
-    ZvCabPutStringCopy(params.get(), "Category", Cut(category, kOriginNameBytes).c_str());
+    // The origin as a stored reference: the category's key in the category
+    // list with the whole names, so that a cut or a second category of the
+    // same name never leads the copy to another sequence.
+    const char* key = ASAtomGetString(ZvCabGetAtom(values, "ImportCategory", kVFNoCategory));
+    ZvCabPutStringCopy(params.get(), "Sequence", sequence.c_str());
+    ZvCabPutStringCopy(params.get(), "Category", category.c_str());
+    ZvCabPutStringCopy(params.get(), "CategoryKey", key != nullptr ? key : "");
   }
   SZvCab* wrapped = ZvCabNewInner();
   CmdItemSetCategory(wrapped, kCmdCatCommandList);

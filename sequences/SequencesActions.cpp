@@ -453,11 +453,11 @@ bool RunSequencesAddEditDialogs(SMacDialogInfo*, ASAtom category, SZvCab* list, 
     ZvCabRemove(values.get(), ".Name");
     ZvCabCopy(values.get(), shared);
     if (result == kOkId) {
-      // A play button on the custom control panel, for a sequence of the library.
-      char categoryName[200] = "";
+      // A play button on the custom control panel, for a sequence of the
+      // library: it names the category by its key.
       if (ZvCabGetBool(values.get(), "AddToControlPanel", false) && category != kVFNoCategory && name && *name &&
-          VFMemoryCategoryGetName(category, categoryName, sizeof categoryName))
-        AddSequenceToControlPanel(categoryName, name, true);
+          VFMemoryCategoryExistsByKey(category))
+        AddSequenceToControlPanel(category, name, true);
       return true;
     }
   }

@@ -229,11 +229,8 @@ SFlexibuttonInfo* NewFlexibuttonInfoFromCreateRequest(SZvCab* settings) {
     if (key == ASAtomFromString(kVFAddNewCategoryKey)) {
       first = CreateFlexElemsGroupsFromAllSequencesInAllCategories(info, nullptr);
     } else if (key != ASAtomNull) {
-      first = VFWithCategoryListKey(key, [&](ASAtom category) {
-        char name[200] = "";
-        VFMemoryCategoryGetName(category, name, sizeof name);
-        return CreateFlexElemsGroupFromSequencesInCategory(info, category, *name ? name : "Sequences", nullptr);
-      });
+      const std::string name = VFMemoryCategoryNameOfListKey(key);
+      first = CreateFlexElemsGroupFromSequencesInCategory(info, key, name.empty() ? "Sequences" : name.c_str(), nullptr);
     }
     if (first) AddFlexibuttonElem(info, first, nullptr);
   }

@@ -55,17 +55,15 @@ SFlexibuttonElem* InsertNewGroup(SFlexibuttonInfo* info, SFlexibuttonElem** last
   return header;
 }
 
-// "ISA": the category by its name in the library, or (a category of the
-// extra library) by its caption in the category list.
-SFlexibuttonElem* InsertCategory(SFlexibuttonInfo* info, const char* title, const char* category,
+// "ISA": the category by its key in the category list when the line gives
+// one; else by its caption in the category list, which is unique, or its
+// name when no caption is (the first category of that name).
+SFlexibuttonElem* InsertCategory(SFlexibuttonInfo* info, const char* title, const char* category, const char* key,
                                  SFlexibuttonElem** lastOut) {
-  const ASAtom key = VFMemoryGetCategoryByName(category);
-  if (key != kVFNoCategory) return CreateFlexElemsGroupFromSequencesInCategory(info, key, title, lastOut);
-  const ASAtom listKey = GetAdvanceCategoryKey(category);
-  if (listKey == kVFNoCategory || !VFCategoryListKeyIsOem(listKey))
-    return CreateFlexElemsGroupFromSequencesInCategory(info, kVFNoCategory, title, lastOut);
-  return VFWithCategoryListKey(
-      listKey, [&](ASAtom plain) { return CreateFlexElemsGroupFromSequencesInCategory(info, plain, title, lastOut); });
+  ASAtom listKey = key != nullptr && *key != '\0' ? ASAtomFromString(key) : kVFNoCategory;
+  if (listKey == kVFNoCategory) listKey = GetAdvanceCategoryKey(category);
+  if (listKey == kVFNoCategory) listKey = VFMemoryGetCategoryByName(category);
+  return CreateFlexElemsGroupFromSequencesInCategory(info, listKey, title, lastOut);
 }
 
 }  // namespace
@@ -75,7 +73,7 @@ bool FlexibuttonIsInsertCode(const char* code) {
                   std::strcmp(code, "ISAA") == 0);
 }
 
-SFlexibuttonElem* NewFlexElemsFromInsertQuad(const char* code, const char* label, const char* arg1,
+SFlexibuttonElem* NewFlexElemsFromInsertQuad(const char* code, const char* label, const char* arg1, const char* arg2,
                                              SFlexibuttonInfo* info, SFlexibuttonElem** lastOut, bool* severalOut) {
   if (gReadingInsertedPanel || !FlexibuttonIsInsertCode(code)) return nullptr;
   SFlexibuttonElem* last = nullptr;
@@ -85,7 +83,7 @@ SFlexibuttonElem* NewFlexElemsFromInsertQuad(const char* code, const char* label
   } else if (std::strcmp(code, "ING") == 0) {
     first = InsertNewGroup(info, &last);
   } else if (std::strcmp(code, "ISA") == 0) {
-    first = InsertCategory(info, label ? label : "", arg1 ? arg1 : "", &last);
+    first = InsertCategory(info, label ? label : "", arg1 ? arg1 : "", arg2, &last);
   } else {
     first = CreateFlexElemsGroupsFromAllSequencesInAllCategories(info, &last);
     if (first && severalOut) *severalOut = true;

@@ -22,7 +22,9 @@ bool FlexibuttonIsInsertCode(const char* code);
 // panel or "ISAA" gave groups. A prompt asks about info (group titles avoid
 // the record's). Insert lines inside a saved panel read for "IP" make
 // nothing, so a panel cannot insert itself over and over.
-SFlexibuttonElem* NewFlexElemsFromInsertQuad(const char* code, const char* label, const char* arg1,
+// "ISA" takes the category's key in the category list from its second
+// argument (its first is the category's name, or caption).
+SFlexibuttonElem* NewFlexElemsFromInsertQuad(const char* code, const char* label, const char* arg1, const char* arg2,
                                              SFlexibuttonInfo* info, SFlexibuttonElem** lastOut, bool* severalOut);
 
 // Detaches every element of the record as one chain in list order (the record

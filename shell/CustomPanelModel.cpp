@@ -238,8 +238,10 @@ void StrAppendEscapeOneChar(std::string& out, const char* name) {
   }
 }
 
-std::string CommandStringForPlaySequence(const char* category, const char* sequence) {
-  std::string action = "PlaySequence::";
+std::string CommandStringForPlaySequence(const char* categoryKey, const char* category, const char* sequence) {
+  std::string action = "PlaySequence:";
+  StrAppendEscapeOneChar(action, categoryKey);
+  action += ':';
   StrAppendEscapeOneChar(action, category);
   action += ':';
   StrAppendEscapeOneChar(action, sequence);
@@ -265,7 +267,7 @@ SFlexiQuadFields FlexibuttonSplitQuadLine(const std::string& line) {
   int index = 0;
   for (char c : line) {
     if (c == '\t') {
-      if (++index == 4) break;
+      if (++index == kFlexQuadFields) break;
     } else if (fields.f[index].size() < kFlexQuadFieldMax) {
       fields.f[index] += c;
     }
@@ -319,12 +321,13 @@ SFlexibuttonElem* CreateFlexElemFromSplitQuadLine(const SFlexiQuadFields& q, SFl
   if (code == "G") return NewFlexibuttonElem(q.f[1].c_str(), ExecStringFlexibuttonProc, "", 0, 1);
   // The insert codes ask the user or read the saved panels and the library.
   if (FlexibuttonIsInsertCode(code.c_str()))
-    return NewFlexElemsFromInsertQuad(code.c_str(), q.f[1].c_str(), q.f[2].c_str(), info, nullptr, severalOut);
+    return NewFlexElemsFromInsertQuad(code.c_str(), q.f[1].c_str(), q.f[2].c_str(), q.f[3].c_str(), info, nullptr,
+                                      severalOut);
   const ASInt32 inGroup = code[0] == 'C' ? 1 : 0;
   const std::string kind = code.substr(1);
   std::string action;
   if (code == "C" || kind == "B") action = "Command::" + q.f[2];
-  else if (kind == "S") action = CommandStringForPlaySequence(q.f[2].c_str(), q.f[3].c_str());
+  else if (kind == "S") action = CommandStringForPlaySequence(q.f[4].c_str(), q.f[2].c_str(), q.f[3].c_str());
   else if (kind == "P") action = EscapedAction("OpenPanel::", q.f[2]);
   else if (kind == "PR") action = EscapedAction("ReplacePanel::", q.f[2]);
   else if (kind == "EP") action = "EditPanel::";
@@ -395,8 +398,7 @@ bool FlexElemGenerateQuadLine(std::string& line, const SFlexibuttonElem* elem) {
   // A group header is written whatever it runs: one made in the editor has
   // no procedure of its own.
   if (elem->isAutomatic || (!elem->isGroup && elem->execProc != ExecStringFlexibuttonProc)) return false;
-  std::string code, arg1, arg2;
-  size_t arg2Limit = kFlexQuadFieldMax;
+  std::string code, arg1, arg2, key;
   if (elem->isGroup) {
     code = "G";
   } else {
@@ -410,10 +412,11 @@ bool FlexElemGenerateQuadLine(std::string& line, const SFlexibuttonElem* elem) {
       arg1 = e2 ? *e2 : "";
     } else if (*verb == "PlaySequence") {
       code = prefix + "S";
+      auto e1 = FlexibuttonActionGetNthElement(action, 1);
       auto e3 = FlexibuttonActionGetNthElement(action, 3);
       arg1 = e2 ? *e2 : "";
       arg2 = e3 ? *e3 : "";
-      arg2Limit = 99;
+      key = e1 ? *e1 : "";
     } else if (*verb == "OpenPanel") {
       code = prefix + "P";
       arg1 = e2 ? *e2 : "";
@@ -428,12 +431,24 @@ bool FlexElemGenerateQuadLine(std::string& line, const SFlexibuttonElem* elem) {
       return false;
     }
   }
+  // The arguments name what the element points at (a command, a panel, a
+  // sequence with its category's name and key): they are written whole and
+  // the label takes the room left, so that no cut changes what a button
+  // finds. Only arguments longer than a line can hold are cut. The category
+  // key of a play-sequence line is a fifth field, left out when empty (a
+  // button stored before keys were is written back as it was read).
+  const std::string references = "\t" + arg1 + "\t" + arg2 + (key.empty() ? "" : "\t" + key);
   line = code + "\t";
-  AppendCutField(line, elem->label, kFlexQuadFieldMax, 3);
-  line += '\t';
-  AppendCutField(line, arg1, kFlexQuadFieldMax, 2);
-  line += '\t';
-  AppendCutField(line, arg2, arg2Limit, 1);
+  if (line.size() + references.size() + 1 <= kFlexQuadFieldMax) {
+    AppendCutField(line, elem->label, kFlexQuadFieldMax, references.size() + 1);
+    line += references;
+  } else {
+    AppendCutField(line, elem->label, kFlexQuadFieldMax, 3);
+    line += '\t';
+    AppendCutField(line, arg1, kFlexQuadFieldMax, 2);
+    line += '\t';
+    AppendCutField(line, arg2, kFlexQuadFieldMax, 1);
+  }
   line += '\n';
   return true;
 }

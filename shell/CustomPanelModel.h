@@ -101,15 +101,23 @@ bool FlexElemMoveDown(SFlexibuttonElem* elem);
 // command names are written as they stand.
 std::unique_ptr<std::string> FlexibuttonActionGetNthElement(const char* action, int n);
 void StrAppendEscapeOneChar(std::string& out, const char* name);
-std::string CommandStringForPlaySequence(const char* category, const char* sequence);
+// "PlaySequence:" key ":" category ":" sequence: the button names its
+// sequence by the category's key in the sequences library's category list
+// (what the category is stored under), its whole name and the sequence's
+// whole name (VFMemoryFindSequenceRef reads them). Buttons stored before
+// keys were have an empty key ("PlaySequence::Daily:Morning").
+std::string CommandStringForPlaySequence(const char* categoryKey, const char* category, const char* sequence);
 EImpositionCommand FlexElemGetImpositionCommand(const SFlexibuttonElem* elem);
 
 // Lines.
 inline constexpr size_t kFlexQuadFieldMax = 999;
-// The four fields of one line (code, label, first and second argument), each
-// cut to kFlexQuadFieldMax bytes; anything after a fourth TAB is dropped.
+// The fields of one line (code, label, first and second argument, and the
+// category key of a play-sequence line), each cut to kFlexQuadFieldMax bytes;
+// anything after a fifth TAB is dropped. Readers of the four-field form
+// drop the key and find the category by its name.
+inline constexpr int kFlexQuadFields = 5;
 struct SFlexiQuadFields {
-  std::string f[4];
+  std::string f[kFlexQuadFields];
 };
 SFlexiQuadFields FlexibuttonSplitQuadLine(const std::string& line);
 struct SFlexiQuad {

@@ -30,14 +30,19 @@ ZvCabPtr& Settings() {
   return settings;
 }
 
-std::string CategoryDisplayName(ASAtom category) {
-  char name[200] = "";
-  VFMemoryCategoryGetName(category, name, sizeof name);
-  return name;
+const char* KeyText(ASAtom key) {
+  const char* text = key != ASAtomNull ? ASAtomGetString(key) : nullptr;
+  return text != nullptr ? text : "";
+}
+
+// The action of the button that plays a sequence of the category.
+std::string PlayAction(ASAtom categoryKey, const std::string& category, const char* sequence) {
+  return CommandStringForPlaySequence(KeyText(categoryKey), category.c_str(), sequence);
 }
 
 struct SSequenceChain {
   SFlexibuttonInfo* info;
+  ASAtom categoryKey;
   std::string category;
   ASInt32 inGroup;
   SFlexibuttonElem* first = nullptr;
@@ -46,7 +51,7 @@ struct SSequenceChain {
 
 bool AddSequenceButton(ASAtom, const char* name, SZvCab*, void* data) {
   auto* chain = static_cast<SSequenceChain*>(data);
-  const std::string action = CommandStringForPlaySequence(chain->category.c_str(), name);
+  const std::string action = PlayAction(chain->categoryKey, chain->category, name);
   SFlexibuttonElem* elem = NewFlexibuttonElem(name, ExecStringFlexibuttonProc, action.c_str(), chain->inGroup, 0);
   if (chain->last) {
     chain->last->next = elem;
@@ -177,24 +182,27 @@ bool DropRequestOnBin(SFlexibuttonElem* elem, bool confirmSingle, bool confirmGr
 
 // ---- sequences as buttons ----
 
-SFlexibuttonElem* CreateFlexElemsFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom category,
+SFlexibuttonElem* CreateFlexElemsFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom categoryKey,
                                                          SFlexibuttonElem** lastOut, ASInt32 inGroup,
                                                          SFlexibuttonElem* after) {
-  ZvCabPtr collection(VFMemoryGetItemCollectionCopy(category));
-  if (!collection) return nullptr;
-  SSequenceChain chain{info, CategoryDisplayName(category), inGroup};
-  VFMemoryEnumOneCategorySorted(collection.get(), category, &AddSequenceButton, &chain);
+  if (categoryKey == ASAtomNull) return nullptr;
+  SSequenceChain chain{info, categoryKey, VFMemoryCategoryNameOfListKey(categoryKey), inGroup};
+  VFWithCategoryListKey(categoryKey, [&](ASAtom key) {
+    ZvCabPtr collection(VFMemoryGetItemCollectionCopy(key));
+    if (collection) VFMemoryEnumOneCategorySorted(collection.get(), key, &AddSequenceButton, &chain);
+    return true;
+  });
   if (!chain.first) return nullptr;
   LinkDetached(after, chain.first);
   if (lastOut) *lastOut = chain.last;
   return chain.first;
 }
 
-SFlexibuttonElem* CreateFlexElemsGroupFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom category,
+SFlexibuttonElem* CreateFlexElemsGroupFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom categoryKey,
                                                               const char* title, SFlexibuttonElem** lastOut) {
   SFlexibuttonElem* header = NewFlexibuttonElem(title, ExecStringFlexibuttonProc, "", 0, 1);
   SFlexibuttonElem* last = header;
-  CreateFlexElemsFromSequencesInCategory(info, category, &last, 1, header);
+  CreateFlexElemsFromSequencesInCategory(info, categoryKey, &last, 1, header);
   if (lastOut) *lastOut = last;
   return header;
 }
@@ -211,9 +219,8 @@ SFlexibuttonElem* CreateFlexElemsGroupsFromAllSequencesInAllCategories(SFlexibut
     const char* caption = ZvCabGetString(item, "S");
     if (key == addNew || key == ASAtomNull) return true;
     SFlexibuttonElem* groupLast = nullptr;
-    SFlexibuttonElem* header = VFWithCategoryListKey(key, [&](ASAtom category) {
-      return CreateFlexElemsGroupFromSequencesInCategory(info, category, caption ? caption : "", &groupLast);
-    });
+    SFlexibuttonElem* header =
+        CreateFlexElemsGroupFromSequencesInCategory(info, key, caption ? caption : "", &groupLast);
     LinkDetached(last, header);
     if (!first) first = header;
     last = groupLast;
@@ -223,10 +230,13 @@ SFlexibuttonElem* CreateFlexElemsGroupsFromAllSequencesInAllCategories(SFlexibut
   return first;
 }
 
-bool FlexibuttonsContainsSequenceButton(const SFlexibuttonInfo* info, const char* category, const char* sequence) {
-  const std::string action = CommandStringForPlaySequence(category, sequence);
+bool FlexibuttonsContainsSequenceButton(const SFlexibuttonInfo* info, ASAtom categoryKey, const char* sequence) {
+  const std::string name = VFMemoryCategoryNameOfListKey(categoryKey);
+  const std::string keyed = PlayAction(categoryKey, name, sequence);
+  const std::string unkeyed = CommandStringForPlaySequence("", name.c_str(), sequence);
   for (const SFlexibuttonElem* e = info->first; e; e = e->next)
-    if (!e->isGroup && e->execProc == ExecStringFlexibuttonProc && e->execData == action) return true;
+    if (!e->isGroup && e->execProc == ExecStringFlexibuttonProc && (e->execData == keyed || e->execData == unkeyed))
+      return true;
   return false;
 }
 
@@ -238,48 +248,48 @@ SFlexibuttonElem* FlexibuttonsCreateGroupNearEnd(SFlexibuttonInfo* info, const c
   return header;
 }
 
-bool AddSequenceToFlexElems(SFlexibuttonInfo* info, const char* category, const char* sequence) {
-  if (FlexibuttonsContainsSequenceButton(info, category, sequence)) return false;
-  SFlexibuttonElem* header = FlexibuttonsFindGroupBox(info, category);
-  if (!header) header = FlexibuttonsCreateGroupNearEnd(info, category);
-  const std::string action = CommandStringForPlaySequence(category, sequence);
+bool AddSequenceToFlexElems(SFlexibuttonInfo* info, ASAtom categoryKey, const char* sequence) {
+  const std::string name = VFMemoryCategoryNameOfListKey(categoryKey);
+  if (name.empty() || sequence == nullptr || FlexibuttonsContainsSequenceButton(info, categoryKey, sequence))
+    return false;
+  // The group bears the category's caption, which tells two categories of
+  // one name apart ("Daily", "Daily 2").
+  const std::string title = VFMemoryCategoryCaption(categoryKey);
+  SFlexibuttonElem* header = FlexibuttonsFindGroupBox(info, title.c_str());
+  if (!header) header = FlexibuttonsCreateGroupNearEnd(info, title.c_str());
+  const std::string action = PlayAction(categoryKey, name, sequence);
   SFlexibuttonElem* button = NewFlexibuttonElem(sequence, ExecStringFlexibuttonProc, action.c_str(), 1, 0);
   AddFlexibuttonElem(info, button, LastOfGroup(header));
   return true;
 }
 
-bool AddSequenceCategoryToFlexElems(SFlexibuttonInfo* info, ASAtom category, int* countOut) {
+bool AddSequenceCategoryToFlexElems(SFlexibuttonInfo* info, ASAtom categoryKey, int* countOut) {
   int count = 0;
-  std::string name;
-  VFWithCategoryListKey(category, [&](ASAtom key) {
-    name = CategoryDisplayName(key);
-    return true;
-  });
-  ZvCabPtr list(ItemListForSequencesInCategoryGivenAtom(category));
+  ZvCabPtr list(ItemListForSequencesInCategoryGivenAtom(categoryKey));
   if (list)
     ForEachSubCab(list.get(), [&](const char*, SZvCab* item) {
       if (const char* sequence = ZvCabGetString(item, "S"))
-        if (AddSequenceToFlexElems(info, name.c_str(), sequence)) ++count;
+        if (AddSequenceToFlexElems(info, categoryKey, sequence)) ++count;
       return true;
     });
   if (countOut) *countOut = count;
   return count > 0;
 }
 
-bool AddSequenceToSavedPanel(const char* panel, const char* category, const char* sequence) {
+bool AddSequenceToSavedPanel(const char* panel, ASAtom categoryKey, const char* sequence) {
   FlexibuttonInfoPtr info(NewFlexibuttonInfoFromSavedPanel(panel));
-  if (!info || !AddSequenceToFlexElems(info.get(), category, sequence)) return false;
+  if (!info || !AddSequenceToFlexElems(info.get(), categoryKey, sequence)) return false;
   return SaveFlexibuttonInfo(info.get());
 }
 
-bool AddSequenceToControlPanel(const char* category, const char* sequence, bool switchOn) {
+bool AddSequenceToControlPanel(ASAtom categoryKey, const char* sequence, bool switchOn) {
   CreateAndSaveCustomControlPanelIfNeeded();
   if (switchOn) {
     SetUseCustomControlPanel(true);
     CommitFlexibuttonsExportCab();
     if (ImpositionControlPanelExists()) RefreshImpositionControlPanel();
   }
-  return AddSequenceToSavedPanel(kCustomControlPanelInternalName, category, sequence);
+  return AddSequenceToSavedPanel(kCustomControlPanelInternalName, categoryKey, sequence);
 }
 
 void FlexibuttonBlankOutLineBreaks(char* text) {

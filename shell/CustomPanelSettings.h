@@ -46,39 +46,50 @@ bool DeleteAllPanelDefinitions();
 bool DropRequestOnBin(SFlexibuttonElem* elem, bool confirmSingle, bool confirmGroup);
 
 // ---- Sequences as buttons ----
+// Categories are given by their key in the sequences library's category list
+// (ItemListForCategories: "*" + key for the extra library), which every
+// play-sequence button stores with the category's whole name
+// (CommandStringForPlaySequence), so that two categories of one name, or a
+// name too long for a caption, still lead each button to its own sequence.
+
 // A detached chain of one button per sequence of the category (sorted), put
 // behind `after` when given; the first button (null when none) and the last
 // through lastOut.
-SFlexibuttonElem* CreateFlexElemsFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom category,
+SFlexibuttonElem* CreateFlexElemsFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom categoryKey,
                                                          SFlexibuttonElem** lastOut, ASInt32 inGroup,
                                                          SFlexibuttonElem* after);
 // A detached group header with the title and the category's buttons as members.
-SFlexibuttonElem* CreateFlexElemsGroupFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom category,
+SFlexibuttonElem* CreateFlexElemsGroupFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom categoryKey,
                                                               const char* title, SFlexibuttonElem** lastOut);
 // One group per category of the library (sorted by caption), chained; null when none.
 SFlexibuttonElem* CreateFlexElemsGroupsFromAllSequencesInAllCategories(SFlexibuttonInfo* info,
                                                                        SFlexibuttonElem** lastOut);
-bool FlexibuttonsContainsSequenceButton(const SFlexibuttonInfo* info, const char* category, const char* sequence);
+// True when a button of the panel plays that sequence of the category: one
+// storing the category's key, or (stored before keys were) its name.
+bool FlexibuttonsContainsSequenceButton(const SFlexibuttonInfo* info, ASAtom categoryKey, const char* sequence);
 // A new empty group after the last group element, so that trailing top-level
 // buttons stay last (first when the panel has no group).
 SFlexibuttonElem* FlexibuttonsCreateGroupNearEnd(SFlexibuttonInfo* info, const char* title);
-// Adds a member button for the sequence to the group of the category's name
-// (made near the end when missing); false when the panel has that button already.
-bool AddSequenceToFlexElems(SFlexibuttonInfo* info, const char* category, const char* sequence);
-// Adds every sequence of the category (a category-list key); countOut the number added.
-bool AddSequenceCategoryToFlexElems(SFlexibuttonInfo* info, ASAtom category, int* countOut);
+// Adds a member button for the sequence to the group titled with the
+// category's caption in the category list (made near the end when missing);
+// false when the panel has that button already or the category is missing.
+bool AddSequenceToFlexElems(SFlexibuttonInfo* info, ASAtom categoryKey, const char* sequence);
+// Adds every sequence of the category; countOut the number added.
+bool AddSequenceCategoryToFlexElems(SFlexibuttonInfo* info, ASAtom categoryKey, int* countOut);
 // The same on a saved panel, saved when a button was added.
-bool AddSequenceToSavedPanel(const char* panel, const char* category, const char* sequence);
+bool AddSequenceToSavedPanel(const char* panel, ASAtom categoryKey, const char* sequence);
 // The sequences dialog's entry: adds the sequence to the custom control panel
 // (made when missing); with switchOn the control panel switches to it.
-bool AddSequenceToControlPanel(const char* category, const char* sequence, bool switchOn);
+bool AddSequenceToControlPanel(ASAtom categoryKey, const char* sequence, bool switchOn);
 
 // The sequences library's choosers, installed by the plug-in's entry (the
 // sequences dialogs sit above the shell); null: the menu items do nothing.
+// Each answers the chosen category's key in the category list and the
+// sequence's whole name.
 struct SCustomPanelSequenceChoosers {
-  bool (*categoryAndSequence)(const char* title, const char* text, char* category, std::size_t categorySize,
-                              char* sequence, std::size_t sequenceSize) = nullptr;
-  bool (*category)(const char* title, const char* text, char* category, std::size_t categorySize) = nullptr;
+  bool (*categoryAndSequence)(const char* title, const char* text, ASAtom* categoryKey,
+                              std::string* sequence) = nullptr;
+  bool (*category)(const char* title, const char* text, ASAtom* categoryKey) = nullptr;
 };
 void SetCustomPanelSequenceChoosers(const SCustomPanelSequenceChoosers& choosers);
 const SCustomPanelSequenceChoosers& GetCustomPanelSequenceChoosers();

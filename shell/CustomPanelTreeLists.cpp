@@ -107,25 +107,31 @@ void FlexibuttonTreeItemListAllSequenceCategories(SZvCab* list, ASInt32 level) {
   ForEachSubCab(categories.get(), [&](const char*, SZvCab* item) {
     const ASAtom key = ZvCabGetAtom(item, "E", ASAtomNull);
     if (key == addNew || key == ASAtomNull) return true;
+    // The line names the category by its key in the category list.
     const std::string name = Field(ZvCabGetString(item, "S"));
-    AddItem(list, level, GetSystemMessage("uivfctl2a.27") + name, "ISA\t" + name + "\t" + name);
+    const char* keyText = ASAtomGetString(key);
+    AddItem(list, level, GetSystemMessage("uivfctl2a.27") + name,
+            "ISA\t" + name + "\t" + name + "\t" + (keyText != nullptr ? keyText : ""));
     FlexibuttonTreeItemListOneSequenceCategory(list, FlexibuttonTreeItemLevelBelow(level), key);
     return true;
   });
 }
 
 bool FlexibuttonTreeItemListOneSequenceCategory(SZvCab* list, ASInt32 level, ASAtom category) {
-  // The category's caption is what a sequence button names it by.
-  char caption[200] = "";
-  if (!GetAdvanceCategoryNameFromKey(category, caption, sizeof caption)) return false;
+  // A sequence button names its category by the key it is stored under in
+  // the category list and by its whole name.
+  const std::string name = VFMemoryCategoryNameOfListKey(category);
+  if (name.empty()) return false;
   ZvCabPtr sequences(ItemListForSequencesInCategoryGivenAtom(category));
   if (!sequences) return false;
-  const std::string categoryField = Field(caption);
+  const std::string categoryField = Field(name.c_str());
+  const char* keyText = ASAtomGetString(category);
+  const std::string keyField = keyText != nullptr ? keyText : "";
   ForEachSubCab(sequences.get(), [&](const char*, SZvCab* item) {
-    const char* name = ZvCabGetString(item, "S");
-    if (!name) return true;
-    const std::string sequence = Field(name);
-    AddItem(list, level, name, "CS\t" + sequence + "\t" + categoryField + "\t" + sequence);
+    const char* sequenceName = ZvCabGetString(item, "S");
+    if (!sequenceName) return true;
+    const std::string sequence = Field(sequenceName);
+    AddItem(list, level, sequenceName, "CS\t" + sequence + "\t" + categoryField + "\t" + sequence + "\t" + keyField);
     return true;
   });
   return true;

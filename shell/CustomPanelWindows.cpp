@@ -493,11 +493,20 @@ void FlexibuttonRunActionString(const char* action, SFlexibuttonElem* elem) {
     if (command != kImpNone && MenuItemEnabledForCommand(command))
       ExecuteImpositionCommand(command, "Velm:DirectUI", static_cast<ASInt16>(AVSysGetModifiers() & 1));
   } else if (*verb == "PlaySequence") {
+    // The button names its category by the key it is stored under (element
+    // 1), with its name; a button stored before keys were, by the name alone.
+    auto e1 = FlexibuttonActionGetNthElement(action, 1);
     auto e3 = FlexibuttonActionGetNthElement(action, 3);
     const std::string category = e2 ? *e2 : "", sequence = e3 ? *e3 : "";
-    const ASAtom key = GetAdvanceCategoryKey(category.c_str());
+    const ASAtom stored = e1 && !e1->empty() ? ASAtomFromString(e1->c_str()) : ASAtomNull;
+    ASAtom key = ASAtomNull;
+    const EVFSequenceRef found = VFMemoryFindSequenceRef(stored, category.c_str(), sequence.c_str(), &key);
+    if (found == kVFSequenceRefAmbiguous) {
+      ErrMessageUTF8(FormatSystemMessage("uivfctl2b.seqambiguous", {sequence.c_str(), category.c_str()}).c_str());
+      return;
+    }
     ZvCabPtr list;
-    if (key != ASAtomNull)
+    if (found == kVFSequenceRefFound)
       list.reset(VFWithCategoryListKey(key, [&](ASAtom k) { return VFMemoryGetItemCopy(k, sequence.c_str()); }));
     if (list) {
       VFMemoryPlaybackItemFromCmdList(list.get(), nullptr, GetSystemMessage("uivfctl2b.66"));

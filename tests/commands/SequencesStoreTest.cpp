@@ -280,6 +280,81 @@ TEST_F(SequencesStoreTest, FilterCountsAndNotices) {
   }
 }
 
+// Name filters ignore case in every script, not only for ASCII letters.
+TEST_F(SequencesStoreTest, NameFiltersFoldCaseInEveryScript) {
+  VFMemoryAddCategory(kVFNoCategory, "Ärger quiet", false);
+  const ASAtom greek = VFMemoryAddCategory(kVFNoCategory, "Misc", false);
+  VFMemoryAddItem2(greek, "ΣΟΦΙΑ proofs", List("g"), nullptr);
+  VFMemoryAddItem2(greek, "Straße", List("s"), nullptr);
+  const struct {
+    const char* filter;
+    ASInt32 matched;
+  } cases[] = {
+      {"ärger", 1},   // the category's name
+      {"ÄRGER", 1},   //
+      {"σοφια", 1},   // a sequence's name (final sigma folds too)
+      {"STRASSE", 1}, // ß folds to ss
+      {"quiet", 1},   //
+      {"rage", 0},    //
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    SItemListForCategoriesNameMatchInfo filter;
+    filter.filter = c.filter;
+    ZvCabPtr list(ItemListForCategories(nullptr, &filter, 0));
+    EXPECT_EQ(filter.matched, c.matched);
+  }
+  ZvCabPtr names(ItemListOfNonBuiltinNames(greek, "σοφια"));
+  EXPECT_EQ(Items(names.get()), "ΣΟΦΙΑ proofs=0");
+  EXPECT_TRUE(CategoryContainsMatchingSequenceName(greek, "strasse"));
+}
+
+// A stored reference to a sequence (a panel's button, an imported sequence)
+// finds it by the category's key: with two categories named "Daily" (the
+// second listed "Daily 2"), each button plays its own category's sequence,
+// never the other's of the same name. References stored before keys were
+// find it by the name, or the list caption, where only one category that
+// holds the sequence answers to it; a category name longer than any cut is
+// found whole.
+TEST_F(SequencesStoreTest, AStoredReferenceFindsItsSequenceByTheCategoryKey) {
+  const ASAtom first = VFMemoryAddCategory(kVFNoCategory, "Daily", false);
+  const ASAtom second = VFMemoryAddCategory(A("1"), "Daily", false);
+  ASSERT_NE(first, second);
+  VFMemoryAddItem2(first, "Morning", List("first morning"), nullptr);
+  VFMemoryAddItem2(second, "Morning", List("second morning"), nullptr);
+  VFMemoryAddItem2(second, "Evening", List("second evening"), nullptr);
+  const std::string longName = "Daily " + std::string(300, 'x');
+  const ASAtom long_ = VFMemoryAddCategory(kVFNoCategory, longName.c_str(), false);
+  VFMemoryAddItem2(long_, "Noon", List("noon"), nullptr);
+  const struct {
+    const char* what;
+    ASAtom key;
+    std::string category;
+    const char* sequence;
+    EVFSequenceRef found;
+    ASAtom listKey;
+  } cases[] = {
+      {"the second's button", second, "Daily", "Morning", kVFSequenceRefFound, second},
+      {"the first's button", first, "Daily", "Morning", kVFSequenceRefFound, first},
+      {"a sequence only the second holds", second, "Daily", "Evening", kVFSequenceRefFound, second},
+      {"the first's key never takes the second's", first, "Daily", "Evening", kVFSequenceRefMissing, ASAtomNull},
+      {"a long name, whole", long_, longName, "Noon", kVFSequenceRefFound, long_},
+      {"no key: one category holds it", ASAtomNull, "Daily", "Evening", kVFSequenceRefFound, second},
+      {"no key: both hold it", ASAtomNull, "Daily", "Morning", kVFSequenceRefAmbiguous, ASAtomNull},
+      {"no key: the caption", ASAtomNull, "Daily 2", "Morning", kVFSequenceRefFound, second},
+      {"a key that names no category now", A("9"), "Daily", "Evening", kVFSequenceRefFound, second},
+      {"a category not in the library", ASAtomNull, "Gone", "Morning", kVFSequenceRefMissing, ASAtomNull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASAtom listKey = A("unset");
+    EXPECT_EQ(VFMemoryFindSequenceRef(c.key, c.category.c_str(), c.sequence, &listKey), c.found);
+    EXPECT_EQ(listKey, c.listKey);
+  }
+  EXPECT_EQ(VFMemoryCategoryNameOfListKey(long_), longName);
+  EXPECT_EQ(VFMemoryCategoryCaption(second), "Daily 2");
+}
+
 TEST_F(SequencesStoreTest, StatsKeptByCopySetByAddAndByPlaying) {
   const ASAtom a = VFMemoryAddCategory(kVFNoCategory, "A", false);
   const ASAtom b = VFMemoryAddCategory(kVFNoCategory, "B", false);

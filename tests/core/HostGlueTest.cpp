@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/glue/HostGlue.h"
+#include "core/text/CaseFold.h"
 #include "core/glue/Holders.h"
 #include "host/HostControl.h"
 #include "host/api/HostCalls.h"
@@ -46,6 +47,28 @@ TEST(HostGlueText, CaselessSearch) {
   EXPECT_EQ(StrIChar(text, 'm'), text + 5);
   EXPECT_EQ(StrIChar(text, 'R'), text + 1);  // the earlier of either case
   EXPECT_EQ(StrIChar(text, 'z'), nullptr);
+}
+
+// The caseless search folds case in every script, with full case folding;
+// a match answers the character of the text it starts at.
+TEST(HostGlueText, CaselessSearchInEveryScript) {
+  const struct {
+    const char* text;
+    const char* pattern;
+    int at;  // byte offset of the match, -1 for none
+  } cases[] = {
+      {"Ärger quiet", "ärger", 0},     {"Ärger quiet", "ÄRGER", 0},       {"über Ärger", "ärg", 6},
+      {"Straße", "STRASSE", 0},         {"Die Straße", "sse", 8},          {"ΣΟΦΙΑ", "σοφια", 0},
+      {"ΟΔΟΣ", "οδος", 0},             {"Ǆemal", "ǆ", 0},                {"ПРИВЕТ мир", "привет", 0},
+      {"İstanbul", "i̇stanbul", 0},     {"Ärger", "arger", -1},            {"ab\xff\xfe", "\xfe", 3},
+  };
+  for (const auto& c : cases) {
+    const char* found = StrIStr(c.text, c.pattern);
+    EXPECT_EQ(found == nullptr ? -1 : static_cast<int>(found - c.text), c.at) << c.text << " / " << c.pattern;
+  }
+  EXPECT_EQ(UTF8FoldCase("ÄÖÜ Σ ß"), "äöü σ ss");
+  EXPECT_EQ(FoldCodePoint(0x00C4), 0x00E4u);
+  EXPECT_EQ(FoldCodePoint(0x03C2), 0x03C3u);  // final sigma folds to sigma
 }
 
 TEST(HostGlueTables, TablesAreFoundAndCachedAndPositionsChecked) {

@@ -249,23 +249,26 @@ TEST_F(ManualRepeatAndUndo, RepeatPlacesTheRestInThePatternAndUndoTakesItBack) {
   EXPECT_EQ(LastCommand(target.get()), "ManualImpositionAdd");
 }
 
-// The repeat's records: a second repeat over the same run, and a repeat
-// that fails part way (the host fails while copying the source in front of
-// the target, after three pages), are refused or stopped with their record
-// in the history but no result, so the palette's Undo cannot take them back
-// and the run cannot be repeated again. The copies that went in are taken
-// out again, and only they: the target's sheet stays as it was.
-
-TEST_F(ManualRepeatAndUndo, RefusedAndStoppedRepeatsAreRecordedWithoutResult) {
+// The repeat's records follow what it did. A second repeat over the same run
+// is refused and records nothing (the first repeat stays the last step, and
+// Undo takes it back). A repeat that fails before it placed anything (the
+// host fails while copying the source in front of the target, after three
+// pages) records nothing either, and may be tried again; the copies that went
+// in are taken out again, and only they: the target's first sheet stays as it
+// was. (A repeat that fails after placing pages keeps them, recorded without a
+// result, so that Undo cannot take it back and no repeat goes over them.)
+TEST_F(ManualRepeatAndUndo, EachRepeatIsRecordedAsWhatItDid) {
   struct Case {
     const char* name;
     bool twice;            // repeat, then repeat again
+    int failAfter;         // insertions the host lets pass before it fails one (0: none fails)
     int pagesAfter;        // the target's pages at the end
     size_t repeatRecords;  // repeat records in the history
-    const char* alert;     // the last alert
+    bool withResult;       // the last repeat record has a result
+    const char* alert;     // the last alert of the repeat
   } const cases[] = {
-      {"second repeat", true, 3, 2, "Already used repeat on this file"},
-      {"failed part way", false, 1, 1, nullptr},
+      {"second repeat", true, 0, 3, 1, true, "Already used repeat on this file"},
+      {"failed before placing", false, 3, 1, 0, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,7 +282,7 @@ TEST_F(ManualRepeatAndUndo, RefusedAndStoppedRepeatsAreRecordedWithoutResult) {
       ZvCabPtr first(ZvCabNewInner());
       ASSERT_EQ(Run("ManualImpositionRepeat", first.get(), target.get()), 1);
     } else {
-      zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Insert, 3,
+      zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Insert, c.failAfter,
                                          ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrBadPageRange));
     }
     ZvCabPtr params(ZvCabNewInner());
@@ -301,22 +304,36 @@ TEST_F(ManualRepeatAndUndo, RefusedAndStoppedRepeatsAreRecordedWithoutResult) {
       if (command != nullptr && std::string(command) == "ManualImpositionRepeat") ++repeats, last = record;
     }
     EXPECT_EQ(repeats, c.repeatRecords);
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(ZvCabGetCab(last, "Result"), nullptr);
-    EXPECT_EQ(LastCommand(target.get()), "ManualImpositionRepeat");
-    // Undo cannot take the record back; the pages stay.
-    const size_t before = alerts.Texts().size();
-    SManualUndoOutcome outcome;
-    ManualImpositionUndoLastStep(&outcome);
-    EXPECT_FALSE(outcome.removed);
-    ASSERT_GT(alerts.Texts().size(), before);
-    EXPECT_EQ(alerts.Texts().back(), GetSystemMessage("common.err.cannotundo"));
-    EXPECT_EQ(PDDocGetNumPages(target.get()), c.pagesAfter);
-    // A further repeat is refused.
-    ZvCabPtr again(ZvCabNewInner());
-    Run("ManualImpositionRepeat", again.get(), target.get());
-    EXPECT_EQ(alerts.Texts().back(), "Already used repeat on this file");
-    EXPECT_EQ(PDDocGetNumPages(target.get()), c.pagesAfter);
+    if (c.repeatRecords == 0) {
+      // Nothing of the failed repeat is left: the pattern's Adds are the
+      // last steps, and a new repeat places the rest.
+      EXPECT_EQ(LastCommand(target.get()), "ManualImpositionAdd");
+      ZvCabPtr again(ZvCabNewInner());
+      EXPECT_EQ(Run("ManualImpositionRepeat", again.get(), target.get()), 1);
+      EXPECT_EQ(PDDocGetNumPages(target.get()), 3);
+    } else {
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(ZvCabGetCab(last, "Result") != nullptr, c.withResult);
+      EXPECT_EQ(LastCommand(target.get()), "ManualImpositionRepeat");
+      // Undo takes back only a repeat with its result; the pages of the
+      // other stay.
+      const size_t before = alerts.Texts().size();
+      SManualUndoOutcome outcome;
+      ManualImpositionUndoLastStep(&outcome);
+      EXPECT_EQ(outcome.removed, c.withResult);
+      ASSERT_GT(alerts.Texts().size(), before);
+      if (!c.withResult) {
+        EXPECT_EQ(alerts.Texts().back(), GetSystemMessage("common.err.cannotundo"));
+        EXPECT_EQ(PDDocGetNumPages(target.get()), c.pagesAfter);
+        // A further repeat is refused.
+        ZvCabPtr again(ZvCabNewInner());
+        Run("ManualImpositionRepeat", again.get(), target.get());
+        EXPECT_EQ(alerts.Texts().back(), "Already used repeat on this file");
+        EXPECT_EQ(PDDocGetNumPages(target.get()), c.pagesAfter);
+      } else {
+        EXPECT_EQ(PDDocGetNumPages(target.get()), 1);
+      }
+    }
     ManualImpositionSetSourcePDDoc(nullptr);
     ManualImpositionSetTargetPDDoc(nullptr);
   }

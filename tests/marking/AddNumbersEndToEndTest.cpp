@@ -311,9 +311,10 @@ TEST_F(AddNumbersEndToEnd, ClicksAfterTheLayoutSwitchInOneAnswer) {
 }
 
 // A stick-on run whose range holds no page (the page shown is even, the
-// filter keeps odd pages) is logged without a group, so it is not offered for
-// undo; a run that put something on a page keeps its group.
-TEST_F(AddNumbersEndToEnd, RunsWithNoPageAreNotOfferedForUndo) {
+// filter keeps odd pages) did nothing: it is refused, saying so, and nothing
+// is logged (the script's press fails with the message); a run that put
+// something on a page is logged with its group, for undo.
+TEST_F(AddNumbersEndToEnd, RunsWithNoPageAreRefusedAndNotLogged) {
   struct Case {
     const char* command;
     std::string steps;
@@ -339,10 +340,18 @@ TEST_F(AddNumbersEndToEnd, RunsWithNoPageAreNotOfferedForUndo) {
     const std::string folder = TestFolder("AddNumbersE2ENoPage");
     MakeNumberedPdf(folder + "/in.pdf", 10, 300, 400);
     const ScriptRun run = RunImposition(folder, c.steps);
+    if (!c.stuck) {
+      EXPECT_NE(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find("The range chosen holds no page of the document (it has 10 pages), so nothing was done."),
+                std::string::npos)
+          << run.output;
+      EXPECT_FALSE(std::filesystem::exists(run.result)) << "the script stopped at the refused press";
+      continue;
+    }
     ASSERT_EQ(run.status, 0) << run.output;
     ZvCabPtr record = ExpectOneHistoryRecord(run.result, c.command);
     ASSERT_TRUE(record);
-    EXPECT_EQ(ZvCabGetString(record.get(), "Result:GroupID") != nullptr, c.stuck);
+    EXPECT_NE(ZvCabGetString(record.get(), "Result:GroupID"), nullptr);
   }
 }
 

@@ -591,7 +591,9 @@ TEST_F(SequenceImportTest, AChosenTargetMustBeALibraryCategory) {
   EXPECT_EQ(VFMemoryGetCategoryByName("Work"), kVFNoCategory);
 }
 
-TEST_F(SequenceImportTest, TheChooserHandsOutTheCategoryAndSequenceNames) {
+// The chooser hands out what a stored reference needs: the category's key
+// (never a caption another category may share) and the whole name.
+TEST_F(SequenceImportTest, TheChooserHandsOutTheCategoryKeyAndTheWholeSequenceName) {
   ASSERT_TRUE(VFMemoryAddItem2(work_, "Chosen one", NotesList({"c"}), nullptr));
   WhenModal([&](ZvCtlCocoaWindow* w) {
     QComboBox* category = FindWidget<QComboBox>(w->Data(), "ImportCategory");
@@ -605,13 +607,12 @@ TEST_F(SequenceImportTest, TheChooserHandsOutTheCategoryAndSequenceNames) {
     SaveShot(w, "sequences-chooser.png");
     ClickButton(w, "OK");
   });
-  char category[8];
-  char sequence[6];
-  EXPECT_TRUE(
-      ChooseCategoryAndSequence("Pick", "Which sequence?", category, sizeof category, sequence, sizeof sequence));
+  ASAtom category = ASAtomNull;
+  std::string sequence;
+  EXPECT_TRUE(ChooseCategoryAndSequence("Pick", "Which sequence?", &category, &sequence));
   FlushDeletes();
-  EXPECT_STREQ(category, "Import ") << "cut to the buffer";
-  EXPECT_STREQ(sequence, "Chose");
+  EXPECT_EQ(category, work_);
+  EXPECT_EQ(sequence, "Chosen one");
 }
 
 std::string ReadWhole(const std::string& path) {

@@ -456,7 +456,11 @@ TEST_F(CustomPanelEditorTest, AllCategoriesIntoAnEmptyPanelGiveOneGroupEach) {
   FlexibuttonInfoPtr again(NewFlexibuttonInfo());
   FlexibuttonGenerateElemsFromFlexiQuadLines(again.get(), lines.c_str(), nullptr, nullptr);
   EXPECT_EQ(EditorShape(again.get()), shape);
-  EXPECT_NE(lines.find(Tabs("G|Alpha||\nCS|a1|Alpha|a1\nCS|a2|Alpha|a2\nG|Beta||\nCS|b1|Beta|b1\n")), std::string::npos)
+  // Each button names its category by its key too.
+  const std::string a = ASAtomGetString(alpha), b = ASAtomGetString(beta);
+  EXPECT_NE(lines.find(Tabs("G|Alpha||\nCS|a1|Alpha|a1|" + a + "\nCS|a2|Alpha|a2|" + a + "\nG|Beta||\nCS|b1|Beta|b1|" + b +
+                            "\n")),
+            std::string::npos)
       << lines;
   VFMemoryDeleteCategory(alpha);
   VFMemoryDeleteCategory(beta);

@@ -77,7 +77,7 @@ TEST(CustomPanelLines, CutsLongLinesAndFields) {
   for (int i = 0; i < 400; ++i) euros += "\xE2\x82\xAC";
   AddFlexibuttonElem(wide.get(),
                      NewFlexibuttonElem(euros.c_str(), ExecStringFlexibuttonProc,
-                                        CommandStringForPlaySequence("c", std::string(150, 's').c_str()).c_str(), 0, 0),
+                                        CommandStringForPlaySequence("", "c", std::string(150, 's').c_str()).c_str(), 0, 0),
                      nullptr);
   std::string line;
   ASSERT_TRUE(FlexElemGenerateQuadLine(line, wide->first));
@@ -138,7 +138,8 @@ TEST(CustomPanelActions, Elements) {
     }
   }
   EXPECT_FALSE(FlexibuttonActionGetNthElement(nullptr, 0));
-  EXPECT_EQ(CommandStringForPlaySequence("Cat:A", "x\\y"), "PlaySequence::Cat\\:A:x\\\\y");
+  EXPECT_EQ(CommandStringForPlaySequence("", "Cat:A", "x\\y"), "PlaySequence::Cat\\:A:x\\\\y");
+  EXPECT_EQ(CommandStringForPlaySequence("*3", "Daily", "Morning"), "PlaySequence:*3:Daily:Morning");
 }
 
 TEST(CustomPanelActions, ImpositionCommand) {

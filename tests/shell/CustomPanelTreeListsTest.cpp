@@ -85,6 +85,8 @@ class CustomPanelTreeLists : public CocoaTest {
     DeleteAllSavedPanels();
     CocoaTest::TearDown();
   }
+  // The category's key, as the lines store it.
+  static std::string K(ASAtom category) { return ASAtomGetString(category); }
   ASAtom work_ = kVFNoCategory;
   ASAtom alpha_ = kVFNoCategory;
 };
@@ -161,17 +163,18 @@ TEST(CustomPanelTreeKinds, KeysGiveKindsAndUnknownKeysTheStandardCommands) {
 }
 
 TEST_F(CustomPanelTreeLists, SequencesByCategorySortedWithoutTheAddNewItem) {
+  // Each line names its category by its key too.
   EXPECT_EQ(ListRows(kFlexListSequences),
             "1 Every category, a group each = ISAA\n"
-            "1 Category: Alpha = ISA|Alpha|Alpha\n"
-            "-2 Zed = CS|Zed|Alpha|Zed\n"
-            "1 Category: Work = ISA|Work|Work\n"
-            "-2 Beta = CS|Beta|Work|Beta\n"
-            "-2 Gamma = CS|Gamma|Work|Gamma\n");
+            "1 Category: Alpha = ISA|Alpha|Alpha|" + K(alpha_) + "\n"
+            "-2 Zed = CS|Zed|Alpha|Zed|" + K(alpha_) + "\n"
+            "1 Category: Work = ISA|Work|Work|" + K(work_) + "\n"
+            "-2 Beta = CS|Beta|Work|Beta|" + K(work_) + "\n"
+            "-2 Gamma = CS|Gamma|Work|Gamma|" + K(work_) + "\n");
   ZvCabPtr list(ZvCabNewInner());
   EXPECT_FALSE(FlexibuttonTreeItemListOneSequenceCategory(list.get(), 1, kVFNoCategory));
   EXPECT_TRUE(FlexibuttonTreeItemListOneSequenceCategory(list.get(), 3, alpha_));
-  EXPECT_EQ(Rows(list.get()), "3 Zed = CS|Zed|Alpha|Zed\n");
+  EXPECT_EQ(Rows(list.get()), "3 Zed = CS|Zed|Alpha|Zed|" + K(alpha_) + "\n");
 }
 
 TEST_F(CustomPanelTreeLists, PanelsSortedByShownNameWithTheirLines) {
@@ -225,7 +228,7 @@ TEST_F(CustomPanelTreeLists, EverythingPutsTheFourListsUnderHeaders) {
   const std::size_t special = rows.find("1 Special elements = XD\n-2 Edit-panel button = TEP|Edit panel\n");
   EXPECT_EQ(standard, 0u) << rows;
   EXPECT_NE(rows.find("\n-3 Booklet: \"Booklet...\""), std::string::npos) << rows;
-  EXPECT_NE(rows.find("\n-3 Zed = CS|Zed|Alpha|Zed\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("\n-3 Zed = CS|Zed|Alpha|Zed|" + K(alpha_) + "\n"), std::string::npos) << rows;
   ASSERT_NE(sequences, std::string::npos) << rows;
   ASSERT_NE(panels, std::string::npos) << rows;
   ASSERT_NE(special, std::string::npos) << rows;
@@ -388,13 +391,15 @@ TEST_F(CustomPanelTreeLists, AllCategoriesIntoAnEmptyPanelSurviveSavingAndReadin
   EXPECT_EQ(last, info->last);
   ASSERT_TRUE(SaveFlexibuttonInfo(info.get()));
   EXPECT_EQ(Bars(*GetSavedPanelLines("Library")),
-            "G|Alpha||\nCS|Zed|Alpha|Zed\nG|Work||\nCS|Beta|Work|Beta\nCS|Gamma|Work|Gamma\nXPOS||-9999|-9999\n");
+            "G|Alpha||\nCS|Zed|Alpha|Zed|" + K(alpha_) + "\nG|Work||\nCS|Beta|Work|Beta|" + K(work_) +
+                "\nCS|Gamma|Work|Gamma|" + K(work_) + "\nXPOS||-9999|-9999\n");
   FlexibuttonInfoPtr again(NewFlexibuttonInfoFromSavedPanel("Library"));
   ASSERT_TRUE(again);
   EXPECT_EQ(TreeListShape(again.get()), TreeListShape(info.get()));
   // Their buttons play the sequences they were made for.
-  EXPECT_TRUE(FlexibuttonsContainsSequenceButton(again.get(), "Work", "Gamma"));
-  EXPECT_TRUE(FlexibuttonsContainsSequenceButton(again.get(), "Alpha", "Zed"));
+  EXPECT_TRUE(FlexibuttonsContainsSequenceButton(again.get(), work_, "Gamma"));
+  EXPECT_TRUE(FlexibuttonsContainsSequenceButton(again.get(), alpha_, "Zed"));
+  EXPECT_FALSE(FlexibuttonsContainsSequenceButton(again.get(), alpha_, "Gamma"));
 }
 
 TEST_F(CustomPanelTreeLists, EveryItemLineMakesWhatItsCaptionSays) {

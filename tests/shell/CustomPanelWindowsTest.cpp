@@ -234,11 +234,13 @@ TEST(CustomPanelSequences, AddingToTheCustomControlPanelPutsTheGroupBeforeTheCho
   SZvCab* list = ZvCabNewInner();
   CmdItemSetCategory(list, kCmdCatCommandList);
   VFMemoryAddItem2(work, "Gamma", list, nullptr);
-  EXPECT_TRUE(AddSequenceToControlPanel("Work", "Gamma", false));
-  EXPECT_FALSE(AddSequenceToControlPanel("Work", "Gamma", false));  // already there
+  EXPECT_TRUE(AddSequenceToControlPanel(work, "Gamma", false));
+  EXPECT_FALSE(AddSequenceToControlPanel(work, "Gamma", false));  // already there
   std::unique_ptr<std::string> lines = GetSavedPanelLines(kCustomControlPanelInternalName);
   ASSERT_TRUE(lines);
-  const std::size_t group = lines->find(Tabs("G|Work||\nCS|Gamma|Work|Gamma\nTCP|"));
+  // The button stores the category's key after its name.
+  const std::size_t group =
+      lines->find(Tabs(std::string("G|Work||\nCS|Gamma|Work|Gamma|") + ASAtomGetString(work) + "\nTCP|"));
   EXPECT_NE(group, std::string::npos) << *lines;
   EXPECT_LT(lines->find(Tabs("CB|About...|About|")), group) << *lines;
   VFMemoryDeleteCategory(work);
