@@ -1,7 +1,8 @@
 // The bleed prompt end to end in pdfhost headless: an n-up of pages with a
 // bleed in the Prompt bleed mode asks; "Use" with "do not show again" makes
 // it the stored prompt default and bleed mode, so that a later run does not
-// ask; Cancel leaves the document as it was.
+// ask; Cancel (n-up and booklet) leaves the document, its history and the
+// settings as they were.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -14,6 +15,7 @@
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
+#include "commands/CmdListDoc.h"
 #include "core/xml/ZvCabXML.h"
 
 namespace {
@@ -72,16 +74,34 @@ TEST_F(BleedPromptEndToEnd, UseWithDoNotShowAgainIsRememberedAndNotAskedAgain) {
   EXPECT_TRUE(QpdfCheck(second.result));
 }
 
-TEST_F(BleedPromptEndToEnd, CancelLeavesTheDocumentAsItWas) {
-  const std::string folder = TestFolder("BleedPromptCancel");
-  const std::string in = MakeBleedPages(folder + "/in.pdf");
-  PromptSettings(folder);
-  const ScriptRun run = RunImposition(folder, std::string(kNup) + "answer Cancel\n");
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(PdfText(run.result), PdfText(in));
-  for (int page = 1; page <= 4; ++page) EXPECT_EQ(PageContentText(run.result, page), PageContentText(in, page));
-  // Nothing was chosen, so the bleed mode is still the one stored.
-  EXPECT_NE(Settings(folder).find("<A N='BleedMode'>Prompt</A>"), std::string::npos) << Settings(folder);
+// The question answered Cancel stops the imposition: the document stays as it
+// was, its history gets no record (a replay of it would impose), and the
+// command's settings are not remembered as after a success.
+TEST_F(BleedPromptEndToEnd, CancelLeavesTheDocumentItsHistoryAndTheSettingsAsTheyWere) {
+  const struct {
+    const char* key;
+    std::string steps;
+  } cases[] = {
+      {"Nup", std::string(kNup) + "answer Cancel\n"},
+      {"SimpleBooklet", "answer Next\nanswer Next\nanswer Next\nanswer Next\nanswer Finish\nanswer Cancel\n"
+                        "menu VELM:FolidorPlus5:Booklet\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string folder = TestFolder(std::string("BleedPromptCancel") + c.key);
+    const std::string in = MakeBleedPages(folder + "/in.pdf");
+    PromptSettings(folder);
+    const ScriptRun run = RunImposition(folder, c.steps);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PdfText(run.result), PdfText(in));
+    for (int page = 1; page <= 4; ++page) EXPECT_EQ(PageContentText(run.result, page), PageContentText(in, page));
+    DocPtr doc = OpenPdf(run.result);
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(PDDocHasCommandList(doc.get())) << "no record of a run that did not happen";
+    EXPECT_EQ(Settings(folder).find(std::string("<DICT N='") + c.key + "'>"), std::string::npos) << Settings(folder);
+    // Nothing was chosen, so the bleed mode is still the one stored.
+    EXPECT_NE(Settings(folder).find("<A N='BleedMode'>Prompt</A>"), std::string::npos) << Settings(folder);
+  }
 }
 
 }  // namespace

@@ -527,6 +527,49 @@ std::string Digest(SZvCab* cab) {
   return text;
 }
 
+// Two categories named "Daily" (the list shows the second as "Daily 2"),
+// each with a sequence "Morning" whose note says which it is. The second's
+// sequence is given a button of the custom control panel from the sequences
+// dialog ("Add to the control panel"); the button plays the second's
+// sequence, not the first's of the same name, and stores the category's key.
+TEST(SequencesEndToEnd, TheButtonOfTheSecondOfTwoSameNamedCategoriesPlaysItsOwnSequence) {
+  const std::string folder = TestFolder("seq-same-named-categories");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  ZvCabPtr library(ZvCabNewInner());
+  CmdItemSetCategory(library.get(), kCmdCatVFCatCollection);
+  for (const char* which : {"first", "second"}) {
+    SZvCab* category = ZvCabNewInner();
+    ZvCabPutStringCopy(category, "Name", "Daily");
+    CmdItemSetCategory(category, kCmdCatVFCmdCollection);
+    SZvCab* entry = ZvCabNewInner();
+    ZvCabPutStringCopy(entry, "Name", "Morning");
+    SZvCab* list = NoteList((std::string(which) + " daily morning").c_str());
+    ZvCabPutAtom(list, "UIMode", ASAtomFromString("None"));
+    ZvCabPutCab(entry, "Item", list);
+    ZvCabPutCab(category, "Item:0", entry);
+    ZvCabPutCab(library.get(), std::string(which) == "first" ? "0" : "1", category);
+  }
+  ZvCabPtr root(ZvCabNewInner());
+  ZvCabPutCab(root.get(), "Memory", library.release());
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplusmemory5.xml") << ZvCabToXMLString(root.get());
+  ScriptRun run = RunScript(folder,
+                            "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                            "press @VFSequencesDialog - Type=\"Daily 2\"\npress @VFSequencesDialog - .Name=Morning\n"
+                            // The editor as it was, and the details with the button asked for.
+                            "answer Next\nanswer Finish AddToControlPanel=1\npress Edit...\nwait\n"
+                            "press @VFSequencesDialog \"Control panel\"\npress @VFControlPanelModelessClass Morning\n"
+                            "wait\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("second daily morning"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("first daily morning"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("is not in the library any more"), std::string::npos) << run.output;
+  ZvCabPtr panels = ReadXMLFile(folder + "/config/Velmar/Preferences/vfpanels5.xml");
+  ASSERT_TRUE(panels);
+  EXPECT_NE(ZvCabToXMLString(panels.get()).find("CS\tMorning\tDaily\tMorning\t1\n"), std::string::npos)
+      << ZvCabToXMLString(panels.get());
+}
+
 // The export choice of one sequence names it and its category: with long
 // names its title wraps within the dialog (it was cut at the window's edge).
 TEST(SequencesEndToEnd, TheExportChoiceOfALongNamedSequenceFitsTheDialog) {
