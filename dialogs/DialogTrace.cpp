@@ -20,6 +20,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -521,6 +522,20 @@ static SMacDialogInfo* StartModeless(SZvCtlData* data, ZvCtlFilterProc extraFilt
 
 int ZvCtlPlatformTestModal(SZvCtlData* data, ZvCtlFilterProc extraFilter) {
   return RaiseOutOfMemoryOnBadAlloc([&] { return RunModal(data, extraFilter); });
+}
+
+int ZvCtlRunSubDialogOnCopy(SZvCtlData* data, SZvCab* values, int acceptId, ZvCtlFilterProc extraFilter) {
+  ZvCabPtr copy(values != nullptr ? ZvCabDup(values) : ZvCabNewInner());
+  SZvCab* positions = data->positionCab;
+  ZvCtlDataSetExportCab(data, copy.get(), positions);
+  const int result = ZvCtlPlatformTestModal(data, extraFilter);
+  // The run data may outlive the run: it no longer points at the copy.
+  ZvCtlDataSetExportCab(data, values, positions);
+  if (result == acceptId && values != nullptr) {
+    ZvCabMakeEmpty(values);
+    ZvCabCopy(copy.get(), values);
+  }
+  return result;
 }
 
 SMacDialogInfo* ZvCtlPlatformTestModeless(SZvCtlData* data, ZvCtlFilterProc extraFilter) {

@@ -116,6 +116,12 @@ int CopyUTF8StringToPlatformClipboard(SMacDialogInfo* window, const char* text);
 // ---- Framework runs ----
 // Shows the run data modally; answers the item that ended the dialog.
 int ZvCtlPlatformTestModal(SZvCtlData* data, ZvCtlFilterProc extraFilter);
+// Shows a sub-dialog modally on a copy of the values it edits (most often its
+// parent dialog's export cabinet, which the run data then uses as its export
+// cabinet): the copy replaces the values only when the sub-dialog ends with
+// acceptId, so that its Cancel leaves the parent's values as the user had
+// them, whatever its callbacks wrote meanwhile. Answers the ending item.
+int ZvCtlRunSubDialogOnCopy(SZvCtlData* data, SZvCab* values, int acceptId, ZvCtlFilterProc extraFilter);
 // Shows the run data modeless; answers its window record. A second open of a
 // single-instance class brings the open one to the front instead.
 SMacDialogInfo* ZvCtlPlatformTestModeless(SZvCtlData* data, ZvCtlFilterProc extraFilter);

@@ -66,7 +66,9 @@ struct SMergeResourceInfo {
 };
 
 // The OPI workaround preference: form XObjects with OPI information and fonts
-// get cloned resources when merged. Off until the preferences set it.
+// get cloned resources when merged. On unless the general preferences (or a
+// run's own override, "Acro6OPIFix") turn it off, as a fresh settings file
+// reads it.
 extern bool gApplyOPIFix;
 
 // A new merger for the document; its indirect result is made on first use.

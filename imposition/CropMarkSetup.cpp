@@ -250,7 +250,8 @@ bool CropMarkSetup(SZvCab* params) {
                                           GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 
+  // On a copy of the caller's values: the style picker writes its choice
+  // there at once, and Cancel leaves the caller's values as they were.
   ZvCtlDataPtr data(ZvCtlCreateData(d));
-  ZvCtlDataSetExportCab(data.get(), params, nullptr);
-  return ZvCtlPlatformTestModal(data.get(), nullptr) == kOkId;
+  return ZvCtlRunSubDialogOnCopy(data.get(), params, kOkId, nullptr) == kOkId;
 }

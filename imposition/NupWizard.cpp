@@ -400,11 +400,12 @@ SZvCtlDialog* NewNupAdvancedMarginsDialog(bool stepAndRepeat, SZvCab* values) {
 
 namespace {
 
+// A sub-dialog of the wizard on a copy of its values: OK (1) gives them back,
+// Cancel leaves the wizard's values as they were.
 int RunOnCabinet(SZvCtlDialog* dialog, SZvCab* values) {
   ZvCtlDialogPtr holder(dialog);
   ZvCtlDataPtr data(ZvCtlCreateData(dialog));
-  ZvCtlDataSetExportCab(data.get(), values, nullptr);
-  return ZvCtlPlatformTestModal(data.get(), nullptr);
+  return ZvCtlRunSubDialogOnCopy(data.get(), values, 1, nullptr);
 }
 
 std::string NupAlignFormatFeedbackForAlignDialog(SZvCab* values) {

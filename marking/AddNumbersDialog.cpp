@@ -543,14 +543,7 @@ void AdvancedNumberRows(SZvCtlDialog* d, SZvCtlElem* parent, short firstEditId, 
 void FontGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool advanced, SZvCab* params) {
   SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addnumbers.10"),
                                               kAddNumbersFontOpenKey, nullptr, &record->fontGroup);
-  SZvCtlElem* list = ZvCtlNewFontListMruElem(d, group, 0, kAddNumbersShownFontKey, "AddNumbersFont", nullptr, nullptr);
-  record->fontList = list;
-  SizeRow(d, group);
-  SZvCtlElem* colour =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addnumbers.24"), group);
-  ZvCtlSetActionCallback(colour, zvCtlTrigClick, ChooseColour, nullptr);
-  ImpColPDFCtlPreview(d, group, zvCtlFlag_SameRow, kAddNumbersTextColourKey, "DeviceRGB 0 0 0", 22, 22);
-  record->colourText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "MMMMMMMMMMMMMMMMMMMMMMMM", group);
+  AddNumbersV6JustFontElements(d, group, record, false);
   if (gVFClassic2 || (advanced && SAddNumbersParams::FromCab(params).regInk.value_or(false)))
     ZvCtlSetExportKey(kAddNumbersRegInkKey,
                       ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), group));
@@ -663,6 +656,18 @@ SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog) {
     ZvCabPutPointerNamedType(dialog->privateCab, kRecordType, kRecordType, record,
                              [](void* p) { delete static_cast<SAddNumbersV4Info*>(p); });
   return record;
+}
+
+void AddNumbersV6JustFontElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool noColour) {
+  record->fontList =
+      ZvCtlNewFontListMruElem(d, parent, 0, kAddNumbersShownFontKey, "AddNumbersFont", nullptr, nullptr);
+  SizeRow(d, parent);
+  if (noColour) return;
+  SZvCtlElem* colour =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addnumbers.24"), parent);
+  ZvCtlSetActionCallback(colour, zvCtlTrigClick, ChooseColour, nullptr);
+  ImpColPDFCtlPreview(d, parent, zvCtlFlag_SameRow, kAddNumbersTextColourKey, "DeviceRGB 0 0 0", 22, 22);
+  record->colourText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "MMMMMMMMMMMMMMMMMMMMMMMM", parent);
 }
 
 void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record,

@@ -63,6 +63,12 @@ struct SAddNumbersV4Layout {
 // The V4 elements under the parent (null: top level).
 void AddNumbersV4DialogElements(SZvCtlDialog* dialog, SZvCtlElem* parent, SAddNumbersV4Info* record,
                                 const SAddNumbersV4Layout& layout, SZvCab* params);
+// Only the font rows of the V4 elements under the parent (null: top level):
+// the font list (".Font"), the size row ("Size") and, unless noColour, the
+// colour row ("TextColour": its button, swatch and description). The font
+// group of the V4 elements is built of them.
+void AddNumbersV6JustFontElements(SZvCtlDialog* dialog, SZvCtlElem* parent, SAddNumbersV4Info* record,
+                                  bool noColour);
 // A zeroed record with the modal flag, owned by the dialog's private cabinet.
 SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog);
 // Puts the V4 elements' after-load step (the position group's first state,

@@ -225,7 +225,11 @@ ASBool StickOnArtCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(c
 SZvCab* CmdMgrStickOnArtDescriber(SZvCab*, SZvCab* params) {
   SZvCab* description = ZvCabNewInner();
   const SStickOnArtParams art = SStickOnArtParams::FromCab(params);
-  const char* path = art.path ? ParamText(art.path) : ParamText(art.diPath);
+  // "Path", else (missing or empty) "DIPath".
+  const auto text = [](const std::optional<std::string>& value) {
+    return value && !value->empty() ? value->c_str() : nullptr;
+  };
+  const char* path = text(art.path) != nullptr ? text(art.path) : text(art.diPath);
   Line(description,
        std::string(GetSystemMessage("common.desc.source.prefix")) +
            FormatSystemMessage("common.desc.file", {path != nullptr ? path : GetSystemMessage("common.unknownorbad")}));

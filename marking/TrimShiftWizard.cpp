@@ -341,8 +341,11 @@ SZvCtlDialog* BuildTrimOptions() {
 int TrimShiftAdvanced(SMacDialogInfo* window, int, int, void* exportCab) {
   SZvCab* target = exportCab ? static_cast<SZvCab*>(exportCab) : ZvCtlExportCabForDialog(window);
   if (target == nullptr) return zvCtlCbGoOn;
+  // On a copy of the values: its Cancel leaves them as they were.
   ZvCtlDialogPtr dialog(BuildTrimOptions());
-  DialogRunModal(dialog.get(), target, window ? DialogInteractive(window) : true);
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
+  ZvCabPutBool(data->runCab, "Interactive", window ? DialogInteractive(window) : true);
+  ZvCtlRunSubDialogOnCopy(data.get(), target, kNextId, nullptr);  // the stock OK (1)
   return zvCtlCbGoOn;
 }
 

@@ -19,6 +19,7 @@
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
 #include "engine/FastPageMover.h"
 #include "engine/ImposeRun.h"
 #include "engine/NewDocCopier.h"
@@ -414,7 +415,13 @@ std::string PartialsPieceTitle(const char* pattern, const char* sourceTitle, ASI
       continue;
     }
     title += value;
-    i = j + 2;  // the letter and the character behind it (normally ">")
+    // The letter goes, and the character behind it (normally ">") whole:
+    // a character of several bytes leaves none of its bytes behind.
+    i = j + 1;
+    if (i < p.size()) {
+      const int length = UTF8ValidCharLength(p.data() + i, p.size() - i);
+      i += length > 0 ? static_cast<std::size_t>(length) : 1;
+    }
   }
   title = CutUtf8(title, 1000);
   if (title.empty()) title = "Unknown";

@@ -55,7 +55,7 @@ bool ReadElement(const char** p, ASInt32 syntax, SElement* e) {
     if (!(syntax & flag)) return false;
     e->suffix = *s == '*' ? 1 : *s == '>' ? 2 : 4;
     ++s;
-    if (*s != ' ' && *s != '\0') return false;
+    if (*s != '\0' && !IsSeparator(*s)) return false;  // any separator ends it, as after a number
     *p = s;
     return true;
   }

@@ -55,6 +55,9 @@ struct SPageSizeCollectionElemInfo {
   ZvCtlActionCallback callback = nullptr;
   void* callbackData = nullptr;
   ZvCabPtr items;  // the list the pull-down shows; its items are attached to the entries
+  // The key of the size chosen last (not "More choices"): what the list
+  // shows again when the "More choices" dialogs are cancelled.
+  ASAtom chosen = ASAtomNull;
 };
 
 bool HasText(const char* text) { return text != nullptr && *text != '\0'; }
@@ -123,6 +126,25 @@ void SelectIndex(SMacDialogInfo* window, SZvCtlData* data, SPageSizeCollectionEl
   if (index >= 0 && index < MacCocoaMenuEtcCountItems(window, id)) MacCocoaMenuEtcSetCurSel(window, id, index);
 }
 
+// Keeps the key of the size selected now, unless it is "More choices".
+void RememberChoice(SMacDialogInfo* window, SZvCtlData* data, SPageSizeCollectionElemInfo* info) {
+  SZvCab* item = SelectedItem(window, data, info);
+  if (item != nullptr && !IsMoreChoices(item)) info->chosen = ZvCabGetAtom(item, "E", ASAtomNull);
+}
+
+// Selects the item of the key; false when the list has none.
+bool SelectKey(SMacDialogInfo* window, SZvCtlData* data, SPageSizeCollectionElemInfo* info, ASAtom key) {
+  const int id = IdOf(data, info->pullDown);
+  for (int i = 0, n = MacCocoaMenuEtcCountItems(window, id); key != ASAtomNull && i < n; ++i) {
+    SZvCab* entry = MacCocoaMenuEtcGetAttachedCab(window, id, i);
+    if (entry != nullptr && ZvCabGetAtom(entry, "E", ASAtomNull) == key) {
+      MacCocoaMenuEtcSetCurSel(window, id, i);
+      return true;
+    }
+  }
+  return false;
+}
+
 // The cabinet the "More choices" dialogs keep their values in for the run of the host.
 SZvCab* MoreChoicesCab() {
   static SZvCab* cab = ZvCabNewInner();
@@ -140,6 +162,7 @@ int PageSizeCollectionControlSelChangeCallback(SMacDialogInfo* window, int contr
   if (trigger == zvCtlTrigItemsFilled) {
     RegenerateList(window, data, info);
     PageSizeCollectionSelChangeFeedback(window, data, info);
+    RememberChoice(window, data, info);
     return zvCtlCbGoOn;
   }
   if (trigger != zvCtlTrigSelChanged || data->loadingDepth > 0) return zvCtlCbGoOn;
@@ -150,23 +173,16 @@ int PageSizeCollectionControlSelChangeCallback(SMacDialogInfo* window, int contr
     const bool backgrounds = ZvCabGetAtom(item, "E", ASAtomNull) == ASAtomFromString("?More choices");
     SZvCab* more = MoreChoicesCab();
     ZvCabRemove(more, ".AddedKey");
+    // The size added is shown; otherwise (Cancel, or a size deleted) the
+    // size chosen before stays chosen, as long as the list still has it.
+    bool shown = false;
     if (DoMoreSizesDialog(more, backgrounds, false)) {
       RegenerateList(window, data, info);
-      const ASAtom added = ZvCabGetAtom(more, ".AddedKey", ASAtomNull);
-      const int id = IdOf(data, info->pullDown);
-      int index = 1;
-      for (int i = 0, n = MacCocoaMenuEtcCountItems(window, id); added != ASAtomNull && i < n; ++i) {
-        SZvCab* entry = MacCocoaMenuEtcGetAttachedCab(window, id, i);
-        if (entry != nullptr && ZvCabGetAtom(entry, "E", ASAtomNull) == added) {
-          index = i;
-          break;
-        }
-      }
-      SelectIndex(window, data, info, index);
-    } else {
-      SelectIndex(window, data, info, 1);
+      shown = SelectKey(window, data, info, ZvCabGetAtom(more, ".AddedKey", ASAtomNull));
     }
+    if (!shown && !SelectKey(window, data, info, info->chosen)) SelectIndex(window, data, info, 1);
   }
+  RememberChoice(window, data, info);
   PageSizeCollectionSelChangeFeedback(window, data, info);
   if (info->callback) info->callback(window, controlId, zvCtlTrigSelChanged, info->callbackData);
   return zvCtlCbGoOn;
@@ -222,6 +238,7 @@ int PageSizeCollectionExportCallback(SMacDialogInfo* window, int, int callType, 
       if (IsMoreChoices(SelectedItem(window, data, info))) MacCocoaMenuEtcSetCurSel(window, id, count > 1 ? 1 : -1);
       PageSizeCollectionSelChangeFeedback(window, data, info);
     }
+    RememberChoice(window, data, info);
     return 0;
   }
   SZvCab* stored = ZvCabGetCab(cab, key);
@@ -233,6 +250,7 @@ int PageSizeCollectionExportCallback(SMacDialogInfo* window, int, int callType, 
   } else {
     MacCocoaMenuEtcSetCurSel(window, id, index);
   }
+  RememberChoice(window, data, info);
   PageSizeCollectionSelChangeFeedback(window, data, info);
   return 0;
 }

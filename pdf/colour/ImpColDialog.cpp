@@ -297,16 +297,22 @@ SZvCtlDialog* ImpColSimpleDialog(void* ignored, const char* defaultCaption, cons
 
 ASBool ImpColSelect(const char* current, const char* key, const char* defaultCaption, const char* previewFallback,
                     SZvCab* cab) {
+  // The dialog works on values of its own (its display keys and ".E1" would
+  // otherwise land among the caller's): only the colour chosen goes back,
+  // and only on OK.
   ZvCtlDialogPtr dialog(ImpColSimpleDialog(nullptr, defaultCaption, previewFallback));
-  ImpColPrepareDialogValues(cab, key, current);
+  ZvCabPtr values(ZvCabDup(cab));
+  ImpColPrepareDialogValues(values.get(), key, current);
   int result;
   {
     ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
-    ZvCtlDataSetExportCab(data.get(), cab, nullptr);
+    ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
     result = ZvCtlPlatformTestModal(data.get(), PDFCtlDialogFilter);
   }
   dialog.reset();
   if (result != kOkId) return false;
-  ImpColConvertParamsFromDisplay(cab, key);
+  ImpColConvertParamsFromDisplay(values.get(), key);
+  if (const char* chosen = ZvCabGetString(values.get(), key)) ZvCabPutStringCopy(cab, key, chosen);
+  else ZvCabRemove(cab, key);
   return true;
 }

@@ -1,7 +1,8 @@
 // The crop-mark setup dialog and its style picker, reached from the
 // step-and-repeat wizard's page 2 in pdfhost headless: another style takes
-// that style's default sizes, the picker's Next style wraps from 5 to 1, and
-// OK on the style already set keeps the sizes typed. The remembered
+// that style's default sizes, the picker's Next style wraps from 5 to 1, OK
+// on the style already set keeps the sizes typed, and a setup cancelled after
+// a style was chosen keeps the wizard's style. The remembered
 // parameters tell what the dialogs stored; pictures of both dialogs are kept.
 // Where no PDF preview is drawn, the picker shows its styles as SVG pictures.
 #include <gtest/gtest.h>
@@ -82,6 +83,18 @@ TEST_F(CropMarkDialogs, NextStyleWrapsAndTheSameStyleKeepsTheSizes) {
   EXPECT_STREQ(ZvCabGetStringR(last.get(), "CropStyle"), "Corners");
   EXPECT_NEAR(ZvCabGetDouble(last.get(), "CropDist", 0), 5, 1e-3);
   EXPECT_NEAR(ZvCabGetDouble(last.get(), "CropLength", 0), 20, 1e-3);
+}
+
+// The setup cancelled after a style was chosen in the picker leaves the
+// wizard's values as they were: the style chosen is not taken.
+TEST_F(CropMarkDialogs, CancelledSetupKeepsTheWizardsStyle) {
+  ZvCabPtr last = RunWizard("crop-cancel",
+                            "answer 206 UseMgn=1 CropMarks=1\nanswer \"Choose style...\"\n"
+                            "answer \"Next style\"\nanswer OK\nanswer Cancel\n");
+  ASSERT_TRUE(last);
+  EXPECT_STREQ(ZvCabGetStringR(last.get(), "CropStyle"), "Corners");
+  EXPECT_NEAR(ZvCabGetDouble(last.get(), "CropLength", 0), 20, 1e-3);
+  EXPECT_FALSE(ZvCabKnown(last.get(), "StyleNum"));
 }
 
 // The button of the open dialog in front with that text.

@@ -16,10 +16,12 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "ImposeTestSupport.h"
+#include "MarkingTestSupport.h"
 #include "PdfTestSupport.h"
 #include "../shell/ShellTestSupport.h"
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
+#include "commands/CmdListDoc.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
@@ -471,6 +473,48 @@ TEST_F(AddNumbers, ClassicV3DialogDescription) {
   for (const auto& [var, value] : saved) {
     if (value.empty()) unsetenv(var.c_str());
     else setenv(var.c_str(), value.c_str(), 1);
+  }
+}
+
+// A font sample that cannot be written (here its caption font is missing)
+// stops the run after saying why, and the history keeps no record of it.
+TEST_F(AddNumbers, AFontSampleNotWrittenStopsTheRun) {
+  const std::string folder = TestFolder("font-sample");
+  DocPtr doc = OpenPdf(MakeTextPages(folder + "/in.pdf", {"A", "B"}, 300, 300));
+  ASSERT_TRUE(doc);
+  SZvCab* params = RangeParams(1, 2, nullptr);
+  ZvCabPutStringCopy(params, "Before", "[Special:FontSample]");
+  ZvCabPutStringCopy(params, "Font", "No Such Font Anywhere");
+  ZvCabPutBool(params, "NoNum", true);
+  ProcManSetSourcePDDoc(params, doc.get());
+  ZvCabPtr manager(NewCmdMgrForAddNumbers());
+  CollectShellMessages messages;
+  EXPECT_FALSE(CmdMgrRunProcess(manager.get(), params, nullptr, nullptr, DefaultCommandListController()));
+  EXPECT_FALSE(PDDocHasCommandList(doc.get())) << "no record of a sample that was not written";
+}
+
+// The font-only builder gives the font list, the size and (unless left out)
+// the colour row, and nothing of the position, rotation or page scope.
+TEST_F(AddNumbers, TheFontOnlyElements) {
+  for (const bool noColour : {false, true}) {
+    SCOPED_TRACE(noColour);
+    ZvCtlDialogPtr dialog(ZvCtlNewDialog("Fonts", 0));
+    SAddNumbersV4Info* record = NewAddNumbersV4Info(true, dialog.get());
+    AddNumbersV6JustFontElements(dialog.get(), nullptr, record, noColour);
+    std::vector<std::string> keys;
+    int buttons = 0;
+    for (SZvCtlElem* e = dialog->firstCreated; e != nullptr; e = e->nextCreated) {
+      if (e->exportInfo != nullptr && e->exportInfo->key != nullptr) keys.emplace_back(e->exportInfo->key);
+      if (e->type == zvCtlPushButton) ++buttons;
+    }
+    EXPECT_NE(std::find(keys.begin(), keys.end(), ".Font"), keys.end());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "Size"), keys.end());
+    for (const char* absent : {"Align", "XOff", "YOff", "Rotate", "Source:Range:RangeType", "AdvancedUI"})
+      EXPECT_EQ(std::find(keys.begin(), keys.end(), absent), keys.end()) << absent;
+    EXPECT_EQ(buttons, noColour ? 0 : 1);
+    EXPECT_NE(record->fontList, nullptr);
+    EXPECT_EQ(record->colourText == nullptr, noColour);
+    EXPECT_EQ(record->fontGroup, nullptr);
   }
 }
 

@@ -332,6 +332,12 @@ TEST_F(StickOnArt, DescriberLines) {
   ASSERT_FALSE(none.empty());
   EXPECT_EQ(none[0], std::string(GetSystemMessage("common.desc.source.prefix")) +
                          FormatSystemMessage("common.desc.file", {GetSystemMessage("common.unknownorbad")}));
+  // An empty "Path" counts as none: the device-independent path names the file.
+  ZvCabPutStringCopy(params.get(), "Path", "");
+  ZvCabPutStringCopy(params.get(), "DIPath", "/art/di/logo.pdf");
+  const std::vector<std::string> di = DescriptionLines(CmdMgrStickOnArtDescriber(nullptr, params.get()));
+  ASSERT_FALSE(di.empty());
+  EXPECT_EQ(di[0], "Source: File: /art/di/logo.pdf");
 }
 
 TEST_F(StickOnArt, FileFeedback) {

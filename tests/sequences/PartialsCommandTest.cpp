@@ -118,6 +118,9 @@ TEST_F(PartialsTest, TitlesOfSeparatePieces) {
       {"<N", "a", 6, 9, "7.pdf"},
       {"Name.PDF", "a", 0, 1, "Name.PDF"},
       {"<F>", ".pdf", 0, 1, ".pdf.pdf"},  // a title of four bytes keeps its ".pdf"
+      // The character behind the letter goes whole, however many bytes it has.
+      {"<N\xC2\xBB-<T\xE2\x80\xBA", "a", 1, 4, "2-4.pdf"},
+      {"<F\xF0\x9F\x93\x84 copy", "Report.pdf", 0, 1, "Report copy.pdf"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PartialsPieceTitle(c.pattern, c.source, c.index, c.count), c.title) << "'" << c.pattern << "'";

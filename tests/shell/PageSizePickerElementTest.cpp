@@ -128,6 +128,44 @@ TEST_F(PickerElement, CancellingMoreChoicesSelectsTheFirstRealSize) {
   EXPECT_TRUE(ExportedPageSizeExists(values.get(), "Page"));
 }
 
+// Cancelling "More choices" leaves the size the user had chosen: the one
+// loaded from the values, or the one chosen in the list before.
+TEST_F(PickerElement, CancellingMoreChoicesKeepsTheSizeChosenBefore) {
+  for (bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded ? "a size loaded from the values" : "a size chosen in the list");
+    ZvCabPtr values(ZvCabNewInner());
+    if (loaded) ZvCabPutCab(values.get(), "Page", NewPageSizeCabBlankPoints("Mine", false, 500, 700));
+    int before = -1, after = -1;
+    int shown = 0;
+    ASSERT_EQ(Run(values.get(), kPickerBlankWithOrientation,
+                  [&](SMacDialogInfo* w) {
+                    if (++shown > 1) {  // the "More choices" chooser: Cancel
+                      Click(w, kCancel);
+                      return;
+                    }
+                    FakeControl* picker = ControlOf(w, kPicker);
+                    if (!loaded) {
+                      picker->selection = static_cast<int>(picker->items.size()) - 2;
+                      Click(w, kPicker, zvCtlHitPopupChoice);
+                    }
+                    before = picker->selection;
+                    picker->selection = 0;
+                    Click(w, kPicker, zvCtlHitPopupChoice);
+                    after = picker->selection;
+                    Click(w, kOk);
+                  }),
+              kOk);
+    ASSERT_EQ(shown, 2);
+    EXPECT_GT(before, 1);
+    EXPECT_EQ(after, before);
+    SZvCab* stored = ExportedPageSizeGetPageSizeCab(values.get(), "Page");
+    ASSERT_NE(stored, nullptr);
+    if (loaded) {
+      EXPECT_STREQ(PageSizeCabGetName(stored), "Mine");
+    }
+  }
+}
+
 TEST_F(PickerElement, AddingABlankSizeThroughMoreChoicesSelectsIt) {
   ZvCabPtr values(ZvCabNewInner());
   std::string chosen;
