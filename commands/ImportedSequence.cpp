@@ -242,8 +242,7 @@ SZvCab* ImportedSequenceReadFromSequenceParams(SZvCab* params) {
   const std::string keyText = StringOf(params, "CategoryKey");
   const ASAtom stored = keyText.empty() ? kVFNoCategory : ASAtomFromString(keyText.c_str());
   ASAtom listKey = kVFNoCategory;
-  if (VFMemoryFindSequenceRef(stored, category.c_str(), name.c_str(), &listKey) != kVFSequenceRefFound)
-    return nullptr;
+  if (VFMemoryFindSequenceRef(stored, category.c_str(), name.c_str(), &listKey) != kVFSequenceRefFound) return nullptr;
   return VFWithCategoryListKey(listKey, [&](ASAtom key) { return VFMemoryGetItemCopy(key, name.c_str()); });
 }
 

@@ -22,9 +22,10 @@ ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool 
 // Crop marks around the placed box when cropMarks (cropMarkDesc may be null).
 // False, with nothing changed, when the PDF/X check refuses the placement
 // (the check has said why); true when the page was placed.
-[[nodiscard]] bool AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetDocument, ASInt32 targetPage,
-                         ASInt32 corner, ASInt32 rotate, ASFixed offsetX, ASFixed offsetY, double scaleX, double scaleY,
-                         bool cropMarks, SCropMarkDesc* cropMarkDesc, const char* extra, SZvCab* record);
+[[nodiscard]] bool AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetDocument,
+                                       ASInt32 targetPage, ASInt32 corner, ASInt32 rotate, ASFixed offsetX,
+                                       ASFixed offsetY, double scaleX, double scaleY, bool cropMarks,
+                                       SCropMarkDesc* cropMarkDesc, const char* extra, SZvCab* record);
 // The placement matrix of AddPageToImposition before the target's default
 // matrix: the quarter turn, scale and the corner position (all in points).
 // width x height is the source's trimmed size, target the target's size.

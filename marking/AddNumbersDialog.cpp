@@ -355,8 +355,8 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
     ZvCabPtr values = ValuesForRun(window);
     SZvCab* result = nullptr;
     ZvCabPtr run(ZvCabDup(values.get()));
-    const bool ran = ExecuteVFCommand(ASAtomFromString("AddNumbers"), false, false, true, run.get(), false, true,
-                                      false, &result, nullptr, "Velm:ModelessClick") == 1;
+    const bool ran = ExecuteVFCommand(ASAtomFromString("AddNumbers"), false, false, true, run.get(), false, true, false,
+                                      &result, nullptr, "Velm:ModelessClick") == 1;
     ZvCabDestroy(result);
     // A stopped run (it said why) is neither remembered nor counted as done;
     // the palette stays open.
@@ -659,8 +659,7 @@ SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog) {
 }
 
 void AddNumbersV6JustFontElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool noColour) {
-  record->fontList =
-      ZvCtlNewFontListMruElem(d, parent, 0, kAddNumbersShownFontKey, "AddNumbersFont", nullptr, nullptr);
+  record->fontList = ZvCtlNewFontListMruElem(d, parent, 0, kAddNumbersShownFontKey, "AddNumbersFont", nullptr, nullptr);
   SizeRow(d, parent);
   if (noColour) return;
   SZvCtlElem* colour =

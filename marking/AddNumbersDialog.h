@@ -67,8 +67,7 @@ void AddNumbersV4DialogElements(SZvCtlDialog* dialog, SZvCtlElem* parent, SAddNu
 // the font list (".Font"), the size row ("Size") and, unless noColour, the
 // colour row ("TextColour": its button, swatch and description). The font
 // group of the V4 elements is built of them.
-void AddNumbersV6JustFontElements(SZvCtlDialog* dialog, SZvCtlElem* parent, SAddNumbersV4Info* record,
-                                  bool noColour);
+void AddNumbersV6JustFontElements(SZvCtlDialog* dialog, SZvCtlElem* parent, SAddNumbersV4Info* record, bool noColour);
 // A zeroed record with the modal flag, owned by the dialog's private cabinet.
 SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog);
 // Puts the V4 elements' after-load step (the position group's first state,

@@ -136,7 +136,8 @@ bool VerifyPage(SZvCab* process, SZvCab* argument, PDPage page, const SSizeCheck
     HiPrecisionFormatPageSize2(expected, sizeof expected, FloatToFixed(width), FloatToFixed(height), unit);
     HiPrecisionFormatPageSize2(actual, sizeof actual, FloatToFixed(w), FloatToFixed(h), unit);
   }
-  Fail(FormatSystemMessage("fixpagesize.verifyfailed", {expected, actual, static_cast<int>(PDPageGetNumber(page) + 1)}));
+  Fail(
+      FormatSystemMessage("fixpagesize.verifyfailed", {expected, actual, static_cast<int>(PDPageGetNumber(page) + 1)}));
   return false;
 }
 

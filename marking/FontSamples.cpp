@@ -84,7 +84,6 @@ PDPage SamplePage(PDDoc doc, ASInt32 pageIndex) {
   return ZvPDDocCreatePage(doc, count - 1, box);
 }
 
-
 // The parameters of a sample page's line: its text alone, y points below
 // the top.
 ZvCabPtr LineParams(double y) {

@@ -232,7 +232,8 @@ int MaskApplyButton(SMacDialogInfo* window, int controlId, int, void*) {
         ZvCtlStorePosToAltCab(window, data, values.get());
         MergeAndStoreVFCommandParams(CommandKey(), values.get());
         SetLabel(FormatSystemMessage(
-            "uimask.applied", {static_cast<int>(pages), GetSystemMessage(pages == 1 ? "common.page" : "common.pages")}));
+            "uimask.applied",
+            {static_cast<int>(pages), GetSystemMessage(pages == 1 ? "common.page" : "common.pages")}));
       }
     } else {
       // Each area on its own page only, in the chosen colour; the stored

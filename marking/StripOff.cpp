@@ -134,8 +134,12 @@ EProcManOutcome StripOffPageNumbersCallbackStart(SZvCab* process, SZvCab*) {
 EProcManOutcome StripOffMaskCallbackStart(SZvCab* process, SZvCab*) {
   return StripOffCommonCallbackStart(process, kStripOffTagMaskingTape);
 }
-EProcManOutcome StripOffMarksCallbackStart(SZvCab* process, SZvCab*) { return StripOffCommonCallbackStart(process, kStripOffTagMarks); }
-EProcManOutcome StripOffArtCallbackStart(SZvCab* process, SZvCab*) { return StripOffCommonCallbackStart(process, kStripOffTagIgnored); }
+EProcManOutcome StripOffMarksCallbackStart(SZvCab* process, SZvCab*) {
+  return StripOffCommonCallbackStart(process, kStripOffTagMarks);
+}
+EProcManOutcome StripOffArtCallbackStart(SZvCab* process, SZvCab*) {
+  return StripOffCommonCallbackStart(process, kStripOffTagIgnored);
+}
 EProcManOutcome StripOffDataMergeCallbackStart(SZvCab* process, SZvCab*) {
   return StripOffCommonCallbackStart(process, kStripOffTagMergeText);
 }

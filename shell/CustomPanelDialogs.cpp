@@ -230,7 +230,8 @@ SFlexibuttonInfo* NewFlexibuttonInfoFromCreateRequest(SZvCab* settings) {
       first = CreateFlexElemsGroupsFromAllSequencesInAllCategories(info, nullptr);
     } else if (key != ASAtomNull) {
       const std::string name = VFMemoryCategoryNameOfListKey(key);
-      first = CreateFlexElemsGroupFromSequencesInCategory(info, key, name.empty() ? "Sequences" : name.c_str(), nullptr);
+      first =
+          CreateFlexElemsGroupFromSequencesInCategory(info, key, name.empty() ? "Sequences" : name.c_str(), nullptr);
     }
     if (first) AddFlexibuttonElem(info, first, nullptr);
   }

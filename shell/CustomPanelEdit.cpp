@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr std::size_t kLabelBytes = 50;      // prompts take at most 49 bytes
-constexpr std::size_t kNameBytes = 1000;     // panel names copied before a window ends
+constexpr std::size_t kLabelBytes = 50;   // prompts take at most 49 bytes
+constexpr std::size_t kNameBytes = 1000;  // panel names copied before a window ends
 constexpr std::size_t kGroupTitleBytes = 100;
 
 void AddItem(void* menu, int tag, const char* key, bool enabled = true) {
@@ -254,16 +254,17 @@ void FlexibuttonGlobalMenuItems(SMacDialogInfo*, SFlexibuttonInfo* info, SFlexib
       ASAtom category = ASAtomNull;
       std::string sequence;
       const SCustomPanelSequenceChoosers& choose = GetCustomPanelSequenceChoosers();
-      if (choose.categoryAndSequence && choose.categoryAndSequence(GetSystemMessage("uivfctl2a.31"),
-                                                                   GetSystemMessage("uivfctl2a.34"), &category, &sequence))
+      if (choose.categoryAndSequence &&
+          choose.categoryAndSequence(GetSystemMessage("uivfctl2a.31"), GetSystemMessage("uivfctl2a.34"), &category,
+                                     &sequence))
         changed = AddSequenceToFlexElems(info, category, sequence.c_str());
       break;
     }
     case kFlexMenuAddCategory: {
       ASAtom category = ASAtomNull;
       const SCustomPanelSequenceChoosers& choose = GetCustomPanelSequenceChoosers();
-      if (choose.category && choose.category(GetSystemMessage("uivfctl2a.30"), GetSystemMessage("uivfctl2a.34"),
-                                             &category)) {
+      if (choose.category &&
+          choose.category(GetSystemMessage("uivfctl2a.30"), GetSystemMessage("uivfctl2a.34"), &category)) {
         int count = 0;
         changed = AddSequenceCategoryToFlexElems(info, category, &count);
         if (count > 0) WarnMessageUTF8(FormatSystemMessage("uivfctl2a.19", {count}).c_str());

@@ -290,12 +290,12 @@ TEST_F(SequencesStoreTest, NameFiltersFoldCaseInEveryScript) {
     const char* filter;
     ASInt32 matched;
   } cases[] = {
-      {"ärger", 1},   // the category's name
-      {"ÄRGER", 1},   //
-      {"σοφια", 1},   // a sequence's name (final sigma folds too)
-      {"STRASSE", 1}, // ß folds to ss
-      {"quiet", 1},   //
-      {"rage", 0},    //
+      {"ärger", 1},    // the category's name
+      {"ÄRGER", 1},    //
+      {"σοφια", 1},    // a sequence's name (final sigma folds too)
+      {"STRASSE", 1},  // ß folds to ss
+      {"quiet", 1},    //
+      {"rage", 0},     //
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filter);

@@ -57,10 +57,9 @@ TEST(HostGlueText, CaselessSearchInEveryScript) {
     const char* pattern;
     int at;  // byte offset of the match, -1 for none
   } cases[] = {
-      {"Ärger quiet", "ärger", 0},     {"Ärger quiet", "ÄRGER", 0},       {"über Ärger", "ärg", 6},
-      {"Straße", "STRASSE", 0},         {"Die Straße", "sse", 8},          {"ΣΟΦΙΑ", "σοφια", 0},
-      {"ΟΔΟΣ", "οδος", 0},             {"Ǆemal", "ǆ", 0},                {"ПРИВЕТ мир", "привет", 0},
-      {"İstanbul", "i̇stanbul", 0},     {"Ärger", "arger", -1},            {"ab\xff\xfe", "\xfe", 3},
+      {"Ärger quiet", "ärger", 0}, {"Ärger quiet", "ÄRGER", 0}, {"über Ärger", "ärg", 6}, {"Straße", "STRASSE", 0},
+      {"Die Straße", "sse", 8},    {"ΣΟΦΙΑ", "σοφια", 0},       {"ΟΔΟΣ", "οδος", 0},      {"Ǆemal", "ǆ", 0},
+      {"ПРИВЕТ мир", "привет", 0}, {"İstanbul", "i̇stanbul", 0}, {"Ärger", "arger", -1},   {"ab\xff\xfe", "\xfe", 3},
   };
   for (const auto& c : cases) {
     const char* found = StrIStr(c.text, c.pattern);

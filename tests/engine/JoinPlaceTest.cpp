@@ -129,8 +129,8 @@ TEST_F(JoinPlaceTest, PlacedPageLandsInTheCornerOfTheDisplayedTarget) {
     pages[0].contents = {"0.9 g 0 0 600 800 re f"};
     DocPtr target = OpenPdf(MakeFixturePdf(folder_ + "/target.pdf", pages));
     SZvCab* record = ZvCabNewInner();
-    EXPECT_TRUE(AddPageToImposition(source.get(), 2, target.get(), 0, c.corner, kRotate0, 0, 0, 1.0, 1.0, true, nullptr, nullptr,
-                                    record));
+    EXPECT_TRUE(AddPageToImposition(source.get(), 2, target.get(), 0, c.corner, kRotate0, 0, 0, 1.0, 1.0, true, nullptr,
+                                    nullptr, record));
     EXPECT_NE(ZvCabGetAtom(record, "PageID", ASAtomNull), ASAtomNull);
     ZvCabDestroy(record);
     ASSERT_EQ(PDDocGetNumPages(target.get()), 1) << "the copy of the source page is gone";
@@ -171,8 +171,8 @@ TEST_F(JoinPlaceTest, IgnoredBleedPlacesTheCropBoxInTheCorner) {
     pages[0].dict = "<< /MediaBox [0 0 600 800] >>";
     pages[0].contents = {"0.9 g 0 0 600 800 re f"};
     DocPtr target = OpenPdf(MakeFixturePdf(folder_ + "/target.pdf", pages));
-    EXPECT_TRUE(AddPageToImposition(source.get(), 0, target.get(), 0, kCornerTR, kRotate0, 0, 0, 1.0, 1.0, false, nullptr, nullptr,
-                                    nullptr));
+    EXPECT_TRUE(AddPageToImposition(source.get(), 0, target.get(), 0, kCornerTR, kRotate0, 0, 0, 1.0, 1.0, false,
+                                    nullptr, nullptr, nullptr));
     const std::string content = PageContents(target.get(), 0);
     EXPECT_NE(content.find(std::string("/BBox [ ") + c.box + " ]"), std::string::npos) << c.mode << "\n" << content;
   }

@@ -342,8 +342,9 @@ TEST_F(AddNumbersEndToEnd, RunsWithNoPageAreRefusedAndNotLogged) {
     const ScriptRun run = RunImposition(folder, c.steps);
     if (!c.stuck) {
       EXPECT_NE(run.status, 0) << run.output;
-      EXPECT_NE(run.output.find("The range chosen holds no page of the document (it has 10 pages), so nothing was done."),
-                std::string::npos)
+      EXPECT_NE(
+          run.output.find("The range chosen holds no page of the document (it has 10 pages), so nothing was done."),
+          std::string::npos)
           << run.output;
       EXPECT_FALSE(std::filesystem::exists(run.result)) << "the script stopped at the refused press";
       continue;

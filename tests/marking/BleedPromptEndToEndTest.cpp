@@ -83,8 +83,9 @@ TEST_F(BleedPromptEndToEnd, CancelLeavesTheDocumentItsHistoryAndTheSettingsAsThe
     std::string steps;
   } cases[] = {
       {"Nup", std::string(kNup) + "answer Cancel\n"},
-      {"SimpleBooklet", "answer Next\nanswer Next\nanswer Next\nanswer Next\nanswer Finish\nanswer Cancel\n"
-                        "menu VELM:FolidorPlus5:Booklet\n"},
+      {"SimpleBooklet",
+       "answer Next\nanswer Next\nanswer Next\nanswer Next\nanswer Finish\nanswer Cancel\n"
+       "menu VELM:FolidorPlus5:Booklet\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

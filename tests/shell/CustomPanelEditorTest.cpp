@@ -458,8 +458,8 @@ TEST_F(CustomPanelEditorTest, AllCategoriesIntoAnEmptyPanelGiveOneGroupEach) {
   EXPECT_EQ(EditorShape(again.get()), shape);
   // Each button names its category by its key too.
   const std::string a = ASAtomGetString(alpha), b = ASAtomGetString(beta);
-  EXPECT_NE(lines.find(Tabs("G|Alpha||\nCS|a1|Alpha|a1|" + a + "\nCS|a2|Alpha|a2|" + a + "\nG|Beta||\nCS|b1|Beta|b1|" + b +
-                            "\n")),
+  EXPECT_NE(lines.find(Tabs("G|Alpha||\nCS|a1|Alpha|a1|" + a + "\nCS|a2|Alpha|a2|" + a + "\nG|Beta||\nCS|b1|Beta|b1|" +
+                            b + "\n")),
             std::string::npos)
       << lines;
   VFMemoryDeleteCategory(alpha);

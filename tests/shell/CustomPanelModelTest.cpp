@@ -75,10 +75,11 @@ TEST(CustomPanelLines, CutsLongLinesAndFields) {
   FlexibuttonInfoPtr wide(NewFlexibuttonInfo());
   std::string euros;
   for (int i = 0; i < 400; ++i) euros += "\xE2\x82\xAC";
-  AddFlexibuttonElem(wide.get(),
-                     NewFlexibuttonElem(euros.c_str(), ExecStringFlexibuttonProc,
-                                        CommandStringForPlaySequence("", "c", std::string(150, 's').c_str()).c_str(), 0, 0),
-                     nullptr);
+  AddFlexibuttonElem(
+      wide.get(),
+      NewFlexibuttonElem(euros.c_str(), ExecStringFlexibuttonProc,
+                         CommandStringForPlaySequence("", "c", std::string(150, 's').c_str()).c_str(), 0, 0),
+      nullptr);
   std::string line;
   ASSERT_TRUE(FlexElemGenerateQuadLine(line, wide->first));
   EXPECT_LE(line.size(), 999u);

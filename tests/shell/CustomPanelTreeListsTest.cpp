@@ -166,11 +166,20 @@ TEST_F(CustomPanelTreeLists, SequencesByCategorySortedWithoutTheAddNewItem) {
   // Each line names its category by its key too.
   EXPECT_EQ(ListRows(kFlexListSequences),
             "1 Every category, a group each = ISAA\n"
-            "1 Category: Alpha = ISA|Alpha|Alpha|" + K(alpha_) + "\n"
-            "-2 Zed = CS|Zed|Alpha|Zed|" + K(alpha_) + "\n"
-            "1 Category: Work = ISA|Work|Work|" + K(work_) + "\n"
-            "-2 Beta = CS|Beta|Work|Beta|" + K(work_) + "\n"
-            "-2 Gamma = CS|Gamma|Work|Gamma|" + K(work_) + "\n");
+            "1 Category: Alpha = ISA|Alpha|Alpha|" +
+                K(alpha_) +
+                "\n"
+                "-2 Zed = CS|Zed|Alpha|Zed|" +
+                K(alpha_) +
+                "\n"
+                "1 Category: Work = ISA|Work|Work|" +
+                K(work_) +
+                "\n"
+                "-2 Beta = CS|Beta|Work|Beta|" +
+                K(work_) +
+                "\n"
+                "-2 Gamma = CS|Gamma|Work|Gamma|" +
+                K(work_) + "\n");
   ZvCabPtr list(ZvCabNewInner());
   EXPECT_FALSE(FlexibuttonTreeItemListOneSequenceCategory(list.get(), 1, kVFNoCategory));
   EXPECT_TRUE(FlexibuttonTreeItemListOneSequenceCategory(list.get(), 3, alpha_));
@@ -390,9 +399,9 @@ TEST_F(CustomPanelTreeLists, AllCategoriesIntoAnEmptyPanelSurviveSavingAndReadin
   EXPECT_TRUE(several);
   EXPECT_EQ(last, info->last);
   ASSERT_TRUE(SaveFlexibuttonInfo(info.get()));
-  EXPECT_EQ(Bars(*GetSavedPanelLines("Library")),
-            "G|Alpha||\nCS|Zed|Alpha|Zed|" + K(alpha_) + "\nG|Work||\nCS|Beta|Work|Beta|" + K(work_) +
-                "\nCS|Gamma|Work|Gamma|" + K(work_) + "\nXPOS||-9999|-9999\n");
+  EXPECT_EQ(Bars(*GetSavedPanelLines("Library")), "G|Alpha||\nCS|Zed|Alpha|Zed|" + K(alpha_) +
+                                                      "\nG|Work||\nCS|Beta|Work|Beta|" + K(work_) +
+                                                      "\nCS|Gamma|Work|Gamma|" + K(work_) + "\nXPOS||-9999|-9999\n");
   FlexibuttonInfoPtr again(NewFlexibuttonInfoFromSavedPanel("Library"));
   ASSERT_TRUE(again);
   EXPECT_EQ(TreeListShape(again.get()), TreeListShape(info.get()));

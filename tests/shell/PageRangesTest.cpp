@@ -31,12 +31,12 @@ TEST(PageRanges, ElementsMarksAndSuffixes) {
       {"2* 4> 6<", 0, 0x31, true, 1, 2, 2, 1, " 4> 6<"},
       {"2* 4> 6<", 1, 0x31, true, 1, 4, 4, 2, " 6<"},
       {"2* 4> 6<", 2, 0x31, true, 1, 6, 6, 4, ""},
-      {"2*", 0, 0x01, false, 1, 0, 0, 0, nullptr},     // suffix not allowed
-      {"2*\t3", 0, 0x31, true, 1, 2, 2, 1, "\t3"},     // any separator may follow a suffix
-      {"4>\n5<\r6", 2, 0x31, true, 1, 6, 6, 0, ""},      //
-      {"2*x", 0, 0x31, false, 1, 0, 0, 0, nullptr},     // but nothing else
-      {"1,2", 0, 0x01, false, 1, 0, 0, 0, nullptr},    // commas are no separators
-      {"1.2", 0, 0x01, false, 1, 0, 0, 0, nullptr},    // a single '.'
+      {"2*", 0, 0x01, false, 1, 0, 0, 0, nullptr},   // suffix not allowed
+      {"2*\t3", 0, 0x31, true, 1, 2, 2, 1, "\t3"},   // any separator may follow a suffix
+      {"4>\n5<\r6", 2, 0x31, true, 1, 6, 6, 0, ""},  //
+      {"2*x", 0, 0x31, false, 1, 0, 0, 0, nullptr},  // but nothing else
+      {"1,2", 0, 0x01, false, 1, 0, 0, 0, nullptr},  // commas are no separators
+      {"1.2", 0, 0x01, false, 1, 0, 0, 0, nullptr},  // a single '.'
       {"x", 0, 0x01, false, 1, 0, 0, 0, nullptr},
       {"1..", 0, 0x01, false, 1, 0, 0, 0, nullptr},
       {"99999999999", 0, 0x01, false, 1, 0, 0, 0, nullptr},
