@@ -89,8 +89,11 @@ TEST_F(ColourDialog, CancelLeavesTheColourAndDefaultShowsTheFallback) {
         Click(ButtonTitled(w, "Cancel"));
       },
       "DeviceRGB 1 1 1");
+  // The caller's values are as they were: no colour, and none of the
+  // dialog's own fields (the gray typed in stays in the dialog).
   EXPECT_FALSE(run.ok);
-  EXPECT_EQ(run.colour(), "Default");
+  EXPECT_EQ(run.colour(), "(none)");
+  EXPECT_FALSE(ZvCabKnown(run.cab.get(), ".Gray"));
 }
 
 TEST_F(ColourDialog, ModeChangesCarryTheColourOverAndSetThePickButton) {
@@ -142,7 +145,8 @@ TEST_F(ColourDialog, HexFieldIsTrimmedAndCheckedBeforeOk) {
   });
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(run.colour(), "WebDeviceRGB 0.000 1.000 0.502");
-  EXPECT_STREQ(ZvCabGetString(run.cab.get(), ".Web"), "00ff80");
+  // Only the colour goes back to the caller, not the dialog's fields.
+  EXPECT_FALSE(ZvCabKnown(run.cab.get(), ".Web"));
 }
 
 // Answers the system picker when it shows: the colour, or a cancel.
