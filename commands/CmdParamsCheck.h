@@ -60,6 +60,9 @@ void CmdParamsSetOrigin(SZvCab* params, const std::string& origin);
 std::string CmdParamsOrigin(SZvCab* params);
 
 // ---- Pieces the commands' checks are built of
+// The longest length a setting takes, in points: 14,400 (200 inches), the
+// largest page side a PDF page can have.
+inline constexpr double kCmdMaxLength = 14400.0;
 enum class ECmdParamKind {
   kWhole,   // an int
   kNumber,  // a double

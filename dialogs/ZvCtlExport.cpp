@@ -565,10 +565,13 @@ std::string ZvCtlElemRefusalText(SMacDialogInfo* window, SZvCtlData* data, SZvCt
     if (ex->kind == zvCtlExportEditInt) return GetSystemMessage("common.field.refused.int");
     if (ex->kind == zvCtlExportEditDouble) return GetSystemMessage("common.field.refused.real");
   }
-  if (ex && ex->kind == zvCtlExportProc && ex->key) {
+  if (ex && ex->kind == zvCtlExportProc && ex->proc) {
+    // A field that its procedure only verifies (the dialog's own code moves
+    // its value, so it is bound to no key) answers under a key of its own.
+    const char* key = ex->key ? ex->key : "Refusal";
     ZvCabPtr said(ZvCabNewInner());
-    ZvCtlCallCustomExportProc(window, data, elem, zvCtlExportRefusal, said.get());
-    if (const char* why = ZvCabGetString(said.get(), ex->key); why && *why) return why;
+    ex->proc(window, data ? IdOf(data, elem) : -1, zvCtlExportRefusal, said.get(), key, ex->userData);
+    if (const char* why = ZvCabGetString(said.get(), key); why && *why) return why;
   }
   // The element's own tooltip says what it is for; else the general reason.
   if (elem && elem->tooltip && *elem->tooltip) return elem->tooltip;

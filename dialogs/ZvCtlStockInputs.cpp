@@ -105,10 +105,11 @@ int ConvertedNumberExport(SMacDialogInfo* window, int controlId, int callType, S
   }
 }
 
-// The counts of a list-of-lengths field.
+// The counts of a list-of-lengths field, and whether its lengths are 0 or more.
 struct SListCounts {
   int minimum;
   int maximum;
+  bool nonNegative;
 };
 
 // Reads the field of a list of lengths into values (in the field's unit);
@@ -123,6 +124,8 @@ bool ReadFieldList(SMacDialogInfo* window, int controlId, const SListCounts& cou
   ASInt32 count = 0;
   if (!ZvCabGetDoubleArray(temp.get(), "L", values->data(), maximum, &count)) return false;
   values->resize(static_cast<std::size_t>(count));
+  if (counts.nonNegative && std::any_of(values->begin(), values->end(), [](double v) { return !(v >= 0); }))
+    return false;
   return true;
 }
 
@@ -221,6 +224,13 @@ SZvCtlElem* ZvCtlStock_NonNegativePageUnitInput(SZvCtlDialog* dialog, std::uint3
   return ZvCtlStockNonNegativeLength(ZvCtlStock_PageUnitInput(dialog, flags, parent, id, key));
 }
 
+SZvCtlElem* ZvCtlStockNonNegativeLengthList(SZvCtlElem* input) {
+  if (input && input->exportInfo && input->exportInfo->kind == zvCtlExportProc &&
+      input->exportInfo->proc == ZvCtlPageUnitsListExportCallback && input->exportInfo->userData)
+    static_cast<SListCounts*>(input->exportInfo->userData)->nonNegative = true;
+  return input;
+}
+
 SZvCtlElem* ZvCtlStockNonNegativeLength(SZvCtlElem* input) {
   // The key stays as bound (with the dialog's prefix): only the procedure changes.
   if (input && input->exportInfo && input->exportInfo->kind == zvCtlExportProc &&
@@ -243,6 +253,7 @@ SZvCtlElem* ZvCtlStock_PageUnitListInput(SZvCtlDialog* dialog, std::uint32_t fla
   auto* counts = static_cast<SListCounts*>(ASmallocWithException(sizeof(SListCounts)));
   counts->minimum = minimumCount;
   counts->maximum = maximumCount;
+  counts->nonNegative = false;
   ZvCtlSetExportKeyEditString(key, 0, edit);
   return ZvCtlSetExportKeyProc(key, ZvCtlPageUnitsListExportCallback, counts, edit);
 }
@@ -319,7 +330,8 @@ int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int 
     case zvCtlExportRefusal:
       if (cab != nullptr && key != nullptr)
         ZvCabPutStringCopy(cab, key,
-                           FormatSystemMessage("common.field.refused.lengthlist",
+                           FormatSystemMessage(counts->nonNegative ? "common.field.refused.nonnegativelengthlist"
+                                                                   : "common.field.refused.lengthlist",
                                                {std::max(counts->minimum, 0), std::max(counts->maximum, 0),
                                                 PageSizeUnitLongString2(unit)})
                                .c_str());

@@ -64,6 +64,8 @@ SZvCtlElem* ZvCtlStock_NonNegativePageUnitInput(SZvCtlDialog* dialog, std::uint3
 // Makes a length input made by the calls here take only lengths of 0 or
 // more; answers the input.
 SZvCtlElem* ZvCtlStockNonNegativeLength(SZvCtlElem* input);
+// The same for a list of lengths (ZvCtlStock_PageUnitListInput).
+SZvCtlElem* ZvCtlStockNonNegativeLengthList(SZvCtlElem* input);
 // The same, sized for the given text.
 SZvCtlElem* ZvCtlStock_PageUnitInputWithSizer(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
                                               const char* key, const char* sizer);
