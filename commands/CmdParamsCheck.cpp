@@ -1,6 +1,7 @@
 // The one check of a command's parameters and its pieces: see CmdParamsCheck.h.
 #include "commands/CmdParamsCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -201,6 +202,31 @@ void CmdCheckSourceRange(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) 
   const ASInt32 count = PDDocGetNumPages(doc);
   if (first >= count && last != count - 1 && ZvCabKnown(params, "Source:Range:From"))
     CmdRefuseParam(params, "Source:Range:From", FormatSystemMessage("cmdcheck.page.beyond", {count}), refusals);
+}
+
+void CmdForEachPageOfRange(SZvCab* params, PDDoc doc, const std::function<bool(ASInt32 index)>& visit) {
+  if (doc == nullptr) return;
+  const ASInt32 count = PDDocGetNumPages(doc);
+  ASInt32 first = 0, last = count - 1, step = 1;
+  const std::string type = CmdParamValueText(params, "Source:Range:RangeType");
+  if (type == "SubDoc") {
+    ResolveRangeForSubDoc(params, &first, &last, &step, doc);
+  } else if (type == "CurrentPage") {
+    auto view = static_cast<AVDoc>(ZvCabGetPointerNamedType(params, "Source:Source", kTypeZvAVDoc));
+    if (view == nullptr && AVAppGetActiveDoc() != nullptr && AVDocGetPDDoc(AVAppGetActiveDoc()) == doc)
+      view = AVAppGetActiveDoc();
+    AVPageView pageView = view != nullptr ? AVDocGetPageView(view) : nullptr;
+    if (pageView == nullptr) return;
+    first = last = AVPageViewGetPageNum(pageView);
+  }
+  first = std::max<ASInt32>(first, 0);
+  last = std::min<ASInt32>(last, count - 1);
+  const std::string evenOdd = CmdParamValueText(params, "Source:Range:EvenOdd");
+  for (ASInt64 i = first; i <= last; i += std::max<ASInt32>(step, 1)) {
+    // Indexes count from 0: odd pages have even indexes.
+    if ((evenOdd == "Odd" && i % 2 != 0) || (evenOdd == "Even" && i % 2 == 0)) continue;
+    if (!visit(static_cast<ASInt32>(i))) return;
+  }
 }
 
 // ---- Dialogs

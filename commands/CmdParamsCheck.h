@@ -15,6 +15,7 @@
 // nothing is clamped or guessed unsaid.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -95,6 +96,13 @@ void CmdCheckSourceRange(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 // One page element (a page number or word) under the key, against the
 // document: refused when it does not read or names no page of it.
 void CmdCheckPageElem(SZvCab* params, const char* key, PDDoc doc, CmdParamRefusals* refusals);
+
+// Calls visit with the index of each page of the document that the range
+// "Source:Range:..." of params selects (as the page loop visits them: a
+// last page beyond the document stops at its last page), until visit
+// answers false. The current page is the source view's, else the front
+// view's when it shows the document; without either no page is visited.
+void CmdForEachPageOfRange(SZvCab* params, PDDoc doc, const std::function<bool(ASInt32 index)>& visit);
 
 // ---- Dialogs
 // Makes the dialog run the command's check whenever a button verifies it
