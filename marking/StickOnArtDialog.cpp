@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdListReplay.h"
 #include "commands/CmdTypes.h"
 #include "commands/ExecuteCommand.h"
@@ -341,6 +342,7 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   }
   ZvCtlDialogSetGeneralChangeCallback(d, nullptr, InputChanged, nullptr);
   ZvCtlDialogSuggestSize(d, 600, 300);
+  CmdDialogCheckParams(d, ASAtomFromString("StickOnPages"), true);
   return d;
 }
 
