@@ -205,7 +205,7 @@ bool ReplayNestedCommandList(SZvCab* list, PDDoc doc, SZvCab* playControl, const
   // The nested list is named by its context inside the step that runs it.
   const char* outer = ZvCabGetString(copy.get(), "Origin");
   ZvCabPutStringCopy(copy.get(), "ListOrigin",
-                     FormatSystemMessage("cmdcheck.origin.nested",
+                     FormatSystemMessage("cmdcheck.origin.nested.in",
                                          {NestedListWords(context), outer ? outer : GetSystemMessage("cmdcheck.origin.list")})
                          .c_str());
   ZvCabRemove(copy.get(), "Origin");

@@ -95,7 +95,7 @@ CmdParamRefusals CmdCheckParamsOfCommand(ASAtom key, SZvCab* params, PDDoc doc) 
 
 std::string CmdParamRefusalMessage(const char* commandName, const CmdParamRefusals& refusals,
                                    const std::string& origin) {
-  std::string message = FormatSystemMessage("cmdcheck.refused", {commandName ? commandName : "", origin});
+  std::string message = FormatSystemMessage("cmdcheck.refused.head", {commandName ? commandName : "", origin});
   for (std::size_t i = 0; i < refusals.size() && i < kListedRefusals; ++i) {
     const SCmdParamRefusal& r = refusals[i];
     message += "\n" + FormatSystemMessage("cmdcheck.refused.setting", {r.key, r.value, r.reason});
