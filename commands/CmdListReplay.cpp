@@ -53,12 +53,12 @@ std::string NextStepOrigin(SZvCab* play) {
 // The words for a nested list's context ("CT2", "CF3", "PS0", "IS5").
 std::string NestedListWords(const char* context) {
   const std::string text = context ? context : "";
-  const std::string kind = text.substr(0, 2);
+  const auto is = [&text](const char* kind) { return text.size() > 2 && text.compare(0, 2, kind) == 0; };
   const int number = text.size() > 2 ? std::atoi(text.c_str() + 2) : 0;
-  if (kind == "CT") return FormatSystemMessage("cmdcheck.origin.nested.branch", {number});
-  if (kind == "CF") return GetSystemMessage("cmdcheck.origin.nested.otherwise");
-  if (kind == "PS") return FormatSystemMessage("cmdcheck.origin.nested.piece", {number + 1});
-  if (kind == "IS") return GetSystemMessage("cmdcheck.origin.nested.imported");
+  if (is("CT")) return FormatSystemMessage("cmdcheck.origin.nested.branch", {number});
+  if (is("CF")) return GetSystemMessage("cmdcheck.origin.nested.otherwise");
+  if (is("PS")) return FormatSystemMessage("cmdcheck.origin.nested.piece", {number + 1});
+  if (is("IS")) return GetSystemMessage("cmdcheck.origin.nested.imported");
   return GetSystemMessage("cmdcheck.origin.list");
 }
 
@@ -204,10 +204,11 @@ bool ReplayNestedCommandList(SZvCab* list, PDDoc doc, SZvCab* playControl, const
   ZvCabPtr copy(playControl ? ZvCabDup(playControl) : ZvCabNewInner());
   // The nested list is named by its context inside the step that runs it.
   const char* outer = ZvCabGetString(copy.get(), "Origin");
-  ZvCabPutStringCopy(copy.get(), "ListOrigin",
-                     FormatSystemMessage("cmdcheck.origin.nested.in",
-                                         {NestedListWords(context), outer ? outer : GetSystemMessage("cmdcheck.origin.list")})
-                         .c_str());
+  ZvCabPutStringCopy(
+      copy.get(), "ListOrigin",
+      FormatSystemMessage("cmdcheck.origin.nested.in",
+                          {NestedListWords(context), outer ? outer : GetSystemMessage("cmdcheck.origin.list")})
+          .c_str());
   ZvCabRemove(copy.get(), "Origin");
   ZvCabPutInt(copy.get(), "NestingLevel", ZvCabGetInt(copy.get(), "NestingLevel", 0) + 1);
   ZvCabPutBool(copy.get(), "DontEndManual", true);

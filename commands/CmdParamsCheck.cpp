@@ -65,9 +65,9 @@ bool DialogValuesCheck(SMacDialogInfo* window, SZvCtlData* data, void* user) {
     if (ZvCtlRefuseKey(window, data, refusal.key.c_str(), refusal.reason.c_str())) return false;
   if (!last) return true;  // a page that shows none of them: the page that shows one refuses it
   DebugBeep();
-  ErrMessageUTF8(CmdParamRefusalMessage(ZvCabGetString(manager, "Name"), refusals,
-                                        GetSystemMessage("cmdcheck.origin.dialog"))
-                     .c_str());
+  ErrMessageUTF8(
+      CmdParamRefusalMessage(ZvCabGetString(manager, "Name"), refusals, GetSystemMessage("cmdcheck.origin.dialog"))
+          .c_str());
   return false;
 }
 
@@ -95,13 +95,16 @@ CmdParamRefusals CmdCheckParamsOfCommand(ASAtom key, SZvCab* params, PDDoc doc) 
 
 std::string CmdParamRefusalMessage(const char* commandName, const CmdParamRefusals& refusals,
                                    const std::string& origin) {
-  std::string message = FormatSystemMessage("cmdcheck.refused.head", {commandName ? commandName : "", origin});
+  const char* name = commandName && *commandName ? commandName : GetSystemMessage("cmdcheck.command");
+  std::string message = FormatSystemMessage("cmdcheck.refused.head", {name, origin});
   for (std::size_t i = 0; i < refusals.size() && i < kListedRefusals; ++i) {
     const SCmdParamRefusal& r = refusals[i];
-    message += "\n" + FormatSystemMessage("cmdcheck.refused.setting", {r.key, r.value, r.reason});
+    message += "\n" + (r.value.empty() ? FormatSystemMessage("cmdcheck.refused.key", {r.key, r.reason})
+                                        : FormatSystemMessage("cmdcheck.refused.setting", {r.key, r.value, r.reason}));
   }
   if (refusals.size() > kListedRefusals)
-    message += "\n" + FormatSystemMessage("cmdcheck.refused.more", {static_cast<int>(refusals.size() - kListedRefusals)});
+    message +=
+        "\n" + FormatSystemMessage("cmdcheck.refused.more", {static_cast<int>(refusals.size() - kListedRefusals)});
   return message;
 }
 
@@ -116,7 +119,8 @@ std::string CmdParamsOrigin(SZvCab* params) {
   if (const char* origin = play ? ZvCabGetString(play, "Origin") : nullptr; origin && *origin) return origin;
   const std::string caller = play && ZvCabGetString(play, "Caller") ? ZvCabGetString(play, "Caller") : "";
   if (caller == "Velm:ModelessClick") return GetSystemMessage("cmdcheck.origin.window");
-  return FormatSystemMessage("cmdcheck.origin.caller", {caller.empty() ? "Velm:Unknown" : caller});
+  if (caller.empty() || caller == "Velm:Unknown") return GetSystemMessage("cmdcheck.origin.unknown");
+  return FormatSystemMessage("cmdcheck.origin.caller", {caller});
 }
 
 // ---- Pieces of the checks
@@ -140,14 +144,17 @@ std::string CmdParamValueText(SZvCab* params, const std::string& key) {
 }
 
 void CmdRefuseParam(SZvCab* params, const std::string& key, const std::string& reason, CmdParamRefusals* refusals) {
-  refusals->push_back({key, CmdParamValueText(params, key), reason});
+  std::string value = CmdParamValueText(params, key);
+  // A text of blanks shows as none.
+  if (value.find_first_not_of(" \t\r\n") == std::string::npos) value.clear();
+  refusals->push_back({key, value, reason});
 }
 
 std::string CmdParamRangeText(ECmdParamKind kind, double minimum, double maximum) {
   switch (kind) {
     case ECmdParamKind::kWhole:
-      return FormatSystemMessage("common.field.range.int", {static_cast<long long>(minimum),
-                                                            static_cast<long long>(maximum)});
+      return FormatSystemMessage("common.field.range.int",
+                                 {static_cast<long long>(minimum), static_cast<long long>(maximum)});
     case ECmdParamKind::kLength:
       return FormatSystemMessage("cmdcheck.range.length", {NumberText(minimum), NumberText(maximum)});
     case ECmdParamKind::kNumber:

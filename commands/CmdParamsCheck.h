@@ -27,7 +27,7 @@
 // One setting a check refuses.
 struct SCmdParamRefusal {
   std::string key;     // the setting's key path ("Margin", "PageList:2")
-  std::string value;   // what it holds, as text ("-5", "12")
+  std::string value;   // what it holds, as text ("-5", "12"); empty for none (blanks, a list)
   std::string reason;  // what the command takes instead, a sentence
 };
 using CmdParamRefusals = std::vector<SCmdParamRefusal>;

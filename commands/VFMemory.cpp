@@ -478,7 +478,7 @@ bool VFMemoryPlaybackItemFromCmdList(SZvCab* list, SZvCab* messages, const char*
   const std::string who = caller ? caller : "";
   const char* origin = who == "Velm:PlaybackSequence" || who == "Velm:PlaybackItem" ? "cmdcheck.origin.library"
                        : who == GetSystemMessage("uivfctl2b.66")                    ? "cmdcheck.origin.panel"
-                                                                                     : "cmdcheck.origin.list";
+                                                                                    : "cmdcheck.origin.list";
   return PlayList(list, messages, caller, GetSystemMessage(origin));
 }
 

@@ -219,8 +219,8 @@ SZvCtlElem* ZvCtlStock_PageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, 
   return ZvCtlStock_PageUnitInputWithSizer(dialog, flags, parent, id, key, "99999");
 }
 
-SZvCtlElem* ZvCtlStock_NonNegativePageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                                short id, const char* key) {
+SZvCtlElem* ZvCtlStock_NonNegativePageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
+                                                const char* key) {
   return ZvCtlStockNonNegativeLength(ZvCtlStock_PageUnitInput(dialog, flags, parent, id, key));
 }
 
@@ -329,12 +329,12 @@ int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int 
                  : 1;
     case zvCtlExportRefusal:
       if (cab != nullptr && key != nullptr)
-        ZvCabPutStringCopy(cab, key,
-                           FormatSystemMessage(counts->nonNegative ? "common.field.refused.nonnegativelengthlist"
-                                                                   : "common.field.refused.lengthlist",
-                                               {std::max(counts->minimum, 0), std::max(counts->maximum, 0),
-                                                PageSizeUnitLongString2(unit)})
-                               .c_str());
+        ZvCabPutStringCopy(
+            cab, key,
+            FormatSystemMessage(
+                counts->nonNegative ? "common.field.refused.nonnegativelengthlist" : "common.field.refused.lengthlist",
+                {std::max(counts->minimum, 0), std::max(counts->maximum, 0), PageSizeUnitLongString2(unit)})
+                .c_str());
       return 0;
     default: return 0;
   }

@@ -59,8 +59,8 @@ SZvCtlElem* ZvCtlStock_PercentageAsScaleInput(SZvCtlDialog* dialog, std::uint32_
 SZvCtlElem* ZvCtlStock_PageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
                                      const char* key);
 // The same for a length of 0 or more (a margin, a bleed, a distance).
-SZvCtlElem* ZvCtlStock_NonNegativePageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                                short id, const char* key);
+SZvCtlElem* ZvCtlStock_NonNegativePageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
+                                                const char* key);
 // Makes a length input made by the calls here take only lengths of 0 or
 // more; answers the input.
 SZvCtlElem* ZvCtlStockNonNegativeLength(SZvCtlElem* input);

@@ -46,7 +46,7 @@ const SImposeParamRange* ImposeParamRange(const char* key) {
 
 void ImposeParamsCheckRanges(SZvCab* params, CmdParamRefusals* refusals) {
   for (const SImposeParamRange& range : kRanges) {
-    const ECmdParamKind kind = range.integer                                 ? ECmdParamKind::kWhole
+    const ECmdParamKind kind = range.integer                                       ? ECmdParamKind::kWhole
                                : std::strcmp(range.key, booklet_key::kMargin) == 0 ? ECmdParamKind::kLength
                                                                                    : ECmdParamKind::kNumber;
     CmdCheckParamRange(params, range.key, kind, range.minimum, range.maximum, refusals);

@@ -169,8 +169,7 @@ int Nup2CropMarksChanged(SMacDialogInfo* window, int, int, void*) {
 // the margins and gutters itself, so they are bound to no key; their
 // procedure only verifies that each holds a length of 0 or more (letters
 // would read as nothing, and a negative margin would enlarge the cells).
-int SimpleLengthExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
-                       void* user) {
+int SimpleLengthExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key, void* user) {
   if (callType != zvCtlExportVerify && callType != zvCtlExportVerifyOwnFeedback && callType != zvCtlExportRefusal)
     return 0;
   return ZvCtlNonNegativePageUnitsExportCallback(window, controlId, callType, cab, key, user);

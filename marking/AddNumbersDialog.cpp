@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands/CmdParamsCheck.h"
 #include "commands/CmdListReplay.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/PalettePlace.h"

@@ -747,8 +747,8 @@ bool DataMergeCheckDocumentPageCount(SZvDataSource* source, SZvCab* params, PDDo
   const long long needed = static_cast<long long>(rows - blank) * perRecord;
   if (p.CheckPageCountOrDefault() && needed != pageCount)
     return Fail(message, size,
-                FormatSystemMessage("datamerge.err.15", {static_cast<int>(pageCount), needed,
-                                                         static_cast<int>(rows), static_cast<int>(perRecord)}));
+                FormatSystemMessage("datamerge.err.15", {static_cast<int>(pageCount), needed, static_cast<int>(rows),
+                                                         static_cast<int>(perRecord)}));
   return true;
 }
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "commands/CmdParamsCheck.h"
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"

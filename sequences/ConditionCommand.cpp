@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/CmdParamsCheck.h"
 #include "commands/CmdColl.h"
 #include "commands/CmdListReplay.h"
 #include "commands/CmdListWalk.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabStoredInput.h"

@@ -309,13 +309,14 @@ bool ValidateParams(SZvCab* params, std::string* error, std::string* refused) {
 // list reads, names pages of it only, and some list names a page.
 void CheckPageLists(SZvCab* params, ASInt32 pages, CmdParamRefusals* refusals) {
   const ASInt32 highest = PartialsHighestPageListOffset(params);
-  std::string firstKey;
+  const std::vector<SZvCabArrayString> lists = ZvCabArrayStrings(ZvCabGetCab(params, "PageList"));
+  // Lists that name no page at all are refused under the first.
+  const std::string firstKey = lists.empty() ? std::string() : "PageList:" + std::to_string(lists.front().index);
   bool anyPage = false;
-  for (const SZvCabArrayString& piece : ZvCabArrayStrings(ZvCabGetCab(params, "PageList"))) {
+  for (const SZvCabArrayString& piece : lists) {
     const ASInt32 i = piece.index;
     if (i > highest) break;
     const std::string key = "PageList:" + std::to_string(i);
-    if (firstKey.empty()) firstKey = key;
     char around[8] = "";
     if (!PageRangeStringValidate(piece.text, kPieceListSyntax, around, sizeof around)) {
       CmdRefuseParam(params, key,

@@ -46,7 +46,6 @@ constexpr short kRejoinId = 41;
 constexpr short kFileNameId = 42;
 constexpr short kWriteDirectoryId = 43;
 
-
 // The most pieces step 2 shows, a row or a picker each: a stored setting that
 // asks for more is refused before anything is built.
 constexpr ASInt32 kMaxShownPieces = 1000;

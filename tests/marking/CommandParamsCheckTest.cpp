@@ -43,8 +43,8 @@ void RegisterEveryCommand() {
 
 // The commands that take no setting a dialog refuses: their settings are
 // choices and switches, or lists checked when they are played.
-const std::set<std::string> kTakeNothingToCheck = {"EvenOddShuffle", "ReversePageOrder",       "Join2Pages",
-                                                   "Message",        "ImportedSequence",       "ManualImpositionRepeat"};
+const std::set<std::string> kTakeNothingToCheck = {"EvenOddShuffle", "ReversePageOrder", "Join2Pages",
+                                                   "Message",        "ImportedSequence", "ManualImpositionRepeat"};
 
 struct SCheckCase {
   const char* command;

@@ -162,7 +162,11 @@ TEST_F(PageTools, MoveOverlapIsRefused) {
   bool ran = true;
   EXPECT_EQ(Run(4, std::move(params), 2, 3, &ran), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_FALSE(ran);
-  EXPECT_EQ(answers.Texts(), std::vector<std::string>{Msg("impdoc.err.moveoverlap")});
+  // Refused by the command's check, before any page moves, naming the setting.
+  ASSERT_EQ(answers.Texts().size(), 1u);
+  EXPECT_NE(answers.Texts()[0].find(std::string("\"MoveAfterPage\" holds 2. ") + Msg("impdoc.err.moveoverlap")),
+            std::string::npos)
+      << answers.Texts()[0];
 }
 
 TEST_F(PageTools, MoveAfterAPageBeyondTheEndIsRefused) {
@@ -173,7 +177,10 @@ TEST_F(PageTools, MoveAfterAPageBeyondTheEndIsRefused) {
   bool ran = true;
   EXPECT_EQ(Run(4, std::move(params), 1, 2, &ran), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_FALSE(ran);
-  EXPECT_EQ(answers.Texts(), std::vector<std::string>{"There is no page 9: the document has 4 pages."});
+  ASSERT_EQ(answers.Texts().size(), 1u);
+  EXPECT_NE(answers.Texts()[0].find("\"MoveAfterPage\" holds 9. The document has no such page: it has 4 pages."),
+            std::string::npos)
+      << answers.Texts()[0];
 }
 
 TEST_F(PageTools, DeleteOddPagesAndNeverEveryPage) {

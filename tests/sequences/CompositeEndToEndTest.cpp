@@ -294,8 +294,9 @@ TEST_F(CompositeEndToEnd, AStoredValuePastItsRangeIsRefusedNamingItAndTheStep) {
     SZvCab* list = MarkList({});
     ZvCabPutCab(list, "0", record);
     WriteLibrary(folder, list);
-    ScriptRun run = RunScript(folder, "open eight.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Play\nwait\n"
-                                      "saveas out.pdf\n");
+    ScriptRun run = RunScript(folder,
+                              "open eight.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Play\nwait\n"
+                              "saveas out.pdf\n");
     EXPECT_NE(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("which came from step 1 of the sequence \"Branch\""), std::string::npos) << run.output;
