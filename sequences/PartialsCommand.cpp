@@ -324,9 +324,10 @@ void CheckPageLists(SZvCab* params, ASInt32 pages, CmdParamRefusals* refusals) {
                      refusals);
       continue;
     }
-    for (ASInt32 n = 0;; ++n) {
+    // Element after element, each read from behind the one before (one pass over the text).
+    for (const char* rest = piece.text;;) {
       ASInt32 status = 0, first = 0, last = 0;
-      if (!PageRangeStringGetNthRange(piece.text, n, kPieceListSyntax, &status, &first, &last, nullptr, nullptr)) break;
+      if (!PageRangeStringGetNthRange(rest, 0, kPieceListSyntax, &status, &first, &last, nullptr, &rest)) break;
       anyPage = true;
       // A page beyond the cut would be taken from another piece's copies.
       const ASInt32 beyond = first < 1 || first > pages ? first : last < 1 || last > pages ? last : 0;
