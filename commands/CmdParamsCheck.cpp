@@ -100,7 +100,7 @@ std::string CmdParamRefusalMessage(const char* commandName, const CmdParamRefusa
   for (std::size_t i = 0; i < refusals.size() && i < kListedRefusals; ++i) {
     const SCmdParamRefusal& r = refusals[i];
     message += "\n" + (r.value.empty() ? FormatSystemMessage("cmdcheck.refused.key", {r.key, r.reason})
-                                        : FormatSystemMessage("cmdcheck.refused.setting", {r.key, r.value, r.reason}));
+                                       : FormatSystemMessage("cmdcheck.refused.setting", {r.key, r.value, r.reason}));
   }
   if (refusals.size() > kListedRefusals)
     message +=

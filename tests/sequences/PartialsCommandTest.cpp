@@ -343,8 +343,7 @@ TEST_F(PartialsRunTest, FailuresLeaveTheSourceAsItWas) {
   Case cases[] = {
       // The second piece (the even pages, "Subcommands:1") is piece 2, as the dialog numbers it.
       {"FailingPiece", std::move(failing), FormatSystemMessage("partials.err.piece", {2})},
-      {"EveryPieceEmpty", std::move(allEmpty),
-       std::string("- \"PageList:0\": ") + GetSystemMessage("pagemg.7.onlyx")},
+      {"EveryPieceEmpty", std::move(allEmpty), std::string("- \"PageList:0\": ") + GetSystemMessage("pagemg.7.onlyx")},
       {"PageSizeSplit", std::move(bySize), GetSystemMessage("partials.err.generic")},
       {"WrongPageCount", std::move(wrongCount),
        "- \"PageListMaxPage\" holds 9. Partials error. You have said that the input must have 9 pages, but it has 8 "
