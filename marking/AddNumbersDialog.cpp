@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/CmdListReplay.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/PalettePlace.h"
@@ -733,6 +734,7 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
     ZvCtlSetActionCallback(last, zvCtlTrigClick, ClickClose, nullptr);
   }
   AddNumbersV4DialogSetGlobalCallbacks(d, last, record);
+  CmdDialogCheckParams(d, ASAtomFromString("AddNumbers"), true);
   return d;
 }
 
@@ -942,6 +944,7 @@ SZvCtlDialog* AddNumbersDialogV3(bool /*interactive*/, bool advanced, bool japan
                          kAddNumbersOk, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClassicClickOk, nullptr);
   ZvCtlStock_CancelButton(d);
+  CmdDialogCheckParams(d, ASAtomFromString("AddNumbers"), true);
   return d;
 }
 
@@ -971,5 +974,6 @@ SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
                          kAddNumbersOk, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOkV2, nullptr);
   ZvCtlStock_CancelButton(d);
+  CmdDialogCheckParams(d, ASAtomFromString("AddNumbers"), true);
   return d;
 }

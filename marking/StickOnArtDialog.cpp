@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/CmdListReplay.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/PalettePlace.h"
@@ -341,6 +342,7 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   }
   ZvCtlDialogSetGeneralChangeCallback(d, nullptr, InputChanged, nullptr);
   ZvCtlDialogSuggestSize(d, 600, 300);
+  CmdDialogCheckParams(d, ASAtomFromString("StickOnPages"), true);
   return d;
 }
 
