@@ -161,6 +161,8 @@ bool CmdMgrRunProcess(SZvCab* manager, SZvCab* params, SZvCab** result, SZvCab* 
   ZvCabPtr process(ZvCabNewInner());
   SZvCab* control = ZvCabGetCab(manager, "Control");
   ZvCabPutCab(process.get(), "Control", control ? ZvCabDup(control) : ZvCabNewInner());
+  // The command's name, for the messages of the run (as a replay's process, a copy of the manager, has it).
+  if (const char* name = ZvCabGetString(manager, "Name")) ZvCabPutStringCopy(process.get(), "Name", name);
   ZvCabPutCab(process.get(), "Params", params);
   if (oldResult) ZvCabPutCab(process.get(), "OldResult", ZvCabDup(oldResult));
   if (controller) CommandListControllerStartCommand(controller, manager, process.get(), params);

@@ -1,12 +1,14 @@
 // Command-list replay, record dialogs and undo: see CmdListReplay.h.
 #include "commands/CmdListReplay.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
 #include "commands/CmdListDoc.h"
 #include "commands/CmdListWalk.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CommandSeams.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCabEnumNames.h"
@@ -37,6 +39,29 @@ bool AskPrompt(SZvCab* cab) {
 
 bool HasFrontView() { return AVAppGetActiveDoc() != nullptr; }
 
+// Where the next record's values come from: its step in the list played
+// ("ListOrigin" names the list), or the list itself when it is one record.
+std::string NextStepOrigin(SZvCab* play) {
+  const char* list = ZvCabGetString(play, "ListOrigin");
+  const std::string listText = list && *list ? list : GetSystemMessage("cmdcheck.origin.list");
+  const ASInt32 step = ZvCabGetInt(play, "Step", 0);
+  if (step < 0) return listText;
+  ZvCabPutInt(play, "Step", step + 1);
+  return FormatSystemMessage("cmdcheck.origin.step", {step + 1, listText});
+}
+
+// The words for a nested list's context ("CT2", "CF3", "PS0", "IS5").
+std::string NestedListWords(const char* context) {
+  const std::string text = context ? context : "";
+  const auto is = [&text](const char* kind) { return text.size() > 2 && text.compare(0, 2, kind) == 0; };
+  const int number = text.size() > 2 ? std::atoi(text.c_str() + 2) : 0;
+  if (is("CT")) return FormatSystemMessage("cmdcheck.origin.nested.branch", {number});
+  if (is("CF")) return GetSystemMessage("cmdcheck.origin.nested.otherwise");
+  if (is("PS")) return FormatSystemMessage("cmdcheck.origin.nested.piece", {number + 1});
+  if (is("IS")) return GetSystemMessage("cmdcheck.origin.nested.imported");
+  return GetSystemMessage("cmdcheck.origin.list");
+}
+
 // Restores the message output mode when the scope ends.
 struct MessageModeRestorer {
   bool active = false;
@@ -59,6 +84,7 @@ bool ReplayRecordInner(SZvCab* record, SZvCab* play) {
   const bool interactive = ZvCabGetBool(play, "Interactive", false);
   if (mode == kCmdUIFull && !interactive) mode = kCmdUIBatch;
   if (!AskPrompt(record)) return false;
+  ZvCabPutStringCopy(play, "Origin", NextStepOrigin(play).c_str());
 
   SZvCab* manager = CmdCollFindCommand(nullptr, ZvCabGetAtom(record, "Command", ASAtomNull));
   if (manager == nullptr) CmdListError(GetSystemMessage("auto1.err.nocommand"));
@@ -163,6 +189,8 @@ bool ReplayCommandListOnPDDocInplace(SZvCab* list, PDDoc doc, SZvCab* playContro
     const bool single = category == kCmdCatHistoryItem || category == kCmdCatOneCommand;
     if (!single && !AskPrompt(list)) return false;
     ZvCabPutPointerNamedType(playControl, "CurrentPDDoc", kTypeZvPDDoc, doc, nullptr);
+    // Its records are counted as its steps, for the messages of their checks.
+    ZvCabPutInt(playControl, "Step", single ? -1 : 0);
     const bool ok = EnumCommandList(list, kEnumItems | kEnumRaiseOthers, ReplayRecordProc, playControl);
     ManualImpositionFamilyProcHook(nullptr, playControl, 3);
     return ok;
@@ -173,8 +201,15 @@ bool ReplayCommandListOnPDDocInplace(SZvCab* list, PDDoc doc, SZvCab* playContro
 }
 
 bool ReplayNestedCommandList(SZvCab* list, PDDoc doc, SZvCab* playControl, const char* context) {
-  (void)context;  // names the nesting for the caller's messages only
   ZvCabPtr copy(playControl ? ZvCabDup(playControl) : ZvCabNewInner());
+  // The nested list is named by its context inside the step that runs it.
+  const char* outer = ZvCabGetString(copy.get(), "Origin");
+  ZvCabPutStringCopy(
+      copy.get(), "ListOrigin",
+      FormatSystemMessage("cmdcheck.origin.nested.in",
+                          {NestedListWords(context), outer ? outer : GetSystemMessage("cmdcheck.origin.list")})
+          .c_str());
+  ZvCabRemove(copy.get(), "Origin");
   ZvCabPutInt(copy.get(), "NestingLevel", ZvCabGetInt(copy.get(), "NestingLevel", 0) + 1);
   ZvCabPutBool(copy.get(), "DontEndManual", true);
   return ReplayCommandListOnPDDocInplace(list, doc, copy.get());

@@ -6,6 +6,7 @@
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
 #include "commands/CmdListReplay.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CommandSeams.h"
 #include "commands/ProcMan.h"
 #include "commands/VFPersist.h"
@@ -94,6 +95,11 @@ ASInt32 ExecuteVFCommand(ASAtom key, bool reset, bool runUI, bool runProcess, SZ
     SZvCab* play = static_cast<SZvCab*>(ZvCabGetPointerNamedType(working, ".PlayControl", kTypeZvCab));
     if (play == nullptr || caller != nullptr || ZvCabGetString(play, "Caller") == nullptr)
       ZvCabPutStringCopy(ParamsGetOrCreatePlayControl(working), "Caller", caller ? caller : "Velm:Unknown");
+    // Where the values come from, for the messages of the command's check:
+    // its dialog, or the settings of its last run. Values a caller gives
+    // keep the origin it set (a replay's step), else are named by the caller.
+    if (runUI) CmdParamsSetOrigin(working, GetSystemMessage("cmdcheck.origin.dialog"));
+    else if (params == nullptr) CmdParamsSetOrigin(working, GetSystemMessage("cmdcheck.origin.last"));
   }
 
   if (runUI) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/CmdHistory.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CommandSeams.h"
 #include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
@@ -93,6 +94,21 @@ void RefuseDocumentWithoutPages(SZvCab* process) {
 
 bool HasPerPageStage(SZvCab* process) {
   return ZvCabGetFunctionPointerNamedType(process, "Control:PerPage", kTypeProcManCallback) != nullptr;
+}
+
+// The command's one check of its parameters, on what the run will use
+// (the parameters with the range of the source resolved by now), before
+// any stage works: a setting its dialog would refuse stops the run with a
+// message that names the setting, its value and where it came from.
+void RefuseParams(SZvCab* process) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  if (params == nullptr || !ZvCabKnown(process, kCmdParamsCheckKey)) return;
+  ZvCabPtr view(ZvCabDup(params));
+  if (SZvCab* source = ZvCabGetCab(process, "Source")) ZvCabPutCab(view.get(), "Source", ZvCabDup(source));
+  const CmdParamRefusals refusals = CmdCheckParams(process, view.get(), ProcManGetSourcePDDoc(process));
+  if (refusals.empty()) return;
+  ParamError(process,
+             CmdParamRefusalMessage(ZvCabGetString(process, "Name"), refusals, CmdParamsOrigin(params)).c_str());
 }
 
 void StartProgress(SZvCab* process) {
@@ -193,6 +209,7 @@ void RunStages(SZvCab* process, RunState& state) {
     ZvCabPutCab(process, "Source", ZvCabDetachCab(process, "Params:Source"));
   if (!ProcManIsCancelled(process)) ResolveSource(process);
   if (!ProcManIsCancelled(process)) RefuseDocumentWithoutPages(process);
+  if (!ProcManIsCancelled(process)) RefuseParams(process);
   if (!ProcManIsCancelled(process)) CallStage(process, "Control:CheckSource");
   if (!ProcManIsCancelled(process)) {
     if (PDDoc doc = ProcManGetSourcePDDoc(process)) ExceptionIfPDDocProtected(doc);

@@ -5,8 +5,10 @@
 // "Source" (moved from "Params:Source"), "ProcMan:..." keys, callbacks'
 // "Work:..." state and "Result". The run calls "Control:Initialise",
 // resolves the source, refuses a source without pages when the command works
-// on pages ("Control:PerPage" or "Control:Props:WorksOnPages"),
-// "Control:CheckSource", refuses a protected document,
+// on pages ("Control:PerPage" or "Control:Props:WorksOnPages"), runs the
+// command's check of its parameters ("Control:CheckParams",
+// CmdParamsCheck.h) and refuses what it refuses, "Control:CheckSource",
+// refuses a protected document,
 // counts the pages, shows progress, switches the source view, then
 // "Control:Start", "Control:PerPage" for each page of the range,
 // "Control:Finish" or "Control:Cancelled", ends the history record and calls

@@ -446,12 +446,10 @@ void VFMemoryMarkItemPlayed(ASAtom key, const char* name) {
 
 // ---- Playing
 
-bool VFMemoryPlaybackItem(ASAtom key, const char* name, SZvCab* messages, const char* caller) {
-  ZvCabPtr list(VFMemoryGetItemCopy(key, name));
-  return VFMemoryPlaybackItemFromCmdList(list.get(), messages, caller);
-}
+namespace {
 
-bool VFMemoryPlaybackItemFromCmdList(SZvCab* list, SZvCab* messages, const char* caller) {
+// Plays the list; listOrigin names it in the messages of its commands' checks.
+bool PlayList(SZvCab* list, SZvCab* messages, const char* caller, const std::string& listOrigin) {
   if (list == nullptr) {
     ErrMessageUTF8(GetSystemMessage("uiimp.mem.cannotplay"));
     return false;
@@ -459,11 +457,29 @@ bool VFMemoryPlaybackItemFromCmdList(SZvCab* list, SZvCab* messages, const char*
   ZvCabPtr play(ZvCabNewInner());
   ZvCabPutBool(play.get(), "Interactive", true);
   ZvCabPutStringCopy(play.get(), "Caller", caller ? caller : "");
+  ZvCabPutStringCopy(play.get(), "ListOrigin", listOrigin.c_str());
   if (messages) ZvCabPutPointerNamedType(play.get(), "MessageCab", "ZvCab", messages, nullptr);
   ZvCabPutBool(play.get(), "UseActiveAVDoc", true);
   AVDoc view = AVAppGetActiveDoc();
   PDDoc doc = view ? AVDocGetPDDoc(view) : nullptr;
   return ReplayCommandListOnPDDocInplace(list, doc, play.get());
+}
+
+}  // namespace
+
+bool VFMemoryPlaybackItem(ASAtom key, const char* name, SZvCab* messages, const char* caller) {
+  ZvCabPtr list(VFMemoryGetItemCopy(key, name));
+  return PlayList(list.get(), messages, caller, FormatSystemMessage("cmdcheck.origin.sequence", {name ? name : ""}));
+}
+
+bool VFMemoryPlaybackItemFromCmdList(SZvCab* list, SZvCab* messages, const char* caller) {
+  // A list played without its name: named by who plays it (a custom panel's
+  // button names itself by the panel's caller text).
+  const std::string who = caller ? caller : "";
+  const char* origin = who == "Velm:PlaybackSequence" || who == "Velm:PlaybackItem" ? "cmdcheck.origin.library"
+                       : who == GetSystemMessage("uivfctl2b.66")                    ? "cmdcheck.origin.panel"
+                                                                                    : "cmdcheck.origin.list";
+  return PlayList(list, messages, caller, GetSystemMessage(origin));
 }
 
 // ---- Item lists

@@ -171,6 +171,11 @@ void ZvCtlDialogSetExportKeyPrefix(SZvCtlDialog* dialog, const char* prefix) {
 
 int ZvCtlDialogNewButtonGroupCode(SZvCtlDialog* dialog) { return --dialog->buttonGroupCounter; }
 
+void ZvCtlDialogSetValuesCheck(SZvCtlDialog* dialog, ZvCtlValuesCheckProc check, void* userData) {
+  dialog->valuesCheck = check;
+  dialog->valuesCheckData = check ? userData : nullptr;
+}
+
 // ---- Elements ----
 
 SZvCtlElem* ZvCtlAddNewElementWithResourceRef(SZvCtlDialog* dialog, int type, std::uint32_t flags, short controlId,

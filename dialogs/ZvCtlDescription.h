@@ -23,6 +23,10 @@ void ZvCtlDialogSuggestSize(SZvCtlDialog* dialog, int width, int height);
 void ZvCtlDialogSetExportKeyPrefix(SZvCtlDialog* dialog, const char* prefix);
 // Next button group code: 2147483646, 2147483645, ...
 int ZvCtlDialogNewButtonGroupCode(SZvCtlDialog* dialog);
+// Sets the check of the dialog's values as a whole, which verification
+// (ZvCtlVerifyElements: every verifying button, a palette's Apply) runs
+// after the fields have passed; null removes it. The user data is not owned.
+void ZvCtlDialogSetValuesCheck(SZvCtlDialog* dialog, ZvCtlValuesCheckProc check, void* userData);
 
 struct ZvCtlDialogDeleter {
   void operator()(SZvCtlDialog* d) const { ZvCtlDestroyDialog(d); }

@@ -487,7 +487,41 @@ static bool VerifyTree(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* fir
 
 int ZvCtlVerifyElements(SMacDialogInfo* window, SZvCtlData* data) {
   if (!data || !data->valueCab) return 1;
-  return VerifyTree(window, data, data->dialog->firstElem, nullptr) ? 1 : 0;
+  if (!VerifyTree(window, data, data->dialog->firstElem, nullptr)) return 0;
+  // The values as a whole, once every field holds one it takes.
+  SZvCtlDialog* dialog = data->dialog;
+  if (dialog->valuesCheck && !dialog->valuesCheck(window, data, dialog->valuesCheckData)) return 0;
+  return 1;
+}
+
+// The element bound to the key that verification would look at (shown and
+// enabled, or hidden only by a collapsed group that keeps storing it), with
+// the group that encloses it; null when there is none.
+static SZvCtlElem* ElemTakingKey(SZvCtlData* data, SZvCtlElem* first, SZvCtlElem* enclosing, const char* key,
+                                 SZvCtlElem** enclosingOut) {
+  for (SZvCtlElem* e = first; e; e = e->nextSibling) {
+    if (const char* own = KeyOf(e); own && std::strcmp(own, key) == 0) {
+      SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, e);
+      if (!info->hiddenDirectly && !info->disabled && (!info->hiddenThroughParent || info->keepStoring)) {
+        *enclosingOut = info->hiddenThroughParent ? enclosing : nullptr;
+        return e;
+      }
+    }
+    SZvCtlElem* inner = (e->flags2 & zvCtlFlag2_ExportWhenCollapsed) ? e : enclosing;
+    if (SZvCtlElem* found = ElemTakingKey(data, e->firstChild, inner, key, enclosingOut)) return found;
+  }
+  return nullptr;
+}
+
+bool ZvCtlRefuseKey(SMacDialogInfo* window, SZvCtlData* data, const char* key, const char* reason) {
+  if (!window || !data || !key) return false;
+  SZvCtlElem* enclosing = nullptr;
+  SZvCtlElem* elem = ElemTakingKey(data, data->dialog->firstElem, nullptr, key, &enclosing);
+  if (!elem) return false;
+  // A field in a collapsed group is shown, so that the beep and the focus land on it.
+  if (enclosing) ZvCtlSetOrClearCheckBoxById(window, data, IdOf(data, enclosing), true);
+  ZvCtlRefuseElem(window, data, elem, reason);
+  return true;
 }
 
 void ZvCtlElemRefused(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* reason) {
@@ -531,10 +565,13 @@ std::string ZvCtlElemRefusalText(SMacDialogInfo* window, SZvCtlData* data, SZvCt
     if (ex->kind == zvCtlExportEditInt) return GetSystemMessage("common.field.refused.int");
     if (ex->kind == zvCtlExportEditDouble) return GetSystemMessage("common.field.refused.real");
   }
-  if (ex && ex->kind == zvCtlExportProc && ex->key) {
+  if (ex && ex->kind == zvCtlExportProc && ex->proc) {
+    // A field that its procedure only verifies (the dialog's own code moves
+    // its value, so it is bound to no key) answers under a key of its own.
+    const char* key = ex->key ? ex->key : "Refusal";
     ZvCabPtr said(ZvCabNewInner());
-    ZvCtlCallCustomExportProc(window, data, elem, zvCtlExportRefusal, said.get());
-    if (const char* why = ZvCabGetString(said.get(), ex->key); why && *why) return why;
+    ex->proc(window, data ? IdOf(data, elem) : -1, zvCtlExportRefusal, said.get(), key, ex->userData);
+    if (const char* why = ZvCabGetString(said.get(), key); why && *why) return why;
   }
   // The element's own tooltip says what it is for; else the general reason.
   if (elem && elem->tooltip && *elem->tooltip) return elem->tooltip;

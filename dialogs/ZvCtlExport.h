@@ -36,9 +36,15 @@ void ZvCtlStoreElementsToCabForOneElem(SMacDialogInfo* window, SZvCtlData* data,
 int ZvCtlCallCustomExportProc(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, int callType, SZvCab* cab);
 
 // ---- Verification ----
-// 1 when the dialog has no value cabinet or every element verifies. A field
-// that fails beeps, takes the focus and is reported refused (below).
+// 1 when the dialog has no value cabinet or every element verifies and then
+// the dialog's check of its values as a whole (ZvCtlDialogSetValuesCheck)
+// passes. A field that fails beeps, takes the focus and is reported refused
+// (below).
 int ZvCtlVerifyElements(SMacDialogInfo* window, SZvCtlData* data);
+// Refuses the value of the field bound to the key, as ZvCtlRefuseElem does
+// (a field in a collapsed group is shown first); false when the dialog shows
+// no field that verification would take that key from.
+bool ZvCtlRefuseKey(SMacDialogInfo* window, SZvCtlData* data, const char* key, const char* reason);
 // Reports to the platform that a check refused what the element holds, with
 // the reason (what is expected) or null; callers give the beep themselves.
 void ZvCtlElemRefused(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* reason);

@@ -5,6 +5,7 @@
 // command layer.
 #include "dialogs/ZvCtlPageScope.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
@@ -48,9 +49,12 @@ ASInt32 ZvCtlStock_PageScope2_GetNumPagesToProcess(SMacDialogInfo* window) {
   if (rangeType == "CurrentPage") {
     first = last = host.DocCurrentPage(front) + 1;
   } else if (rangeType == "SubDoc") {
+    const ASInt32 pages = last;
     host.ResolveSubDocRange(values.get(), front, &first, &last);
     ++first;
     ++last;
+    // The run stops at the last page: the pages beyond it are none to process.
+    last = std::min(last, pages);
   }
   const char* parity = ASAtomGetString(ZvCabGetAtom(values.get(), "Source:Range:EvenOdd", ASAtomNull));
   const std::string evenOdd = parity ? parity : "";

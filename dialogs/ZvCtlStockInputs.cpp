@@ -56,7 +56,7 @@ bool ReadFieldNumber(SMacDialogInfo* window, int controlId, double* value) {
 }
 
 // What a converted-number field takes, for its refusal.
-enum class ENumberKind { kLength, kPositiveLength, kPercentage };
+enum class ENumberKind { kLength, kPositiveLength, kNonNegativeLength, kPercentage };
 
 // The reason a converted-number field gives when it refuses its text.
 std::string NumberRefusal(SMacDialogInfo* window, ENumberKind kind) {
@@ -64,6 +64,9 @@ std::string NumberRefusal(SMacDialogInfo* window, ENumberKind kind) {
     case ENumberKind::kPercentage: return GetSystemMessage("common.field.refused.percent");
     case ENumberKind::kPositiveLength:
       return FormatSystemMessage("common.field.refused.positivelength",
+                                 {PageSizeUnitLongString2(PageUnitsForDialog(window))});
+    case ENumberKind::kNonNegativeLength:
+      return FormatSystemMessage("common.field.refused.nonnegativelength",
                                  {PageSizeUnitLongString2(PageUnitsForDialog(window))});
     case ENumberKind::kLength:
     default:
@@ -75,7 +78,7 @@ std::string NumberRefusal(SMacDialogInfo* window, ENumberKind kind) {
 // toShown(stored, unit) (nothing for the no-value mark, which is also the
 // value of an absent key when given as its default), store writes
 // toStored(typed, unit) for a number; verify asks for a number (above 0 for
-// a positive length), and the refusal says so.
+// a positive length, 0 or more for a margin), and the refusal says so.
 int ConvertedNumberExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
                           double defaultValue, double (*toShown)(double, ASInt32), double (*toStored)(double, ASInt32),
                           ENumberKind kind) {
@@ -93,7 +96,8 @@ int ConvertedNumberExport(SMacDialogInfo* window, int controlId, int callType, S
     case zvCtlExportVerify:
     case zvCtlExportVerifyOwnFeedback:
       if (!ReadFieldNumber(window, controlId, &value)) return 1;
-      return kind == ENumberKind::kPositiveLength && !(value > 0) ? 1 : 0;
+      if (kind == ENumberKind::kPositiveLength && !(value > 0)) return 1;
+      return kind == ENumberKind::kNonNegativeLength && !(value >= 0) ? 1 : 0;
     case zvCtlExportRefusal:
       if (cab != nullptr && key != nullptr) ZvCabPutStringCopy(cab, key, NumberRefusal(window, kind).c_str());
       return 0;
@@ -101,10 +105,11 @@ int ConvertedNumberExport(SMacDialogInfo* window, int controlId, int callType, S
   }
 }
 
-// The counts of a list-of-lengths field.
+// The counts of a list-of-lengths field, and whether its lengths are 0 or more.
 struct SListCounts {
   int minimum;
   int maximum;
+  bool nonNegative;
 };
 
 // Reads the field of a list of lengths into values (in the field's unit);
@@ -119,6 +124,8 @@ bool ReadFieldList(SMacDialogInfo* window, int controlId, const SListCounts& cou
   ASInt32 count = 0;
   if (!ZvCabGetDoubleArray(temp.get(), "L", values->data(), maximum, &count)) return false;
   values->resize(static_cast<std::size_t>(count));
+  if (counts.nonNegative && std::any_of(values->begin(), values->end(), [](double v) { return !(v >= 0); }))
+    return false;
   return true;
 }
 
@@ -212,6 +219,26 @@ SZvCtlElem* ZvCtlStock_PageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, 
   return ZvCtlStock_PageUnitInputWithSizer(dialog, flags, parent, id, key, "99999");
 }
 
+SZvCtlElem* ZvCtlStock_NonNegativePageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
+                                                const char* key) {
+  return ZvCtlStockNonNegativeLength(ZvCtlStock_PageUnitInput(dialog, flags, parent, id, key));
+}
+
+SZvCtlElem* ZvCtlStockNonNegativeLengthList(SZvCtlElem* input) {
+  if (input && input->exportInfo && input->exportInfo->kind == zvCtlExportProc &&
+      input->exportInfo->proc == ZvCtlPageUnitsListExportCallback && input->exportInfo->userData)
+    static_cast<SListCounts*>(input->exportInfo->userData)->nonNegative = true;
+  return input;
+}
+
+SZvCtlElem* ZvCtlStockNonNegativeLength(SZvCtlElem* input) {
+  // The key stays as bound (with the dialog's prefix): only the procedure changes.
+  if (input && input->exportInfo && input->exportInfo->kind == zvCtlExportProc &&
+      input->exportInfo->proc == ZvCtlPageUnitsExportCallback)
+    input->exportInfo->proc = ZvCtlNonNegativePageUnitsExportCallback;
+  return input;
+}
+
 SZvCtlElem* ZvCtlStock_PageUnitInputWithSizer(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
                                               const char* key, const char* sizer) {
   SZvCtlElem* edit = AddEdit(dialog, flags, parent, id, sizer);
@@ -226,6 +253,7 @@ SZvCtlElem* ZvCtlStock_PageUnitListInput(SZvCtlDialog* dialog, std::uint32_t fla
   auto* counts = static_cast<SListCounts*>(ASmallocWithException(sizeof(SListCounts)));
   counts->minimum = minimumCount;
   counts->maximum = maximumCount;
+  counts->nonNegative = false;
   ZvCtlSetExportKeyEditString(key, 0, edit);
   return ZvCtlSetExportKeyProc(key, ZvCtlPageUnitsListExportCallback, counts, edit);
 }
@@ -257,6 +285,12 @@ int ZvCtlPositivePageUnitsExportCallback(SMacDialogInfo* window, int controlId, 
                                          const char* key, void*) {
   return ConvertedNumberExport(window, controlId, callType, cab, key, kZvCtlNoValue, ConvertPointsToPageDim2,
                                ConvertPageDimToPoints2, ENumberKind::kPositiveLength);
+}
+
+int ZvCtlNonNegativePageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
+                                            const char* key, void*) {
+  return ConvertedNumberExport(window, controlId, callType, cab, key, kZvCtlNoValue, ConvertPointsToPageDim2,
+                               ConvertPageDimToPoints2, ENumberKind::kNonNegativeLength);
 }
 
 int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
@@ -295,11 +329,12 @@ int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int 
                  : 1;
     case zvCtlExportRefusal:
       if (cab != nullptr && key != nullptr)
-        ZvCabPutStringCopy(cab, key,
-                           FormatSystemMessage("common.field.refused.lengthlist",
-                                               {std::max(counts->minimum, 0), std::max(counts->maximum, 0),
-                                                PageSizeUnitLongString2(unit)})
-                               .c_str());
+        ZvCabPutStringCopy(
+            cab, key,
+            FormatSystemMessage(
+                counts->nonNegative ? "common.field.refused.nonnegativelengthlist" : "common.field.refused.lengthlist",
+                {std::max(counts->minimum, 0), std::max(counts->maximum, 0), PageSizeUnitLongString2(unit)})
+                .c_str());
       return 0;
     default: return 0;
   }

@@ -58,6 +58,14 @@ SZvCtlElem* ZvCtlStock_PercentageAsScaleInput(SZvCtlDialog* dialog, std::uint32_
 // A length shown in the dialog's unit and stored in points.
 SZvCtlElem* ZvCtlStock_PageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
                                      const char* key);
+// The same for a length of 0 or more (a margin, a bleed, a distance).
+SZvCtlElem* ZvCtlStock_NonNegativePageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
+                                                const char* key);
+// Makes a length input made by the calls here take only lengths of 0 or
+// more; answers the input.
+SZvCtlElem* ZvCtlStockNonNegativeLength(SZvCtlElem* input);
+// The same for a list of lengths (ZvCtlStock_PageUnitListInput).
+SZvCtlElem* ZvCtlStockNonNegativeLengthList(SZvCtlElem* input);
 // The same, sized for the given text.
 SZvCtlElem* ZvCtlStock_PageUnitInputWithSizer(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
                                               const char* key, const char* sizer);
@@ -78,6 +86,9 @@ int ZvCtlPageUnitsExportCallback(SMacDialogInfo* window, int controlId, int call
 // The same for a length that must be above 0 (a page's width or height).
 int ZvCtlPositivePageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
                                          const char* key, void* userData);
+// The same for a length that is 0 or more (a margin, a bleed, a distance).
+int ZvCtlNonNegativePageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
+                                            const char* key, void* userData);
 // User data: the minimum and maximum counts (freed by call 4).
 int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
                                      void* userData);

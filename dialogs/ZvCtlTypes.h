@@ -225,6 +225,12 @@ using ZvCtlExportProc = int (*)(SMacDialogInfo* window, int controlId, int callT
 // non-zero when handled.
 using ZvCtlFilterProc = ASInt8 (*)(SMacDialogInfo* window, int eventCode, int item, SMacControlHitInfo* hit);
 
+// A check of a dialog's values as a whole, run when a press verifies the
+// dialog and every field has passed its own check: (window, run data, user
+// data) -> true when the values may be taken; false refuses the press after
+// the check has said why (beside the field it refuses, or in an alert).
+using ZvCtlValuesCheckProc = bool (*)(SMacDialogInfo* window, SZvCtlData* data, void* userData);
+
 // ---- Description records ----
 
 struct SZvCtlElemExportInfo {
@@ -288,6 +294,10 @@ struct SZvCtlDialog {
   SZvCab* privateCab;
   const char* modelessClassName;  // not owned
   short platformPrepared;
+  // The check of the values as a whole that verification runs last (may be
+  // null), with its user data (not owned).
+  ZvCtlValuesCheckProc valuesCheck;
+  void* valuesCheckData;
 };
 
 // ---- Run-time records ----

@@ -118,6 +118,9 @@ void FastPageMoverDoPreCopySplitWork(SFastPageMover* mover, ASInt32 pieces, SFas
     const SFastPageMoverPageRef& r = requests[i];
     if (!InRange(r.subdoc, mover->pieces))
       FastPageMoverError(mover, "FastPageMoverFillInSplitSubdocInfoFromPageRef subdocNum out of range");
+    // A request names pages the working document had before the split: a
+    // page beyond them would be a copy made for an earlier piece.
+    if (!InRange(r.first, b) || !InRange(r.last, b)) FastPageMoverError(mover, "Reference to subdoc page out of range");
     pages[r.subdoc] += std::llabs(static_cast<ASInt64>(r.last) - r.first) + 1;
     // No piece can hold more pages than a document can.
     if (pages[r.subdoc] > INT_MAX) FastPageMoverError(mover, "Reference to subdoc page out of range");
@@ -135,11 +138,8 @@ void FastPageMoverDoPreCopySplitWork(SFastPageMover* mover, ASInt32 pieces, SFas
     mover->pieceInfo[r.subdoc].chainHead = i;
   }
   for (ASInt32 p = 0; p < mover->pieces; ++p) {
-    const ASInt32 n = PDDocGetNumPages(work);
     for (ASInt32 i = mover->pieceInfo[p].chainHead; i >= 0; i = requests[i].next) {
       const SFastPageMoverPageRef& r = requests[i];
-      if (!InRange(r.first, n) || !InRange(r.last, n))
-        FastPageMoverError(mover, "Reference to subdoc page out of range");
       DuplicateRun(mover, 0, r.first, r.last, r.rotate);
     }
   }

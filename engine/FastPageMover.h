@@ -92,7 +92,9 @@ void FastPageMoverApplyRequestToSubdoc(SFastPageMover* mover, const SFastPageMov
 
 // ---- Split
 // Assigns the requests to the pieces and duplicates every piece's pages, piece
-// after piece, to the end of the working document.
+// after piece, to the end of the working document. Every request names pages
+// the working document had before (a page beyond them is an internal error,
+// found before anything is copied).
 void FastPageMoverDoPreCopySplitWork(SFastPageMover* mover, ASInt32 pieces, SFastPageMoverPageRef* requests,
                                      ASInt32 count);
 // The document holding the piece's pages: doc (a new one when null) with the

@@ -44,6 +44,23 @@ const SImposeParamRange* ImposeParamRange(const char* key) {
   return nullptr;
 }
 
+void ImposeParamsCheckRanges(SZvCab* params, CmdParamRefusals* refusals) {
+  for (const SImposeParamRange& range : kRanges) {
+    const ECmdParamKind kind = range.integer                                       ? ECmdParamKind::kWhole
+                               : std::strcmp(range.key, booklet_key::kMargin) == 0 ? ECmdParamKind::kLength
+                                                                                   : ECmdParamKind::kNumber;
+    CmdCheckParamRange(params, range.key, kind, range.minimum, range.maximum, refusals);
+  }
+}
+
+void CropMarkCheckParams(SZvCab* params, CmdParamRefusals* refusals) {
+  if (!ZvCabGetBool(params, "CropMarks", false)) return;
+  static constexpr SCmdParamRange kCropRanges[] = {{"CropDist", ECmdParamKind::kLength, 0, kCmdMaxLength},
+                                                   {"CropLength", ECmdParamKind::kLength, 0, kCmdMaxLength},
+                                                   {"CropWidth", ECmdParamKind::kLength, 0, kCmdMaxLength}};
+  CmdCheckParamRanges(params, kCropRanges, refusals);
+}
+
 int ImposeParamsClamp(SZvCab* params, bool report) {
   if (params == nullptr) return 0;
   int changed = 0;

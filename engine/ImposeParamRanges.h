@@ -7,6 +7,7 @@
 // -1e300 points) cannot break every later run.
 #pragma once
 
+#include "commands/CmdParamsCheck.h"
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
@@ -27,3 +28,9 @@ const SImposeParamRange* ImposeParamRange(const char* key);
 // once as a warning ("impose.param.clamped": the key, the stored and the
 // used value). Answers how many keys were changed.
 int ImposeParamsClamp(SZvCab* params, bool report);
+// Refuses each ranged key present in params outside its range (the check of
+// the commands whose dialogs take these values).
+void ImposeParamsCheckRanges(SZvCab* params, CmdParamRefusals* refusals);
+// The crop-mark settings ("CropDist", "CropLength", "CropWidth": lengths of
+// 0 or more) when "CropMarks" is on.
+void CropMarkCheckParams(SZvCab* params, CmdParamRefusals* refusals);

@@ -183,17 +183,28 @@ bool OrderListFillArray(const char* list, ASInt32* pages, ASInt32* turns, ASInt3
   });
 }
 
-bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions) {
+namespace {
+
+// What a list makes of a group: the first reason it cannot be used (empty
+// when it can), and the pages it names twice and leaves out.
+struct SOrderListScan {
+  std::string problem;
+  ASInt32 firstDuplicate = 0, duplicates = 0, missingCount = 0;
+  std::string missing;  // the pages left out, listed until the text is longer than 30 characters
+};
+
+SOrderListScan ScanOrderList(const char* list, ASInt32 groupSize, bool allowLossAndDuplication) {
+  SOrderListScan scan;
   if (groupSize <= 0) {
-    ErrMessageUTF8(GetSystemMessage("pagemg.7.grouptoosmall"));
-    return false;
+    scan.problem = GetSystemMessage("pagemg.7.grouptoosmall");
+    return scan;
   }
   if (groupSize > kOrderListMaxPage) {
-    ErrMessageUTF8(GetSystemMessage("pagemg.7.grouptoobig"));
-    return false;
+    scan.problem = GetSystemMessage("pagemg.7.grouptoobig");
+    return scan;
   }
   std::vector<char> seen(static_cast<std::size_t>(groupSize) + 1, 0);
-  ASInt32 firstDuplicate = 0, duplicates = 0, outsidePage = 0;
+  ASInt32 outsidePage = 0;
   bool outside = false, anyPage = false;
   std::string message;
   const bool read = WalkList(list, &message, [&](ASInt32 page, ASInt32) {
@@ -204,53 +215,60 @@ bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDupli
       return false;
     }
     anyPage = true;
-    if (seen[page] && duplicates++ == 0) firstDuplicate = page;
+    if (seen[page] && scan.duplicates++ == 0) scan.firstDuplicate = page;
     seen[page] = 1;
     return true;
   });
   if (outside) {
-    ErrMessageUTF8(FormatSystemMessage("pagemg.7.pageoutsidegroup", {outsidePage, groupSize}).c_str());
-    return false;
+    scan.problem = FormatSystemMessage("pagemg.7.pageoutsidegroup", {outsidePage, groupSize});
+    return scan;
   }
   if (!read) {
-    ErrMessageUTF8(message.c_str());
-    return false;
+    scan.problem = message;
+    return scan;
   }
   if (!anyPage) {
-    ErrMessageUTF8(GetSystemMessage("pagemg.7.onlyx"));
-    return false;
+    scan.problem = GetSystemMessage("pagemg.7.onlyx");
+    return scan;
   }
-  if (duplicates > 0) {
-    if (!allowLossAndDuplication) {
-      ErrMessageUTF8(FormatSystemMessage("pagemg.7.wouldduplicate", {firstDuplicate}).c_str());
-      return false;
-    }
-    if (!noQuestions) {
-      const char* key =
-          duplicates > 1 ? "pagemg.7.confirm.willduplicatepages" : "pagemg.7.confirm.willduplicateonepage";
-      if (ConfirmMessageUTF8(FormatSystemMessage(key, {firstDuplicate}).c_str(), 1) == 0) return false;
-    }
+  if (scan.duplicates > 0 && !allowLossAndDuplication) {
+    scan.problem = FormatSystemMessage("pagemg.7.wouldduplicate", {scan.firstDuplicate});
+    return scan;
   }
-  // The pages the list never names, listed until the text is longer than 30 characters.
-  std::string missing;
-  ASInt32 missingCount = 0;
   for (ASInt32 page = 1; page <= groupSize; ++page) {
     if (seen[page]) continue;
-    ++missingCount;
-    if (missing.size() > 30) {
-      missing += GetSystemMessage("pagemg.7.andothers");
+    ++scan.missingCount;
+    if (scan.missing.size() > 30) {
+      scan.missing += GetSystemMessage("pagemg.7.andothers");
       break;
     }
-    missing += std::to_string(page) + " ";
+    scan.missing += std::to_string(page) + " ";
   }
-  if (missingCount == 0) return true;
-  if (!allowLossAndDuplication) {
-    ErrMessageUTF8(FormatSystemMessage("pagemg.7.woulddelete", {missing.c_str()}).c_str());
+  if (scan.missingCount > 0 && !allowLossAndDuplication)
+    scan.problem = FormatSystemMessage("pagemg.7.woulddelete", {scan.missing.c_str()});
+  return scan;
+}
+
+}  // namespace
+
+std::string OrderListProblem(const char* list, ASInt32 groupSize, bool allowLossAndDuplication) {
+  return ScanOrderList(list, groupSize, allowLossAndDuplication).problem;
+}
+
+bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions) {
+  const SOrderListScan scan = ScanOrderList(list, groupSize, allowLossAndDuplication);
+  if (!scan.problem.empty()) {
+    ErrMessageUTF8(scan.problem.c_str());
     return false;
   }
-  if (noQuestions) return true;
-  const char* key = missingCount == 1 ? "pagemg.7.confirm.willlosepage" : "pagemg.7.confirm.willlosepages";
-  return ConfirmMessageUTF8(FormatSystemMessage(key, {missing.c_str()}).c_str(), 1) != 0;
+  if (scan.duplicates > 0 && !noQuestions) {
+    const char* key =
+        scan.duplicates > 1 ? "pagemg.7.confirm.willduplicatepages" : "pagemg.7.confirm.willduplicateonepage";
+    if (ConfirmMessageUTF8(FormatSystemMessage(key, {scan.firstDuplicate}).c_str(), 1) == 0) return false;
+  }
+  if (scan.missingCount == 0 || noQuestions) return true;
+  const char* key = scan.missingCount == 1 ? "pagemg.7.confirm.willlosepage" : "pagemg.7.confirm.willlosepages";
+  return ConfirmMessageUTF8(FormatSystemMessage(key, {scan.missing.c_str()}).c_str(), 1) != 0;
 }
 
 EOrderListType OrderListTypeFromParams(SZvCab* params) { return SShuffleParams::FromCab(params).Type(); }

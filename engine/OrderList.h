@@ -62,9 +62,14 @@ ASInt32 OrderListArrayElementsNeeded(const char* list);
 bool OrderListFillArray(const char* list, ASInt32* pages, ASInt32* turns, ASInt32 n);
 
 // ---- Verification
-// Checks the list against the group size, showing errors and (unless
-// noQuestions) asking about duplicated and lost pages. True when the list
-// may be used.
+// The first reason the list cannot order a group of that size (the group
+// size, a page outside it, a text that does not read, no page at all, and
+// without allowLossAndDuplication a page named twice or left out); empty
+// when it can.
+std::string OrderListProblem(const char* list, ASInt32 groupSize, bool allowLossAndDuplication);
+// Checks the list against the group size, showing the problem above and
+// (unless noQuestions) asking about duplicated and lost pages. True when the
+// list may be used.
 bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions);
 
 // ---- Parsed lists

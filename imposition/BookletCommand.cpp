@@ -7,12 +7,14 @@
 #include <string_view>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "engine/Booklet.h"
 #include "engine/BookletParams.h"
+#include "engine/ImposeParamRanges.h"
 #include "imposition/CropMarkSetup.h"
 #include "imposition/ImpositionServices.h"
 #include "imposition/NupParams.h"
@@ -53,10 +55,16 @@ SZvCab* NewCmdMgrForBooklet() {
   BookletFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrBookletUI);
   CmdMgrSetDescriber(manager, CmdMgrBookletDescriber);
+  CmdMgrSetParamsCheck(manager, BookletCheckParams);
   CmdPutPropertyProc(manager, "Control:Props:CanHandleAToA", BookletPropertyCanHandleAToA);
   ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
   return manager;
+}
+
+void BookletCheckParams(SZvCab* params, PDDoc, CmdParamRefusals* refusals) {
+  ImposeParamsCheckRanges(params, refusals);
+  CropMarkCheckParams(params, refusals);
 }
 
 ASBool BookletPropertyCanHandleAToA(SZvCab*, SZvCab* params) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "commands/CmdParamsCheck.h"
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
@@ -23,6 +24,9 @@ SZvCab* NewBookletDefaultParams();
 ASBool CmdMgrBookletUI(SZvCab* manager, SZvCab* params);
 // "Describer": a new cabinet of description lines (the caller owns it).
 SZvCab* CmdMgrBookletDescriber(SZvCab* manager, SZvCab* params);
+// The command's check of its parameters (the wizard's too): the margin and
+// signature size ranges and the crop-mark sizes.
+void BookletCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 // "Control:Props:CanHandleAToA": false for backs made as a separate document.
 ASBool BookletPropertyCanHandleAToA(SZvCab* cabWithControl, SZvCab* params);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/CmdParamsCheck.h"
 #include "engine/ImposeParamRanges.h"
 #include "dialogs/ZvCtlBuild.h"
 #include "engine/CropMarks.h"
@@ -117,6 +118,7 @@ SZvCtlDialog* BuildPage1() {
   ZvCtlBuildMessageCheckBox(d, group, booklet_key::kNoScale, "dlg.bookletprepare.12", 0, kNoScaleId);
   SZvCtlElem* marginEdit = nullptr;
   ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, GetSystemMessage("dlg.nup2.4"), booklet_key::kMargin, &marginEdit);
+  ZvCtlStockNonNegativeLength(marginEdit);
   SZvCtlElem* crops =
       ZvCtlBuildMessageCheckBox(d, group, booklet_key::kCropMarks, "dlg.nup2.11", zvCtlFlag_SameRow, kCropMarksId);
   SZvCtlElem* cropSetup =
@@ -307,7 +309,11 @@ void EnsurePages() {
   p.pages[2] = BuildPage3();
   p.pages[3] = BuildPage4();
   p.pages[4] = BuildPage5();
-  for (SZvCtlDialog* page : p.pages) ZvCtlDialogGroupAddDialog(p.group, page);
+  // The last page takes the values for the run; each page refuses what it shows.
+  for (SZvCtlDialog* page : p.pages) {
+    ZvCtlDialogGroupAddDialog(p.group, page);
+    CmdDialogCheckParams(page, ASAtomFromString("SimpleBooklet"), page == p.pages[4]);
+  }
   p.built = true;
   p.classic = gVFClassic;
 }

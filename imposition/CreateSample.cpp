@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
@@ -97,7 +98,15 @@ SZvCab* NewCmdMgrForCreateTestFile() {
   ZvCabPutBool(manager, "Control:Props:NotInLeft", true);
   CmdMgrSetUI(manager, CmdMgrCreateTestUI);
   CmdMgrSetDescriber(manager, CmdMgrCreateTestDescriber);
+  CmdMgrSetParamsCheck(manager, CreateTestCheckParams);
   return manager;
+}
+
+void CreateTestCheckParams(SZvCab* params, PDDoc, CmdParamRefusals* refusals) {
+  static constexpr SCmdParamRange kRanges[] = {{"Count", ECmdParamKind::kWhole, 1, 2147483647}};
+  CmdCheckParamRanges(params, kRanges, refusals);
+  if (SizeIndex(params) == kCustom && !ExportedPageSizeExists(params, "Page"))
+    CmdRefuseParam(params, "Page", GetSystemMessage("common.err.nopagesize"), refusals);
 }
 
 EProcManOutcome CreateTestCallBackInitialise(SZvCab* process, SZvCab*) {
@@ -175,6 +184,7 @@ SZvCtlDialog* CreateTestDialog() {
                                           GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 450, 300);
+  CmdDialogCheckParams(d, ASAtomFromString("CreateSample"), true);
   return dialog.release();
 }
 

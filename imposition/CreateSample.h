@@ -8,6 +8,7 @@
 // "Custom") and "Source:SourceType" = "None".
 #pragma once
 
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
@@ -16,6 +17,9 @@ struct SMacDialogInfo;
 
 // The command manager (the caller owns it until the collection adopts it).
 SZvCab* NewCmdMgrForCreateTestFile();
+// The command's check of its parameters (its dialog's too): a page count of
+// at least 1, and a custom size that exists.
+void CreateTestCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 // "Control:Initialise": puts "Source:SourceType" = "None" into the process,
 // so that no source document is resolved.
 EProcManOutcome CreateTestCallBackInitialise(SZvCab* process, SZvCab* argument);

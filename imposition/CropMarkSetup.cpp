@@ -234,7 +234,7 @@ bool CropMarkSetup(SZvCab* params) {
     SZvCtlElem* label = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, -1,
                                            GetSystemMessage(row.label), nullptr);
     ZvCtlElemSetItemList(ZvCabDup(items.get()), label);
-    SZvCtlElem* input = ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, nullptr, row.id, row.key);
+    SZvCtlElem* input = ZvCtlStock_NonNegativePageUnitInput(d, zvCtlFlag_SameRow, nullptr, row.id, row.key);
     ZvCtlForceElementSize(70, 0, input);  // room for "999999"
     ZvCtlStock_CurrentPageUnitText(d, 0, nullptr);
   }

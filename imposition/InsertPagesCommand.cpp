@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
@@ -415,6 +416,7 @@ SZvCtlDialog* BuildNormalDialog() {
   ConditionGroup(d);
   Buttons(d);
   ZvCtlDialogSuggestSize(d, 600, 300);
+  CmdDialogCheckParams(d, ASAtomFromString("InsertBlanks"), true);
   return d;
 }
 
@@ -461,6 +463,7 @@ SZvCtlDialog* BuildClassicDialog() {
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, InsertBlanksV4Ok, nullptr);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 450, 300);
+  CmdDialogCheckParams(d, ASAtomFromString("InsertBlanks"), true);
   return d;
 }
 
@@ -515,6 +518,7 @@ SZvCtlDialog* BuildIntervalDialog() {
   SizeGroup(d, blankPage);
   Buttons(d);
   ZvCtlDialogSuggestSize(d, 450, 300);
+  CmdDialogCheckParams(d, ASAtomFromString("InsertBlanks"), true);
   return d;
 }
 
@@ -539,6 +543,7 @@ SZvCab* NewCmdMgrForInsertBlanks() {
   CmdPutCallback(manager, "Control:Undo", InsertBlanksCallBackUndo);
   CmdMgrSetUI(manager, CmdMgrInsertBlanksUI);
   CmdMgrSetDescriber(manager, CmdMgrInsertBlanksDescriber);
+  CmdMgrSetParamsCheck(manager, InsertBlanksCheckParams);
   CmdPutPropertyProc(manager, "Control:Props:IgnoreInList", InsertBlanksPropertyIgnoreCommand);
   ZvCabPutBool(manager, "Control:Props:UIDoesntNeedAVDoc", true);
   CmdPutPropertyProc(manager, "Control:Props:CanUndo", InsertBlanksCanUndoCallback);
@@ -546,6 +551,28 @@ SZvCab* NewCmdMgrForInsertBlanks() {
   ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
   CmdPutPropertyProc(manager, "Control:Props:ManualImpositionFamily", InsertBlanksPropertyCanHandleAToA);
   return manager;
+}
+
+void InsertBlanksCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) {
+  static constexpr SCmdParamRange kRanges[] = {
+      {InsertKey::kCopies, ECmdParamKind::kWhole, 1, 999999},
+      {InsertKey::kRepeatInterval, ECmdParamKind::kWhole, 1, 9999999},
+      {InsertKey::kPagesPerFileInsertion, ECmdParamKind::kWhole, 1, 9999999},
+      {InsertKey::kConditionNumber, ECmdParamKind::kWhole, 1, 999999},
+  };
+  CmdCheckParamRanges(params, kRanges, refusals);
+  const SInsertPagesParams p = SInsertPagesParams::FromCab(params);
+  if (!p.FileAction()) {
+    CmdCheckParamRange(params, InsertKey::kCount, ECmdParamKind::kWhole, 1, kInsertMaxPages, refusals);
+    // The size the blank pages take: a page of the document, or a size that exists.
+    const ASInt32 size = p.WhatSize({kInsertCustom, kInsertCustom});
+    if (size == kInsertSameAsPage) CmdCheckPageElem(params, InsertKey::kSizeAsPage, doc, refusals);
+    if (size == kInsertCustom && !ExportedPageSizeExists(params, InsertKey::kPage))
+      CmdRefuseParam(params, InsertKey::kPage, GetSystemMessage("common.err.nopagesize"), refusals);
+  }
+  // The page the insertion follows (at intervals the number counts pages, not one page).
+  if (!p.Repeat() && InsertWhereFromCab(params) == kInsertAfterNum)
+    CmdCheckPageElem(params, InsertKey::kPageNum, doc, refusals);
 }
 
 ASBool InsertBlanksPropertyIgnoreCommand(SZvCab*, SZvCab* params) { return NewDocument(params); }

@@ -6,13 +6,16 @@
 // variants; the interval switch reopens the other one) and the describer.
 #pragma once
 
-#include "commands/CmdTypes.h"
+#include "commands/CmdParamsCheck.h"
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
 struct SMacDialogInfo;
 
 SZvCab* NewCmdMgrForInsertBlanks();
+// The command's check of its parameters (its dialogs' too): the counts, the
+// page the insertion follows and the page or size the blank pages take.
+void InsertBlanksCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 // "Source:SourceType" "None", "Count" 1, "Where" "BeforeCur", "WhatSize"
 // "SameAsPage", "RepeatInterval" 1 (the caller owns it).
 SZvCab* NewInsertBlanksDefaultParams();

@@ -8,10 +8,12 @@
 
 #include "commands/CmdColl.h"
 #include "commands/CmdListDoc.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/CommandSeams.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/ProcMan.h"
+#include "engine/ImposeParamRanges.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabStoredInput.h"
@@ -708,7 +710,22 @@ SZvCab* NewCmdMgrForManualImpositionAdd() {
   ZvCabPutBool(manager, "Control:Props:ManualImpositionFamily", true);
   CmdMgrSetUI(manager, CmdMgrManualImpositionAddUI);
   CmdMgrSetDescriber(manager, CmdMgrManualImpositionAddDescriber);
+  CmdMgrSetParamsCheck(manager, ManualImpositionAddCheckParams);
   return manager;
+}
+
+void ManualImpositionAddCheckParams(SZvCab* params, PDDoc, CmdParamRefusals* refusals) {
+  static constexpr SCmdParamRange kRanges[] = {
+      {ManualKey::kFromPage, ECmdParamKind::kWhole, 0, 999999},
+      {ManualKey::kToPage, ECmdParamKind::kWhole, 0, 999999},
+      {ManualKey::kScale, ECmdParamKind::kNumber, 0.01, 100},
+  };
+  CmdCheckParamRanges(params, kRanges, refusals);
+  CropMarkCheckParams(params, refusals);
+}
+
+void ManualImpositionStartCheckParams(SZvCab* params, PDDoc, CmdParamRefusals* refusals) {
+  CmdCheckParamRange(params, ManualKey::kSheets, ECmdParamKind::kWhole, 1, 999999, refusals);
 }
 
 SZvCab* NewCmdMgrForManualImpositionStart() {
@@ -723,6 +740,7 @@ SZvCab* NewCmdMgrForManualImpositionStart() {
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   CmdMgrSetUI(manager, CmdMgrManualImpositionStartUI);
   CmdMgrSetDescriber(manager, CmdMgrManualImpositionStartDescriber);
+  CmdMgrSetParamsCheck(manager, ManualImpositionStartCheckParams);
   return manager;
 }
 

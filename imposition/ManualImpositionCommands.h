@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "commands/CmdParamsCheck.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -114,6 +115,11 @@ SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab* manager, SZvCab* params);
 
 SZvCab* NewCmdMgrForManualImpositionStart();
 SZvCab* NewCmdMgrForManualImpositionAdd();
+// The commands' checks of their parameters (their dialogs' and the
+// palette's too): the source and target page numbers, the scale and the
+// crop-mark sizes of a placement; the sheets a new target starts with.
+void ManualImpositionAddCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
+void ManualImpositionStartCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 
 // Fills the registry rows and installs the command system's hooks.
 void InstallManualImpositionCommands();

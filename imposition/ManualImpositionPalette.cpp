@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/CmdParamsCheck.h"
 #include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
@@ -957,6 +958,8 @@ bool CreateModelessManualImpositionDialogV4() {
   ZvCtlSetActionCallback(notified, zvCtlTrigAfterLoad, Initialise, nullptr);
   ZvCtlSetActionCallback(notified, zvCtlTrigClosing, Closing, nullptr);
   ZvCtlDialogSuggestSize(d, 350, 0);
+  // Its Add verifies the placement with the command's check, beside the fields.
+  CmdDialogCheckParams(d, ASAtomFromString("ManualImpositionAdd"), false);
   // The new-target screen's size list shows a size from the start.
   if (!ExportedPageSizeExists(state, ManualKey::kSize)) OfferFirstSheetSize(state);
   SZvCtlData* data = ZvCtlCreateData(d);

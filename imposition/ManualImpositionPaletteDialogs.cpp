@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "commands/CmdParamsCheck.h"
 #include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
@@ -214,6 +215,7 @@ SZvCtlDialog* AddManualImpositionModalDialogV4() {
   ManualDialogV4Core1(d, nullptr, table);
   OkCancel(d);
   ZvCtlDialogSuggestSize(d, 350, 0);
+  CmdDialogCheckParams(d, ASAtomFromString("ManualImpositionAdd"), true);
   return d;
 }
 
@@ -225,6 +227,7 @@ SZvCtlDialog* StartManualImpositionModalDialogV4() {
   NewTargetRows(d, nullptr, kSizePickerId);
   OkCancel(d);
   ZvCtlDialogSuggestSize(d, 350, 0);
+  CmdDialogCheckParams(d, ASAtomFromString("ManualImpositionStart"), true);
   return d;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
@@ -14,6 +15,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "engine/ImposeParamRanges.h"
 #include "engine/ImposeSettings.h"
 #include "engine/NupSheets.h"
 #include "imposition/CropMarkSetup.h"
@@ -51,9 +53,19 @@ SZvCab* NewNupManager(const char* nameKey, const char* key, ProcManCallback star
   CmdPutCallback(manager, "Control:Start", start);
   CmdMgrSetUI(manager, ui);
   CmdMgrSetDescriber(manager, describer);
+  CmdMgrSetParamsCheck(manager, NupCheckParams);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   return manager;
+}
+
+// A gutter list's numbers, each a length of 0 or more.
+void CheckGutters(SZvCab* params, const char* key, const std::vector<double>& gaps, CmdParamRefusals* refusals) {
+  for (const double gap : gaps) {
+    if (gap >= 0 && gap <= kCmdMaxLength) continue;
+    CmdRefuseParam(params, key, CmdParamRangeText(ECmdParamKind::kLength, 0, kCmdMaxLength), refusals);
+    return;
+  }
 }
 
 EProcManOutcome StartCommon(SZvCab* process, bool stepAndRepeat) {
@@ -103,6 +115,21 @@ SZvCab* NewCmdMgrForNup() {
 SZvCab* NewCmdMgrForStepAndRepeat() {
   return NewNupManager("impmenu1.cmd.stepandrepeat", "StepAndRepeat", StepAndRepeatCallBackStart, CmdMgrStepAndRepeatUI,
                        CmdMgrStepAndRepeatDescriber);
+}
+
+void NupCheckParams(SZvCab* params, PDDoc, CmdParamRefusals* refusals) {
+  ImposeParamsCheckRanges(params, refusals);
+  const SNupParams p = SNupParams::FromCab(params);
+  // Margins, gutters and marks count only when the layout uses them.
+  if (!p.UseMargins()) return;
+  static constexpr SCmdParamRange kMargins[] = {{NupKey::kLMgn, ECmdParamKind::kLength, 0, kCmdMaxLength},
+                                                {NupKey::kRMgn, ECmdParamKind::kLength, 0, kCmdMaxLength},
+                                                {NupKey::kTMgn, ECmdParamKind::kLength, 0, kCmdMaxLength},
+                                                {NupKey::kBMgn, ECmdParamKind::kLength, 0, kCmdMaxLength}};
+  CmdCheckParamRanges(params, kMargins, refusals);
+  CheckGutters(params, NupKey::kHSpace, p.HGaps(), refusals);
+  CheckGutters(params, NupKey::kVSpace, p.VGaps(), refusals);
+  CropMarkCheckParams(params, refusals);
 }
 
 EProcManOutcome NupCallBackStart(SZvCab* process, SZvCab*) { return StartCommon(process, false); }

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "commands/CmdTypes.h"
+#include "commands/CmdParamsCheck.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -18,6 +18,11 @@ SZvCab* NewCmdMgrForStepAndRepeat();
 // run cancels the process, a successful one stores the "Result" cabinet.
 EProcManOutcome NupCallBackStart(SZvCab* process, SZvCab* argument);
 EProcManOutcome StepAndRepeatCallBackStart(SZvCab* process, SZvCab* argument);
+
+// The commands' check of their parameters (the wizard's too): the grid and
+// scale ranges and, when the layout uses them, margins and gutters of 0 or
+// more and the crop-mark sizes.
+void NupCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 
 // "UI": the wizard; true to run with the edited parameters.
 ASBool CmdMgrNupUI(SZvCab* manager, SZvCab* params);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/CmdParamsCheck.h"
 #include "dialogs/ZvCtlBuild.h"
 #include "engine/Alignment.h"
 #include "engine/ImposeParamRanges.h"
@@ -164,10 +165,22 @@ int Nup2CropMarksChanged(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+// The simple margin and gutter fields: the wizard moves their values into
+// the margins and gutters itself, so they are bound to no key; their
+// procedure only verifies that each holds a length of 0 or more (letters
+// would read as nothing, and a negative margin would enlarge the cells).
+int SimpleLengthExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key, void* user) {
+  if (callType != zvCtlExportVerify && callType != zvCtlExportVerifyOwnFeedback && callType != zvCtlExportRefusal)
+    return 0;
+  return ZvCtlNonNegativePageUnitsExportCallback(window, controlId, callType, cab, key, user);
+}
+
 SZvCtlElem* UnitRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   ZvCtlBuildMessageText(d, row, label, zvCtlFlag_SameRow);
-  ZvCtlForceElementSize(70, 0, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, id, "0", row));
+  SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, id, "0", row);
+  ZvCtlSetExportKeyProc(nullptr, SimpleLengthExport, nullptr, edit);
+  ZvCtlForceElementSize(70, 0, edit);
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
   return row;
 }
@@ -366,6 +379,7 @@ SZvCtlDialog* NewNupAdvancedMarginsDialog(bool stepAndRepeat, SZvCab* values) {
         std::pair{"common.edge.right", NupKey::kRMgn}, std::pair{"common.edge.bottom", NupKey::kBMgn}}) {
     SZvCtlElem* input = nullptr;
     rows.push_back(ZvCtlStock_PromptPageUnits(d, 0, margins, -1, GetSystemMessage(label), key, &input));
+    ZvCtlStockNonNegativeLength(input);
   }
   LineUpRowLabels(rows);
   if (!gVFClassic2) {
@@ -386,7 +400,7 @@ SZvCtlDialog* NewNupAdvancedMarginsDialog(bool stepAndRepeat, SZvCab* values) {
        {std::pair{"dlg.advancedmargins.9", NupKey::kHSpace}, std::pair{"dlg.advancedmargins.10", NupKey::kVSpace}}) {
     ZvCtlElemSetItemList(ZvCabDup(items.get()),
                          ZvCtlBuildMessageText(d, gutters, label, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList));
-    ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, gutters, 1, 30, 300, key);
+    ZvCtlStockNonNegativeLengthList(ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, gutters, 1, 30, 300, key));
     ZvCtlStock_CurrentPageUnitText(d, 0, gutters);
   }
   ZvCtlBuildMessageText(d, gutters, "dlg.advancedmargins.11");
@@ -441,7 +455,10 @@ void EnsurePages(bool stepAndRepeat) {
   }
   if (p.group) DestroyZvCtlDialogGroup(p.group);
   p.group = NewZvCtlDialogGroup();
-  for (int i = 0; i < 3; ++i) p.pages[i] = NewNupWizardPage(i, stepAndRepeat);
+  for (int i = 0; i < 3; ++i) {
+    p.pages[i] = NewNupWizardPage(i, stepAndRepeat);
+    CmdDialogCheckParams(p.pages[i], ASAtomFromString(stepAndRepeat ? "StepAndRepeat" : "Nup"), i == 2);
+  }
   for (SZvCtlDialog* page : p.pages) ZvCtlDialogGroupAddDialog(p.group, page);
   p.built = true;
   p.stepAndRepeat = stepAndRepeat;

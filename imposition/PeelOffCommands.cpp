@@ -2,6 +2,7 @@
 #include "imposition/PeelOffCommands.h"
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
@@ -58,6 +59,8 @@ SZvCab* NewManager(const SPeelOff& p) {
   if (PeelOffProcessFiller fill = gFillers.*p.filler) fill(manager);
   CmdMgrSetUI(manager, p.ui);
   CmdMgrSetDescriber(manager, CmdMgrDelMarkCommonDescriber);
+  // The pages to peel are their one setting.
+  CmdMgrSetParamsCheck(manager, CmdCheckSourceRange);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", "");
@@ -73,6 +76,7 @@ SZvCtlDialog* BuildDialog(const SPeelOff& p) {
   if (p.extraKey) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage(p.extraKey), group);
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
+  CmdDialogCheckParams(d, ASAtomFromString(p.key), true);
   return d;
 }
 

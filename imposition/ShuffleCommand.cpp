@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -46,12 +47,33 @@ SZvCab* NewShuffleDefaultParams() {
   return params;
 }
 
+void ShuffleCheckParams(SZvCab* params, PDDoc, CmdParamRefusals* refusals) {
+  static constexpr SCmdParamRange kRanges[] = {
+      {ShuffleKey::kGroupSize, ECmdParamKind::kWhole, 1, kOrderListMaxPage},
+      {ShuffleKey::kPreviewRows, ECmdParamKind::kWhole, 1, 999999},
+      {ShuffleKey::kPreviewCols, ECmdParamKind::kWhole, 1, 999999},
+      {ShuffleKey::kPageCount, ECmdParamKind::kWhole, 1, 999999},
+  };
+  CmdCheckParamRanges(params, kRanges, refusals);
+  if (!refusals->empty()) return;
+  // The rule must order a group as the run takes it (which may duplicate or
+  // leave out pages: the dialog asks about that when a user is there).
+  const char* order = ZvCabGetStringR(params, ShuffleKey::kOrder);
+  if (order == nullptr || *order == '\0') {
+    CmdRefuseParam(params, ShuffleKey::kOrder, GetSystemMessage("uiimp.5.noshufflelist"), refusals);
+    return;
+  }
+  const std::string problem = OrderListProblem(order, SShuffleParams::FromCab(params).GroupSize(), true);
+  if (!problem.empty()) CmdRefuseParam(params, ShuffleKey::kOrder, problem, refusals);
+}
+
 SZvCab* NewCmdMgrForShuffle() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.shuffle", "Shuffle");
   ShuffleFillProcessControlCab(manager);
   ZvCabPutCab(manager, "DefaultParams", NewShuffleDefaultParams());
   CmdMgrSetUI(manager, CmdMgrShuffleUI);
   CmdMgrSetDescriber(manager, CmdMgrShuffleDescriber);
+  CmdMgrSetParamsCheck(manager, ShuffleCheckParams);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);

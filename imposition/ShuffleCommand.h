@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 
+#include "commands/CmdParamsCheck.h"
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
@@ -17,6 +18,9 @@ struct SZvCab;
 // ---- The command
 // The command manager (the caller owns it until the registry adopts it);
 // "Control:Start" is the engine's shuffle.
+// The command's check of its parameters (its dialog's too): the group size
+// and the preview's counts, and a rule that orders a group.
+void ShuffleCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 SZvCab* NewCmdMgrForShuffle();
 // A new cabinet of the default parameters (the caller owns it).
 SZvCab* NewShuffleDefaultParams();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
@@ -103,6 +104,7 @@ SZvCtlDialog* BuildShuffleDialog() {
                           ShuffleClickOk);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 400, 0);
+  CmdDialogCheckParams(d, ASAtomFromString("Shuffle"), true);
   return d;
 }
 

@@ -188,6 +188,11 @@ bool SplitSettingsFromParams(SZvCab* params, SSplitSettings* settings, const cha
   return true;
 }
 
+bool SplitListReads(SZvCab* params, const char* key, const char** errorKey) {
+  std::vector<double> values;
+  return ReadList(params, key, &values, errorKey);
+}
+
 bool SplitTilesForPage(const SSplitSettings& s, const ASFixedRect& trim, const ASFixedRect& bleed,
                        std::vector<SSplitTile>* tiles, const char** errorKey) {
   tiles->clear();

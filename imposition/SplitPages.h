@@ -82,6 +82,9 @@ struct SSplitSettings {
 // ("splitpages.error.badwidthsorheights"), or is empty
 // ("splitpages.error.nowidthsorheights").
 bool SplitSettingsFromParams(SZvCab* params, SSplitSettings* settings, const char** errorKey);
+// True when the list of tile sizes under key reads (1 to kSplitMaxListValues
+// numbers, each above 0); else false with *errorKey the message key.
+bool SplitListReads(SZvCab* params, const char* key, const char** errorKey);
 
 // One tile: its crop box and, when it differs from the crop box, the trim
 // box it gets (its bleed box is then the crop box).

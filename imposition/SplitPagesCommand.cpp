@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/CommandSeams.h"
 #include "commands/ProcMan.h"
@@ -116,6 +117,7 @@ SZvCtlDialog* BuildSplitterDialog() {
                          split_key::kRows, 1, kSplitMaxRowsOrCols, nullptr);
   SZvCtlElem* overlap = nullptr;
   ZvCtlStock_PromptPageUnits(d, 0, grid, -1, GetSystemMessage("dlg.splitpages.6"), split_key::kOverlap, &overlap);
+  ZvCtlStockNonNegativeLength(overlap);
   ZvCtlSetActionCallback(overlap, zvCtlTrigTextChanged, SplitterDialogOverlapChanged, nullptr);
   SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.splitpages.7"), grid);
   ZvCtlSetExportKey(split_key::kBleedFromOverlap,
@@ -136,6 +138,7 @@ SZvCtlDialog* BuildSplitterDialog() {
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, SplitterDialogClickOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, SplitterDialogAfterLoad, nullptr);
   ZvCtlStock_CancelButton(d);
+  CmdDialogCheckParams(d, ASAtomFromString("Splitter"), true);
   return d;
 }
 
@@ -152,6 +155,7 @@ SZvCab* NewCmdMgrForSplitter() {
   ZvCabPutCab(manager, "DefaultParams", NewSplitterDefaultParams());
   CmdMgrSetUI(manager, CmdMgrSplitterUI);
   CmdMgrSetDescriber(manager, CmdMgrSplitterDescriber);
+  CmdMgrSetParamsCheck(manager, SplitterCheckParams);
   CmdPutCallback(manager, "Control:Start", SplitterCallBackStart);
   CmdPutCallback(manager, "Control:CheckSource", ProcessControlNewdocCopierCheckSource);
   CmdPutCallback(manager, "Control:Cancelled", ProcessControlNewdocCopierCancelled);
@@ -174,6 +178,29 @@ ASBool CmdMgrSplitterUI(SZvCab*, SZvCab* params) {
   if (DialogRunModal(dialog.get(), params, interactive) != kOkId) return false;
   ZvCabPutStringCopy(params, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
   return true;
+}
+
+void SplitterCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) {
+  CmdCheckSourceRange(params, doc, refusals);
+  const SSplitParams p = SSplitParams::FromCab(params);
+  if (p.newDoc.value_or(false)) {
+    const char* range = ZvCabGetStringR(params, "Source:Range:RangeType");
+    if (range != nullptr && std::strcmp(range, "CurrentPage") == 0)
+      CmdRefuseParam(params, "Source:Range:RangeType", GetSystemMessage("uiimp.5.1"), refusals);
+  }
+  if (p.ListsMode()) {
+    for (const char* key : {split_key::kWidths, split_key::kHeights}) {
+      const char* error = nullptr;
+      if (!SplitListReads(params, key, &error)) CmdRefuseParam(params, key, GetSystemMessage(error), refusals);
+    }
+    return;
+  }
+  static constexpr SCmdParamRange kRanges[] = {
+      {split_key::kCols, ECmdParamKind::kWhole, 1, kSplitMaxRowsOrCols},
+      {split_key::kRows, ECmdParamKind::kWhole, 1, kSplitMaxRowsOrCols},
+      {split_key::kOverlap, ECmdParamKind::kLength, 0, kCmdMaxLength},
+  };
+  CmdCheckParamRanges(params, kRanges, refusals);
 }
 
 bool SplitterValuesOk(SZvCab* values, bool interactive, ASInt32 selected, ASInt32 frontPages) {
@@ -230,8 +257,10 @@ EProcManOutcome SplitterCallBackStart(SZvCab* process, SZvCab*) {
   ASInt32 first = 0, last = -1, step = 1;
   ProcManResolveRange(process, &first, &last, &step, 0);
   if (ProcManIsCancelled(process)) return kProcManStopped;
+  // A range past the last page stops at it, as the page loop of every
+  // command takes a range (a first page beyond it was refused by the check);
+  // one that holds no page splits nothing: said, not recorded as done.
   last = std::min(last, PDDocGetNumPages(document) - 1);
-  // A range beyond the document splits nothing: said, not recorded as done.
   if (first > last) {
     ProcManRefuseEmptyRange(process);
     return kProcManStopped;

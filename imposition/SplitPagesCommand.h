@@ -5,7 +5,7 @@
 // describer and the start and finish callbacks.
 #pragma once
 
-#include "commands/CmdTypes.h"
+#include "commands/CmdParamsCheck.h"
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
@@ -14,6 +14,11 @@ struct SMacDialogInfo;
 SZvCab* NewCmdMgrForSplitter();
 // "Overlap" 0 and "Mode" "RowsAndCols" (the caller owns it).
 SZvCab* NewSplitterDefaultParams();
+
+// The command's check of its parameters (its dialog's too): the page range,
+// a new document of the current page, the grid's counts and overlap (0 or
+// more) or the lists of tile sizes.
+void SplitterCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 
 // The dialog; 1 when the user pressed OK (the values are then stored).
 ASBool CmdMgrSplitterUI(SZvCab* manager, SZvCab* params);

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
+#include "marking/AddNumbersParams.h"
 #include "commands/CmdTypes.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/ProcMan.h"
@@ -145,6 +147,12 @@ void AddNumberProcessControlCab(SZvCab* manager) {
   CmdPutCallback(manager, "Control:Undo", AddNumberCallbackUndo);
 }
 
+void AddNumbersCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) {
+  CmdCheckSourceRange(params, doc, refusals);
+  CmdCheckParamRange(params, "Source:Range:For", ECmdParamKind::kWhole, 1, 2147483647, refusals);
+  AddNumbersCheckTextParams(params, "", refusals);
+}
+
 SZvCab* NewCmdMgrForAddNumbers() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.stickontext", "AddNumbers");
   AddNumberProcessControlCab(manager);
@@ -156,6 +164,7 @@ SZvCab* NewCmdMgrForAddNumbers() {
   ZvCabPutCab(manager, "DefaultParams", cab);
   CmdMgrSetUI(manager, CmdMgrAddNumbersV4UI);
   CmdMgrSetDescriber(manager, CmdMgrAddNumbersV4Describer);
+  CmdMgrSetParamsCheck(manager, AddNumbersCheckParams);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", "");
   CmdPutPropertyProc(manager, "Control:Props:CanUndo", AddNumbersCanUndoCallback);

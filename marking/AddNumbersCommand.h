@@ -6,13 +6,16 @@
 // dialogs themselves are in AddNumbersDialog.h.
 #pragma once
 
-#include "commands/CmdTypes.h"
+#include "commands/CmdParamsCheck.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
 
 // ---- The command manager
 SZvCab* NewCmdMgrForAddNumbers();
+// The command's check of its parameters (its dialogs' too): the page range
+// and the text settings (AddNumbersCheckTextParams).
+void AddNumbersCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 // The six core starting values: "Align" "TL", "Font" "TR", "Size" 12,
 // "RegInk" 0, "XOff" 18, "YOff" 18 (also the data merge's field defaults).
 void AddNumbersV4FillCoreDefaultParams(SZvCab* params);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/CmdListReplay.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/PalettePlace.h"
@@ -740,6 +741,7 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
     ZvCtlSetActionCallback(last, zvCtlTrigClick, ClickClose, nullptr);
   }
   AddNumbersV4DialogSetGlobalCallbacks(d, last, record);
+  CmdDialogCheckParams(d, ASAtomFromString("AddNumbers"), true);
   return d;
 }
 
@@ -949,6 +951,7 @@ SZvCtlDialog* AddNumbersDialogV3(bool /*interactive*/, bool advanced, bool japan
                          kAddNumbersOk, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClassicClickOk, nullptr);
   ZvCtlStock_CancelButton(d);
+  CmdDialogCheckParams(d, ASAtomFromString("AddNumbers"), true);
   return d;
 }
 
@@ -978,5 +981,6 @@ SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
                          kAddNumbersOk, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOkV2, nullptr);
   ZvCtlStock_CancelButton(d);
+  CmdDialogCheckParams(d, ASAtomFromString("AddNumbers"), true);
   return d;
 }

@@ -2,6 +2,8 @@
 #include "marking/AddNumbersParams.h"
 
 #include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageTable.h"
+#include "marking/StickOnText.h"
 #include "pdf/fonts/FontLists.h"
 
 namespace {
@@ -16,6 +18,21 @@ ZvCabPtr FontCab(const std::optional<SAtomOrString>& font) {
 }
 
 }  // namespace
+
+void AddNumbersCheckTextParams(SZvCab* params, const std::string& prefix, CmdParamRefusals* refusals) {
+  const auto key = [&prefix](const char* name) { return prefix + name; };
+  CmdCheckParamRange(params, key(kAddNumbersSizeKey), ECmdParamKind::kNumber, 1, 999, refusals);
+  CmdCheckParamRange(params, key(kAddNumbersRepeatNumberKey), ECmdParamKind::kWhole, 1, 99999999, refusals);
+  CmdCheckParamRange(params, key(kAddNumbersAdvanceNumberKey), ECmdParamKind::kWhole, -999999999, 999999999, refusals);
+  CmdCheckParamRange(params, key(kAddNumbersEveryNPagesKey), ECmdParamKind::kWhole, 0, 99999999, refusals);
+  // The first number's template, where the text has a number.
+  const std::string first = key(kAddNumbersFirstNumKey);
+  if (ZvCabGetBool(params, key(kAddNumbersNoNumKey).c_str(), false) ||
+      ZvCabGetType(params, first.c_str()) != zvCabTypeString)
+    return;
+  if (!PageNumberTemplateIsValid(ZvCabGetString(params, first.c_str())))
+    CmdRefuseParam(params, first, GetSystemMessage("common.field.refused.template"), refusals);
+}
 
 SAddNumbersParams AddNumbersCoreDefaults() {
   SAddNumbersParams p;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCabParams.h"
 
 // The keys, for the dialog elements bound to them.
@@ -80,6 +81,11 @@ struct SAddNumbersParams {
 // The six core starting values: "Align" "TL", "Font" "TR", "Size" 12,
 // "RegInk" false, "XOff" 18, "YOff" 18.
 SAddNumbersParams AddNumbersCoreDefaults();
+
+// The text settings' ranges as the dialog takes them (font size, number step
+// and repeat, every Nth page, the first number's template), under the keys
+// prefix + name (a data-merge field's "Fields:2:"); refusals are appended.
+void AddNumbersCheckTextParams(SZvCab* params, const std::string& prefix, CmdParamRefusals* refusals);
 
 // ---- Reading the font (a missing font is the standard "TR")
 // True when the font is a standard font.

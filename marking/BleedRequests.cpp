@@ -35,7 +35,54 @@ ASFixedRect WidenedRect(const ASFixedRect& rect, const ASFixedRect& m) {
           clamp(static_cast<ASInt64>(rect.right) + m.right), clamp(static_cast<ASInt64>(rect.bottom) - m.bottom)};
 }
 
+// The request's margins (left, top, right, bottom) for the page's sides as displayed.
+void DisplayedMargins(PDPage page, SZvCab* params, EBleedRequest request, double* l, double* t, double* r, double* b) {
+  if (request == kBleedRequestMargin) {
+    *l = Margin(params, "LMgn");
+    *t = Margin(params, "TMgn");
+    *r = Margin(params, "RMgn");
+    *b = Margin(params, "BMgn");
+    return;
+  }
+  // A missing margin reads as the stored default, 0 (a negative marker
+  // value would turn the bleed inside out).
+  const double margin = ZvCabGetDouble(params, "Margin", 0.0);
+  *l = *t = *r = *b = margin;
+  if (request == kBleedRequestFixedNotFold) {
+    // The fold: the right side of pages 2, 4, ... and the left of 1, 3, ...
+    if (PDPageGetNumber(page) % 2 == 1) *r = 0;
+    else *l = 0;
+  }
+}
+
 }  // namespace
+
+std::string BleedMarginsLeaveNoPage(PDPage page, SZvCab* params, double* side, double* sum) {
+  const EBleedRequest request = BleedRequestFromParams(params);
+  if ((request != kBleedRequestFixed && request != kBleedRequestFixedNotFold && request != kBleedRequestMargin) ||
+      ZvCabGetBool(params, "Outside", false))
+    return {};
+  double l = 0, t = 0, r = 0, b = 0;
+  DisplayedMargins(page, params, request, &l, &t, &r, &b);
+  ASFixedRect crop{};
+  PDPageGetCropBox(page, &crop);
+  NormaliseRect(&crop);
+  double width = (static_cast<double>(crop.right) - crop.left) / 65536.0;
+  double height = (static_cast<double>(crop.top) - crop.bottom) / 65536.0;
+  if (QuarterTurns(page) % 2 == 1) std::swap(width, height);
+  const bool one = request != kBleedRequestMargin;
+  if (l + r >= width) {
+    *side = width;
+    *sum = l + r;
+    return one ? "Margin" : l >= r ? "LMgn" : "RMgn";
+  }
+  if (t + b >= height) {
+    *side = height;
+    *sum = t + b;
+    return one ? "Margin" : t >= b ? "TMgn" : "BMgn";
+  }
+  return {};
+}
 
 EBleedRequest BleedRequestFromParams(SZvCab* params) {
   return static_cast<EBleedRequest>(ZvCabEkAtomToEnum(
@@ -77,22 +124,7 @@ bool ApplyBleedRequestToPDPage(PDPage page, SZvCab* params, bool notify) {
   }
   // Margins (left, top, right, bottom) for the sides as displayed.
   double l = 0, t = 0, r = 0, b = 0;
-  if (request == kBleedRequestMargin) {
-    l = Margin(params, "LMgn");
-    t = Margin(params, "TMgn");
-    r = Margin(params, "RMgn");
-    b = Margin(params, "BMgn");
-  } else {
-    // A missing margin reads as the stored default, 0 (a negative marker
-    // value would turn the bleed inside out).
-    const double margin = ZvCabGetDouble(params, "Margin", 0.0);
-    l = t = r = b = margin;
-    if (request == kBleedRequestFixedNotFold) {
-      // The fold: the right side of pages 2, 4, ... and the left of 1, 3, ...
-      if (PDPageGetNumber(page) % 2 == 1) r = 0;
-      else l = 0;
-    }
-  }
+  DisplayedMargins(page, params, request, &l, &t, &r, &b);
   // Onto the page's own sides: one step per quarter of its rotation.
   for (int i = QuarterTurns(page); i > 0; --i) {
     const double ol = l, ot = t, orr = r, ob = b;

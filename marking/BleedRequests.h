@@ -8,6 +8,8 @@
 // otherwise.
 #pragma once
 
+#include <string>
+
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -30,6 +32,13 @@ EBleedRequest BleedRequestFromParams(SZvCab* params);
 // contents-changed notification).
 // Host errors pass on.
 bool ApplyBleedRequestToPDPage(PDPage page, SZvCab* params, bool notify);
+
+// For a request that puts the bleed inside the page area ("Fixed",
+// "FixedNotFold" or "Margin" with "Outside" off): the key of the margin that
+// leaves no trimmed page inside the page's crop box (two opposite margins
+// that together reach its width or height as displayed), with that side and
+// the two margins' sum in points; empty when a page is left.
+std::string BleedMarginsLeaveNoPage(PDPage page, SZvCab* params, double* side, double* sum);
 
 // Stores the page's margins (trim box inside bleed box, each at least 0) into
 // the cabinet, turned onto the displayed sides when asDisplayed; answers the cabinet.

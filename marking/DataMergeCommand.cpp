@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabStoredInput.h"
@@ -12,6 +13,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "marking/AddNumbersCommand.h"
+#include "marking/AddNumbersParams.h"
 #include "marking/DataMergeEngine.h"
 #include "marking/DataMergeParams.h"
 #include "marking/DataMergeSource.h"
@@ -50,8 +52,37 @@ SZvCab* NewCmdMgrForDataMerge() {
   DataMergeFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrDataMergeUI);
   CmdMgrSetDescriber(manager, CmdMgrDataMergeDescriber);
+  CmdMgrSetParamsCheck(manager, DataMergeCheckParams);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   return manager;
+}
+
+void DataMergeCheckParams(SZvCab* params, PDDoc, CmdParamRefusals* refusals) {
+  const std::string damaged = DataMergeParamsDamagedKey(params);
+  if (!damaged.empty()) {
+    CmdRefuseParam(params, damaged, GetSystemMessage("cmdcheck.damaged"), refusals);
+    return;
+  }
+  const SDataMergeParams p = SDataMergeParams::FromCab(params);
+  const bool master = p.IsMaster();
+  // The pages of a record, as the wizard's field takes them (a count near
+  // the int limit would make no record's pages).
+  if (!master) CmdCheckParamRange(params, DataMergeKey::kPagesPerRecord, ECmdParamKind::kWhole, 1, 999999, refusals);
+  const bool perRecordOk = refusals->empty();
+  const ASInt32 perRecord = p.PagesPerRecordOrDefault();
+  for (const SZvCabArrayCab& field : ZvCabArrayCabs(ZvCabGetCab(params, DataMergeKey::kFields))) {
+    const std::string prefix = std::string(DataMergeKey::kFields) + ":" + std::to_string(field.index) + ":";
+    AddNumbersCheckTextParams(params, prefix, refusals);
+    // The record's page a field goes on, where the field dialog asks for one.
+    const std::string target = prefix + DataMergeFieldKey::kTargetPage;
+    if (master && !p.SinglePageMasterOrDefault())
+      CmdCheckParamRange(params, target, ECmdParamKind::kWhole, 1, 999999, refusals);
+    else if (!master && perRecordOk && perRecord > 1)
+      CmdCheckParamRange(params, target, ECmdParamKind::kWhole, 1, perRecord, refusals);
+    for (const char* length : {DataMergeFieldKey::kBlockWidth, DataMergeFieldKey::kBlockHeight,
+                               DataMergeFieldKey::kBlockMargin, DataMergeFieldKey::kLineSpacing})
+      CmdCheckParamRange(params, prefix + length, ECmdParamKind::kLength, 0, kCmdMaxLength, refusals);
+  }
 }
 
 ASBool CmdMgrDataMergeUI(SZvCab*, SZvCab* params) {

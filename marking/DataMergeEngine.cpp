@@ -259,8 +259,10 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
     return Fail(
         message, size,
         FormatSystemMessage("datamerge.err.12", {number, static_cast<int>(pagesPerRecord), static_cast<int>(target)}));
-  const ASInt32 h = first + target - 1;
-  if (h >= PDDocGetNumPages(run.doc)) return true;
+  // Stored counts may lie near the int limit: the page is found in 64 bits.
+  const ASInt64 page = static_cast<ASInt64>(first) + target - 1;
+  if (page >= PDDocGetNumPages(run.doc)) return true;
+  const auto h = static_cast<ASInt32>(page);
   char cell[kCellSize] = "";
   switch (f.Mode()) {
     case kDataMergeSimpleText: {
@@ -432,12 +434,14 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
     PageMergeCloseGathered(run.merge);
     if (shareResources) ShareResourcesWithMaster(run, first, m);
     if (!master) {
-      for (ASInt32 i = first; i < first + pagesPerRecord && i < PDDocGetNumPages(run.doc); ++i) {
-        PDPagePtr held(ZvPDDocAcquirePage(run.doc, i));
+      // The record's pages are counted in 64 bits: a stored count near the
+      // int limit ends the pages instead of wrapping around.
+      const ASInt64 next = static_cast<ASInt64>(first) + pagesPerRecord;
+      for (ASInt64 i = first; i < next && i < PDDocGetNumPages(run.doc); ++i) {
+        PDPagePtr held(ZvPDDocAcquirePage(run.doc, static_cast<ASInt32>(i)));
         PDPageNotifyContentsDidChange(held.get());
       }
-      first += pagesPerRecord;
-      if (first >= pagesBefore) {
+      if (next >= pagesBefore) {
         // The pages ran out: the records left are not printed, and the run says how many.
         for (ASInt32 rest = row + 1; rest <= last; ++rest) {
           const size_t restAt = static_cast<size_t>(rest);
@@ -445,6 +449,7 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
         }
         break;
       }
+      first = static_cast<ASInt32>(next);
     }
   }
   PageMergeEndGathering(run.merge);
@@ -511,16 +516,18 @@ bool FieldsFitTheirPagesOrGoOn(SDataMergeInfo& run) {
   }
   if (measured.empty()) return true;
   std::vector<std::optional<ASFixedPoint>> pageSizes(static_cast<size_t>(std::max<ASInt32>(pages, 0)));
-  ASInt32 first = 0;
+  // Pages are counted in 64 bits: stored counts may lie near the int limit.
+  ASInt64 first = 0;
   for (ASInt32 row = 1; row <= last && first < pages; ++row) {
     const size_t at = static_cast<size_t>(row);
     if (skipBlank && at < run.blankRows.size() && run.blankRows[at]) continue;
     for (const Measured& f : measured) {
-      const ASInt32 page = first + f.target - 1;
+      const ASInt64 at64 = first + f.target - 1;
       char cell[kCellSize] = "";
-      if (page < first || page >= pages || !ZvDataSourceGetCell(run.source.get(), row, f.column, cell, sizeof cell) ||
+      if (at64 < first || at64 >= pages || !ZvDataSourceGetCell(run.source.get(), row, f.column, cell, sizeof cell) ||
           cell[0] == '\0')
         continue;
+      const auto page = static_cast<ASInt32>(at64);
       std::optional<ASFixedPoint>& size = pageSizes[static_cast<size_t>(page)];
       if (!size) {
         PDPagePtr held(ZvPDDocAcquirePage(run.doc, page));
@@ -743,8 +750,8 @@ bool DataMergeCheckDocumentPageCount(SZvDataSource* source, SZvCab* params, PDDo
   const long long needed = static_cast<long long>(rows - blank) * perRecord;
   if (p.CheckPageCountOrDefault() && needed != pageCount)
     return Fail(message, size,
-                FormatSystemMessage("datamerge.err.15", {static_cast<int>(pageCount), static_cast<int>(needed),
-                                                         static_cast<int>(rows), static_cast<int>(perRecord)}));
+                FormatSystemMessage("datamerge.err.15", {static_cast<int>(pageCount), needed, static_cast<int>(rows),
+                                                         static_cast<int>(perRecord)}));
   return true;
 }
 

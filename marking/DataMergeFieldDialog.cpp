@@ -282,6 +282,8 @@ void TextBlockPane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state,
   ZvCtlStock_Prompt2PageUnits(d, 0, pane, GetSystemMessage("common.label.width"),
                               GetSystemMessage("common.label.height"), DataMergeFieldKey::kBlockWidth,
                               DataMergeFieldKey::kBlockHeight, &state->blockWidth, &state->blockHeight);
+  ZvCtlStockNonNegativeLength(state->blockWidth);
+  ZvCtlStockNonNegativeLength(state->blockHeight);
   SZvCtlElem* layout = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1,
                                           GetSystemMessage("dlg.datamergefield.25"), pane);
   ZvCtlSetActionCallback(layout, zvCtlTrigClick, TextBlockLayoutClicked, state);

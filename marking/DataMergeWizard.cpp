@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabStoredInput.h"
@@ -504,7 +505,10 @@ SZvDataSource* RunDataMergeDialogSequence(SZvCab* params) {
   ZvCtlDialogPtr pages[3] = {ZvCtlDialogPtr(BuildPage1(state.get())), ZvCtlDialogPtr(BuildPage2(state.get())),
                              ZvCtlDialogPtr(BuildPage3(state.get()))};
   std::unique_ptr<SZvCtlDialogGroup, DialogGroupDeleter> group(NewZvCtlDialogGroup());
-  for (ZvCtlDialogPtr& page : pages) ZvCtlDialogGroupAddDialog(group.get(), page.get());
+  for (ZvCtlDialogPtr& page : pages) {
+    ZvCtlDialogGroupAddDialog(group.get(), page.get());
+    CmdDialogCheckParams(page.get(), ASAtomFromString(kDataMergeCommandKey), &page == &pages[2]);
+  }
   const bool interactive = Interactive(params);
   int page = 0;
   for (;;) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/CommandSeams.h"
 #include "commands/ExecuteCommand.h"
@@ -131,7 +132,7 @@ SZvCtlElem* SideMargin(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey
   SZvCtlElem* pair = ZvCtlAddNewElement(d, zvCtlLayoutGroup, flags, -1, "", parent);
   ZvCtlBuildMessageText(d, pair, labelKey, zvCtlFlag_SameRow);
   // Narrower than a lone input, so that two pairs fit the dialog's width.
-  ZvCtlForceElementSize(kSideInputWidth, 0, ZvCtlStock_PageUnitInput(d, 0, pair, -1, key));
+  ZvCtlForceElementSize(kSideInputWidth, 0, ZvCtlStock_NonNegativePageUnitInput(d, 0, pair, -1, key));
   // Room between the two pairs of a row.
   if (flags & zvCtlFlag_SameRow)
     ZvCtlForceElementSize(kPairGap, 0, ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", parent));
@@ -164,9 +165,32 @@ SZvCab* NewCmdMgrForDefineBleed() {
   DefineBleedProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrDefineBleedUI);
   CmdMgrSetDescriber(manager, CmdMgrDefineBleedDescriber);
+  CmdMgrSetParamsCheck(manager, DefineBleedCheckParams);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   RegisterDrawingOnce();
   return manager;
+}
+
+void DefineBleedCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) {
+  CmdCheckSourceRange(params, doc, refusals);
+  const EBleedRequest request = BleedRequestFromParams(params);
+  // Margins are lengths of 0 or more: a negative one would put the bleed box
+  // inside the trim box, or the trim box outside the medium.
+  if (request == kBleedRequestFixed || request == kBleedRequestFixedNotFold)
+    CmdCheckParamRange(params, "Margin", ECmdParamKind::kLength, 0, kCmdMaxLength, refusals);
+  if (request == kBleedRequestMargin)
+    for (const char* key : {"LMgn", "RMgn", "TMgn", "BMgn"})
+      CmdCheckParamRange(params, key, ECmdParamKind::kLength, 0, kCmdMaxLength, refusals);
+  if (!refusals->empty()) return;
+  // A bleed inside the page area must leave a trimmed page on every page changed.
+  CmdForEachPageOfRange(params, doc, [&](ASInt32 index) {
+    PDPagePtr page(ZvPDDocAcquirePage(doc, index));
+    double side = 0, sum = 0;
+    const std::string key = BleedMarginsLeaveNoPage(page.get(), params, &side, &sum);
+    if (key.empty()) return true;
+    CmdRefuseParam(params, key, FormatSystemMessage("cmdcheck.bleed.noroom", {index + 1, side, sum}), refusals);
+    return false;
+  });
 }
 
 void DefineBleedProcessControlCab(SZvCab* manager) {
@@ -211,7 +235,7 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
   // sides go in two rows (left and right, top and bottom) beside the label,
   // so that the one-margin page leaves little room below it.
   SZvCtlElem* one = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOneMarginId, "", nullptr);
-  ZvCtlStock_PageUnitInput(d, 0, BleedByRow(d, one), -1, "Margin");
+  ZvCtlStock_NonNegativePageUnitInput(d, 0, BleedByRow(d, one), -1, "Margin");
   SZvCtlElem* four = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFourMarginsId, "", nullptr);
   SZvCtlElem* sides = ZvCtlBuildMessageGroupBox(d, BleedByRow(d, four), "");
   // The labels take one width, so that the inputs line up in two columns.
@@ -238,6 +262,7 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
     ZvCtlSetActionCallback(close, zvCtlTrigClick, CloseModeless, nullptr);
   }
   ZvCtlDialogSuggestSize(d, 410, 0);
+  CmdDialogCheckParams(d, ASAtomFromString("DefineBleed"), true);
   return d;
 }
 

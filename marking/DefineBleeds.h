@@ -5,7 +5,7 @@
 // shows the outlines of its bleed box and trim box.
 #pragma once
 
-#include "commands/CmdTypes.h"
+#include "commands/CmdParamsCheck.h"
 #include "dialogs/ZvCtlTypes.h"
 #include "host/api/HostCalls.h"
 
@@ -13,6 +13,10 @@ struct SZvCab;
 
 SZvCab* NewCmdMgrForDefineBleed();
 void DefineBleedProcessControlCab(SZvCab* manager);
+// The command's check of its parameters (its dialog's too): the page range,
+// margins of 0 or more, and a bleed inside the page area that leaves a
+// trimmed page on every page of the range.
+void DefineBleedCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 // Applies the request of "Params" to the argument's page (with the PDF/X box
 // setting when that mode preserves everything).
 EProcManOutcome DefineBleedCallbackPerPage(SZvCab* process, SZvCab* argument);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
@@ -142,7 +143,7 @@ void SizeGroup(SZvCtlDialog* d, bool withSameAsPage) {
 
 void LengthField(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key) {
   ZvCtlBuildMessageText(d, parent, labelKey, zvCtlFlag_SameRow);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, parent, -1, key);
+  ZvCtlStock_NonNegativePageUnitInput(d, zvCtlFlag_SameRow, parent, -1, key);
   ZvCtlStock_CurrentPageUnitText(d, zvCtlFlag_SameRow, parent);
 }
 
@@ -250,6 +251,7 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, AfterLoad, nullptr);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 400, 0);
+  CmdDialogCheckParams(d, ASAtomFromString("PageSizes"), true);
   return d;
 }
 
@@ -270,6 +272,7 @@ SZvCab* NewCmdMgrForFixPageSize() {
   FixPageSizeFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrFixPageSizeUI);
   CmdMgrSetDescriber(manager, CmdMgrFixPageSizeDescriber);
+  CmdMgrSetParamsCheck(manager, FixPageSizeCheckParams);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", GetSystemMessage("pagemg.6.status.fixpagesize"));
   return manager;
@@ -331,25 +334,43 @@ bool FixPageSizesNeedsAdvancedDialog(SZvCab* cab) {
   return !separate && params.normalise.value_or(false);
 }
 
-bool FixPageSizesSizeValuesOk(SZvCab* values) {
+namespace {
+
+// The size the pages get: a size that exists, or a scale that changes them.
+void CheckSize(SZvCab* values, CmdParamRefusals* refusals) {
   const SFixPageSizesParams params = SFixPageSizesParams::FromCab(values);
   const ASInt32 whatSize = FixWhatSizeFromParams(params);
-  if (whatSize == kFixSizeCustom && !ExportedPageSizeExists(values, kFixPageSizesFixedSizeKey)) {
-    ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
-    return false;
-  }
+  if (whatSize == kFixSizeCustom && !ExportedPageSizeExists(values, kFixPageSizesFixedSizeKey))
+    CmdRefuseParam(values, kFixPageSizesFixedSizeKey, GetSystemMessage("common.err.nopagesize"), refusals);
   if (whatSize == kFixSizeScaleFactor) {
     const double factor = params.scaleFactor.value_or(0.0);
-    if (!(factor > 0)) {
-      ErrMessageUTF8(GetSystemMessage("common.err.noscale"));
-      return false;
-    }
-    if (factor == 1) {
-      ErrMessageUTF8(GetSystemMessage("common.err.hundredpercent"));
-      return false;
-    }
+    if (!(factor > 0))
+      CmdRefuseParam(values, kFixPageSizesScaleFactorKey, GetSystemMessage("common.err.noscale"), refusals);
+    else if (factor == 1)
+      CmdRefuseParam(values, kFixPageSizesScaleFactorKey, GetSystemMessage("common.err.hundredpercent"), refusals);
   }
-  return true;
+}
+
+}  // namespace
+
+bool FixPageSizesSizeValuesOk(SZvCab* values) {
+  CmdParamRefusals refusals;
+  CheckSize(values, &refusals);
+  if (refusals.empty()) return true;
+  ErrMessageUTF8(refusals.front().reason.c_str());
+  return false;
+}
+
+void FixPageSizeCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) {
+  CmdCheckSourceRange(params, doc, refusals);
+  CheckSize(params, refusals);
+  if (FixWhatSizeFromParams(SFixPageSizesParams::FromCab(params)) == kFixSizeSameAsPage)
+    CmdCheckPageElem(params, kFixPageSizesSizeAsPageKey, doc, refusals);
+  static constexpr SCmdParamRange kRanges[] = {
+      {kFixPageSizesCloseMinusKey, ECmdParamKind::kLength, 0, kCmdMaxLength},
+      {kFixPageSizesClosePlusKey, ECmdParamKind::kLength, 0, kCmdMaxLength},
+  };
+  CmdCheckParamRanges(params, kRanges, refusals);
 }
 
 SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* cab) {

@@ -5,6 +5,7 @@
 // switches between them) and its describer. The engine is FixPageSizesEngine.
 #pragma once
 
+#include "commands/CmdParamsCheck.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -22,6 +23,10 @@ void FixPageSizesConfirmedParams(SZvCab* params);
 // The size checks of OK ("Custom" needs a size, a factor must be positive
 // and not 1); false after showing the error.
 bool FixPageSizesSizeValuesOk(SZvCab* values);
+// The command's check of its parameters (its dialog's too): the page range,
+// the size (above), the page whose size the pages take, and the similar-size
+// tolerances (lengths of 0 or more).
+void FixPageSizeCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 
 SZvCab* CmdMgrFixPageSizeDescriber(SZvCab* manager, SZvCab* params);
 // Appends the scale and rotation lines (the parameters are not changed).

@@ -36,11 +36,24 @@ std::string BoxLine(const char* box) {
 
 }  // namespace
 
+void AddMaskCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) {
+  CmdCheckSourceRange(params, doc, refusals);
+  // Each box's width and height are lengths of 0 or more.
+  const std::vector<double> values = MaskListValues(params, MaskKey::kXYWHList);
+  for (std::size_t i = 0; i + 3 < values.size(); i += 4) {
+    if (values[i + 2] >= 0 && values[i + 3] >= 0) continue;
+    CmdRefuseParam(params, MaskKey::kXYWHList, FormatSystemMessage("cmdcheck.mask.size", {static_cast<int>(i / 4 + 1)}),
+                   refusals);
+    return;
+  }
+}
+
 SZvCab* NewCmdMgrForAddMaskingTape() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.stickontape", kMaskCommandKey);
   AddMaskProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrAddMaskUI);
   CmdMgrSetDescriber(manager, CmdMgrAddMaskDescriber);
+  CmdMgrSetParamsCheck(manager, AddMaskCheckParams);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   CmdPutPropertyProc(manager, "Control:Props:CanUndo", MaskCanUndoCallback);
   return manager;

@@ -4,11 +4,15 @@
 // callbacks of MaskingTapeEngine.h; the dialogs are MaskingTapeDialog.h.
 #pragma once
 
+#include "commands/CmdParamsCheck.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
 
 SZvCab* NewCmdMgrForAddMaskingTape();
+// The command's check of its parameters (its modal dialog's too): the page
+// range, and boxes whose width and height are 0 or more.
+void AddMaskCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 // Opens the modeless dialog (answers false: each Apply runs the command) when
 // "Interactive" is set and the caller is "Velm:DirectUI", "Velm:ModelessClick"
 // or "Velm:PlaybackItem" (the last two with the recorded boxes attached to

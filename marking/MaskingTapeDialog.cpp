@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/CmdParamsCheck.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/PalettePlace.h"
 #include "commands/CmdListReplay.h"
@@ -361,6 +362,7 @@ SZvCtlDialog* ModalDialog() {
                          kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ModalOkClick, nullptr);
   ZvCtlStock_CancelButton(d);
+  CmdDialogCheckParams(d, ASAtomFromString(kMaskCommandKey), true);
   return d;
 }
 

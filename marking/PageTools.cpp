@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
@@ -86,9 +87,6 @@ void TakeBackMove(PDDoc doc, ASInt32 moveAfter, ASInt32 pageToMove) {
 
 void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
   const ASInt32 n = PDDocGetNumPages(doc);
-  // A range that runs past the end stops at the last page, as a deletion's
-  // does, before any page moves.
-  last = std::min(last, n - 1);
   const ASInt32 where = MoveWhereFromParams(SPageToolsParams::FromCab(params));
   ASInt32 target = -1;
   if (where == kMoveAtEnd) target = n - 1;
@@ -175,7 +173,6 @@ void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, A
 
 void DeletePages(SZvCab* process, PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step) {
   const ASInt32 n = PDDocGetNumPages(doc);
-  last = std::min(last, n - 1);
   if (last < first) return;
   // Deleted pages cannot be put back: a deletion that fails part way says
   // how many pages are gone.
@@ -222,6 +219,7 @@ SZvCab* NewCmdMgrForImpDoc() {
   ImpDocFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrImpDocUI);
   CmdMgrSetDescriber(manager, CmdMgrImpDocDescriber);
+  CmdMgrSetParamsCheck(manager, ImpDocCheckParams);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   return manager;
 }
@@ -286,7 +284,10 @@ EProcManOutcome ImpDocCallBackFinish(SZvCab* process, SZvCab* argument) {
     ASInt32 first = 0, last = -1, step = 1;
     ProcManResolveRange(process, &first, &last, &step, 0);
     if (ProcManIsCancelled(process)) return kProcManStopped;
-    // The helpers stop the run themselves (a refusal, a cancel) after saying why.
+    // A range that runs past the end stops at the last page, for every page
+    // tool alike, before any page moves, is copied or goes. The helpers stop
+    // the run themselves (a refusal, a cancel) after saying why.
+    last = std::min(last, PDDocGetNumPages(doc) - 1);
     if (action == kImpDocMove) MovePages(process, params, doc, first, last);
     if (action == kImpDocDuplicate) DuplicatePages(process, params, doc, first, last);
     if (action == kImpDocDelete) DeletePages(process, doc, first, last, std::max(step, 1));
@@ -295,6 +296,19 @@ EProcManOutcome ImpDocCallBackFinish(SZvCab* process, SZvCab* argument) {
   if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return kProcManDone;
   const std::string title = FormatSystemMessage("pagemg.6.title.ImpDoc", {static_cast<int>(gImpDocDocCounter++)});
   return ProcessControlNewdocCopierFinish(process, argument, title.c_str());
+}
+
+void ImpDocCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) {
+  CmdCheckSourceRange(params, doc, refusals);
+  const SPageToolsParams tools = SPageToolsParams::FromCab(params);
+  const ASInt32 action = ImpDocAction(tools);
+  if (action == kImpDocDuplicate && tools.copies && (*tools.copies < 2 || *tools.copies > 999999))
+    CmdRefuseParam(params, kPageToolsCopiesKey, GetSystemMessage("impdoc.err.nocopies"), refusals);
+  if (action != kImpDocMove || MoveWhereFromParams(tools) != kMoveAfterNum) return;
+  const std::size_t before = refusals->size();
+  CmdCheckPageElem(params, kPageToolsMoveAfterPageKey, doc, refusals);
+  if (refusals->size() == before && ImpDocMoveOverlapCheck(params, false, doc))
+    CmdRefuseParam(params, kPageToolsMoveAfterPageKey, GetSystemMessage("impdoc.err.moveoverlap"), refusals);
 }
 
 bool ImpDocMoveOverlapCheck(SZvCab* params, bool report, PDDoc doc) {
@@ -397,6 +411,7 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, ImpDocRotationChanged, nullptr);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 400, 0);
+  CmdDialogCheckParams(d, ASAtomFromString("PageTools"), true);
   return d;
 }
 

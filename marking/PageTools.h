@@ -5,7 +5,7 @@
 // chooses the operation.
 #pragma once
 
-#include "commands/CmdTypes.h"
+#include "commands/CmdParamsCheck.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -20,6 +20,10 @@ enum EImpDocAction : ASInt32 {
 ASInt32 ImpDocActionFromParams(SZvCab* params);
 
 SZvCab* NewCmdMgrForImpDoc();
+// The command's check of its parameters (its dialog's too): the page range,
+// the copies a duplication makes, and the page a move goes after (a page of
+// the document, outside the pages moved).
+void ImpDocCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 void ImpDocFillProcessControlCab(SZvCab* manager);
 EProcManOutcome ImpDocCallBackStart(SZvCab* process, SZvCab* argument);
 // Quarter turns (optionally only wide or tall pages) or a free rotation.

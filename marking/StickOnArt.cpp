@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
@@ -127,10 +128,23 @@ SZvCab* NewCmdMgrForStickOnArt() {
   CmdPutCallback(manager, "Control:Undo", StickOnArtCallbackUndo);
   CmdMgrSetUI(manager, CmdMgrStickOnArtUI);
   CmdMgrSetDescriber(manager, CmdMgrStickOnArtDescriber);
+  CmdMgrSetParamsCheck(manager, StickOnArtCheckParams);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   ZvCabPutBool(manager, "Control:Props:WorksOnPages", true);
   CmdPutPropertyProc(manager, "Control:Props:CanUndo", StickOnArtCanUndoCallback);
   return manager;
+}
+
+void StickOnArtCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) {
+  CmdCheckSourceRange(params, doc, refusals);
+  const ASAtom mode = SStickOnArtParams::FromCab(params).scaleMode.value_or(ASAtomNull);
+  // A scale as the other imposition commands take one; a size of 0 or more.
+  if (mode == ASAtomFromString("Fixed"))
+    CmdCheckParamRange(params, kStickOnArtScaleByKey, ECmdParamKind::kNumber, 0.01, 100, refusals);
+  if (mode == ASAtomFromString("ToSize")) {
+    CmdCheckParamRange(params, kStickOnArtScaleToWidthKey, ECmdParamKind::kLength, 0, kCmdMaxLength, refusals);
+    CmdCheckParamRange(params, kStickOnArtScaleToHeightKey, ECmdParamKind::kLength, 0, kCmdMaxLength, refusals);
+  }
 }
 
 // ---- Process callbacks

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "commands/CmdTypes.h"
+#include "commands/CmdParamsCheck.h"
 #include "host/api/HostCalls.h"
 #include "marking/StickOnArtPlacement.h"
 
@@ -19,6 +19,9 @@ struct SZvCab;
 
 // ---- The command manager
 SZvCab* NewCmdMgrForStickOnArt();
+// The command's check of its parameters (its dialog's too): the page range
+// and the scale or size the art takes.
+void StickOnArtCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 
 // ---- Process callbacks
 // The whole run. Refuses a stored scale of 0 or below ("common.err.noscale")

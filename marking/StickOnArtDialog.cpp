@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/CmdListReplay.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/PalettePlace.h"
@@ -344,6 +345,7 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   }
   ZvCtlDialogSetGeneralChangeCallback(d, nullptr, InputChanged, nullptr);
   ZvCtlDialogSuggestSize(d, 600, 300);
+  CmdDialogCheckParams(d, ASAtomFromString("StickOnPages"), true);
   return d;
 }
 

@@ -95,10 +95,14 @@ SZvCtlElem* StickOnArtDialogV4ScaleAndRotateElements(SZvCtlDialog* d, SZvCtlElem
   ZvCtlBuildText(d, fixedRow, "%");
   SZvCtlElem* toSize =
       ZvCtlBuildMessageAtomRadio(d, group, kStickOnArtScaleModeKey, "ToSize", "uivf.stickpages.dlg.scalerotate.5");
+  SZvCtlElem* width = nullptr;
+  SZvCtlElem* height = nullptr;
   SZvCtlElem* size =
       ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("uivf.stickpages.dlg.scalerotate.6"),
                                   GetSystemMessage("uivf.stickpages.dlg.scalerotate.7"), kStickOnArtScaleToWidthKey,
-                                  kStickOnArtScaleToHeightKey, nullptr, nullptr);
+                                  kStickOnArtScaleToHeightKey, &width, &height);
+  ZvCtlStockNonNegativeLength(width);
+  ZvCtlStockNonNegativeLength(height);
   ZvCtlSetActionEnabledIfCheckedElem(toSize, size);
   SZvCtlElem* aspect =
       ZvCtlBuildMessageCheckBox(d, group, kStickOnArtPreserveAspectRatioKey, "uivf.stickpages.dlg.scalerotate.8");

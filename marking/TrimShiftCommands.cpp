@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
@@ -27,6 +28,7 @@ void FillManager(SZvCab* manager) {
   ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", GetSystemMessage("pagemg.6.status.trimshift"));
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   CmdMgrSetDescriber(manager, CmdMgrTrimAndShiftDescriber);
+  CmdMgrSetParamsCheck(manager, TrimShiftCheckParams);
 }
 
 // "NewDoc" passes between the command's and the assistant's values when
@@ -55,6 +57,17 @@ STrimShiftParams Defaults() {
 void TrimAndShiftFillDefaultParams(SZvCab* params) {
   ZvCabMakeEmpty(params);
   Defaults().ToCab(params);
+}
+
+void TrimShiftCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) {
+  CmdCheckSourceRange(params, doc, refusals);
+  CmdCheckParamRange(params, kTrimShiftCreepEveryKey, ECmdParamKind::kWhole, -9999999, 99999999, refusals);
+  // Creep needs a signature of at least 4 pages, or the whole document (-4 and below).
+  const STrimShiftParams p = STrimShiftParams::FromCab(params);
+  const ASInt32 every = p.creepEvery.value_or(32);
+  if (ShiftModeFromParams(p) == kShiftCreep && every >= -3 && every <= 2 &&
+      ZvCabGetType(params, kTrimShiftCreepEveryKey) == zvCabTypeInt)
+    CmdRefuseParam(params, kTrimShiftCreepEveryKey, GetSystemMessage("uiimp.5.creeptoofewpages"), refusals);
 }
 
 SZvCab* NewCmdMgrForTrimAndShift() {

@@ -4,12 +4,16 @@
 // creep assistant and the trim options dialog). The engine is TrimShiftEngine.
 #pragma once
 
+#include "commands/CmdParamsCheck.h"
 #include "dialogs/ZvCtlTypes.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
 
 SZvCab* NewCmdMgrForTrimAndShift();
+// The commands' check of their parameters (the wizard's too): the page
+// range and the creep's signature size.
+void TrimShiftCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 SZvCab* NewCmdMgrForCreep();
 // Empties the cabinet and puts the trim-and-shift defaults.
 void TrimAndShiftFillDefaultParams(SZvCab* params);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
@@ -291,7 +292,10 @@ void EnsurePages() {
   p.pages[0] = BuildPage1();
   p.pages[1] = BuildPage2();
   p.pages[2] = BuildPage3();
-  for (SZvCtlDialog* page : p.pages) ZvCtlDialogGroupAddDialog(p.group, page);
+  for (SZvCtlDialog* page : p.pages) {
+    ZvCtlDialogGroupAddDialog(p.group, page);
+    CmdDialogCheckParams(page, ASAtomFromString("TrimAndShift"), page == p.pages[2]);
+  }
   p.built = true;
 }
 
@@ -369,12 +373,12 @@ SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* op
   SZvCtlElem* pt = ZvCtlBuildMessageBoolRadio(d, amount, kCreepAssistantUsePTKey, true, "dlg.creepassistant.7",
                                               zvCtlFlag_Initially | zvCtlFlag_SameRow, kPTRadioId);
   SZvCtlElem* ptRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kPTFieldId, "", amount);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, ptRow, -1, kCreepAssistantPTKey);
+  ZvCtlStock_NonNegativePageUnitInput(d, zvCtlFlag_SameRow, ptRow, -1, kCreepAssistantPTKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, ptRow);
   SZvCtlElem* ws = ZvCtlBuildMessageBoolRadio(d, amount, kCreepAssistantUsePTKey, false, "dlg.creepassistant.8",
                                               zvCtlFlag_SameRow, kWSRadioId);
   SZvCtlElem* wsRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kWSFieldId, "", amount);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, wsRow, -1, kCreepAssistantWSKey);
+  ZvCtlStock_NonNegativePageUnitInput(d, zvCtlFlag_SameRow, wsRow, -1, kCreepAssistantWSKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, wsRow);
   for (SZvCtlElem* radio : {pt, ws})
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantThicknessChanged, nullptr);

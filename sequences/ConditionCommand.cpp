@@ -9,6 +9,7 @@
 #include "commands/CmdColl.h"
 #include "commands/CmdListReplay.h"
 #include "commands/CmdListWalk.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabStoredInput.h"
@@ -391,5 +392,24 @@ SZvCab* NewCmdMgrForCondition() {
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   CmdMgrSetUI(manager, CmdMgrConditionUI);
   CmdMgrSetDescriber(manager, CmdMgrConditionDescriber);
+  CmdMgrSetParamsCheck(manager, ConditionCheckParams);
   return manager;
+}
+
+void ConditionCheckParams(SZvCab* params, PDDoc, CmdParamRefusals* refusals) {
+  const std::string damaged = ConditionDamagedKey(params);
+  if (!damaged.empty()) {
+    CmdRefuseParam(params, damaged, GetSystemMessage("cmdcheck.damaged"), refusals);
+    return;
+  }
+  // The numbers a page-count test compares with, where its test uses them.
+  for (const SZvCabArrayCab& record : ZvCabArrayCabs(ZvCabGetCab(params, "Condition"))) {
+    if (ConditionRecordClass(record.cab) != kConditionNumPages) continue;
+    const EConditionNumPagesTest test = ConditionRecordNumPagesTest(record.cab);
+    const std::string prefix = "Condition:" + std::to_string(record.index) + ":";
+    if (test != kNumPagesUnknown && test != kNumPagesOdd && test != kNumPagesEven && test != kNumPagesInList)
+      CmdCheckParamRange(params, prefix + "NumPagesValue1", ECmdParamKind::kWhole, 1, 999999, refusals);
+    if (test == kNumPagesRemainderLessOrEqual)
+      CmdCheckParamRange(params, prefix + "NumPagesValue2", ECmdParamKind::kWhole, 1, 999999, refusals);
+  }
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
@@ -85,6 +86,9 @@ inline constexpr ASInt32 kConditionMaxSubconditions = 999;
 // and the describer refuse such parameters before they walk the
 // sub-conditions.
 std::string ConditionDamagedKey(SZvCab* params);
+// The command's check of its parameters (its dialog's too): damaged keys and
+// the numbers of page-count tests that use them (1 to 999,999).
+void ConditionCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 // A new cabinet: record 1 with record k copied over it (k != 1); the caller owns it.
 SZvCab* ConditionCopySubConditionParams(SZvCab* params, ASInt32 k);
 // True when the class is not NumPages or the page-count test is not Unknown.

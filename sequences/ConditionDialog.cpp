@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
@@ -386,6 +387,7 @@ SZvCtlDialog* NewConditionDialog(SConditionDialogInfo* info) {
                                           GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 720, 0);
+  CmdDialogCheckParams(d, ASAtomFromString("Condition"), true);
   return d;
 }
 

@@ -10,6 +10,7 @@
 #include "commands/CmdHistory.h"
 #include "commands/CmdListDoc.h"
 #include "commands/CmdListReplay.h"
+#include "commands/CmdParamsCheck.h"
 #include "commands/CommandSeams.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCabArray.h"
@@ -65,9 +66,12 @@ std::string BadAtomText(SZvCab* params, const char* key) {
   return Formatted("Partial parameter error: key %s has value %s", {key, name ? name : "(Not a name)"});
 }
 
-// A count of the parameters within [minimum, kPartialsMaxCount]; *error says why not.
-bool CountInRange(SZvCab* params, const char* key, ASInt32 missing, ASInt32 minimum, std::string* error) {
+// A count of the parameters within [minimum, kPartialsMaxCount]; *error says
+// why not, and *refused names the key.
+bool CountInRange(SZvCab* params, const char* key, ASInt32 missing, ASInt32 minimum, std::string* error,
+                  std::string* refused) {
   const ASInt32 value = ZvCabGetInt(params, key, missing);
+  *refused = key;
   if (value <= 0) {
     *error = Formatted("Partial parameter error: key %s must be a number more than zero", {key});
     return false;
@@ -77,6 +81,7 @@ bool CountInRange(SZvCab* params, const char* key, ASInt32 missing, ASInt32 mini
         Formatted("Partial parameter error: key %s must be a number from %d to %d", {key, minimum, kPartialsMaxCount});
     return false;
   }
+  refused->clear();
   return true;
 }
 
@@ -237,10 +242,15 @@ std::string PartialGetSubDocDescription(SZvCab* params, ASInt32 piece) {
 
 // ---- Checks
 
-bool PartialValidateParams(SZvCab* params, std::string* error) {
+namespace {
+
+// The checks of PartialValidateParams; *refused names the key an error is about.
+bool ValidateParams(SZvCab* params, std::string* error, std::string* refused) {
   error->clear();
+  refused->clear();
   if (ZvCabEkAtomToEnum(AtomOf(params, "SplitType"), ZV_SPLIT_NAMES, 0, static_cast<const char*>(nullptr)) == 0) {
     *error = BadAtomText(params, "SplitType");
+    *refused = "SplitType";
     return false;
   }
   ASInt32 allowed = 0;
@@ -249,26 +259,30 @@ bool PartialValidateParams(SZvCab* params, std::string* error) {
                                        static_cast<const char*>(nullptr));
     switch (type) {
       case kPageCountList:
-        if (!CountInRange(params, "PageListMaxPage", 0, 1, error)) return false;
+        if (!CountInRange(params, "PageListMaxPage", 0, 1, error, refused)) return false;
         // Stored page lists name the pieces; each piece is a slot of the movers.
         if (PartialsHighestPageListOffset(params) >= kPageListMaxLists) {
           *error = Formatted(
               "Partial parameter error: too many entries in %s (found offset %d, maximum for this mode is %d)",
               {"PageList", PartialsHighestPageListOffset(params), kPageListMaxLists - 1});
+          *refused = "PageList";
           return false;
         }
         allowed = kPageListMaxLists;
         break;
       case kPageCountEqualGroups:
-        if (!CountInRange(params, "EqualGroupSize", -1, 1, error)) return false;
+        if (!CountInRange(params, "EqualGroupSize", -1, 1, error, refused)) return false;
         allowed = 1;
         break;
       case kPageCountOddEven: allowed = 2; break;
       case kPageCountDuplicates:
-        if (!CountInRange(params, "DuplicateCount", 2, 2, error)) return false;
+        if (!CountInRange(params, "DuplicateCount", 2, 2, error, refused)) return false;
         allowed = ZvCabGetInt(params, "DuplicateCount", 2);
         break;
-      default: *error = BadAtomText(params, "PageCountSplitType"); return false;
+      default:
+        *error = BadAtomText(params, "PageCountSplitType");
+        *refused = "PageCountSplitType";
+        return false;
     }
   }
   if (!ZvCabKnown(params, "Subcommands")) return true;
@@ -278,6 +292,7 @@ bool PartialValidateParams(SZvCab* params, std::string* error) {
       *error =
           Formatted("Partial parameter error: too many entries in %s (found offset %d, maximum for this mode is %d)",
                     {"Subcommands", highest, allowed - 1});
+      *refused = "Subcommands";
       return false;
     }
     return true;
@@ -286,7 +301,51 @@ bool PartialValidateParams(SZvCab* params, std::string* error) {
       ZvCabGetAtom(params, "Subcommands", ASAtomNull) == ASAtomFromString("None"))
     return true;
   *error = Formatted("Partial parameter error: %s not a cabinet or the name %s", {"Subcommands", "None"});
+  *refused = "Subcommands";
   return false;
+}
+
+// The pages the lists of a page-list split name, against the page count the
+// run cuts (the document's, else the count the lists were made for): each
+// list reads, names pages of it only, and some list names a page.
+void CheckPageLists(SZvCab* params, ASInt32 pages, CmdParamRefusals* refusals) {
+  const ASInt32 highest = PartialsHighestPageListOffset(params);
+  const std::vector<SZvCabArrayString> lists = ZvCabArrayStrings(ZvCabGetCab(params, "PageList"));
+  // Lists that name no page at all are refused under the first.
+  const std::string firstKey = lists.empty() ? std::string() : "PageList:" + std::to_string(lists.front().index);
+  bool anyPage = false;
+  for (const SZvCabArrayString& piece : lists) {
+    const ASInt32 i = piece.index;
+    if (i > highest) break;
+    const std::string key = "PageList:" + std::to_string(i);
+    char around[8] = "";
+    if (!PageRangeStringValidate(piece.text, kPieceListSyntax, around, sizeof around)) {
+      CmdRefuseParam(params, key,
+                     FormatSystemMessage("partials.err.1", {static_cast<int>(i + 1), static_cast<int>(i), around}),
+                     refusals);
+      continue;
+    }
+    // Element after element, each read from behind the one before (one pass over the text).
+    for (const char* rest = piece.text;;) {
+      ASInt32 status = 0, first = 0, last = 0;
+      if (!PageRangeStringGetNthRange(rest, 0, kPieceListSyntax, &status, &first, &last, nullptr, &rest)) break;
+      anyPage = true;
+      // A page beyond the cut would be taken from another piece's copies.
+      const ASInt32 beyond = first < 1 || first > pages ? first : last < 1 || last > pages ? last : 0;
+      if (pages > 0 && beyond != 0) {
+        CmdRefuseParam(params, key, FormatSystemMessage("cmdcheck.page.listbeyond", {beyond, pages}), refusals);
+        break;
+      }
+    }
+  }
+  if (!anyPage && !firstKey.empty()) CmdRefuseParam(params, firstKey, GetSystemMessage("pagemg.7.onlyx"), refusals);
+}
+
+}  // namespace
+
+bool PartialValidateParams(SZvCab* params, std::string* error) {
+  std::string refused;
+  return ValidateParams(params, error, &refused);
 }
 
 bool PartialValidateInput(SZvCab* params, PDDoc doc, std::string* error) {
@@ -298,6 +357,23 @@ bool PartialValidateInput(SZvCab* params, PDDoc doc, std::string* error) {
   *error = Formatted("Partials error. You have said that the input must have %d pages, but it has %d pages.",
                      {wanted, pages});
   return false;
+}
+
+void PartialsCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals) {
+  const std::string damaged = PartialsDamagedKey(params);
+  if (!damaged.empty()) {
+    CmdRefuseParam(params, damaged, GetSystemMessage("cmdcheck.damaged"), refusals);
+    return;
+  }
+  std::string error, refused;
+  if (!ValidateParams(params, &error, &refused)) {
+    CmdRefuseParam(params, refused, error, refusals);
+    return;
+  }
+  if (PartialsSplitType(params) != kSplitPageCount || PartialsPageCountSplitType(params) != kPageCountList) return;
+  if (doc != nullptr && !PartialValidateInput(params, doc, &error))
+    CmdRefuseParam(params, "PageListMaxPage", error, refusals);
+  CheckPageLists(params, doc != nullptr ? PDDocGetNumPages(doc) : ZvCabGetInt(params, "PageListMaxPage", 0), refusals);
 }
 
 // ---- The run
@@ -495,5 +571,6 @@ SZvCab* NewCmdMgrForPartials() {
   CmdPutPropertyProc(manager, "Control:Props:CanHandleAToM", PartialsPropertyCanHandleAToM);
   CmdMgrSetUI(manager, CmdMgrPartialsUI);
   CmdMgrSetDescriber(manager, CmdMgrPartialsDescriber);
+  CmdMgrSetParamsCheck(manager, PartialsCheckParams);
   return manager;
 }

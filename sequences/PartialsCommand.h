@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/CmdParamsCheck.h"
 #include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
@@ -67,6 +68,10 @@ std::string PartialGetSubDocDescription(SZvCab* params, ASInt32 piece);
 // ---- Checks (true when they pass; else *error holds the text)
 bool PartialValidateParams(SZvCab* params, std::string* error);
 bool PartialValidateInput(SZvCab* params, PDDoc doc, std::string* error);
+// The command's check of its parameters ("Control:CheckParams", the dialog's
+// too): the checks above, and each page list against the pages the run cuts
+// (the document's; without one the count the lists were made for).
+void PartialsCheckParams(SZvCab* params, PDDoc doc, CmdParamRefusals* refusals);
 
 // ---- The run
 // Called with each separate piece (owned by the callback from then on):

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/CmdParamsCheck.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabEnumNames.h"
@@ -24,7 +25,6 @@
 #include "dialogs/ZvCtlLayout.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockTabs.h"
-#include "engine/OrderList.h"
 #include "sequences/CmdlistEmbedPicker.h"
 #include "sequences/ConditionCommand.h"
 #include "sequences/NestedLists.h"
@@ -45,8 +45,6 @@ constexpr short kLeaveSplitId = 40;
 constexpr short kRejoinId = 41;
 constexpr short kFileNameId = 42;
 constexpr short kWriteDirectoryId = 43;
-
-constexpr ASInt32 kPieceListSyntax = kPageRangeDotDot | kPageRangeStar | kPageRangeAngles;
 
 // The most pieces step 2 shows, a row or a picker each: a stored setting that
 // asks for more is refused before anything is built.
@@ -88,13 +86,6 @@ int RunStep(SZvCtlDialog* dialog, SZvCab* params, SZvCtlDialogGroup* group) {
   if (group) ZvCtlDataSetGroup(data.get(), group, true);
   ZvCabPutBool(data->runCab, "Interactive", ZvCabGetBool(params, "Interactive", true));
   return ZvCtlPlatformTestModal(data.get(), nullptr);
-}
-
-// The dialog's current values over a copy of the params; the caller owns it.
-SZvCab* CurrentValues(SMacDialogInfo* window, SZvCab* params) {
-  SZvCab* values = ZvCabDup(params);
-  ZvCtlAdvanceExport(window, values, 0);
-  return values;
 }
 
 // ---- Item lists
@@ -223,6 +214,7 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
   ZvCtlSetActionId(
       ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId),
       zvCtlTrigClick, zvCtlActEnd, kCancelId);
+  CmdDialogCheckParams(d, ASAtomFromString("SplitAndMerge"), false);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
 }
@@ -293,38 +285,9 @@ int Step2AfterLoad(SMacDialogInfo* window, int, int, void* user) {
   return zvCtlCbGoOn;
 }
 
-// The step-2 checks of page-list mode on the values; false after a message.
-bool Step2ValuesOk(SZvCab* values) {
-  if (!PartialsIsPageList(values)) return true;
-  SZvCab* lists = ZvCabGetCab(values, "PageList");
-  const ASInt32 highest = PartialsHighestPageListOffset(values);
-  std::string joined;
-  for (const SZvCabArrayString& piece : ZvCabArrayStrings(lists)) {
-    const ASInt32 i = piece.index;
-    if (i > highest) break;
-    const char* text = piece.text;
-    char around[8] = "";
-    if (!PageRangeStringValidate(text, kPieceListSyntax, around, sizeof around)) {
-      std::string message;
-      const SFormatArg args[] = {static_cast<int>(i + 1), around};
-      FormatCheckedString(message, "Error in page list for piece %d, around '%s'", args, 2);
-      ErrMessageUTF8(message.c_str());
-      return false;
-    }
-    if (Blank(text)) continue;
-    if (!joined.empty()) joined += ' ';
-    joined += text;
-  }
-  // Pieces without any page are checked too: the order list check says that no page is named.
-  const ASInt32 maxPage = ZvCabGetInt(values, "PageListMaxPage", 0);
-  return maxPage <= 0 || OrderListVerify(joined.c_str(), maxPage, true, false);
-}
-
-int Step2Next(SMacDialogInfo* window, int, int, void* user) {
-  auto* info = static_cast<SPartialsDialogInfo*>(user);
-  ZvCabPtr values(CurrentValues(window, info->params));
-  return Step2ValuesOk(values.get()) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
-}
+// Step 2's lists are checked by the command's check of its parameters, which
+// the dialog runs as it verifies (beside the list it refuses).
+int Step2Next(SMacDialogInfo*, int, int, void*) { return zvCtlCbVerifyStoreEnd; }
 
 int Step2AddPiece(SMacDialogInfo*, int, int, void*) { return zvCtlCbVerifyStoreEnd; }
 
@@ -393,6 +356,7 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId),
       zvCtlTrigClick, zvCtlActEnd, kCancelId);
   ZvCtlSetActionCallback(next, zvCtlTrigAfterLoad, Step2AfterLoad, info);
+  CmdDialogCheckParams(d, ASAtomFromString("SplitAndMerge"), false);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
 }
@@ -471,6 +435,7 @@ SZvCtlDialog* NewPartialsV5Dialog3(SPartialsDialogInfo* info) {
   ZvCtlSetActionId(
       ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId),
       zvCtlTrigClick, zvCtlActEnd, kCancelId);
+  CmdDialogCheckParams(d, ASAtomFromString("SplitAndMerge"), true);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
 }

@@ -416,6 +416,18 @@ TEST_F(PageScopeGroup, WithoutADocumentTheTotalFollowsEachFrontDocument) {
   EXPECT_FALSE(Shows("of 4"));
 }
 
+// The count stops a range at the front document's last page, as the runs
+// do: pages 1 to 3 of a one-page document are one page to process.
+TEST_F(PageScopeGroup, TheCountStopsARangeAtTheLastPage) {
+  host.Open("One page", 1);
+  ZvCtlStock_PageScope2(dialog.get(), 0, nullptr, nullptr, 0x2, nullptr, nullptr);
+  ZvCabPutAtom(values.get(), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+  ZvCabPutInt(values.get(), "Source:Range:From", 1);
+  ZvCabPutInt(values.get(), "Source:Range:To", 3);
+  Show();
+  EXPECT_EQ(ZvCtlStock_PageScope2_GetNumPagesToProcess(window), 1);
+}
+
 TEST_F(PageScopeGroup, WithADocumentTheTotalIsItsPageCount) {
   FakeDoc* doc = host.Open("Twelve pages", 12);
   ZvCtlStock_PageScope2Triangle(dialog.get(), 0, nullptr, AsAVDoc(doc), 0x1, nullptr, nullptr, nullptr);

@@ -154,6 +154,8 @@ TEST_F(FastPageMoverTest, BadNumbersAreInternalErrorsBeforeAnyCopy) {
       {"split piece", "FastPageMoverFillInSplitSubdocInfoFromPageRef subdocNum out of range"},
       {"split page", "Reference to subdoc page out of range"},
       {"split huge", "Reference to subdoc page out of range"},
+      // Pages 6 and 7 exist only as the copies made for piece 0.
+      {"split copy", "Reference to subdoc page out of range"},
       {"out piece", "FastPageMoverHandleOneOutDocSplit doc out of range"},
   };
   for (const Case& c : cases) {
@@ -166,6 +168,7 @@ TEST_F(FastPageMoverTest, BadNumbersAreInternalErrorsBeforeAnyCopy) {
     if (what == "split piece") refs[1].subdoc = 2;
     if (what == "split page") refs[1] = {1, 9, 0, 0, 0};
     if (what == "split huge") refs[1] = {1, -2000000000, 2000000000, 0, 0};
+    if (what == "split copy") refs[1] = {1, 5, 6, 0, 0};
     if (what != "join slot") FastPageMoverHandleOneInDocJoin(mover.get(), slot.get(), 0, 0, -1);
     const std::vector<int> before = PageNumbersOf(work.get());
     const std::size_t shown = messages.Texts().size();
@@ -184,7 +187,7 @@ TEST_F(FastPageMoverTest, BadNumbersAreInternalErrorsBeforeAnyCopy) {
     const std::vector<int> after = PageNumbersOf(work.get());
     if (what == "request slot" || what == "request page") {
       EXPECT_EQ(after.size(), before.size() + 2) << c.what;  // only the first request's pages
-    } else if (what != "split page") {
+    } else {
       EXPECT_EQ(after, before) << c.what;
     }
   }

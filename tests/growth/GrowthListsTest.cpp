@@ -183,4 +183,24 @@ TEST_F(GrowthDialogs, SplitAndMergeStepTwo) {
       2000);
 }
 
+// The command's check of a page list reads it once, whatever its length (a
+// stored list is outside input).
+TEST_F(GrowthDialogs, SplitAndMergeCheckOfALongPageList) {
+  growth::ExpectLinear(
+      "split and merge's check: one page list of many entries",
+      [](std::size_t size) {
+        auto params = std::make_shared<ZvCabPtr>(PageListParams({}));
+        ZvCabPutInt(params->get(), "PageListMaxPage", 8);
+        std::string list;
+        for (std::size_t i = 0; i < size; ++i) list += std::to_string(i % 8 + 1) + (i % 3 == 0 ? ">" : "") + " ";
+        ZvCabPutStringCopy(params->get(), "PageList:0", list.c_str());
+        return [params] {
+          CmdParamRefusals refusals;
+          PartialsCheckParams(params->get(), nullptr, &refusals);
+          EXPECT_TRUE(refusals.empty());
+        };
+      },
+      20000);
+}
+
 }  // namespace

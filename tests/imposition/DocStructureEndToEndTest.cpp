@@ -120,9 +120,13 @@ TEST(DocStructureEndToEnd, LayersAndFieldsReachNewDocumentsAndPagesBeyondTheEndA
                                        "menu VELM:FolidorPlus5:InsertBlankPages\n"
                                        "wait\n",
                                        &out);
-  // The last step is refused: the run fails there, having done the rest.
+  // The last step is refused: its dialog refuses the page beside its field
+  // (the command's check, which the run makes too), having done the rest.
   EXPECT_EQ(status, 1) << out;
-  EXPECT_NE(out.find("menu: failed: There is no page 50: the document has 2 pages."), std::string::npos) << out;
+  EXPECT_NE(out.find("answer: the dialog \"Insert pages\" refused \"50\" in the field \"PageNum\": The document "
+                     "has no such page: it has 2 pages."),
+            std::string::npos)
+      << out;
   for (const char* name : {"nup", "booklet", "reverse"}) {
     SCOPED_TRACE(name);
     const std::string path = folder + "/" + name + ".pdf";

@@ -252,6 +252,26 @@ TEST_F(SplitPages, BoxesInTheDocument) {
   EXPECT_EQ(PageNumbersOf(out, 5)[2], 2);
 }
 
+// A range past the last page stops there, as every command's page loop
+// takes one: pages 1 to 3 of a one-page spread split that page, and the run
+// ends well (it used to ask the host for pages the document does not have).
+TEST_F(SplitPages, ARangePastTheLastPageStopsThere) {
+  const std::string folder = TestFolder("split-past-end");
+  std::vector<FixturePage> pages(1);
+  pages[0].dict = "<< /MediaBox [0 0 1224 792] >>";
+  pages[0].contents = {"BT /F1 48 Tf 100 100 Td (1) Tj ET"};
+  DocPtr doc = OpenPdf(MakeFixturePdf(folder + "/in.pdf", pages));
+  ZvCabPtr process(ZvCabNewInner());
+  ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
+  ZvCabPutCab(process.get(), "Params", ZvCabNewInner());
+  ZvCabPutAtom(process.get(), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+  ZvCabPutInt(process.get(), "Source:Range:From", 1);
+  ZvCabPutInt(process.get(), "Source:Range:To", 3);
+  SplitterCallBackStart(process.get(), nullptr);
+  EXPECT_FALSE(ProcManIsCancelled(process.get()));
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
+}
+
 TEST_F(SplitPages, OverlapAsBleedAndRotatedPages) {
   const std::string folder = TestFolder("split-overlap");
   std::vector<FixturePage> pages(2);

@@ -189,6 +189,29 @@ TEST_F(DataMergeEngine, RecordsBeyondTheLastPageAreCounted) {
   EXPECT_EQ(message, FormatSystemMessage("datamerge.note.skipped", {1}));
 }
 
+// Pages per record near the int limit (a stored value the command's check
+// refuses; the engine reached past it) are counted in 64 bits behind the
+// pages a file field inserts first: the first record is printed and the run
+// says the rest were not, instead of the page count wrapping around.
+TEST_F(DataMergeEngine, PagesPerRecordNearTheIntLimitEndThePagesAfterTheFirstRecord) {
+  const std::string data = WriteData("art.csv", "Name,Art\nAda,1\nBo,2\nCy,1\n");
+  const std::string art = MakeNumberedTextPdf(folder_ + "/art.pdf", 2, 100, 100);
+  ZvCabPtr params = Params(data);
+  ZvCabPutBool(params.get(), "CheckPageCount", false);
+  ZvCabPutInt(params.get(), "PagesPerRecord", 2147483647);
+  SZvCab* field = ZvCabNewInner();
+  ZvCabPutAtom(field, "FieldMode", ASAtomFromString("PDFByPageNumber"));
+  ZvCabPutStringCopy(field, "PageFieldName", "Art");
+  ZvCabPutStringCopy(field, "Path", art.c_str());
+  ZvCabArrayPutCab(ZvCabGetCab(params.get(), "Fields"), 1, field);
+  std::string message;
+  const std::string out = Merge(3, params.get(), &message);
+  ASSERT_FALSE(out.empty()) << message;
+  EXPECT_NE(PageText(out, 1).find("Ada"), std::string::npos);
+  EXPECT_EQ(PageText(out, 2).find("Bo"), std::string::npos);
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.note.unprinted", {2, 3}));
+}
+
 // A field whose text runs off its page is asked about before anything
 // changes, with stick-on text's question; "no" stops the run silently.
 TEST_F(DataMergeEngine, TextRunningOffAPageIsAskedAboutBeforeTheRun) {

@@ -95,6 +95,31 @@ TEST_F(PageTools, MoveARangePastTheEndMovesOnlyThePagesThatExist) {
   }
 }
 
+// A duplication or a deletion of a range past the last page, as a move
+// (above), stops at the last page before anything changes: pages 3 to 9 of
+// four are pages 3 and 4 (a duplication used to add copies, then fail).
+TEST_F(PageTools, EveryPageToolStopsARangePastTheEndAtTheLastPage) {
+  struct Case {
+    const char* action;
+    bool collate;
+    int count, from, to;
+    std::vector<int> numbers;
+  } const cases[] = {
+      {"DuplicatePages", true, 4, 3, 9, {1, 2, 3, 4, 3, 4}},
+      {"DuplicatePages", false, 4, 3, 9, {1, 2, 3, 3, 4, 4}},
+      {"DuplicatePages", true, 5, 5, 99, {1, 2, 3, 4, 5, 5}},
+      {"DeletePages", true, 4, 3, 9, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.from) + "-" + std::to_string(c.to));
+    ZvCabPtr params = Action(c.action);
+    ZvCabPutBool(params.get(), "Collate", c.collate);
+    bool ran = false;
+    EXPECT_EQ(Run(c.count, std::move(params), c.from, c.to, &ran), c.numbers);
+    EXPECT_TRUE(ran);
+  }
+}
+
 // A move that the host refuses part way puts back the pages it moved: the
 // document keeps its order and the error passes on.
 TEST_F(PageTools, AMoveThatFailsPartWayIsTakenBack) {
@@ -162,7 +187,11 @@ TEST_F(PageTools, MoveOverlapIsRefused) {
   bool ran = true;
   EXPECT_EQ(Run(4, std::move(params), 2, 3, &ran), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_FALSE(ran);
-  EXPECT_EQ(answers.Texts(), std::vector<std::string>{Msg("impdoc.err.moveoverlap")});
+  // Refused by the command's check, before any page moves, naming the setting.
+  ASSERT_EQ(answers.Texts().size(), 1u);
+  EXPECT_NE(answers.Texts()[0].find(std::string("\"MoveAfterPage\" holds 2. ") + Msg("impdoc.err.moveoverlap")),
+            std::string::npos)
+      << answers.Texts()[0];
 }
 
 TEST_F(PageTools, MoveAfterAPageBeyondTheEndIsRefused) {
@@ -173,7 +202,10 @@ TEST_F(PageTools, MoveAfterAPageBeyondTheEndIsRefused) {
   bool ran = true;
   EXPECT_EQ(Run(4, std::move(params), 1, 2, &ran), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_FALSE(ran);
-  EXPECT_EQ(answers.Texts(), std::vector<std::string>{"There is no page 9: the document has 4 pages."});
+  ASSERT_EQ(answers.Texts().size(), 1u);
+  EXPECT_NE(answers.Texts()[0].find("\"MoveAfterPage\" holds 9. The document has no such page: it has 4 pages."),
+            std::string::npos)
+      << answers.Texts()[0];
 }
 
 TEST_F(PageTools, DeleteOddPagesAndNeverEveryPage) {

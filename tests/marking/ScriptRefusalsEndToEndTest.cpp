@@ -4,6 +4,7 @@
 // with 0. The cases run as separate pdfhost runs, side by side.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -80,6 +81,56 @@ TEST(ScriptRefusalsEndToEnd, CountsOfZeroAndPlayWithNothingRememberedFailTheScri
     const ScriptRun run = runs[i].get();
     EXPECT_NE(run.status, 0) << run.output;
     for (const std::string& part : cases[i].expected) EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
+  }
+}
+
+// Values the run would refuse are refused beside their fields, with the
+// reason, before anything runs: the n-up wizard's margin as letters (which
+// read as 0) or below 0 (which was imposed), a bleed margin below 0 (which
+// put the bleed box inside the trim box) and one that leaves no page inside a
+// 612 x 792 page (which inverted the trim box, found by the command's check as
+// the dialog is verified), and a move after a page the document does not
+// have (which the run refused only after the dialog had closed).
+TEST(ScriptRefusalsEndToEnd, ValuesTheRunWouldRefuseAreRefusedBesideTheirFields) {
+  const std::string nup = "answer Next\nanswer Next UseMgn=1 Margin=";
+  const std::string bleeds = "menu VELM:FolidorPlus5:DefineBleeds\npress Apply Request=Fixed Outside=0 Margin=";
+  struct Case {
+    const char* name;
+    std::string steps;
+    std::vector<std::string> expected;  // parts of the failure message
+  };
+  const std::vector<Case> cases = {
+      {"nup-margin-letters",
+       nup + "abc\nmenu VELM:FolidorPlus5:nUpPages\n",
+       {"refused \"abc\" in the field \"201\" (\"Margin\"): A length of 0 or more in points, such as 12.5."}},
+      {"nup-margin-negative",
+       nup + "-5\nmenu VELM:FolidorPlus5:nUpPages\n",
+       {"refused \"-5\" in the field \"201\" (\"Margin\"): A length of 0 or more in points, such as 12.5."}},
+      {"bleed-negative",
+       bleeds + "-3\n",
+       {"refused \"-3\" in the field \"Margin\": A length of 0 or more in points, such as 12.5."}},
+      {"bleed-no-page",
+       bleeds + "400\n",
+       {"refused \"400\" in the field \"Margin\": Page 1 is 612.00 points wide or high as shown: margins of "
+        "800.00 points on its two sides leave no trimmed page inside it."}},
+      {"move-after-page-12",
+       "answer OK Action=MovePages Source:Range:From=1 Source:Range:To=1 MoveWhere=AfterNum MoveAfterPage=12\n"
+       "menu VELM:FolidorPlus5:ImpDoc\n",
+       {"refused \"12\" in the field \"MoveAfterPage\": The document has no such page: it has 2 pages."}},
+  };
+  std::vector<std::future<ScriptRun>> runs;
+  for (const Case& c : cases) {
+    const std::string folder = TestFolder(std::string("refusal-") + c.name);
+    MakeNumberedPdf(folder + "/in.pdf", 2, 612, 792);
+    runs.push_back(
+        std::async(std::launch::async, [folder, script = c.steps] { return RunImposition(folder, script); }));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const ScriptRun run = runs[i].get();
+    EXPECT_NE(run.status, 0) << run.output;
+    for (const std::string& part : cases[i].expected) EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(run.result)) << "nothing ran";
   }
 }
 

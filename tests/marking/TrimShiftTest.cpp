@@ -231,7 +231,10 @@ TEST_F(TrimShift, StartRefusesAUniformTrimWithoutASizeAndTooSmallSignatures) {
     ZvCabPutInt(params.get(), "CreepEvery", 2);
     EXPECT_FALSE(RunOnDoc(NewCmdMgrForTrimAndShift(), params.get(), doc.get()));
     ASSERT_FALSE(answers.Texts().empty());
-    EXPECT_EQ(answers.Texts()[0], Msg("uiimp.5.creeptoofewpages"));
+    // Refused by the command's check before the run starts, naming the setting.
+    EXPECT_NE(answers.Texts()[0].find(std::string("\"CreepEvery\" holds 2. ") + Msg("uiimp.5.creeptoofewpages")),
+              std::string::npos)
+        << answers.Texts()[0];
   }
   EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), (std::array<double, 4>{0, 0, 200, 200}));
 }

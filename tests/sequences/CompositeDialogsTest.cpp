@@ -329,16 +329,24 @@ TEST_F(PartialsDialogTest, NextBackAndTheAddedRow) {
   EXPECT_STREQ(ZvCabGetString(params.get(), "PageList:0"), "1..4");
 }
 
+// Step 2's lists go through the command's check as the step is verified: a
+// list that does not read, names no page or names a page beyond the
+// document is refused beside its field, with the reason, and the step stays.
 TEST_F(PartialsDialogTest, PageListsAreCheckedBeforeTheLastStep) {
   struct Case {
     const char* name;
     std::vector<const char*> lists;
-    std::vector<std::string> refused;  // empty: step 3 is shown
+    std::string field;  // the refused field; empty: step 3 is shown
+    std::string reason;
   };
   const Case cases[] = {
-      {"EveryPieceBlank", {"   ", ""}, {GetSystemMessage("pagemg.7.onlyx")}},
-      {"SuffixBehindARange", {"1..4", "5..8>"}, {"Error in page list for piece 2, around '>'"}},
-      {"EveryPageOnce", {"1..4", "", "8..5"}, {}},
+      {"EveryPieceBlank", {"   ", ""}, "PageList:0", GetSystemMessage("pagemg.7.onlyx")},
+      {"SuffixBehindARange",
+       {"1..4", "5..8>"},
+       "PageList:1",
+       "The page list of piece 2 (entry 1) cannot be read, around \">\"."},
+      {"APageBeyondTheDocument", {"1..8", "12"}, "PageList:1", "It names page 12, but the document has 8 pages."},
+      {"EveryPageOnce", {"1..4", "", "8..5"}, "", ""},
   };
   for (const Case& c : cases) {
     ZvCabPtr params = Defaults();
@@ -347,21 +355,23 @@ TEST_F(PartialsDialogTest, PageListsAreCheckedBeforeTheLastStep) {
     for (std::size_t i = 0; i < c.lists.size(); ++i)
       ZvCabPutStringCopy(params.get(), ("PageList:" + std::to_string(i)).c_str(), c.lists[i]);
     gStepsShown.clear();
-    std::vector<std::string> refused;
+    std::string field, reason;
     // A refused step stays open and is cancelled; a passed one leads to step 3, which is cancelled.
     gStepActions = {[](int, SMacDialogInfo* window) { Click(window, 1); },
                     [&](int, SMacDialogInfo* window) {
-                      CollectShellMessages messages;
                       Click(window, 1);
-                      refused = messages.Texts();
+                      ZvCtlCocoaWindow* shown = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+                      field = shown->property("zvRefusedElement").toString().toStdString();
+                      reason = shown->property("zvRefusedReason").toString().toStdString();
                     },
                     [](int, SMacDialogInfo* window) { Click(window, 2); }};
     SPartialsStepHook hook;
     hook.beforeStep = BeforeStep;
     EXPECT_FALSE(RunPartialsDialogSequence(params.get(), &hook)) << c.name;
     gStepActions.clear();
-    EXPECT_EQ(refused, c.refused) << c.name;
-    EXPECT_EQ(gStepsShown, c.refused.empty() ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2})) << c.name;
+    EXPECT_EQ(field, c.field) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+    EXPECT_EQ(gStepsShown, c.field.empty() ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2})) << c.name;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -244,6 +245,64 @@ TEST_F(CompositeEndToEnd, ABranchEndingInAnErrorStopsTheSequence) {
   EXPECT_NE(run.output.find("Odd documents are refused"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(FormatSystemMessage("condition.err.11", {1})), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("After the condition"), std::string::npos) << run.output;
+}
+
+// A stored value past what the command's dialog takes, played from the
+// library, is refused before anything changes, naming the setting, the value
+// and the step of the sequence: a page list naming page 12 of an 8-page
+// document (which took a copy of page 4 as its ninth page), and 2147483647
+// pages per data-merge record (which overflowed the page count).
+TEST_F(CompositeEndToEnd, AStoredValuePastItsRangeIsRefusedNamingItAndTheStep) {
+  struct Case {
+    const char* name;
+    const char* command;
+    std::function<void(SZvCab*)> set;
+    std::string said;
+  } const cases[] = {
+      {"page-list", "SplitAndMerge",
+       [](SZvCab* p) {
+         ZvCabPutAtom(p, "SplitType", ASAtomFromString("PageCount"));
+         ZvCabPutAtom(p, "PageCountSplitType", ASAtomFromString("List"));
+         ZvCabPutAtom(p, "MergeType", ASAtomFromString("RejoinInOrder"));
+         ZvCabPutInt(p, "PageListMaxPage", 8);
+         ZvCabPutStringCopy(p, "PageList:0", "1..8");
+         ZvCabPutStringCopy(p, "PageList:1", "12");
+       },
+       "- \"PageList:1\" holds 12. It names page 12, but the document has 8 pages."},
+      {"pages-per-record", "VariableData",
+       [](SZvCab* p) {
+         ZvCabPutAtom(p, "MasterMode", ASAtomFromString("Existing"));
+         ZvCabPutInt(p, "PagesPerRecord", 2147483647);
+         ZvCabPutBool(p, "CheckPageCount", false);
+         ZvCabPutStringCopy(p, "File", "data.csv");
+       },
+       "- \"PagesPerRecord\" holds 2147483647. A whole number from 1 to 999999."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(std::string("stored-past-range-") + c.name);
+    MakeNumberedTextPdf(folder + "/eight.pdf", 8, 612, 792);
+    ZvCabPtr params(ZvCabNewInner());
+    ZvCabPutBool(params.get(), "NewDoc", false);
+    c.set(params.get());
+    // The record as a history or a sequence stores it (the data merge is not
+    // registered in this program: its record is written by hand).
+    SZvCab* record = ZvCabNewInner();
+    CmdItemSetCategory(record, kCmdCatHistoryItem);
+    ZvCabPutAtom(record, "Command", ASAtomFromString(c.command));
+    ZvCabPutCab(record, "Params", params.release());
+    SZvCab* list = MarkList({});
+    ZvCabPutCab(list, "0", record);
+    WriteLibrary(folder, list);
+    ScriptRun run = RunScript(folder,
+                              "open eight.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Play\nwait\n"
+                              "saveas out.pdf\n");
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("which came from step 1 of the sequence \"Branch\""), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/out.pdf")) << "the script stops at the refusal";
+    EXPECT_EQ(PageNumbers(folder + "/eight.pdf"), "1 2 3 4 5 6 7 8");
+  }
 }
 
 }  // namespace

@@ -450,7 +450,11 @@ TEST_F(ConditionRunTest, ADamagedIndexCancelsBeforeAnyBranchRuns) {
     else ZvCabPutAtom(params.get(), (std::string(key) + ":NumPagesTest").c_str(), ASAtomFromString("Even"));
     CollectShellMessages messages;
     EXPECT_FALSE(RunCommandOn("Condition", params.get(), seven.get())) << key;
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{FormatSystemMessage("common.err.damagedparam", {key})});
+    // Refused by the command's check, naming the key.
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{
+                  "Condition cannot run with these settings, which came from the values its caller gave:",
+                  "- \"" + std::string(key) + "\": " + GetSystemMessage("cmdcheck.damaged")}));
     EXPECT_TRUE(Marks().empty()) << key;
   }
 }

@@ -346,10 +346,11 @@ TEST_F(PartialsRunTest, FailuresLeaveTheSourceAsItWas) {
   Case cases[] = {
       // The second piece (the even pages, "Subcommands:1") is piece 2, as the dialog numbers it.
       {"FailingPiece", std::move(failing), FormatSystemMessage("partials.err.piece", {2})},
-      {"EveryPieceEmpty", std::move(allEmpty), GetSystemMessage("partials.err.generic")},
+      {"EveryPieceEmpty", std::move(allEmpty), std::string("- \"PageList:0\": ") + GetSystemMessage("pagemg.7.onlyx")},
       {"PageSizeSplit", std::move(bySize), GetSystemMessage("partials.err.generic")},
       {"WrongPageCount", std::move(wrongCount),
-       "Partials error. You have said that the input must have 9 pages, but it has 8 pages."},
+       "- \"PageListMaxPage\" holds 9. Partials error. You have said that the input must have 9 pages, but it has 8 "
+       "pages."},
   };
   for (Case& c : cases) {
     CollectShellMessages messages;
@@ -378,7 +379,9 @@ TEST_F(PartialsRunTest, ADamagedPieceIndexIsRefusedBeforeAnythingIsCopied) {
   CollectShellMessages messages;
   EXPECT_FALSE(RunCommandOn("SplitAndMerge", params.get(), doc.get()));
   EXPECT_EQ(messages.Texts(),
-            std::vector<std::string>{FormatSystemMessage("common.err.damagedparam", {"PageList:999999999"})});
+            (std::vector<std::string>{
+                "Split and merge cannot run with these settings, which came from the values its caller gave:",
+                std::string("- \"PageList:999999999\": ") + GetSystemMessage("cmdcheck.damaged")}));
   EXPECT_TRUE(TakeMarkRuns().empty());
   EXPECT_EQ(Pages(), "1 2 3 4 5 6 7 8");
 }
