@@ -188,7 +188,8 @@ struct _t_PDDoc {
   bool pageNumbersPending = true;
   // The page that stands for a page once it leaves the page tree, as the
   // client said (PDDocSetPageSuccessor): a copy of it, or a sheet that holds
-  // it. The first note for a page holds; a page's note goes with it.
+  // it. The first note for a page holds; notes of pages that left stay, so
+  // that a page whose successor left too is stood for by that one's.
   struct SuccessorNote {
     QPDFObjGen successor;
     bool sameContent = false;  // a copy: its structure and beads follow too

@@ -566,7 +566,8 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
         PageSweepUntagCopy(fresh);
         replacedBy.emplace(old.getObjGen(), fresh.getObjGen());
         fates.emplace(old.getObjGen(), PageFate{PageSuccession::kReplacement, fresh});
-        doc->successorNotes.erase(old.getObjGen());
+        // Pages noted to be stood for by the replaced one are stood for by its replacement.
+        PageSweepNoteSuccessor(doc, old.getObjGen(), fresh.getObjGen(), false, true);
         replacing.push_back(sourcePages[static_cast<std::size_t>(i)]);
         replacements.push_back(fresh);
       });

@@ -868,9 +868,11 @@ SPageSweepSnapshot PageSweepSnapshot(_t_PDDoc* doc) {
   return snapshot;
 }
 
-void PageSweepNoteSuccessor(_t_PDDoc* doc, QPDFObjGen page, QPDFObjGen successor, bool sameContent) {
+void PageSweepNoteSuccessor(_t_PDDoc* doc, QPDFObjGen page, QPDFObjGen successor, bool sameContent, bool replace) {
   if (page == successor) return;
-  doc->successorNotes.emplace(page, _t_PDDoc::SuccessorNote{successor, sameContent});
+  const _t_PDDoc::SuccessorNote note{successor, sameContent};
+  if (replace) doc->successorNotes[page] = note;
+  else doc->successorNotes.emplace(page, note);
 }
 
 PageFates PageSweepFatesOf(_t_PDDoc* doc, const std::vector<QPDFObjGen>& removed) {
@@ -897,7 +899,6 @@ PageFates PageSweepFatesOf(_t_PDDoc* doc, const std::vector<QPDFObjGen>& removed
     }
     fates.emplace(og, fate);
   }
-  for (const QPDFObjGen& og : removed) doc->successorNotes.erase(og);
   return fates;
 }
 

@@ -41,13 +41,14 @@ SPageSweepSnapshot PageSweepSnapshot(_t_PDDoc* doc);
 
 // The fates of pages that left the tree: each stood for by the successor
 // noted for it (PageSweepNoteSuccessor; a successor that left too hands on
-// to its own), else by nothing. Their notes are dropped.
+// to its own, so notes stay while the document is open), else by nothing.
 PageFates PageSweepFatesOf(_t_PDDoc* doc, const std::vector<QPDFObjGen>& removed);
 
 // Notes that successor (a page of the tree) stands for page once page leaves
 // the tree: a copy of it when sameContent, else a page that holds it. The
-// first note for a page holds.
-void PageSweepNoteSuccessor(_t_PDDoc* doc, QPDFObjGen page, QPDFObjGen successor, bool sameContent);
+// first note for a page holds, unless replace.
+void PageSweepNoteSuccessor(_t_PDDoc* doc, QPDFObjGen page, QPDFObjGen successor, bool sameContent,
+                            bool replace = false);
 
 // After a page operation: the sweep over everything the document's trailer
 // reaches, for the pages that left the tree (fates) and any other page
