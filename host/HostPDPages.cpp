@@ -508,11 +508,11 @@ void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove)
 
 void PDDocSetPageSuccessor(PDDoc pdDoc, CosObj page, CosObj successor, ASBool sameContent) {
   _t_PDDoc* doc = CheckDoc(pdDoc);
-  const QPDFObjectHandle from = CosHandle(page), to = CosHandle(successor);
-  // Both must be pages of the document's tree.
+  QPDFObjectHandle from = CosHandle(page), to = CosHandle(successor);
+  // Both must be page dictionaries of the document (whether the successor
+  // is in the tree counts when the page leaves it).
   if (!from.isIndirect() || !to.isIndirect() || from.getOwningQPDF() != doc->cos.qpdf.get() ||
-      to.getOwningQPDF() != doc->cos.qpdf.get() || PageIndexOf(doc, from.getObjGen()) < 0 ||
-      PageIndexOf(doc, to.getObjGen()) < 0)
+      to.getOwningQPDF() != doc->cos.qpdf.get() || !from.isDictionary() || !to.isDictionary())
     RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   PageSweepNoteSuccessor(doc, from.getObjGen(), to.getObjGen(), sameContent != 0);
 }
