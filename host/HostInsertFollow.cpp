@@ -15,7 +15,8 @@
 // (a link annotation that leads nowhere is removed from its page). Every
 // other named destination of the source that leads to a copy comes too,
 // under a name given the same way, so that a link elsewhere that uses it
-// finds it; those that lead to pages left behind stay behind.
+// finds it (pages inserted without their annotations, which are only drawn,
+// bring none); those that lead to pages left behind stay behind.
 //
 // Outline items come only when asked (the insertion's bookmarks flag): those
 // that lead to a copy, with the items above them as their headings, in
@@ -344,15 +345,17 @@ class InsertFollower {
 }  // namespace
 
 void InsertFollowDestinations(_t_PDDoc* doc, QPDF& source, const std::vector<QPDFObjectHandle>& sourcePages,
-                              const std::vector<QPDFObjectHandle>& copies, bool outline) {
+                              const std::vector<QPDFObjectHandle>& copies, bool names, bool outline) {
   if (copies.empty()) return;
   QPDF& target = *doc->cos.qpdf;
   InsertFollower follower(target, source, sourcePages, copies, doc->destinationNameNumbers);
   follower.Copies(copies);
-  try {
-    follower.Names();
-  } catch (const std::exception&) {
-    // A source name tree the PDF library cannot read brings nothing more.
+  if (names) {
+    try {
+      follower.Names();
+    } catch (const std::exception&) {
+      // A source name tree the PDF library cannot read brings nothing more.
+    }
   }
   if (outline) {
     try {

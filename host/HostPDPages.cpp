@@ -381,7 +381,8 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
       GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
         const std::vector<QPDFObjectHandle> inserted(sourcePages.begin(), sourcePages.begin() + done);
         if (withAnnots) RelinkInsertedPages(inserted, copies);
-        InsertFollowDestinations(doc, *src->cos.qpdf, inserted, copies, (insertFlags & PDInsertBookmarks) != 0);
+        InsertFollowDestinations(doc, *src->cos.qpdf, inserted, copies, withAnnots,
+                                 (insertFlags & PDInsertBookmarks) != 0);
         CarryDocStructure(doc, src, bridge, sourcePages, copies, withAnnots, (insertFlags & PDInsertWithoutForm) == 0);
       });
   } catch (const HostException& e) {
@@ -587,7 +588,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
           // Links among the pages brought in lead among their copies,
           // as an insertion's do.
           RelinkInsertedPages(replacing, replacements);
-          InsertFollowDestinations(doc, *src->cos.qpdf, replacing, replacements, false);
+          InsertFollowDestinations(doc, *src->cos.qpdf, replacing, replacements, true, false);
         });
       } catch (const HostException& e) {
         if (error == 0) error = CodeOf(e);

@@ -72,11 +72,13 @@ void PageFollowLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before,
 void PageFollowInsertedLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before, std::size_t count);
 // After pages of the document source (sourcePages) came into doc as copies:
 // the copies' links and actions that lead to a page of the insertion lead
-// to its copy, by explicit destination or by a named destination brought
-// along under a name doc does not use; those that lead elsewhere go. With
-// outline, the source's outline items that lead to the copies come too,
-// after doc's own.
+// to its copy, by explicit destination (or page number) or by a named
+// destination brought along under a name doc does not use; those that lead
+// elsewhere go. With names, the source's other named destinations that lead
+// to a copy come too (an insertion of pages without their annotations,
+// which are only drawn, brings none). With outline, the source's outline
+// items that lead to the copies come too, after doc's own.
 void InsertFollowDestinations(_t_PDDoc* doc, QPDF& source, const std::vector<QPDFObjectHandle>& sourcePages,
-                              const std::vector<QPDFObjectHandle>& copies, bool outline);
+                              const std::vector<QPDFObjectHandle>& copies, bool names, bool outline);
 
 }  // namespace zvhost

@@ -224,7 +224,8 @@ void ImposeOnOneSheet(PDDoc doc) {
 using namespace page_sweep_test;
 
 // A tagged page deleted takes its structure elements, their parent-tree
-// entries and its links' entries with it; the file keeps no copy of it.
+// entries and its links' entries with it, and what led to it (an outline
+// item with items under it that went too goes); the file keeps no copy of it.
 TEST(HostPageSweep, TaggedPagesThatGoTakeTheirStructureWithThem) {
   const std::string dir = ScratchDir("pagesweeptagged");
   const struct Case {
@@ -232,11 +233,15 @@ TEST(HostPageSweep, TaggedPagesThatGoTakeTheirStructureWithThem) {
     ASInt32 first, last;
     const char* before;
     const char* after;
+    const char* navigation;
   } cases[] = {
-      {kWeasy, 1, 1, "31 elements on pages 0 1 2 3; keys 0 1 2 3 4 5 6",
-       "24 elements on pages 0 1 2; keys 0 2 3 4 5 6"},
-      {kSlides, 1, 1, "19 elements on pages 0 1 2 3; keys 0 1 2 3", "14 elements on pages 0 1 2; keys 0 2 3"},
-      {kWeasy, 0, 2, "31 elements on pages 0 1 2 3; keys 0 1 2 3 4 5 6", "7 elements on pages 0; keys 3"},
+      {kWeasy, 1, 1, "31 elements on pages 0 1 2 3; keys 0 1 2 3 4 5 6", "24 elements on pages 0 1 2; keys 0 2 3 4 5 6",
+       "open:- outline:One:0,>One A:0,Three:1,>Three A:1,Four:2, names:four:2,one:0,one-a:0,three:1,three-a:1, "
+       "links:p0:1,p1:0,"},
+      {kSlides, 1, 1, "19 elements on pages 0 1 2 3; keys 0 1 2 3", "14 elements on pages 0 1 2; keys 0 2 3",
+       "open:0 outline:Alpha:0,Gamma:1,Delta:2, names: links:p0:1,p1:0,"},
+      {kWeasy, 0, 2, "31 elements on pages 0 1 2 3; keys 0 1 2 3 4 5 6", "7 elements on pages 0; keys 3",
+       "open:- outline:Four:0, names:four:0, links:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.first) + "-" + std::to_string(c.last));
@@ -245,6 +250,7 @@ TEST(HostPageSweep, TaggedPagesThatGoTakeTheirStructureWithThem) {
     PDDocDeletePages(doc.get(), c.first, c.last, nullptr, nullptr);
     Reader out(Saved(doc.get(), dir, "out.pdf"));
     EXPECT_EQ(out.Structure(), c.after);
+    EXPECT_EQ(out.Navigation(), c.navigation);
   }
 }
 
