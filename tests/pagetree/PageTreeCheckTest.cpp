@@ -109,6 +109,9 @@ std::string FolderFor(const std::string& name, const FixtureFile& fixture) {
 
 class PageTreeCheck : public ::testing::TestWithParam<Command> {};
 
+// A command's name in the test's report.
+[[maybe_unused]] void PrintTo(const Command& command, std::ostream* os) { *os << command.name; }
+
 }  // namespace
 
 TEST_P(PageTreeCheck, NoPageOutsideTheTreeAndNothingThatRefersToOne) {
