@@ -859,6 +859,12 @@ SPageSweepSnapshot PageSweepSnapshot(_t_PDDoc* doc) {
   if (!doc->pageNumbersPending) return snapshot;
   try {
     const auto& pages = doc->cos.qpdf->getAllPages();
+    if (pages.empty()) {
+      // A document without pages (a new one) has no destination a number
+      // could name: the pages it takes in arrive with theirs named.
+      doc->pageNumbersPending = false;
+      return snapshot;
+    }
     snapshot.pages.reserve(pages.size());
     for (const QPDFObjectHandle& page : pages) snapshot.pages.push_back(page.getObjGen());
     snapshot.numbers = true;
