@@ -4,6 +4,7 @@
 #include "core/glue/Holders.h"
 #include "pdf/AnnotGeometry.h"
 #include "pdf/CosCopy.h"
+#include "pdf/Destinations.h"
 
 #include <algorithm>
 #include <string>
@@ -152,4 +153,10 @@ void NotePageCopy(SPageDestinationMap* map, PDDoc doc, ASInt32 original, ASInt32
 void RetargetPageDestinations(PDDoc doc, const SPageDestinationMap& map) {
   if (map.copyOf.empty()) return;
   CarryLabels(doc, map.copyOf);
+  // At once, not only when the originals go: the copies may be used before
+  // (the fast page mover takes split pieces from them).
+  ForEachDestination(doc, [&map](CosObj dest, CosObj page) {
+    const auto found = map.copyOf.find(CosObjGetID(page));
+    if (found != map.copyOf.end() && !CosObjEqual(found->second, page)) CosArrayPut(dest, 0, found->second);
+  });
 }

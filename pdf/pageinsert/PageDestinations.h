@@ -1,11 +1,13 @@
 // Page labels and destinations that follow pages rebuilt by copying. The
-// fast page orders (reversing, even pages to the end, shuffling) and the
-// data merge's master pages append copies of pages and then delete the
-// originals. Noting each original with its copy before the originals go
-// tells the host which page stands for it (PDDocSetPageSuccessor): when the
-// original leaves, what referred to it (links, outline items, named
-// destinations, the open action, structure elements, article beads) follows
-// the copy; the copy also takes the original's page label.
+// fast page orders (reversing, even pages to the end, shuffling), the fast
+// page mover and the data merge's master pages append copies of pages and
+// then delete the originals. Noting each original with its copy before the
+// originals go tells the host which page stands for it
+// (PDDocSetPageSuccessor): when the original leaves, whatever still refers
+// to it (structure elements, article beads, destinations) follows the copy.
+// The destinations and page label move to the copy at once, since the
+// copies may be used before the originals go (split pieces are taken from
+// them).
 #pragma once
 
 #include <unordered_map>
@@ -23,7 +25,9 @@ struct SPageDestinationMap {
 void NotePageCopy(SPageDestinationMap* map, PDDoc doc, ASInt32 original, ASInt32 copy);
 
 // Gives every noted copy its original's page label (the host's page
-// operations give a page the label it carries as its own). What refers to
-// an original follows its copy when the original is deleted. Host errors
-// pass on.
+// operations give a page the label it carries as its own), and makes every
+// destination of doc that names a noted original name its copy, wherever it
+// stands (ForEachDestination, pdf/Destinations.h). What else refers to an
+// original follows its copy when the original is deleted. Host errors pass
+// on.
 void RetargetPageDestinations(PDDoc doc, const SPageDestinationMap& map);
