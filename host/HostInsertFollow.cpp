@@ -21,8 +21,6 @@
 // Outline items come only when asked (the insertion's bookmarks flag): those
 // that lead to a copy, with the items above them as their headings, in
 // their order, after the target's own items.
-#include <qpdf/QPDFNameTreeObjectHelper.hh>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -104,19 +102,65 @@ class InsertFollower {
 
   bool changed() const { return changed_; }
 
+  // Writes the named destinations brought in into the target's "Dests"
+  // name tree: the tree is written anew as one leaf of every name in order
+  // (a tree the PDF library would split leaf by leaf, name by name, cost
+  // time that grew with the square of the names).
+  void WriteNames() {
+    if (added_.empty()) return;
+    QPDFObjectHandle root = target_.getRoot();
+    QPDFObjectHandle names = Entry(root, "/Names");
+    if (!names.isDictionary()) {
+      names = target_.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      root.replaceKey("/Names", names);
+    }
+    QPDFObjectHandle dests = Entry(names, "/Dests");
+    if (!dests.isDictionary()) {
+      dests = target_.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      names.replaceKey("/Dests", dests);
+    }
+    struct Pair {
+      std::string bytes;
+      QPDFObjectHandle key, value;
+    };
+    std::vector<Pair> all;
+    for (QPDFObjectHandle leaf : TreeLeaves(dests)) {
+      QPDFObjectHandle pairs = Entry(leaf, "/Names");
+      const int n = pairs.isArray() ? pairs.getArrayNItems() : 0;
+      for (int i = 0; i + 1 < n; i += 2)
+        if (QPDFObjectHandle key = pairs.getArrayItem(i); key.isString())
+          all.push_back({key.getStringValue(), key, pairs.getArrayItem(i + 1)});
+    }
+    for (auto& [key, value] : added_) all.push_back({key.getStringValue(), key, value});
+    std::stable_sort(all.begin(), all.end(), [](const Pair& a, const Pair& b) { return a.bytes < b.bytes; });
+    std::vector<QPDFObjectHandle> flat;
+    flat.reserve(2 * all.size());
+    for (const Pair& pair : all) {
+      flat.push_back(pair.key);
+      flat.push_back(pair.value);
+    }
+    dests.removeKey("/Kids");
+    dests.removeKey("/Limits");
+    dests.replaceKey("/Names", QPDFObjectHandle::newArray(flat));
+    added_.clear();
+  }
+
  private:
   QPDF& target_;
   QPDF& source_;
-  std::map<std::string, long long>& nextNumber_;    // the document's next number to try for a name
-  std::map<QPDFObjGen, QPDFObjectHandle> copyOf_;   // source page -> its copy
-  std::set<QPDFObjGen> isCopy_;                     // the copies
-  std::map<std::string, std::string> carried_;      // source name ("/" a name, "(" a string) -> target name
-  std::set<std::string> taken_;                     // target names given in this insertion
-  std::unique_ptr<QPDFNameTreeObjectHelper> tree_;  // the target's "Dests" name tree, once needed
+  std::map<std::string, long long>& nextNumber_;   // the document's next number to try for a name
+  std::map<QPDFObjGen, QPDFObjectHandle> copyOf_;  // source page -> its copy
+  std::set<QPDFObjGen> isCopy_;                    // the copies
+  std::map<std::string, std::string> carried_;     // source name ("/" a name, "(" a string) -> target name
+  std::set<std::string> taken_;                    // target names given in this insertion
+  // The named destinations brought in (key, destination), written into the
+  // target's name tree at the end, all at once.
+  std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> added_;
   // The names the target's named destinations use (tree keys as bytes,
   // dictionary keys without the slash), read once needed.
   std::optional<std::set<std::string>> treeNames_, dictNames_;
-  std::vector<QPDFObjectHandle> sourcePages_;  // the source's pages in order, once needed
+  std::vector<QPDFObjectHandle> sourcePages_;                          // the source's pages in order, once needed
+  std::optional<std::map<std::string, QPDFObjectHandle>> sourceTree_;  // the source's "Dests" name tree, once needed
   ActionMemory actions_;
   bool changed_ = false;
 
@@ -147,7 +191,20 @@ class InsertFollower {
     QPDFObjectHandle root = source_.getRoot();
     const std::string key = name.isName() ? name.getName().substr(1) : name.getStringValue();
     QPDFObjectHandle dict = Entry(Entry(root, "/Dests"), "/" + key);
-    QPDFObjectHandle tree = FindInNameTree(Entry(Entry(root, "/Names"), "/Dests"), key);
+    if (!sourceTree_) {
+      // The name tree read once, so that a file whose every link names a
+      // destination costs one walk of its names, not one per link.
+      sourceTree_.emplace();
+      for (QPDFObjectHandle leaf : TreeLeaves(Entry(Entry(root, "/Names"), "/Dests"))) {
+        QPDFObjectHandle pairs = Entry(leaf, "/Names");
+        const int n = pairs.isArray() ? pairs.getArrayNItems() : 0;
+        for (int i = 0; i + 1 < n; i += 2)
+          if (pairs.getArrayItem(i).isString())
+            sourceTree_->emplace(pairs.getArrayItem(i).getStringValue(), pairs.getArrayItem(i + 1));
+      }
+    }
+    const auto found = sourceTree_->find(key);
+    QPDFObjectHandle tree = found != sourceTree_->end() ? found->second : QPDFObjectHandle::newNull();
     if (name.isName()) return dict.isNull() ? tree : dict;
     return tree.isNull() ? dict : tree;
   }
@@ -173,23 +230,6 @@ class InsertFollower {
     out.appendItem(copy->second);
     for (int i = 1; i < sourceArray.getArrayNItems(); ++i) out.appendItem(Scalars(sourceArray.getArrayItem(i)));
     return out;
-  }
-
-  QPDFNameTreeObjectHelper& Tree() {
-    if (tree_) return *tree_;
-    QPDFObjectHandle root = target_.getRoot();
-    QPDFObjectHandle names = Entry(root, "/Names");
-    if (!names.isDictionary()) {
-      names = target_.makeIndirectObject(QPDFObjectHandle::newDictionary());
-      root.replaceKey("/Names", names);
-    }
-    QPDFObjectHandle dests = Entry(names, "/Dests");
-    if (!dests.isDictionary()) {
-      dests = target_.makeIndirectObject(QPDFObjectHandle::parse("<< /Names [] >>"));
-      names.replaceKey("/Dests", dests);
-    }
-    tree_ = std::make_unique<QPDFNameTreeObjectHelper>(dests, target_);
-    return *tree_;
   }
 
   // A name the target does not use yet: the source's, else with "_2", "_3", ...
@@ -239,7 +279,7 @@ class InsertFollower {
     QPDFObjectHandle array = value.isNull() ? value : TargetArray(value);
     if (array.isNull()) return std::nullopt;
     const std::string given = FreeName(wanted);
-    Tree().insert(given, array);
+    added_.emplace_back(QPDFObjectHandle::newUnicodeString(given), array);
     taken_.insert(given);
     carried_.emplace(key, given);
     changed_ = true;
@@ -349,7 +389,13 @@ void InsertFollowDestinations(_t_PDDoc* doc, QPDF& source, const std::vector<QPD
   if (copies.empty()) return;
   QPDF& target = *doc->cos.qpdf;
   InsertFollower follower(target, source, sourcePages, copies, doc->destinationNameNumbers);
-  follower.Copies(copies);
+  try {
+    follower.Copies(copies);
+  } catch (...) {
+    // The names the links judged so far were given take their destinations.
+    follower.WriteNames();
+    throw;
+  }
   if (names) {
     try {
       follower.Names();
@@ -364,6 +410,7 @@ void InsertFollowDestinations(_t_PDDoc* doc, QPDF& source, const std::vector<QPD
       // A source outline the PDF library cannot read brings nothing.
     }
   }
+  follower.WriteNames();
   if (follower.changed()) CosMarkDirty(&doc->cos);
 }
 
