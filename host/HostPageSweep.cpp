@@ -670,20 +670,7 @@ class PageSweeper {
     root_ = q_.getRoot();
     if (!root_.isDictionary()) return;
     std::vector<Hit> hits = std::move(walk.hits);
-    // Destinations by page number name their page now.
-    std::set<const QPDFObject*> unnumbered;
-    for (Numbered& n : walk.numbered) {
-      if (!Local(n.at)) continue;
-      const long long index = n.dest.getArrayItem(0).getIntValue();
-      changed_ = true;
-      if (index < 0 || static_cast<unsigned long long>(index) >= before_.pages.size()) {
-        unnumbered.insert(n.dest.getObjectPtr());
-        continue;
-      }
-      QPDFObjectHandle page = q_.getObject(before_.pages[static_cast<std::size_t>(index)]);
-      n.dest.setArrayItem(0, page);
-      if (walk.Outside(page)) hits.push_back({Place{n.dest, {}, 0}, n.at, page.getObjGen()});
-    }
+    const std::set<const QPDFObject*> unnumbered = NamePagesOfNumbers(walk, &hits);
     const Verdicts verdicts(fates_, walk.outside);
 
     // The pages outside the tree that the walk found, with those that left.
@@ -700,20 +687,7 @@ class PageSweeper {
         for (QPDFObjectHandle annot : annots.getArrayAsVector())
           if (annot.isIndirect()) listedOn.emplace(annot.getObjGen(), page);
     }
-    // A copy that stands for its page has the page's annotations at their
-    // places: each stands for its original.
-    AnnotSuccessors annotSuccessors;
-    for (const auto& [og, fate] : fates_) {
-      if (fate.kind != PageSuccession::kCopy) continue;
-      QPDFObjectHandle from = Entry(q_.getObject(og), "/Annots"), to = Entry(fate.successor, "/Annots");
-      if (!from.isArray() || !to.isArray() || from.getArrayNItems() != to.getArrayNItems()) continue;
-      for (int i = 0; i < from.getArrayNItems(); ++i) {
-        QPDFObjectHandle a = from.getArrayItem(i), b = to.getArrayItem(i);
-        if (a.isIndirect() && b.isIndirect() && a.getObjGen() != b.getObjGen() && a.isDictionary() &&
-            b.isDictionary() && Entry(a, "/Subtype").unparse() == Entry(b, "/Subtype").unparse())
-          annotSuccessors.emplace(a.getObjGen(), b);
-      }
-    }
+    AnnotSuccessors annotSuccessors = AnnotationsOfCopies();
     ObjGenSet goneAnnots;
     std::set<long long> goneKeys;
     const auto annotGoes = [&](QPDFObjectHandle annot) {
@@ -807,6 +781,43 @@ class PageSweeper {
   ObjGenSet live_;
   QPDFObjectHandle root_;
   bool changed_ = false;
+
+  // Each destination by page number of this document names its page now (a
+  // hit when that page left); answers those past the pages, which go.
+  std::set<const QPDFObject*> NamePagesOfNumbers(ReferenceWalk& walk, std::vector<Hit>* hits) {
+    std::set<const QPDFObject*> unnumbered;
+    for (Numbered& n : walk.numbered) {
+      if (!Local(n.at)) continue;
+      const long long index = n.dest.getArrayItem(0).getIntValue();
+      changed_ = true;
+      if (index < 0 || static_cast<unsigned long long>(index) >= before_.pages.size()) {
+        unnumbered.insert(n.dest.getObjectPtr());
+        continue;
+      }
+      QPDFObjectHandle page = q_.getObject(before_.pages[static_cast<std::size_t>(index)]);
+      n.dest.setArrayItem(0, page);
+      if (walk.Outside(page)) hits->push_back({Place{n.dest, {}, 0}, n.at, page.getObjGen()});
+    }
+    return unnumbered;
+  }
+
+  // A copy that stands for its page holds the page's annotations at their
+  // places (copied with it): each stands for its original.
+  AnnotSuccessors AnnotationsOfCopies() {
+    AnnotSuccessors successors;
+    for (const auto& [og, fate] : fates_) {
+      if (fate.kind != PageSuccession::kCopy) continue;
+      QPDFObjectHandle from = Entry(q_.getObject(og), "/Annots"), to = Entry(fate.successor, "/Annots");
+      if (!from.isArray() || !to.isArray() || from.getArrayNItems() != to.getArrayNItems()) continue;
+      for (int i = 0; i < from.getArrayNItems(); ++i) {
+        QPDFObjectHandle a = from.getArrayItem(i), b = to.getArrayItem(i);
+        if (a.isIndirect() && b.isIndirect() && a.getObjGen() != b.getObjGen() && a.isDictionary() &&
+            b.isDictionary() && Entry(a, "/Subtype").unparse() == Entry(b, "/Subtype").unparse())
+          successors.emplace(a.getObjGen(), b);
+      }
+    }
+    return successors;
+  }
 
   // True when a destination by number at the place is one of this document:
   // in a link or outline item ("Dest"), the open action, a named destination
