@@ -407,6 +407,7 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& asked, 
   const CosObj stampObj =
       CosNewString(PDDocGetCosDoc(info->targetDoc), false, stamp, static_cast<ASTArraySize>(std::strlen(stamp)));
   AddPageInfoToImpositionDict(info->impositionDict, id, stampObj, pageDict);
+  info->placed.push_back(pageDict);
   ++info->nextPlacement;
   if (result != nullptr) {
     ZvCabPutAtom(result, "PageID", id);

@@ -52,6 +52,7 @@ void StartWindow(SPageMergeInfo* info) {
 }
 
 void SetMerging(SPageMergeInfo* info, PDDoc doc) {
+  info->placed.clear();
   info->merger = NewMergeResourceInfo(doc, &info->opiAnswers);
   info->targetDoc = doc;
   info->compress = false;
@@ -354,7 +355,14 @@ void ApplyCommonGroup(SPageMergeInfo* info, CosObj pageDict) {
   }
 }
 
+// Tells the host which page now holds the pages placed on it.
+void NotePlacedPages(SPageMergeInfo* info, CosObj holder) {
+  for (const CosObj& page : info->placed) PDDocSetPageSuccessor(info->targetDoc, page, holder, false);
+  info->placed.clear();
+}
+
 void FinishCommon(SPageMergeInfo* info) {
+  info->placed.clear();
   Tick(info);
   DestroyMergeResourceInfo(info->merger);
   info->merger = nullptr;
@@ -692,6 +700,7 @@ void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixed
     ApplyCommonGroup(info, pageDict);
     CosDictPut(pageDict, atom.VELM_imposed_1, info->impositionDict);
     if (info->tr2Seen && info->tr2FixMode) RepairTr2InPage(page.get(), true);
+    NotePlacedPages(info, pageDict);
     PDPageNotifyContentsDidChange(page.get());
   }
   FinishCommon(info);
@@ -834,6 +843,7 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   if (fixTr2) RepairTr2InPage(page, true);
   // (A transfer-function fix may rewrite the contents: they are read again then.)
   if (derive && !fixTr2) StoreEndState(EndStateKey(page), end);
+  NotePlacedPages(info, pageDict);
   PDPageNotifyContentsDidChange(page);
   FinishCommon(info);
 }

@@ -58,6 +58,11 @@ struct SPageMergeInfo {
   CosObj impositionDict{};
   long nextPlacement = 0;       // number of the next placement ID on the page in hand; 0: not read yet
   PDPage targetPage = nullptr;  // null for a new sheet
+  // The pages placed on the page in hand: once one leaves the document (an
+  // imposition in place deletes the pages it placed), what led to it leads
+  // to the first page that holds it (PDDocSetPageSuccessor, as the page is
+  // finished).
+  std::vector<CosObj> placed;
   ASBool compress = false;
   CosObj streamAttributes{};  // direct << /Filter /FlateDecode >>
   ASProgressMonitor progress = nullptr;

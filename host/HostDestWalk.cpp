@@ -125,23 +125,19 @@ bool JudgeDestKey(QPDFObjectHandle holder, const std::string& key, const DestJud
   return false;
 }
 
-// Visits the nodes of a name or number tree, each once, kids in their order;
-// a kid for which skip answers true is not entered; stops when visit
-// answers true.
-void WalkTree(QPDFObjectHandle tree, const std::function<bool(QPDFObjectHandle)>& visit,
-              const std::function<bool(QPDFObjectHandle)>& skip) {
+// Visits the nodes of a name or number tree, each once, kids in their order.
+void WalkTree(QPDFObjectHandle tree, const std::function<void(QPDFObjectHandle)>& visit) {
   std::set<QPDFObjGen> seen;
   std::vector<QPDFObjectHandle> stack{tree};
   while (!stack.empty()) {
     QPDFObjectHandle node = stack.back();
     stack.pop_back();
     if (!node.isDictionary() || !FirstVisit(seen, node)) continue;
-    if (visit(node)) return;
+    visit(node);
     QPDFObjectHandle kids = Entry(node, "/Kids");
     if (!kids.isArray()) continue;
     std::vector<QPDFObjectHandle> items = kids.getArrayAsVector();
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-      if (!skip(*it)) stack.push_back(*it);
+    stack.insert(stack.end(), items.rbegin(), items.rend());
   }
 }
 
@@ -232,39 +228,10 @@ bool PruneOutline(QPDFObjectHandle outlines, const std::function<bool(QPDFObject
 
 std::vector<QPDFObjectHandle> TreeLeaves(QPDFObjectHandle tree) {
   std::vector<QPDFObjectHandle> leaves;
-  WalkTree(
-      tree,
-      [&leaves](QPDFObjectHandle node) {
-        if (Entry(node, "/Names").isArray() || Entry(node, "/Nums").isArray()) leaves.push_back(node);
-        return false;
-      },
-      [](QPDFObjectHandle) { return false; });
+  WalkTree(tree, [&leaves](QPDFObjectHandle node) {
+    if (Entry(node, "/Names").isArray() || Entry(node, "/Nums").isArray()) leaves.push_back(node);
+  });
   return leaves;
-}
-
-QPDFObjectHandle FindInNameTree(QPDFObjectHandle tree, const std::string& key) {
-  QPDFObjectHandle found = QPDFObjectHandle::newNull();
-  const auto visit = [&](QPDFObjectHandle node) {
-    QPDFObjectHandle names = Entry(node, "/Names");
-    const int n = names.isArray() ? names.getArrayNItems() : 0;
-    for (int i = 0; i + 1 < n; i += 2) {
-      QPDFObjectHandle k = names.getArrayItem(i);
-      if (k.isString() && k.getStringValue() == key) {
-        found = names.getArrayItem(i + 1);
-        return true;
-      }
-    }
-    return false;
-  };
-  // Kids whose limits leave the key out.
-  const auto outside = [&key](QPDFObjectHandle kid) {
-    QPDFObjectHandle limits = Entry(kid, "/Limits");
-    return limits.isArray() && limits.getArrayNItems() == 2 && limits.getArrayItem(0).isString() &&
-           limits.getArrayItem(1).isString() &&
-           (key < limits.getArrayItem(0).getStringValue() || key > limits.getArrayItem(1).getStringValue());
-  };
-  WalkTree(tree, visit, outside);
-  return found;
 }
 
 void JudgePage(QPDFObjectHandle page, const DestJudge& judge, ActionMemory& memory) {

@@ -40,10 +40,6 @@ void RecountOutline(QPDFObjectHandle outlines);
 // "Nums"), each once.
 std::vector<QPDFObjectHandle> TreeLeaves(QPDFObjectHandle tree);
 
-// The value of a name tree under key (the string's bytes), or null. Kids
-// whose "Limits" leave the key out are skipped.
-QPDFObjectHandle FindInNameTree(QPDFObjectHandle tree, const std::string& key);
-
 // What becomes of a destination (an explicit array, a dictionary holding
 // one under "D", a name or a string): kept (it may have been changed in
 // place), replaced by another value, or dropped because it leads nowhere.

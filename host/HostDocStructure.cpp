@@ -258,6 +258,53 @@ QPDFObjectHandle RootField(QPDFObjectHandle field) {
   return field;
 }
 
+// A field of several widgets comes along whole with the widget a copied
+// page holds: its widgets on pages left behind came too (on no page now).
+// They leave the fields' kids, and so does a field below left without
+// widgets, so that the form holds only widgets of pages it has. Each field
+// is decided once, after the fields below it.
+void LeaveOutWidgetsOfOtherPages(const std::vector<QPDFObjectHandle>& fields,
+                                 const std::vector<QPDFObjectHandle>& copies) {
+  std::set<QPDFObjGen> onCopies;
+  for (QPDFObjectHandle page : copies) {
+    QPDFObjectHandle annots = DictValue(page, "/Annots");
+    if (annots.isArray())
+      for (auto& annot : annots.getArrayAsVector())
+        if (annot.isIndirect()) onCopies.insert(annot.getObjGen());
+  }
+  std::vector<QPDFObjectHandle> order;
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> stack(fields.rbegin(), fields.rend());
+  while (!stack.empty()) {
+    QPDFObjectHandle field = stack.back();
+    stack.pop_back();
+    if (!field.isDictionary() || (field.isIndirect() && !seen.insert(field.getObjGen()).second)) continue;
+    order.push_back(field);
+    QPDFObjectHandle kids = DictValue(field, "/Kids");
+    if (!kids.isArray()) continue;
+    std::vector<QPDFObjectHandle> items = kids.getArrayAsVector();
+    stack.insert(stack.end(), items.rbegin(), items.rend());
+  }
+  std::set<QPDFObjGen> left;  // widgets and fields that stay behind
+  const auto isLeft = [&left](QPDFObjectHandle h) { return h.isIndirect() && left.count(h.getObjGen()) != 0; };
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    QPDFObjectHandle field = *it;
+    QPDFObjectHandle kids = DictValue(field, "/Kids");
+    if (kids.isArray() && kids.getArrayNItems() > 0) {
+      std::vector<QPDFObjectHandle> kept;
+      for (auto& kid : kids.getArrayAsVector())
+        if (!isLeft(kid)) kept.push_back(kid);
+      if (kept.size() != static_cast<std::size_t>(kids.getArrayNItems())) {
+        field.replaceKey("/Kids", QPDFObjectHandle::newArray(kept));
+        if (kept.empty() && field.isIndirect()) left.insert(field.getObjGen());
+      }
+    } else if (IsName(DictValue(field, "/Subtype"), "/Widget") && field.isIndirect() &&
+               onCopies.count(field.getObjGen()) == 0) {
+      left.insert(field.getObjGen());
+    }
+  }
+}
+
 void CarryForm(QPDF& target, QPDF& source, Carrier& carrier, const std::vector<QPDFObjectHandle>& copies) {
   QPDFObjectHandle sourceForm = DictValue(source.getRoot(), "/AcroForm");
   if (!sourceForm.isDictionary()) return;
@@ -274,6 +321,7 @@ void CarryForm(QPDF& target, QPDF& source, Carrier& carrier, const std::vector<Q
     }
   }
   if (fields.empty()) return;
+  LeaveOutWidgetsOfOtherPages(fields, copies);
 
   QPDFObjectHandle root = target.getRoot();
   QPDFObjectHandle form = DictValue(root, "/AcroForm");

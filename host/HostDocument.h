@@ -181,6 +181,20 @@ struct _t_PDDoc {
   // The number to try next for each named destination that pages of other
   // documents brought in under a number ("name_2", ...; HostInsertFollow.cpp).
   std::map<std::string, long long> destinationNameNumbers;
+  // The document may still hold destinations that name their page by its
+  // number ([4 /Fit]): the first change of the page list makes them name
+  // the page itself (HostPageSweep.cpp), and later pages of other documents
+  // arrive with theirs named so.
+  bool pageNumbersPending = true;
+  // The page that stands for a page once it leaves the page tree, as the
+  // client said (PDDocSetPageSuccessor): a copy of it, or a sheet that holds
+  // it. The first note for a page holds; notes of pages that left stay, so
+  // that a page whose successor left too is stood for by that one's.
+  struct SuccessorNote {
+    QPDFObjGen successor;
+    bool sameContent = false;  // a copy: its structure and beads follow too
+  };
+  std::map<QPDFObjGen, SuccessorNote> successorNotes;
 };
 
 namespace zvhost {

@@ -6,19 +6,21 @@
 // target's own named destinations, which may use the same names for other
 // pages (every LaTeX file names its pages "page.1", "page.2", ...). So once
 // the pages are in, each copy's links and actions are judged: an explicit
-// destination to a copy of this insertion stays; a name whose destination
-// in the source leads to a copy is brought into the target's "Dests" name
-// tree, under the same name when the target does not use it and otherwise
-// under the first free one of "name_2", "name_3", ..., and the link takes
-// that name; everything else leads nowhere now and goes (a link
-// annotation that leads nowhere is removed from its page). Named
-// destinations that no copied link or outline item uses stay behind.
+// destination to a copy of this insertion stays; one that names its page by
+// number counts the source's pages and leads to that page's copy; a name
+// whose destination in the source leads to a copy is brought into the
+// target's "Dests" name tree, under the same name when the target does not
+// use it and otherwise under the first free one of "name_2", "name_3", ...,
+// and the link takes that name; everything else leads nowhere now and goes
+// (a link annotation that leads nowhere is removed from its page). Every
+// other named destination of the source that leads to a copy comes too,
+// under a name given the same way, so that a link elsewhere that uses it
+// finds it (pages inserted without their annotations, which are only drawn,
+// bring none); those that lead to pages left behind stay behind.
 //
 // Outline items come only when asked (the insertion's bookmarks flag): those
 // that lead to a copy, with the items above them as their headings, in
 // their order, after the target's own items.
-#include <qpdf/QPDFNameTreeObjectHelper.hh>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -47,6 +49,22 @@ class InsertFollower {
   void Copies(const std::vector<QPDFObjectHandle>& copies) {
     const DestJudge judge = [this](QPDFObjectHandle dest) { return JudgeCopied(dest); };
     for (QPDFObjectHandle page : copies) JudgePage(page, judge, actions_);
+  }
+
+  // The source's other named destinations that lead to copies.
+  void Names() {
+    QPDFObjectHandle root = source_.getRoot();
+    QPDFObjectHandle dict = Entry(root, "/Dests");
+    if (dict.isDictionary())
+      for (const std::string& key : dict.getKeys()) CarryFound(key, key.substr(1), dict.getKey(key));
+    for (QPDFObjectHandle leaf : TreeLeaves(Entry(Entry(root, "/Names"), "/Dests"))) {
+      QPDFObjectHandle pairs = Entry(leaf, "/Names");
+      const int n = pairs.isArray() ? pairs.getArrayNItems() : 0;
+      for (int i = 0; i + 1 < n; i += 2) {
+        QPDFObjectHandle key = pairs.getArrayItem(i);
+        if (key.isString()) CarryFound("(" + key.getStringValue(), key.getUTF8Value(), pairs.getArrayItem(i + 1));
+      }
+    }
   }
 
   // The source's outline items that lead to copies, after the target's own.
@@ -84,15 +102,65 @@ class InsertFollower {
 
   bool changed() const { return changed_; }
 
+  // Writes the named destinations brought in into the target's "Dests"
+  // name tree: the tree is written anew as one leaf of every name in order
+  // (a tree the PDF library would split leaf by leaf, name by name, cost
+  // time that grew with the square of the names).
+  void WriteNames() {
+    if (added_.empty()) return;
+    QPDFObjectHandle root = target_.getRoot();
+    QPDFObjectHandle names = Entry(root, "/Names");
+    if (!names.isDictionary()) {
+      names = target_.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      root.replaceKey("/Names", names);
+    }
+    QPDFObjectHandle dests = Entry(names, "/Dests");
+    if (!dests.isDictionary()) {
+      dests = target_.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      names.replaceKey("/Dests", dests);
+    }
+    struct Pair {
+      std::string bytes;
+      QPDFObjectHandle key, value;
+    };
+    std::vector<Pair> all;
+    for (QPDFObjectHandle leaf : TreeLeaves(dests)) {
+      QPDFObjectHandle pairs = Entry(leaf, "/Names");
+      const int n = pairs.isArray() ? pairs.getArrayNItems() : 0;
+      for (int i = 0; i + 1 < n; i += 2)
+        if (QPDFObjectHandle key = pairs.getArrayItem(i); key.isString())
+          all.push_back({key.getStringValue(), key, pairs.getArrayItem(i + 1)});
+    }
+    for (auto& [key, value] : added_) all.push_back({key.getStringValue(), key, value});
+    std::stable_sort(all.begin(), all.end(), [](const Pair& a, const Pair& b) { return a.bytes < b.bytes; });
+    std::vector<QPDFObjectHandle> flat;
+    flat.reserve(2 * all.size());
+    for (const Pair& pair : all) {
+      flat.push_back(pair.key);
+      flat.push_back(pair.value);
+    }
+    dests.removeKey("/Kids");
+    dests.removeKey("/Limits");
+    dests.replaceKey("/Names", QPDFObjectHandle::newArray(flat));
+    added_.clear();
+  }
+
  private:
   QPDF& target_;
   QPDF& source_;
-  std::map<std::string, long long>& nextNumber_;    // the document's next number to try for a name
-  std::map<QPDFObjGen, QPDFObjectHandle> copyOf_;   // source page -> its copy
-  std::set<QPDFObjGen> isCopy_;                     // the copies
-  std::map<std::string, std::string> carried_;      // source name ("/" a name, "(" a string) -> target name
-  std::set<std::string> taken_;                     // target names given in this insertion
-  std::unique_ptr<QPDFNameTreeObjectHelper> tree_;  // the target's "Dests" name tree, once needed
+  std::map<std::string, long long>& nextNumber_;   // the document's next number to try for a name
+  std::map<QPDFObjGen, QPDFObjectHandle> copyOf_;  // source page -> its copy
+  std::set<QPDFObjGen> isCopy_;                    // the copies
+  std::map<std::string, std::string> carried_;     // source name ("/" a name, "(" a string) -> target name
+  std::set<std::string> taken_;                    // target names given in this insertion
+  // The named destinations brought in (key, destination), written into the
+  // target's name tree at the end, all at once.
+  std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> added_;
+  // The names the target's named destinations use (tree keys as bytes,
+  // dictionary keys without the slash), read once needed.
+  std::optional<std::set<std::string>> treeNames_, dictNames_;
+  std::vector<QPDFObjectHandle> sourcePages_;                          // the source's pages in order, once needed
+  std::optional<std::map<std::string, QPDFObjectHandle>> sourceTree_;  // the source's "Dests" name tree, once needed
   ActionMemory actions_;
   bool changed_ = false;
 
@@ -123,16 +191,39 @@ class InsertFollower {
     QPDFObjectHandle root = source_.getRoot();
     const std::string key = name.isName() ? name.getName().substr(1) : name.getStringValue();
     QPDFObjectHandle dict = Entry(Entry(root, "/Dests"), "/" + key);
-    QPDFObjectHandle tree = FindInNameTree(Entry(Entry(root, "/Names"), "/Dests"), key);
+    if (!sourceTree_) {
+      // The name tree read once, so that a file whose every link names a
+      // destination costs one walk of its names, not one per link.
+      sourceTree_.emplace();
+      for (QPDFObjectHandle leaf : TreeLeaves(Entry(Entry(root, "/Names"), "/Dests"))) {
+        QPDFObjectHandle pairs = Entry(leaf, "/Names");
+        const int n = pairs.isArray() ? pairs.getArrayNItems() : 0;
+        for (int i = 0; i + 1 < n; i += 2)
+          if (pairs.getArrayItem(i).isString())
+            sourceTree_->emplace(pairs.getArrayItem(i).getStringValue(), pairs.getArrayItem(i + 1));
+      }
+    }
+    const auto found = sourceTree_->find(key);
+    QPDFObjectHandle tree = found != sourceTree_->end() ? found->second : QPDFObjectHandle::newNull();
     if (name.isName()) return dict.isNull() ? tree : dict;
     return tree.isNull() ? dict : tree;
+  }
+
+  // The source's page a destination names, by reference or by number (0
+  // for its first page); null for none.
+  QPDFObjectHandle SourcePage(QPDFObjectHandle page) {
+    if (!page.isInteger()) return page;
+    if (sourcePages_.empty()) sourcePages_ = source_.getAllPages();
+    const long long index = page.getIntValue();
+    if (index < 0 || static_cast<unsigned long long>(index) >= sourcePages_.size()) return QPDFObjectHandle::newNull();
+    return sourcePages_[static_cast<std::size_t>(index)];
   }
 
   // The target's destination array for an explicit destination of the
   // source: the copy of its page and the same place; null when its page
   // did not come along.
   QPDFObjectHandle TargetArray(QPDFObjectHandle sourceArray) {
-    QPDFObjectHandle page = sourceArray.getArrayItem(0);
+    QPDFObjectHandle page = SourcePage(sourceArray.getArrayItem(0));
     const auto copy = page.isIndirect() ? copyOf_.find(page.getObjGen()) : copyOf_.end();
     if (copy == copyOf_.end()) return QPDFObjectHandle::newNull();
     QPDFObjectHandle out = QPDFObjectHandle::newArray();
@@ -141,37 +232,31 @@ class InsertFollower {
     return out;
   }
 
-  QPDFNameTreeObjectHelper& Tree() {
-    if (tree_) return *tree_;
-    QPDFObjectHandle root = target_.getRoot();
-    QPDFObjectHandle names = Entry(root, "/Names");
-    if (!names.isDictionary()) {
-      names = target_.makeIndirectObject(QPDFObjectHandle::newDictionary());
-      root.replaceKey("/Names", names);
-    }
-    QPDFObjectHandle dests = Entry(names, "/Dests");
-    if (!dests.isDictionary()) {
-      dests = target_.makeIndirectObject(QPDFObjectHandle::parse("<< /Names [] >>"));
-      names.replaceKey("/Dests", dests);
-    }
-    tree_ = std::make_unique<QPDFNameTreeObjectHelper>(dests, target_);
-    return *tree_;
-  }
-
   // A name the target does not use yet: the source's, else with "_2", "_3", ...
   // The number to try first is the one after the last given for the name,
   // so a page inserted a thousand times does not try a thousand names each
   // time.
   std::string FreeName(const std::string& wanted) {
-    QPDFObjectHandle root = target_.getRoot();
-    QPDFObjectHandle tree = Entry(Entry(root, "/Names"), "/Dests");
-    QPDFObjectHandle dict = Entry(root, "/Dests");
+    if (!treeNames_) {
+      QPDFObjectHandle root = target_.getRoot();
+      treeNames_.emplace();
+      dictNames_.emplace();
+      for (QPDFObjectHandle leaf : TreeLeaves(Entry(Entry(root, "/Names"), "/Dests"))) {
+        QPDFObjectHandle pairs = Entry(leaf, "/Names");
+        const int n = pairs.isArray() ? pairs.getArrayNItems() : 0;
+        for (int i = 0; i < n; i += 2)
+          if (pairs.getArrayItem(i).isString()) treeNames_->insert(pairs.getArrayItem(i).getStringValue());
+      }
+      if (QPDFObjectHandle dict = Entry(root, "/Dests"); dict.isDictionary())
+        for (const std::string& key : dict.getKeys()) dictNames_->insert(key.substr(1));
+    }
     long long& next = nextNumber_[wanted];
     for (long long k = std::max(next, 1LL);; ++k) {
       const std::string name = k == 1 ? wanted : wanted + "_" + std::to_string(k);
       const std::string bytes = QPDFObjectHandle::newUnicodeString(name).getStringValue();
-      if (taken_.count(name) == 0 && FindInNameTree(tree, bytes).isNull() && Entry(dict, "/" + name).isNull()) {
+      if (taken_.count(name) == 0 && treeNames_->count(bytes) == 0 && dictNames_->count(name) == 0) {
         next = k + 1;
+        treeNames_->insert(bytes);
         return name;
       }
     }
@@ -182,12 +267,19 @@ class InsertFollower {
   std::optional<std::string> Carry(QPDFObjectHandle name) {
     const std::string key = name.isName() ? name.getName() : "(" + name.getStringValue();
     if (const auto found = carried_.find(key); found != carried_.end()) return found->second;
-    QPDFObjectHandle value = Explicit(SourceNamed(name));
+    return CarryFound(key, name.isName() ? name.getName().substr(1) : name.getUTF8Value(), SourceNamed(name));
+  }
+
+  // The same for a name (key: "/" and a name's text, "(" and a string's
+  // bytes; wanted: the text to give it) whose destination in the source is
+  // value.
+  std::optional<std::string> CarryFound(const std::string& key, const std::string& wanted, QPDFObjectHandle value) {
+    if (const auto found = carried_.find(key); found != carried_.end()) return found->second;
+    value = Explicit(value);
     QPDFObjectHandle array = value.isNull() ? value : TargetArray(value);
     if (array.isNull()) return std::nullopt;
-    const std::string wanted = name.isName() ? name.getName().substr(1) : name.getUTF8Value();
     const std::string given = FreeName(wanted);
-    Tree().insert(given, array);
+    added_.emplace_back(QPDFObjectHandle::newUnicodeString(given), array);
     taken_.insert(given);
     carried_.emplace(key, given);
     changed_ = true;
@@ -221,8 +313,16 @@ class InsertFollower {
     if (array.isNull()) return {};
     QPDFObjectHandle page = array.getArrayItem(0);
     if (page.isIndirect() && isCopy_.count(page.getObjGen()) != 0) return {};
-    if (!page.isNull() && !page.isIndirect()) return {};  // a page number: not a page of this document
     changed_ = true;
+    if (page.isInteger()) {
+      // The number of a page of the source: its copy, when it came along.
+      QPDFObjectHandle source = SourcePage(page);
+      const auto copy = source.isIndirect() ? copyOf_.find(source.getObjGen()) : copyOf_.end();
+      if (copy != copyOf_.end()) {
+        array.setArrayItem(0, copy->second);
+        return {};
+      }
+    }
     return {DestFate::kDrop, {}};
   }
 
@@ -285,11 +385,24 @@ class InsertFollower {
 }  // namespace
 
 void InsertFollowDestinations(_t_PDDoc* doc, QPDF& source, const std::vector<QPDFObjectHandle>& sourcePages,
-                              const std::vector<QPDFObjectHandle>& copies, bool outline) {
+                              const std::vector<QPDFObjectHandle>& copies, bool names, bool outline) {
   if (copies.empty()) return;
   QPDF& target = *doc->cos.qpdf;
   InsertFollower follower(target, source, sourcePages, copies, doc->destinationNameNumbers);
-  follower.Copies(copies);
+  try {
+    follower.Copies(copies);
+  } catch (...) {
+    // The names the links judged so far were given take their destinations.
+    follower.WriteNames();
+    throw;
+  }
+  if (names) {
+    try {
+      follower.Names();
+    } catch (const std::exception&) {
+      // A source name tree the PDF library cannot read brings nothing more.
+    }
+  }
   if (outline) {
     try {
       follower.Outline();
@@ -297,6 +410,7 @@ void InsertFollowDestinations(_t_PDDoc* doc, QPDF& source, const std::vector<QPD
       // A source outline the PDF library cannot read brings nothing.
     }
   }
+  follower.WriteNames();
   if (follower.changed()) CosMarkDirty(&doc->cos);
 }
 

@@ -12,13 +12,16 @@
 // destinations they use come along (and the outline with
 // PDInsertBookmarks), links elsewhere go (HostInsertFollow.cpp). Page
 // labels, the destinations and the fields of deleted or replaced pages
-// follow their pages (HostPageFollow.cpp) after every operation.
+// follow their pages (HostPageFollow.cpp) after every operation, and the
+// sweep (HostPageSweep.cpp) takes out or points at their successors whatever
+// still refers to pages that left the tree.
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "HostDocument.h"
 #include "HostPageFollow.h"
+#include "HostPageSweep.h"
 #include "host/api/PDInsertOptions.h"
 
 namespace zvhost {
@@ -105,6 +108,7 @@ QPDFObjectHandle CopyWithinDoc(QPDF& q, QPDFObjectHandle page) {
     copy.replaceKey("/Annots", newAnnots);
   }
   copy.removeKey("/B");  // article beads stay with the original
+  PageSweepUntagCopy(copy);
   return copy;
 }
 
@@ -281,6 +285,7 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
   CheckAssemblyAllowed(doc);
   NotifyWillInsert(doc, afterPageNum, nullptr, 0, 0);
   const SPageFollowSnapshot labels = PageFollowSnapshotForInsertion(doc, static_cast<std::size_t>(afterPageNum + 1));
+  const SPageSweepSnapshot sweep = PageSweepSnapshot(doc);
   QPDFObjectHandle page;
   try {
     GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
@@ -301,6 +306,7 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
   }
   CosMarkDirty(&doc->cos);
   PageFollowInsertedLabels(doc, labels, 1);
+  PageSweep(doc, sweep, {});
   NotifyDidInsert(doc, afterPageNum, nullptr, 0, 0, 0);
   NotifyDidChangePages(doc, pdOpInsertPages, afterPageNum + 1, afterPageNum + 1, 0);
   return AcquirePageRecordAt(doc, page.getObjGen(), afterPageNum + 1);
@@ -326,6 +332,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   NotifyWillInsert(doc, mergeAfterThisPage, src, srcFromPage, srcTo);
   const SPageFollowSnapshot labels =
       PageFollowSnapshotForInsertion(doc, static_cast<std::size_t>(mergeAfterThisPage + 1));
+  const SPageSweepSnapshot sweep = PageSweepSnapshot(doc);
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   if (progMon && progMon->setDuration) progMon->setDuration(srcNumPages, progMonClientData);
   ASErrorCode error = 0;
@@ -361,6 +368,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
             copy.removeKey("/B");  // article beads refer to threads that are not copied
             copies.push_back(copy);
           }
+          PageSweepUntagCopy(copies.back());
         });
         if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
       }
@@ -373,14 +381,18 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
       GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
         const std::vector<QPDFObjectHandle> inserted(sourcePages.begin(), sourcePages.begin() + done);
         if (withAnnots) RelinkInsertedPages(inserted, copies);
-        InsertFollowDestinations(doc, *src->cos.qpdf, inserted, copies, (insertFlags & PDInsertBookmarks) != 0);
+        InsertFollowDestinations(doc, *src->cos.qpdf, inserted, copies, withAnnots,
+                                 (insertFlags & PDInsertBookmarks) != 0);
         CarryDocStructure(doc, src, bridge, sourcePages, copies, withAnnots, (insertFlags & PDInsertWithoutForm) == 0);
       });
   } catch (const HostException& e) {
     error = CodeOf(e);
   }
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
-  if (done > 0) PageFollowInsertedLabels(doc, labels, copies.size());
+  if (done > 0) {
+    PageFollowInsertedLabels(doc, labels, copies.size());
+    PageSweep(doc, sweep, {});
+  }
   // A cancelled insertion reports the pages that did arrive.
   const ASInt32 reportedTo = (error == 0 && done < srcNumPages) ? srcFromPage + done - 1 : srcTo;
   NotifyDidInsert(doc, mergeAfterThisPage, src, srcFromPage, reportedTo, error);
@@ -401,7 +413,8 @@ void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
   const ASInt32 n = lastPage - firstPage + 1;
   NotifyWillDelete(doc, firstPage, lastPage);
   const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
-  std::map<QPDFObjGen, QPDFObjectHandle> deleted;  // each deleted page -> null
+  const SPageSweepSnapshot sweep = PageSweepSnapshot(doc);
+  std::vector<QPDFObjGen> deleted;
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   if (progMon && progMon->setDuration) progMon->setDuration(n, progMonClientData);
   ASErrorCode error = 0;
@@ -416,7 +429,7 @@ void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
       GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
         const auto& pages = doc->cos.qpdf->getAllPages();
         for (ASInt32 i = firstPage; i < firstPage + upTo && i < static_cast<ASInt32>(pages.size()); ++i)
-          deleted.emplace(pages[static_cast<std::size_t>(i)].getObjGen(), QPDFObjectHandle::newNull());
+          deleted.push_back(pages[static_cast<std::size_t>(i)].getObjGen());
         RemovePageRange(*doc->cos.qpdf, firstPage, upTo);
       });
       done = upTo;
@@ -430,7 +443,7 @@ void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
   if (done > 0) {
     PageFollowLabels(doc, labels);
-    PageFollowDestinations(doc, deleted);
+    PageSweep(doc, sweep, PageSweepFatesOf(doc, deleted));
   }
   NotifyDidDelete(doc, firstPage, lastPage, error);
   if (done > 0) NotifyDidChangePages(doc, pdOpDeletePages, firstPage, firstPage + done - 1, error);
@@ -469,6 +482,7 @@ void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove)
   if (const ASErrorCode injected = PageMoveFailureNow()) ASRaise(injected);
   NotifyWillMove(doc, moveToAfterThisPage, pageToMove, pageToMove);
   const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
+  const SPageSweepSnapshot sweep = PageSweepSnapshot(doc);
   ASErrorCode error = 0;
   try {
     if (moveToAfterThisPage != pageToMove && moveToAfterThisPage != pageToMove - 1) {
@@ -483,6 +497,7 @@ void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove)
       });
       CosMarkDirty(&doc->cos);
       PageFollowLabels(doc, labels);
+      PageSweep(doc, sweep, {});
     }
   } catch (const HostException& e) {
     error = CodeOf(e);
@@ -490,6 +505,17 @@ void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove)
   NotifyDidMove(doc, moveToAfterThisPage, pageToMove, pageToMove, error);
   if (error == 0) NotifyDidChangePages(doc, pdOpMovePages, pageToMove, pageToMove, 0);
   if (error != 0) ASRaise(error);
+}
+
+void PDDocSetPageSuccessor(PDDoc pdDoc, CosObj page, CosObj successor, ASBool sameContent) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  QPDFObjectHandle from = CosHandle(page), to = CosHandle(successor);
+  // Both must be page dictionaries of the document (whether the successor
+  // is in the tree counts when the page leaves it).
+  if (!from.isIndirect() || !to.isIndirect() || from.getOwningQPDF() != doc->cos.qpdf.get() ||
+      to.getOwningQPDF() != doc->cos.qpdf.get() || !from.isDictionary() || !to.isDictionary())
+    RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+  PageSweepNoteSuccessor(doc, from.getObjGen(), to.getObjGen(), sameContent != 0);
 }
 
 void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 srcStartPage, ASInt32 numPages,
@@ -509,8 +535,9 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   const ASInt32 srcLast = srcStartPage + numPages - 1;
   NotifyWillReplace(doc, startPage, last, src, srcStartPage, srcLast);
   const SPageFollowSnapshot labels = PageFollowSnapshot(doc);
+  const SPageSweepSnapshot sweep = PageSweepSnapshot(doc);
   std::map<QPDFObjGen, QPDFObjGen> replacedBy;
-  std::map<QPDFObjGen, QPDFObjectHandle> fate;            // each replaced page -> its replacement
+  PageFates fates;                                        // each replaced page -> its replacement
   std::vector<QPDFObjectHandle> replacing, replacements;  // the source's pages and their copies
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   if (progMon && progMon->setDuration) progMon->setDuration(numPages, progMonClientData);
@@ -537,8 +564,11 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
         q.addPageAt(page, true, old);
         QPDFObjectHandle fresh = PageAt(q, startPage + i);
         q.removePage(old);
+        PageSweepUntagCopy(fresh);
         replacedBy.emplace(old.getObjGen(), fresh.getObjGen());
-        fate.emplace(old.getObjGen(), fresh);
+        fates.emplace(old.getObjGen(), PageFate{PageSuccession::kReplacement, fresh});
+        // Pages noted to be stood for by the replaced one are stood for by its replacement.
+        PageSweepNoteSuccessor(doc, old.getObjGen(), fresh.getObjGen(), false, true);
         replacing.push_back(sourcePages[static_cast<std::size_t>(i)]);
         replacements.push_back(fresh);
       });
@@ -549,16 +579,16 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
     error = CodeOf(e);
   }
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
-  if (!fate.empty()) {
+  if (!fates.empty()) {
     PageFollowLabels(doc, labels, replacedBy);
-    PageFollowDestinations(doc, fate);
+    PageSweep(doc, sweep, fates);
     if (src != doc) {
       try {
         GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
           // Links among the pages brought in lead among their copies,
           // as an insertion's do.
           RelinkInsertedPages(replacing, replacements);
-          InsertFollowDestinations(doc, *src->cos.qpdf, replacing, replacements, false);
+          InsertFollowDestinations(doc, *src->cos.qpdf, replacing, replacements, true, false);
         });
       } catch (const HostException& e) {
         if (error == 0) error = CodeOf(e);

@@ -1,9 +1,9 @@
-// What follows a page when the page operations insert, delete, move or
-// replace pages: its page label, the destinations that lead to it and the
-// fields whose widgets it holds. Every page operation of the host
+// The page labels that follow a page when the page operations insert,
+// delete, move or replace pages. Every page operation of the host
 // (HostPDPages.cpp) takes a snapshot before it changes the page list and
 // hands it here afterwards, so no command that rearranges pages through the
-// host can leave them behind.
+// host can leave them behind; what refers to pages follows them through the
+// sweep (HostPageSweep.cpp).
 //
 // Page labels. A label range grows and shrinks with the pages inserted into
 // it or removed from it: a page the operations bring in (a blank, a copy, a
@@ -23,17 +23,6 @@
 // range wherever a page does not continue the page before it. A tree that
 // cannot be read, or whose numbers would pass the largest integer, is kept
 // as it was read: a number is never wrapped round.
-//
-// Destinations. Outline items, named destinations (the catalogue's "Dests"
-// and the "Dests" name tree), the links and actions of the remaining pages
-// and the catalogue's open action and additional actions that lead to a
-// deleted page go: an outline item without a destination left and without
-// items under it is taken out of the outline, one with items under it stays
-// as their heading; a named destination is removed, and so is what leads to
-// it by name; a link left leading nowhere is removed from its page. A
-// replaced page's destinations lead to its replacement. The fields whose
-// widgets were all on deleted pages leave the form, so that nothing keeps a
-// deleted page in the saved file.
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
 
 #include <algorithm>
@@ -43,7 +32,6 @@
 #include <stdexcept>
 #include <set>
 
-#include "HostDestWalk.h"
 #include "HostControl.h"
 #include "HostDocument.h"
 #include "HostPageFollow.h"
@@ -282,163 +270,6 @@ std::optional<std::vector<PageLabel>> FollowLabels(const std::vector<QPDFObjGen>
   return labels;
 }
 
-// What leads to deleted or replaced pages, and the fields of deleted pages.
-class DestinationFollower {
- public:
-  DestinationFollower(QPDF& q, const std::map<QPDFObjGen, QPDFObjectHandle>& fate) : q_(q), fate_(fate) {}
-
-  bool changed = false;
-
-  DestFate Judge(QPDFObjectHandle dest) {
-    if (dest.isName() || dest.isString()) {
-      const bool removed = dest.isName() ? removedDictNames_.count(dest.getName().substr(1)) != 0
-                                         : removedTreeNames_.count(dest.getStringValue()) != 0;
-      if (!removed) return {};
-      changed = true;
-      return {DestFate::kDrop, {}};
-    }
-    if (dest.isDictionary()) dest = Entry(dest, "/D");
-    if (!dest.isArray() || dest.getArrayNItems() < 1) return {};
-    QPDFObjectHandle page = dest.getArrayItem(0);
-    if (!page.isIndirect()) return {};
-    const auto found = fate_.find(page.getObjGen());
-    if (found == fate_.end()) return {};
-    changed = true;
-    QPDFObjectHandle replacement = found->second;
-    if (replacement.isNull()) return {DestFate::kDrop, {}};
-    dest.setArrayItem(0, replacement);
-    return {};
-  }
-
-  // Named destinations in the catalogue's dictionary and in the name tree.
-  void Names(QPDFObjectHandle root) {
-    QPDFObjectHandle dests = Entry(root, "/Dests");
-    if (dests.isDictionary())
-      for (const std::string& key : dests.getKeys())
-        if (Judge(dests.getKey(key)).kind == DestFate::kDrop) {
-          dests.removeKey(key);
-          removedDictNames_.insert(key.substr(1));
-        }
-    QPDFObjectHandle names = Entry(root, "/Names");
-    for (QPDFObjectHandle leaf : TreeLeaves(Entry(names, "/Dests"))) {
-      QPDFObjectHandle pairs = Entry(leaf, "/Names");
-      if (!pairs.isArray()) continue;
-      std::vector<QPDFObjectHandle> kept;
-      const int n = pairs.getArrayNItems();
-      for (int i = 0; i + 1 < n; i += 2) {
-        QPDFObjectHandle key = pairs.getArrayItem(i), value = pairs.getArrayItem(i + 1);
-        if (Judge(value).kind == DestFate::kDrop) {
-          if (key.isString()) removedTreeNames_.insert(key.getStringValue());
-          continue;
-        }
-        kept.push_back(key);
-        kept.push_back(value);
-      }
-      if (kept.size() + 1 < static_cast<std::size_t>(n)) leaf.replaceKey("/Names", QPDFObjectHandle::newArray(kept));
-    }
-  }
-
-  void Outline(QPDFObjectHandle root) {
-    QPDFObjectHandle outlines = Entry(root, "/Outlines");
-    if (!outlines.isDictionary()) return;
-    if (PruneOutline(outlines, [this](QPDFObjectHandle item) { return Holder(item); })) {
-      changed = true;
-      RecountOutline(outlines);
-    }
-  }
-
-  // The links and actions of the pages; a link left leading nowhere goes.
-  void Pages() {
-    for (QPDFObjectHandle page : q_.getAllPages())
-      JudgePage(
-          page, [this](QPDFObjectHandle dest) { return Judge(dest); }, actions_);
-  }
-
-  // The catalogue's open action and additional actions.
-  void Catalogue(QPDFObjectHandle root) { Holder(root); }
-
-  // The fields whose widgets were all on deleted pages leave the form.
-  void Fields(QPDFObjectHandle root) {
-    std::set<QPDFObjGen> gone;  // widgets of deleted pages
-    for (const auto& [og, fateOf] : fate_) {
-      if (!QPDFObjectHandle(fateOf).isNull()) continue;
-      QPDFObjectHandle annots = Entry(q_.getObject(og), "/Annots");
-      if (!annots.isArray()) continue;
-      for (QPDFObjectHandle annot : annots.getArrayAsVector())
-        if (annot.isIndirect() && IsWidget(annot)) gone.insert(annot.getObjGen());
-    }
-    if (gone.empty()) return;
-    for (QPDFObjectHandle page : q_.getAllPages()) {
-      QPDFObjectHandle annots = Entry(page, "/Annots");
-      if (annots.isArray())
-        for (QPDFObjectHandle annot : annots.getArrayAsVector())
-          if (annot.isIndirect()) gone.erase(annot.getObjGen());
-    }
-    QPDFObjectHandle form = Entry(root, "/AcroForm");
-    QPDFObjectHandle fields = Entry(form, "/Fields");
-    if (gone.empty() || !fields.isArray()) return;
-    // The fields in reading order, each once; walking them backwards, a
-    // field's kids are decided before the field.
-    std::vector<QPDFObjectHandle> order;
-    std::set<QPDFObjGen> seen;
-    std::vector<QPDFObjectHandle> stack = fields.getArrayAsVector();
-    std::reverse(stack.begin(), stack.end());
-    while (!stack.empty()) {
-      QPDFObjectHandle field = stack.back();
-      stack.pop_back();
-      if (!field.isDictionary() || !FirstVisit(seen, field)) continue;
-      order.push_back(field);
-      QPDFObjectHandle kids = Entry(field, "/Kids");
-      if (!kids.isArray()) continue;
-      std::vector<QPDFObjectHandle> items = kids.getArrayAsVector();
-      stack.insert(stack.end(), items.rbegin(), items.rend());
-    }
-    std::set<QPDFObjGen> removed;
-    const auto isRemoved = [&](QPDFObjectHandle h) { return h.isIndirect() && removed.count(h.getObjGen()) != 0; };
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-      QPDFObjectHandle field = *it;
-      if (field.isIndirect() && gone.count(field.getObjGen()) != 0) {
-        removed.insert(field.getObjGen());
-        continue;
-      }
-      QPDFObjectHandle kids = Entry(field, "/Kids");
-      if (!kids.isArray() || kids.getArrayNItems() == 0) continue;
-      std::vector<QPDFObjectHandle> kept;
-      for (QPDFObjectHandle kid : kids.getArrayAsVector())
-        if (!isRemoved(kid)) kept.push_back(kid);
-      if (kept.size() == static_cast<std::size_t>(kids.getArrayNItems())) continue;
-      if (kept.empty() && field.isIndirect()) removed.insert(field.getObjGen());
-      else field.replaceKey("/Kids", QPDFObjectHandle::newArray(kept));
-    }
-    if (removed.empty()) return;
-    changed = true;
-    for (const char* key : {"/Fields", "/CO"}) {
-      QPDFObjectHandle list = Entry(form, key);
-      if (!list.isArray()) continue;
-      std::vector<QPDFObjectHandle> kept;
-      for (QPDFObjectHandle field : list.getArrayAsVector())
-        if (!isRemoved(field)) kept.push_back(field);
-      form.replaceKey(key, QPDFObjectHandle::newArray(kept));
-    }
-  }
-
- private:
-  QPDF& q_;
-  const std::map<QPDFObjGen, QPDFObjectHandle>& fate_;
-  std::set<std::string> removedDictNames_, removedTreeNames_;  // named destinations taken out
-  ActionMemory actions_;
-
-  bool Holder(QPDFObjectHandle holder) {
-    return JudgeHolder(
-        holder, [this](QPDFObjectHandle dest) { return Judge(dest); }, actions_);
-  }
-
-  static bool IsWidget(QPDFObjectHandle annot) {
-    QPDFObjectHandle subtype = Entry(annot, "/Subtype");
-    return subtype.isName() && subtype.getName() == "/Widget";
-  }
-};
-
 }  // namespace
 
 SPageFollowSnapshot PageFollowSnapshot(_t_PDDoc* doc) {
@@ -566,33 +397,6 @@ void PageFollowInsertedLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before, 
     CosMarkDirty(&doc->cos);
   } catch (const std::exception&) {
     // A label tree the PDF library cannot write stays as it was.
-  }
-}
-
-void PageFollowDestinations(_t_PDDoc* doc, const std::map<QPDFObjGen, QPDFObjectHandle>& fate) {
-  if (fate.empty()) return;
-  try {
-    QPDF& q = *doc->cos.qpdf;
-    QPDFObjectHandle root = q.getRoot();
-    if (!root.isDictionary()) return;
-    DestinationFollower follower(q, fate);
-    // Each part on its own: a damaged outline or name tree stays as it was,
-    // and the parts after it (the pages' links, the catalogue's actions, the
-    // fields) are still followed, so that nothing else keeps a deleted page.
-    const auto part = [](const auto& follow) {
-      try {
-        follow();
-      } catch (const std::exception&) {
-      }
-    };
-    part([&] { follower.Names(root); });
-    part([&] { follower.Outline(root); });
-    part([&] { follower.Pages(); });
-    part([&] { follower.Catalogue(root); });
-    part([&] { follower.Fields(root); });
-    if (follower.changed) CosMarkDirty(&doc->cos);
-  } catch (const std::exception&) {
-    // A document whose catalogue cannot be read keeps what it has.
   }
 }
 

@@ -1,7 +1,7 @@
-// What follows a page through the host's page operations: its page label,
-// the destinations that lead to it and the fields whose widgets it holds
-// (HostPageFollow.cpp says how); and what comes along with pages of another
-// document (HostInsertFollow.cpp). Each page operation takes a snapshot
+// What follows a page through the host's page operations: its page label
+// (HostPageFollow.cpp says how), and what comes along with pages of another
+// document (HostInsertFollow.cpp); what refers to pages that left the tree
+// is the sweep's (HostPageSweep.h). Each page operation takes a snapshot
 // before it changes the page list and calls the follow-ups after it, whether
 // or not it failed part way.
 #pragma once
@@ -70,18 +70,15 @@ void PageFollowLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before,
 // the snapshot was taken for; the same tree PageFollowLabels writes, in time
 // that does not grow with the pages of the document.
 void PageFollowInsertedLabels(_t_PDDoc* doc, const SPageFollowSnapshot& before, std::size_t count);
-// Destinations of doc that lead to a page of fate go to its replacement, or
-// go when it maps to null (the page was deleted), and with a deleted page
-// the fields whose widgets were only on it.
-void PageFollowDestinations(_t_PDDoc* doc, const std::map<QPDFObjGen, QPDFObjectHandle>& fate);
-
 // After pages of the document source (sourcePages) came into doc as copies:
 // the copies' links and actions that lead to a page of the insertion lead
-// to its copy, by explicit destination or by a named destination brought
-// along under a name doc does not use; those that lead elsewhere go. With
-// outline, the source's outline items that lead to the copies come too,
-// after doc's own.
+// to its copy, by explicit destination (or page number) or by a named
+// destination brought along under a name doc does not use; those that lead
+// elsewhere go. With names, the source's other named destinations that lead
+// to a copy come too (an insertion of pages without their annotations,
+// which are only drawn, brings none). With outline, the source's outline
+// items that lead to the copies come too, after doc's own.
 void InsertFollowDestinations(_t_PDDoc* doc, QPDF& source, const std::vector<QPDFObjectHandle>& sourcePages,
-                              const std::vector<QPDFObjectHandle>& copies, bool outline);
+                              const std::vector<QPDFObjectHandle>& copies, bool names, bool outline);
 
 }  // namespace zvhost

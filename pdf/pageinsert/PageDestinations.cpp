@@ -145,12 +145,16 @@ void NotePageCopy(SPageDestinationMap* map, PDDoc doc, ASInt32 original, ASInt32
   };
   const CosObj from = dictOf(original);
   if (!CosObjIsIndirect(from) || map->copyOf.count(CosObjGetID(from)) != 0) return;
-  map->copyOf.emplace(CosObjGetID(from), dictOf(copy));
+  const CosObj to = dictOf(copy);
+  map->copyOf.emplace(CosObjGetID(from), to);
+  PDDocSetPageSuccessor(doc, from, to, true);
 }
 
 void RetargetPageDestinations(PDDoc doc, const SPageDestinationMap& map) {
   if (map.copyOf.empty()) return;
   CarryLabels(doc, map.copyOf);
+  // At once, not only when the originals go: the copies may be used before
+  // (the fast page mover takes split pieces from them).
   ForEachDestination(doc, [&map](CosObj dest, CosObj page) {
     const auto found = map.copyOf.find(CosObjGetID(page));
     if (found != map.copyOf.end() && !CosObjEqual(found->second, page)) CosArrayPut(dest, 0, found->second);

@@ -309,6 +309,9 @@ class AnnotCopier {
       const CosObj copy = CopyDict(annot, false);
       if (CosObjIsIndirect(annot)) copies_.emplace(CosObjGetID(annot), copy);
       CosDictPut(copy, Key("P"), to_);
+      // The original's key into the structure's parent tree stays its own:
+      // the copy is in no structure element.
+      CosDictRemove(copy, Key("StructParent"));
       CosArrayPut(out, put++, copy);
     }
     // Links between the annotations follow the copies; links to annotations

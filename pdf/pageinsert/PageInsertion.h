@@ -49,7 +49,8 @@ enum EPageCopyAnnots {
 // pop-ups and replies linked among the copies; a widget's field copied too,
 // under its parent (or in the form's "Fields"), named as the host names
 // fields inserted twice (UniqueFieldName: "name_2", "name_3", ...), so that
-// each copy is a field of its own with the value the original had. Replaces
+// each copy is a field of its own with the value the original had; a copy
+// has no key into the structure's parent tree ("StructParent"). Replaces
 // toPage's "Annots"; a link of fromPage to itself leads to toPage. With
 // keep, only the annotations it answers true for are copied (a link to one
 // left behind is dropped). Host errors pass on.

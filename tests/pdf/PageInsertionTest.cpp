@@ -15,6 +15,7 @@
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageDestinations.h"
 #include "pdf/pageinsert/PageInsertion.h"
+#include "tests/support/PageTreeCheck.h"
 
 namespace {
 
@@ -433,4 +434,34 @@ TEST_F(PageInsertionTest, CopiesTakeLabelsAsReadNeverCutOrWrapped) {
   EXPECT_NE(out.find("/St 9223372036854775807"), std::string::npos) << out.substr(0, 2000);
   EXPECT_EQ(out.find("/St -"), std::string::npos);
   EXPECT_EQ(out.find("2147483647"), std::string::npos);
+}
+
+// A duplicated page of a tagged file (WeasyPrint's) claims no key of the
+// structure's parent tree: its copied links have none of their own; a copy
+// that stands for its original (a page order's, noted with NotePageCopy)
+// takes the original's keys, its links keep theirs, and every structure
+// element stays on a page of the tree.
+TEST_F(PageInsertionTest, DuplicatedTaggedPagesClaimNoKeyOfTheirOriginal) {
+  const std::string tagged = std::string(ZV_SOURCE_DIR) + "/tests/fixtures/weasyprint/tagged.pdf";
+  {
+    DocPtr doc = OpenPdf(tagged);
+    PDDocDuplicatePage(doc.get(), 0, 3, kPageCopyOwnAnnots);
+    const CosObj link = CosArrayGet(CosDictGet(PageDictAt(doc.get(), 4), atom.Annots), 0);
+    EXPECT_FALSE(CosDictKnown(link, ASAtomFromString("StructParent")));
+    SavePdf(doc.get(), folder_ + "/duplicated.pdf");
+    EXPECT_EQ(pagetree::Lines(pagetree::PageTreeFaults(folder_ + "/duplicated.pdf")), "");
+  }
+  DocPtr doc = OpenPdf(tagged);
+  SPageDestinationMap copies;
+  for (ASInt32 p = 3; p >= 0; --p) {
+    PDDocDuplicatePage(doc.get(), p, PDDocGetNumPages(doc.get()) - 1, kPageCopyMovedAnnots);
+    NotePageCopy(&copies, doc.get(), p, PDDocGetNumPages(doc.get()) - 1);
+  }
+  RetargetPageDestinations(doc.get(), copies);
+  PDDocDeletePages(doc.get(), 0, 3, nullptr, nullptr);
+  SavePdf(doc.get(), folder_ + "/reversed.pdf");
+  EXPECT_EQ(pagetree::Lines(pagetree::PageTreeFaults(folder_ + "/reversed.pdf")), "");
+  const CosObj link = CosArrayGet(CosDictGet(PageDictAt(doc.get(), 3), atom.Annots), 0);
+  EXPECT_EQ(CosIntegerValue(CosDictGet(link, ASAtomFromString("StructParent"))), 4);
+  EXPECT_EQ(CosIntegerValue(CosDictGet(PageDictAt(doc.get(), 3), ASAtomFromString("StructParents"))), 0);
 }
