@@ -226,14 +226,7 @@ void CmdForEachPageOfRange(SZvCab* params, PDDoc doc, const std::function<bool(A
     if (pageView == nullptr) return;
     first = last = AVPageViewGetPageNum(pageView);
   }
-  first = std::max<ASInt32>(first, 0);
-  last = std::min<ASInt32>(last, count - 1);
-  const std::string evenOdd = CmdParamValueText(params, "Source:Range:EvenOdd");
-  for (ASInt64 i = first; i <= last; i += std::max<ASInt32>(step, 1)) {
-    // Indexes count from 0: odd pages have even indexes.
-    if ((evenOdd == "Odd" && i % 2 != 0) || (evenOdd == "Even" && i % 2 == 0)) continue;
-    if (!visit(static_cast<ASInt32>(i))) return;
-  }
+  ProcManForEachPageOfRange(params, first, last, step, count, visit);
 }
 
 // ---- Dialogs

@@ -166,26 +166,24 @@ void PageLoop(SZvCab* process) {
   if (ProcManIsCancelled(process) || doc == nullptr || !HasPerPageStage(process)) return;
   ASInt32 first = 0, last = 0, step = 1;
   ProcManResolveRange(process, &first, &last, &step, kRangeCheckFirst);
-  const ASInt32 count = PDDocGetNumPages(doc);
-  if (last >= count) last = count - 1;
+  if (ProcManIsCancelled(process)) return;
   auto* monitor =
       static_cast<ASProgressMonitor>(ZvCabGetPointerNamedType(process, "Internal:PM", kTypeProgressMonitor));
   void* monitorData = ZvCabGetPointerNamedType(process, "Internal:PMData", kTypeVoidPointer);
   const SCmdStatusBox* box = CmdStatusBox();
   ASInt32 done = 0;
-  for (ASInt64 i = first; i <= last && !ProcManIsCancelled(process); i += step) {
-    const ASInt32 index = static_cast<ASInt32>(i);
-    if (!ProcManPagePassesEvenOdd(process, index)) continue;
+  ProcManForEachPageOfRange(process, first, last, step, PDDocGetNumPages(doc), [&](ASInt32 index) {
     if (monitor) {
       if (box && box->checkCancel && box->checkCancel(monitorData))
         ProcManMarkCancelProcess(process, GetSystemMessage("procmgr.1.a.1"));
       else if (monitor->setCurrValue) monitor->setCurrValue(done, monitorData);
     }
-    if (ProcManIsCancelled(process)) break;
+    if (ProcManIsCancelled(process)) return false;
     const PDPagePtr page(ZvPDDocAcquirePage(doc, index));
     CallStage(process, "Control:PerPage", page.get());
     ++done;
-  }
+    return !ProcManIsCancelled(process);
+  });
 }
 
 // A command that works page by page and whose range holds no page of its

@@ -29,6 +29,8 @@
 // "Control:Terminate" is called after it.
 #pragma once
 
+#include <functional>
+
 #include "commands/CmdTypes.h"
 #include "host/api/HostCalls.h"
 
@@ -100,6 +102,19 @@ bool ResolveSingleRangeElemString(const char* text, ASInt32* index, ASInt32 page
 void ProcManSetNumPagesToDoEtc(SZvCab* process);
 // True when the index passes the "Source:Range:EvenOdd" filter of the process cabinet.
 bool ProcManPagePassesEvenOdd(SZvCab* process, ASInt32 index);
+// The one walk of a range: calls visit with the index of each page that a
+// resolved range (first, last, step) selects, in the page loop's order, from
+// first upwards by step to last, stopped at the document's last page
+// (pageCount - 1), leaving out the pages that the even/odd choice of cab
+// ("Source:Range:EvenOdd", ProcManPagePassesEvenOdd) leaves out, until visit
+// answers false. The page loop, the commands that change the page list and
+// the commands' checks all walk their ranges here, so that each run takes
+// the pages its dialog and its description name.
+void ProcManForEachPageOfRange(SZvCab* cab, ASInt32 first, ASInt32 last, ASInt32 step, ASInt32 pageCount,
+                               const std::function<bool(ASInt32 index)>& visit);
+// The same over the process's own range (ProcManResolveRange without checks)
+// on its source document; nothing without one.
+void ProcManForEachPageToDo(SZvCab* process, const std::function<bool(ASInt32 index)>& visit);
 
 // ---- Parameter errors
 // Cancels the run with "pmint.err.prefix" + message as reason and shows the message.

@@ -184,6 +184,29 @@ bool ProcManPagePassesEvenOdd(SZvCab* process, ASInt32 index) {
   return evenOdd != "Odd";
 }
 
+void ProcManForEachPageOfRange(SZvCab* cab, ASInt32 first, ASInt32 last, ASInt32 step, ASInt32 pageCount,
+                               const std::function<bool(ASInt32 index)>& visit) {
+  // Indexes before the first page and after the last are never visited; a
+  // stored "To" may lie a billion pages away, so the walk ends at the last page.
+  const ASInt64 end = std::min<ASInt64>(last, static_cast<ASInt64>(pageCount) - 1);
+  // Indexes count from 0: the odd pages have even indexes.
+  const std::string evenOdd = AtomText(ZvCabGetAtom(cab, "Source:Range:EvenOdd", ASAtomNull));
+  const bool oddOnly = evenOdd == "Odd", evenOnly = evenOdd == "Even";
+  for (ASInt64 i = std::max<ASInt32>(first, 0); i <= end; i += std::max<ASInt32>(step, 1)) {
+    if ((oddOnly && i % 2 != 0) || (evenOnly && i % 2 == 0)) continue;
+    if (!visit(static_cast<ASInt32>(i))) return;
+  }
+}
+
+void ProcManForEachPageToDo(SZvCab* process, const std::function<bool(ASInt32 index)>& visit) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  if (doc == nullptr) return;
+  ASInt32 first = 0, last = -1, step = 1;
+  ProcManResolveRange(process, &first, &last, &step, 0);
+  if (ProcManIsCancelled(process)) return;
+  ProcManForEachPageOfRange(process, first, last, step, PDDocGetNumPages(doc), visit);
+}
+
 void ProcManSetNumPagesToDoEtc(SZvCab* process) {
   ASInt32 first = 0, last = 0, step = 1;
   ProcManResolveRange(process, &first, &last, &step, 0);

@@ -85,6 +85,24 @@ bool SameRect(const ASFixedRect& a, const ASFixedRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The page's trim box as it is seen, from its lower left corner (a quarter
+// turn exchanges width and height).
+ASFixedRect SeenTrimBox(PDPage page) {
+  ASFixedRect trim{};
+  GetPageRect(page, &trim, kSizeTrimBox);
+  if (PDPageGetRotate(page) % 180 == 0) return trim;
+  const double w = FixedToDouble(trim.right) - FixedToDouble(trim.left);
+  const double h = FixedToDouble(trim.top) - FixedToDouble(trim.bottom);
+  return FixedRect(0, w, h, 0);
+}
+
+// True when the settings leave a page of that trim box (as seen) whole:
+// "OnlyWide" and taller than wide.
+bool LeftWhole(const SSplitSettings& settings, const ASFixedRect& seenTrim) {
+  return settings.onlyWide && !settings.widthsAndHeights &&
+         seenTrim.top - seenTrim.bottom > seenTrim.right - seenTrim.left;
+}
+
 // Saturating fixed addition, so that a box at the edge of the fixed range
 // cannot wrap around.
 ASFixed AddFixed(ASFixed a, ASFixed b) {
@@ -257,18 +275,12 @@ bool SplitTilesForPage(const SSplitSettings& s, const ASFixedRect& trim, const A
 }
 
 bool SplitCheckPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, const char** errorKey) {
-  // On the page's size as seen (a quarter turn exchanges width and height).
+  // On the page's size as seen.
   PDPagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
-  ASFixedRect trim{};
-  GetPageRect(page.get(), &trim, kSizeTrimBox);
-  if (PDPageGetRotate(page.get()) % 180 != 0) {
-    const double w = FixedToDouble(trim.right) - FixedToDouble(trim.left);
-    const double h = FixedToDouble(trim.top) - FixedToDouble(trim.bottom);
-    trim = FixedRect(0, w, h, 0);
-  }
+  const ASFixedRect trim = SeenTrimBox(page.get());
   std::vector<SSplitTile> tiles;
   if (!SplitTilesForPage(settings, trim, trim, &tiles, errorKey)) return false;
-  if (settings.onlyWide && !settings.widthsAndHeights && trim.top - trim.bottom > trim.right - trim.left) return true;
+  if (LeftWhole(settings, trim)) return true;
   // Pieces outside the page-size range are refused as every command refuses such pages.
   SSizeSubject subject;
   subject.page = pageNumber;
@@ -284,6 +296,8 @@ bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bo
   std::vector<SSplitTile> tiles;
   if (!SplitCheckPage(doc, pageNumber, settings, errorKey)) return false;
   PDPagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
+  // A page left whole stays as it was: its fields, annotations, turn and boxes.
+  if (LeftWhole(settings, SeenTrimBox(page.get()))) return true;
   // A field cut into pieces is no field: what the page's fields print is
   // drawn into its content and the fields go, so every tile still shows the
   // values filled in. The other annotations stay, each on the pieces it lies on.
@@ -293,9 +307,6 @@ bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bo
   ASFixedRect trim{}, bleed{};
   GetPageRect(page.get(), &trim, kSizeTrimBox);
   GetPageRect(page.get(), &bleed, kSizeBleedBox);
-  const double width = FixedToDouble(trim.right) - FixedToDouble(trim.left);
-  const double height = FixedToDouble(trim.top) - FixedToDouble(trim.bottom);
-  if (settings.onlyWide && !settings.widthsAndHeights && height > width) return true;
   if (!SplitTilesForPage(settings, trim, bleed, &tiles, errorKey)) return false;
   page.reset();
   const auto extra = static_cast<ASInt32>(tiles.size()) - 1;

@@ -92,23 +92,19 @@ SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitu
 // The number of the first page of the run whose text, measured as it will
 // be set, runs past the page's edge along its line; 0 when every text fits.
 ASInt32 FirstPageWithTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* font, STxtSubInfo* substitution) {
-  ASInt32 first = 0, last = 0, step = 1;
-  ProcManResolveRange(process, &first, &last, &step, 0);
-  last = std::min(last, PDDocGetNumPages(doc) - 1);
   SAddTextRect rect;
   SAddNumberPlan plan{RunParams(process)};
   plan.font = font;
   plan.substitution = substitution;
   plan.firstPageOffset = ProcManGetFirstPageToDoIgnoreEvenOdd(process);
   plan.rect = &rect;
-  for (ASInt64 i = std::max<ASInt32>(first, 0); i <= last; i += std::max<ASInt32>(step, 1)) {
-    const ASInt32 index = static_cast<ASInt32>(i);
-    if (!ProcManPagePassesEvenOdd(process, index)) continue;
+  ASInt32 offThePage = 0;
+  ProcManForEachPageToDo(process, [&](ASInt32 index) {
     PDPagePtr held(ZvPDDocAcquirePage(doc, index));
-    if (!AddNumberProcessor(held.get(), plan)) continue;
-    if (AddTextRunsOffThePage(plan.params, rect)) return index + 1;
-  }
-  return 0;
+    if (AddNumberProcessor(held.get(), plan) && AddTextRunsOffThePage(plan.params, rect)) offThePage = index + 1;
+    return offThePage == 0;
+  });
+  return offThePage;
 }
 
 // Asks before the run whether to go on when a text runs off its page; false

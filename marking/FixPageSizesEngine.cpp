@@ -181,12 +181,8 @@ bool ScaledPagesPlaceable(SZvCab* process, const SFixPageSizesParams& params) {
   if (doc == nullptr || FixWhatSizeFromParams(params) != kFixSizeScaleFactor || !(factor > 0) ||
       FixActionFromParams(params) == kFixActionVerify)
     return true;
-  ASInt32 first = 0, last = 0, step = 1;
-  ProcManResolveRange(process, &first, &last, &step, 0);
-  last = std::min(last, PDDocGetNumPages(doc) - 1);
-  for (ASInt64 i = std::max(first, 0); i <= last; i += std::max(step, 1)) {
-    const auto index = static_cast<ASInt32>(i);
-    if (!ProcManPagePassesEvenOdd(process, index)) continue;
+  bool placeable = true;
+  ProcManForEachPageToDo(process, [&](ASInt32 index) {
     PDPagePtr page(ZvPDDocAcquirePage(doc, index));
     double w = 0, h = 0;
     DisplayedSize(page.get(), kSizeCropBox, &w, &h);
@@ -198,12 +194,12 @@ bool ScaledPagesPlaceable(SZvCab* process, const SFixPageSizesParams& params) {
     // In the page's own units, which its boxes hold.
     const std::string refusal =
         SizeRefusal(std::llround(w * factor / unit * fixedOne), std::llround(h * factor / unit * fixedOne), subject);
-    if (!refusal.empty()) {
-      Fail(refusal);
-      return false;
-    }
-  }
-  return true;
+    if (refusal.empty()) return true;
+    Fail(refusal);
+    placeable = false;
+    return false;
+  });
+  return placeable;
 }
 
 }  // namespace

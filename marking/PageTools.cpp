@@ -2,6 +2,7 @@
 #include "marking/PageTools.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,7 +86,12 @@ void TakeBackMove(PDDoc doc, ASInt32 moveAfter, ASInt32 pageToMove) {
   else PDDocMovePage(doc, pageToMove - 1, moveAfter);
 }
 
-void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
+// Each page tool below takes the range as resolved (first to last) and the
+// pages of it that the run works on (selected, in ascending order).
+
+// Moves the selected pages to the target of "MoveWhere".
+void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last,
+               const std::vector<ASInt32>& selected) {
   const ASInt32 n = PDDocGetNumPages(doc);
   const ASInt32 where = MoveWhereFromParams(SPageToolsParams::FromCab(params));
   ASInt32 target = -1;
@@ -97,7 +103,7 @@ void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt3
       return;
     }
   }
-  if (last < first) return;
+  if (selected.empty()) return;
   // The run's range is resolved by now: the same check as the dialog's, on it.
   if (where == kMoveAfterNum && first <= target && target < last) {
     ErrMessageUTF8(GetSystemMessage("impdoc.err.moveoverlap"));
@@ -119,18 +125,25 @@ void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt3
       ErrMessageUTF8(FormatSystemMessage("impdoc.err.movenotundone", {static_cast<int>(done.size())}).c_str());
     }
   });
+  // The selected pages come together after the target in their order; the
+  // pages left out of the selection keep theirs.
+  const auto k = static_cast<ASInt32>(selected.size());
   if (target < first) {
-    for (ASInt32 i = 0; i <= last - first; ++i) move(target + i, first + i);
+    // Each page goes after the one moved before it; the pages still to move lie behind.
+    for (ASInt32 i = 0; i < k; ++i) move(target + i, selected[i]);
   } else {
-    for (ASInt32 i = 0; i <= last - first; ++i) move(target, first);
+    // Each page goes after the page now at the target, the one moved before
+    // it; every page still to move has come one nearer the start per page moved.
+    for (ASInt32 i = 0; i < k; ++i) move(target, selected[i] - i);
   }
 }
 
-void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
+// Adds "Copies" - 1 copies of each selected page, in blocks or each after its page.
+void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 last, const std::vector<ASInt32>& selected) {
   const SPageToolsParams tools = SPageToolsParams::FromCab(params);
   const ASInt32 copies = tools.copies.value_or(2);
-  if (last < first || copies < 2) return;
-  const ASInt64 k = static_cast<ASInt64>(last) - first + 1;
+  if (selected.empty() || copies < 2) return;
+  const auto k = static_cast<ASInt64>(selected.size());
   const ASInt64 total = std::min<ASInt64>(k * copies, 0x7FFFFFFF);
   ASInt32 added = 0;
   bool cancelled = false;
@@ -148,20 +161,26 @@ void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, A
       return !cancelled;
     };
     if (tools.collate.value_or(true)) {
+      // Blocks of the selected pages in their order, the first after the
+      // range's last page, each later one after the block before it; the
+      // copies all lie behind the pages they copy.
       ASInt32 end = last;  // the block's current end
       for (ASInt32 c = 1; c < copies && !cancelled; ++c)
-        for (ASInt32 p = first; p <= last && !cancelled; ++p) {
-          PDDocDuplicatePage(doc, p, end++, kPageCopyOwnAnnots);
+        for (auto p = selected.begin(); p != selected.end() && !cancelled; ++p) {
+          PDDocDuplicatePage(doc, *p, end++, kPageCopyOwnAnnots);
           copied();
         }
     } else {
-      ASInt32 page = first;
-      for (ASInt64 i = 0; i < k && !cancelled; ++i) {
+      // Each selected page followed by its copies; the copies made so far
+      // lie in front of the next selected page and move it on.
+      ASInt32 shift = 0;
+      for (auto p = selected.begin(); p != selected.end() && !cancelled; ++p) {
+        const ASInt32 page = *p + shift;
         for (ASInt32 c = 1; c < copies && !cancelled; ++c) {
           PDDocDuplicatePage(doc, page, page + c - 1, kPageCopyOwnAnnots);
           copied();
         }
-        page += copies;
+        shift += copies - 1;
       }
     }
   }
@@ -171,33 +190,27 @@ void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, A
   }
 }
 
-void DeletePages(SZvCab* process, PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step) {
+// Deletes the selected pages; never every page of the document.
+void DeletePages(PDDoc doc, const std::vector<ASInt32>& selected) {
   const ASInt32 n = PDDocGetNumPages(doc);
-  if (last < first) return;
+  if (selected.empty()) return;
+  if (static_cast<ASInt64>(selected.size()) >= n) ASRaise(DeleteAllError());
   // Deleted pages cannot be put back: a deletion that fails part way says
   // how many pages are gone.
   const OnFailure tell([&] {
     if (const ASInt32 gone = n - PDDocGetNumPages(doc); gone > 0)
       ErrMessageUTF8(FormatSystemMessage("impdoc.err.deletestopped", {static_cast<int>(gone)}).c_str());
   });
-  const ASAtom evenOdd = ZvCabGetAtom(process, "Source:Range:EvenOdd", ASAtomNull);
-  const bool odd = evenOdd == ASAtomFromString("Odd"), even = evenOdd == ASAtomFromString("Even");
-  if (!odd && !even && step == 1) {
-    if (first <= 0 && last >= n - 1) ASRaise(DeleteAllError());
-    void* monitorData = nullptr;
-    ASProgressMonitor monitor = GetNullProgressMonitor(&monitorData);
-    PDDocDeletePagesWithBadStructRecovery(doc, first, last, monitor, monitorData);
-    return;
-  }
-  const auto selected = [&](ASInt32 index) { return odd ? index % 2 == 0 : even ? index % 2 == 1 : true; };
-  ASInt32 count = 0;
-  for (ASInt32 i = last; i >= first; i -= step)
-    if (selected(i)) ++count;
-  if (count >= n) ASRaise(DeleteAllError());
+  // Each run of neighbouring pages goes in one call, the last run first, so
+  // that the pages still to go keep their numbers.
   void* monitorData = nullptr;
   ASProgressMonitor monitor = GetNullProgressMonitor(&monitorData);
-  for (ASInt32 i = last; i >= first; i -= step)
-    if (selected(i)) PDDocDeletePagesWithBadStructRecovery(doc, i, i, monitor, monitorData);
+  for (auto end = selected.rbegin(); end != selected.rend();) {
+    auto begin = end;
+    while (std::next(begin) != selected.rend() && *std::next(begin) == *begin - 1) ++begin;
+    PDDocDeletePagesWithBadStructRecovery(doc, *begin, *end, monitor, monitorData);
+    end = std::next(begin);
+  }
 }
 
 ASInt32 ImpDocAction(const SPageToolsParams& params) {
@@ -284,13 +297,18 @@ EProcManOutcome ImpDocCallBackFinish(SZvCab* process, SZvCab* argument) {
     ASInt32 first = 0, last = -1, step = 1;
     ProcManResolveRange(process, &first, &last, &step, 0);
     if (ProcManIsCancelled(process)) return kProcManStopped;
-    // A range that runs past the end stops at the last page, for every page
-    // tool alike, before any page moves, is copied or goes. The helpers stop
-    // the run themselves (a refusal, a cancel) after saying why.
+    // Every page tool takes the pages as the page loop walks the range (its
+    // step and its odd or even pages; a range that runs past the end stops
+    // at the last page), before any page moves, is copied or goes.
     last = std::min(last, PDDocGetNumPages(doc) - 1);
-    if (action == kImpDocMove) MovePages(process, params, doc, first, last);
-    if (action == kImpDocDuplicate) DuplicatePages(process, params, doc, first, last);
-    if (action == kImpDocDelete) DeletePages(process, doc, first, last, std::max(step, 1));
+    std::vector<ASInt32> selected;
+    ProcManForEachPageOfRange(process, first, last, step, PDDocGetNumPages(doc), [&](ASInt32 index) {
+      selected.push_back(index);
+      return true;
+    });
+    if (action == kImpDocMove) MovePages(process, params, doc, first, last, selected);
+    if (action == kImpDocDuplicate) DuplicatePages(process, params, doc, last, selected);
+    if (action == kImpDocDelete) DeletePages(doc, selected);
     if (ProcManIsCancelled(process)) return kProcManStopped;
   }
   if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return kProcManDone;
@@ -339,8 +357,13 @@ int ImpDocRotationChanged(SMacDialogInfo* window, int, int, void*) {
 int ImpDocActionOk(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   if (!ImpDocValuesOk(values.get())) return zvCtlCbStop;
-  if (ImpDocActionFromParams(values.get()) == kImpDocMove)
-    ZvCabPutAtom(ZvCtlExportCabForDialog(window), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+  // The move tab shows a range of pages, from and to, and nothing else: it is
+  // what the run moves and what its history says, whatever another tab chose.
+  if (ImpDocActionFromParams(values.get()) == kImpDocMove) {
+    SZvCab* exported = ZvCtlExportCabForDialog(window);
+    ZvCabPutAtom(exported, "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+    ZvCabPutAtom(exported, "Source:Range:EvenOdd", ASAtomFromString("Both"));
+  }
   return zvCtlCbVerifyStoreEnd;
 }
 

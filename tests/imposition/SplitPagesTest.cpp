@@ -3,8 +3,8 @@
 // own bleed) and of width and height lists; the parameters' limits; pages
 // split in a document, checked from outside with pdfinfo; the OK check and
 // the describer; and end to end through pdfhost headless, in a new document
-// and with a list error that must leave everything as it was; the
-// parameter record's round trip.
+// and with a list error that must leave everything as it was; pages that
+// only wide pages leave whole; the parameter record's round trip.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "host/api/HostException.h"
 #include "imposition/SplitPages.h"
 #include "imposition/SplitPagesCommand.h"
+#include "../shell/ShellTestSupport.h"
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "ShuffleTestSupport.h"
@@ -530,39 +531,46 @@ TEST(SplitSettings, ParamRecordRoundTrips) {
                                          .newDoc = true}});
 }
 
+// A form in folder/in.pdf: the pages given (made in folder/form.pdf), the
+// last one with the annotations @2 (a text field "name" holding "Ada", its
+// appearance @0) and @3 (a stamp, its appearance @1), placed at the rectangles
+// given; the field in the catalog's field list with default resources.
+void MakeFormPdf(const std::string& folder, std::vector<FixturePage> pages, const std::string& fieldRect,
+                 const std::string& stampRect) {
+  MakeFixturePdf(
+      folder + "/form.pdf", pages,
+      {"<< /BBox [0 0 400 30] >> stream\nBT /Helv 14 Tf 2 8 Td (Ada) Tj ET",
+       "<< /BBox [0 0 200 30] >> stream\nBT /F1 14 Tf 2 8 Td (Stamped) Tj ET",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /F 4 /Rect " + fieldRect + " /AP << /N @0 >> >>",
+       "<< /Type /Annot /Subtype /Stamp /F 4 /Rect " + stampRect + " /AP << /N @1 >> >>"});
+  // The form's field list and default resources, in the catalog.
+  DocPtr doc = OpenPdf(folder + "/form.pdf");
+  const CosDoc cos = PDDocGetCosDoc(doc.get());
+  PDPagePtr page(PDDocAcquirePage(doc.get(), static_cast<ASInt32>(pages.size()) - 1));
+  const CosObj pageDict = PDPageGetCosObj(page.get());
+  const CosObj fields = CosNewArray(cos, false, 1);
+  CosArrayPut(fields, 0, CosArrayGet(CosDictGet(pageDict, ASAtomFromString("Annots")), 0));
+  const CosObj fonts = CosNewDict(cos, false, 1);
+  CosDictPut(fonts, ASAtomFromString("Helv"),
+             CosDictGet(CosDictGet(CosDictGet(pageDict, ASAtomFromString("Resources")), ASAtomFromString("Font")),
+                        ASAtomFromString("F1")));
+  const CosObj dr = CosNewDict(cos, false, 1);
+  CosDictPut(dr, ASAtomFromString("Font"), fonts);
+  const CosObj acroForm = CosNewDict(cos, false, 2);
+  CosDictPut(acroForm, ASAtomFromString("Fields"), fields);
+  CosDictPut(acroForm, ASAtomFromString("DR"), dr);
+  CosDictPut(CosDocGetRoot(cos), ASAtomFromString("AcroForm"), acroForm);
+  page.reset();
+  SavePdf(doc.get(), folder + "/in.pdf");
+}
+
 // A filled-in form split in place: each tile shows the field's value where
 // the page showed it, the stamp stays on the tile it lies on, and no field is
 // left whose widget no page shows.
 TEST_F(SplitPages, FilledFieldsShowOnTheTiles) {
   const std::string folder = TestFolder("split-form");
-  MakeFixturePdf(folder + "/form.pdf",
-                 {{"<< /MediaBox [0 0 612 792] /Annots [@2 @3] >>", {"BT /F1 20 Tf 72 700 Td (Form) Tj ET"}}},
-                 {"<< /BBox [0 0 400 30] >> stream\nBT /Helv 14 Tf 2 8 Td (Ada) Tj ET",
-                  "<< /BBox [0 0 200 30] >> stream\nBT /F1 14 Tf 2 8 Td (Stamped) Tj ET",
-                  "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /F 4 /Rect [100 500 500 530] "
-                  "/AP << /N @0 >> >>",
-                  "<< /Type /Annot /Subtype /Stamp /F 4 /Rect [350 100 550 130] /AP << /N @1 >> >>"});
-  {
-    // The form's field list and default resources, in the catalog.
-    DocPtr doc = OpenPdf(folder + "/form.pdf");
-    const CosDoc cos = PDDocGetCosDoc(doc.get());
-    PDPagePtr page(PDDocAcquirePage(doc.get(), 0));
-    const CosObj pageDict = PDPageGetCosObj(page.get());
-    const CosObj fields = CosNewArray(cos, false, 1);
-    CosArrayPut(fields, 0, CosArrayGet(CosDictGet(pageDict, ASAtomFromString("Annots")), 0));
-    const CosObj fonts = CosNewDict(cos, false, 1);
-    CosDictPut(fonts, ASAtomFromString("Helv"),
-               CosDictGet(CosDictGet(CosDictGet(pageDict, ASAtomFromString("Resources")), ASAtomFromString("Font")),
-                          ASAtomFromString("F1")));
-    const CosObj dr = CosNewDict(cos, false, 1);
-    CosDictPut(dr, ASAtomFromString("Font"), fonts);
-    const CosObj acroForm = CosNewDict(cos, false, 2);
-    CosDictPut(acroForm, ASAtomFromString("Fields"), fields);
-    CosDictPut(acroForm, ASAtomFromString("DR"), dr);
-    CosDictPut(CosDocGetRoot(cos), ASAtomFromString("AcroForm"), acroForm);
-    page.reset();
-    SavePdf(doc.get(), folder + "/in.pdf");
-  }
+  MakeFormPdf(folder, {{"<< /MediaBox [0 0 612 792] /Annots [@2 @3] >>", {"BT /F1 20 Tf 72 700 Td (Form) Tj ET"}}},
+              "[100 500 500 530]", "[350 100 550 130]");
   std::string out;
   const int status = RunHeadlessScript(
       folder, "open in.pdf\nmenu VELM:FolidorPlus5:SplitPages\nanswer OK Cols=2 Rows=1\nwait\nsaveas split.pdf\n",
@@ -585,6 +593,42 @@ TEST_F(SplitPages, FilledFieldsShowOnTheTiles) {
   std::string form;
   RunCommand("qpdf --json --json-key=acroform '" + path + "'", &form);
   EXPECT_NE(form.find("\"fields\": []"), std::string::npos) << form;
+}
+
+// Splitting only the wide pages leaves every other page as it was: a
+// portrait page (a landscape sheet turned a quarter) keeps its filled field
+// as a widget of the form holding its value, its stamp, its turn, its boxes
+// and its content (the value not drawn into it), while the spread before it
+// is split.
+TEST_F(SplitPages, OnlyWidePagesLeavesTheOtherPagesWhole) {
+  const std::string folder = TestFolder("split-only-wide");
+  const std::string portrait = "BT /F1 48 Tf 100 100 Td (Portrait) Tj ET";
+  MakeFormPdf(folder,
+              {{"<< /MediaBox [0 0 1224 792] >>", {"BT /F1 48 Tf 100 100 Td (Spread) Tj ET"}},
+               {"<< /MediaBox [0 0 792 612] /TrimBox [9 9 783 603] /Rotate 90 /Annots [@2 @3] >>", {portrait}}},
+              "[100 300 500 330]", "[500 100 700 130]");
+  std::string out;
+  const int status = RunHeadlessScript(folder,
+                                       "open in.pdf\nmenu VELM:FolidorPlus5:SplitPages\n"
+                                       "answer OK Cols=2 Rows=1 OnlyWide=1\nwait\nsaveas split.pdf\n",
+                                       &out);
+  ASSERT_EQ(status, 0) << out;
+  const std::string path = folder + "/split.pdf";
+  ASSERT_TRUE(QpdfCheck(path));
+  const auto boxes = PageBoxes(path);
+  ASSERT_EQ(boxes.size(), 3u);
+  ExpectBox(boxes[2].at("MediaBox"), {0, 0, 792, 612}, "media");
+  ExpectBox(boxes[2].at("TrimBox"), {9, 9, 783, 603}, "trim");
+  EXPECT_EQ(SinglePageStream(path, 3), portrait);
+  DocPtr doc = OpenPdf(path);
+  EXPECT_EQ(PDPageGetRotate(PDPagePtr(PDDocAcquirePage(doc.get(), 2)).get()), 90);
+  EXPECT_EQ(AnnotSubtypes(doc.get(), 2), (std::vector<std::string>{"Widget", "Stamp"}));
+  // The field is still in the form, on page 3, holding its value.
+  std::string form;
+  RunCommand("qpdf --json --json-key=acroform '" + path + "'", &form);
+  EXPECT_NE(form.find("\"fullname\": \"name\""), std::string::npos) << form;
+  EXPECT_NE(form.find("\"pageposfrom1\": 3"), std::string::npos) << form;
+  EXPECT_NE(form.find("\"value\": \"u:Ada\""), std::string::npos) << form;
 }
 
 // Every annotation stays on the pieces it lies on (pdfTeX's spread): the

@@ -452,6 +452,45 @@ TEST_F(PagePreparationEndToEnd, PageToolsMoveDeleteAndRotateTabs) {
   }
 }
 
+// Page tools through the dialog do what its tab shows and what the history
+// says: a duplication of the odd pages of A B C D copies only A and C; a
+// move from a tab that shows only pages from and to moves those pages, even
+// where the odd pages of another tab were remembered, and says so.
+TEST_F(PagePreparationEndToEnd, PageToolsTakeWhatTheTabShows) {
+  struct Case {
+    const char* name;
+    std::string items, answer;
+    std::vector<int> numbers;
+    const char* rangeLine;
+  } const cases[] = {
+      {"duplicate-odd",
+       "",
+       "answer OK Copies=2 Source:Range:EvenOdd=Odd\n",
+       {1, 2, 3, 4, 1, 3},
+       "Odd pages of the whole document"},
+      {"move-after-odd",
+       "<A N='Action'>DeletePages</A><A N='Source:Range:EvenOdd'>Odd</A>",
+       "answer Move\nanswer OK Source:Range:From=1 Source:Range:To=2 MoveWhere=AtEnd\n",
+       {3, 4, 1, 2},
+       "Pages from page 1 to page 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(std::string("tools-shows-") + c.name);
+    MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
+    RememberPageTools(folder, c.items);
+    ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:ImpDoc\n" + c.answer);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result));
+    EXPECT_EQ(PageNumbersOf(run.result, static_cast<int>(c.numbers.size())), c.numbers);
+    ZvCabPtr record = ExpectOneHistoryRecord(run.result, "PageTools");
+    ASSERT_TRUE(record);
+    const std::vector<std::string> lines = DescriptionLines(ZvCabGetCab(record.get(), "Desc"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], c.rangeLine);
+  }
+}
+
 // Deleting the page the document opens at, which holds a field's only
 // widget: the open action and the field go with it, and nothing keeps the
 // page in the saved file.

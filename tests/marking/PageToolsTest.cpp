@@ -1,9 +1,11 @@
 // The page tools: duplicating collated and not, moving to the end and to
 // the start, deleting odd pages and refusing to delete every page, quarter
-// turns of only the wide pages, the move-overlap check and the describer.
+// turns of only the wide pages, every tool's odd or even pages and step,
+// the move-overlap check and the describer.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ImposeTestSupport.h"
@@ -117,6 +119,73 @@ TEST_F(PageTools, EveryPageToolStopsARangePastTheEndAtTheLastPage) {
     bool ran = false;
     EXPECT_EQ(Run(c.count, std::move(params), c.from, c.to, &ran), c.numbers);
     EXPECT_TRUE(ran);
+  }
+}
+
+// Every page tool takes the pages its range, its step and its odd or even
+// choice select, as its description names them and the page loop walks
+// them (odd pages are 1, 3, ... of the document): a duplication copies only
+// those (a collated block after the range's last page, or each copy after
+// its page), a move gathers them at the target in their order and leaves
+// the others in theirs, a deletion takes them, a quarter turn turns them.
+TEST_F(PageTools, EveryPageToolTakesTheOddOrEvenPagesAndTheStepOfItsRange) {
+  // "Copies", "Collate" (0 or 1), "MoveAfterPage", as whole numbers.
+  using Settings = std::vector<std::pair<const char*, int>>;
+  struct Case {
+    const char* action;
+    const char* evenOdd;  // null: both
+    int count, from, to;  // pages from 1; from 0: the whole document
+    int step;             // 0: none stored
+    const char* where;    // "MoveWhere"; null: none
+    Settings settings;
+    std::vector<int> numbers;
+    std::vector<int> rotations;  // empty: not checked
+  } const cases[] = {
+      {"DuplicatePages", "Odd", 4, 0, 0, 0, nullptr, {{"Copies", 2}}, {1, 2, 3, 4, 1, 3}, {}},
+      {"DuplicatePages", "Even", 4, 0, 0, 0, nullptr, {{"Copies", 2}}, {1, 2, 3, 4, 2, 4}, {}},
+      {"DuplicatePages", "Odd", 4, 0, 0, 0, nullptr, {{"Copies", 3}, {"Collate", 0}}, {1, 1, 1, 2, 3, 3, 3, 4}, {}},
+      {"DuplicatePages", "Odd", 6, 2, 5, 0, nullptr, {{"Copies", 2}}, {1, 2, 3, 4, 5, 3, 5, 6}, {}},
+      {"DuplicatePages", "Even", 6, 2, 5, 0, nullptr, {{"Copies", 2}, {"Collate", 0}}, {1, 2, 2, 3, 4, 4, 5, 6}, {}},
+      {"DuplicatePages", nullptr, 5, 1, 5, 2, nullptr, {{"Copies", 2}}, {1, 2, 3, 4, 5, 1, 3, 5}, {}},
+      {"DuplicatePages", "Odd", 4, 3, 9, 0, nullptr, {{"Copies", 2}}, {1, 2, 3, 4, 3}, {}},
+      {"DuplicatePages", "Even", 1, 0, 0, 0, nullptr, {{"Copies", 2}}, {1}, {}},
+      {"MovePages", "Odd", 5, 1, 4, 0, "AtEnd", {}, {2, 4, 5, 1, 3}, {}},
+      {"MovePages", "Even", 5, 1, 4, 0, "AtStart", {}, {2, 4, 1, 3, 5}, {}},
+      {"MovePages", "Odd", 6, 2, 5, 0, "AfterNum", {{"MoveAfterPage", 1}}, {1, 3, 5, 2, 4, 6}, {}},
+      {"MovePages", nullptr, 6, 1, 3, 2, "AfterNum", {{"MoveAfterPage", 6}}, {2, 4, 5, 6, 1, 3}, {}},
+      {"DeletePages", "Even", 6, 2, 5, 0, nullptr, {}, {1, 3, 5, 6}, {}},
+      {"DeletePages", nullptr, 6, 1, 5, 3, nullptr, {}, {2, 3, 5, 6}, {}},
+      {"DeletePages", "Odd", 4, 1, 9, 0, nullptr, {}, {2, 4}, {}},
+      {"RotatePages", "Odd", 4, 0, 0, 0, nullptr, {}, {1, 2, 3, 4}, {270, 0, 270, 0}},
+      {"RotatePages", nullptr, 5, 1, 5, 3, nullptr, {}, {1, 2, 3, 4, 5}, {270, 0, 0, 270, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + (c.evenOdd ? c.evenOdd : "Both") + " of " + std::to_string(c.from) +
+                 "-" + std::to_string(c.to) + " step " + std::to_string(c.step) + " in " + std::to_string(c.count));
+    const std::string folder = TestFolder("tools-odd-even");
+    DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", c.count, 200, 200));
+    ZvCabPtr params = Action(c.action);
+    ZvCabPutBool(params.get(), "NewDoc", false);
+    ZvCabPutAtom(params.get(), "Rotate", ASAtomFromString("R90"));
+    if (c.where) ZvCabPutAtom(params.get(), "MoveWhere", ASAtomFromString(c.where));
+    for (const auto& [key, value] : c.settings) {
+      if (std::string(key) == "Collate") ZvCabPutBool(params.get(), key, value != 0);
+      else ZvCabPutInt(params.get(), key, value);
+    }
+    if (c.evenOdd) ZvCabPutAtom(params.get(), "Source:Range:EvenOdd", ASAtomFromString(c.evenOdd));
+    if (c.from > 0) {
+      ZvCabPutAtom(params.get(), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+      ZvCabPutInt(params.get(), "Source:Range:From", c.from);
+      ZvCabPutInt(params.get(), "Source:Range:To", c.to);
+    }
+    if (c.step > 0) ZvCabPutInt(params.get(), "Source:Range:Step", c.step);
+    ASSERT_TRUE(RunOnDoc(NewCmdMgrForImpDoc(), params.get(), doc.get()));
+    for (std::size_t i = 0; i < c.rotations.size(); ++i)
+      EXPECT_EQ(RotateOf(doc.get(), static_cast<int>(i)), c.rotations[i]) << "page " << i + 1;
+    const int pages = PDDocGetNumPages(doc.get());
+    SavePdf(doc.get(), folder + "/out.pdf");
+    ASSERT_TRUE(QpdfCheck(folder + "/out.pdf"));
+    EXPECT_EQ(PageNumbersOf(folder + "/out.pdf", pages), c.numbers);
   }
 }
 
