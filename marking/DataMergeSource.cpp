@@ -10,6 +10,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/files/ZvWholeFile.h"
+#include "core/glue/HostNames.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/SingleByte.h"
 #include "core/text/SmartUnicode.h"
@@ -493,6 +494,16 @@ bool ZvDataSourceParse(SZvDataSource* source, std::string* message) {
   }
   ReadColumnNames(source);
   if (!CheckNames(source, message)) return false;
+  // The dialogs list the columns as numbered items, whose keys "0" to the
+  // count - 1 are names of the host's table: counted against what the run
+  // has left for outside input before any is made.
+  const std::size_t columns = static_cast<std::size_t>(std::max(source->namedColumns, 0));
+  if (std::string refusal = ZvNamesInputRefusal(
+          ZvNamesNewAmongNumbers(columns), FormatSystemMessage("datamerge.err.columnnames", {source->namedColumns}));
+      !refusal.empty()) {
+    Say(message, refusal);
+    return false;
+  }
   if (bad >= 0) {
     Say(message, badQuoting);
     return false;
