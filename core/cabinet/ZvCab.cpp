@@ -470,11 +470,12 @@ void ZvCabDestroy(SZvCab* cab) {
     gCabinetsToDestroy->push_back(cab);  // the destroy under way takes it
     return;
   }
-  std::vector<SZvCab*> waiting{cab};
+  std::vector<SZvCab*> waiting;  // allocates only for a cabinet that holds cabinets
   gCabinetsToDestroy = &waiting;
   struct EndOfDestroy {
     ~EndOfDestroy() { gCabinetsToDestroy = nullptr; }
   } end;
+  DestroyCabinet(cab);
   while (!waiting.empty()) {
     SZvCab* next = waiting.back();
     waiting.pop_back();

@@ -538,7 +538,8 @@ SZvCab* ZvCabDup(SZvCab* cab) {
     ZvCabException(kDupOfDead);
     return dup.release();
   }
-  std::vector<SCopyToMake> waiting{{cab, dup.get()}};
+  std::vector<SCopyToMake> waiting;  // allocates only for a cabinet that holds cabinets
+  BulkCopy(cab, dup.get(), waiting);
   while (!waiting.empty()) {
     const SCopyToMake next = waiting.back();
     waiting.pop_back();
