@@ -494,21 +494,19 @@ bool ZvDataSourceParse(SZvDataSource* source, std::string* message) {
   }
   ReadColumnNames(source);
   if (!CheckNames(source, message)) return false;
-  // The dialogs list the columns as numbered items, whose keys "0" to the
-  // count - 1 are names of the host's table: counted against what the run
-  // has left for outside input before any is made.
-  const std::size_t columns = static_cast<std::size_t>(std::max(source->namedColumns, 0));
-  if (std::string refusal = ZvNamesInputRefusal(
-          ZvNamesNewAmongNumbers(columns), FormatSystemMessage("datamerge.err.columnnames", {source->namedColumns}));
-      !refusal.empty()) {
-    Say(message, refusal);
-    return false;
-  }
   if (bad >= 0) {
     Say(message, badQuoting);
     return false;
   }
   return true;
+}
+
+std::string ZvDataSourceColumnListRefusal(const SZvDataSource* source) {
+  // Counted against what the run has left for outside input before any list
+  // makes a name.
+  const std::size_t columns = static_cast<std::size_t>(std::max(source->namedColumns, 0));
+  return ZvNamesInputRefusal(ZvNamesNewAmongNumbers(columns),
+                             FormatSystemMessage("datamerge.err.columnnames", {source->namedColumns}));
 }
 
 const char* ZvDataSourceGetPathName(const SZvDataSource* source) { return source->pathName.c_str(); }

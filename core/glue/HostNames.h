@@ -41,7 +41,7 @@ std::size_t ZvNamesLeftForInput();
 
 // Empty when `fresh` new names fit in what is left for input; otherwise the
 // refusal ("zvnames.input.full"), which names what the input holds: `what`
-// is its subject ("The file", "The data file "x.csv"").
+// is its subject ("The file", "The list of the data file's 300 columns").
 std::string ZvNamesInputRefusal(std::size_t fresh, const std::string& what);
 
 // How many of the key texts "0" to "count - 1" (the keys of a numbered list

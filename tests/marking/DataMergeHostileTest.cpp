@@ -92,7 +92,7 @@ TEST(DataMergeHostile, ReadingTakesASmallMultipleOfTheFile) {
 
 // The dialogs list a data file's columns as numbered items, whose keys are
 // names of the host's table: a file of as many columns as a data file may
-// have is refused while it is read, naming its columns and the names left,
+// have is refused for the dialogs, naming its columns and the names left,
 // before any list fills the table; a file whose lists fit is read and listed,
 // and a second file is still read after the refusal. In a child process: a
 // list made there fills that process's table, not the test program's.
@@ -112,6 +112,8 @@ TEST(DataMergeHostile, AFileOfTheMostColumnsIsRefusedBeforeItsListsFillTheTableO
                                         bytes.size(), message) ||
           !ZvDataSourceParse(source.get(), message))
         return false;
+      // As the wizard, the one source of the dialogs' lists, reads a file.
+      if (*message = ZvDataSourceColumnListRefusal(source.get()); !message->empty()) return false;
       ZvCabPtr list(ItemListFromMergeFieldList(source.get()));
       if (ZvCabArrayCount(list.get()) != columns) failed += "the field list does not hold every column\n";
       return true;
