@@ -61,7 +61,11 @@ bool PDDocGetCommandListAsXML(PDDoc doc, std::string* text, std::string* descrip
 }
 
 SZvCab* PDDocGetCommandListAsZvCab(PDDoc doc, std::string* description, std::string* firstBad) {
-  if (firstBad) firstBad->clear();
+  // Why a history cannot be read is said once, by the writer of the history
+  // that keeps it beside (CmdHistory.cpp), never by each of its readings.
+  std::string why;
+  if (firstBad == nullptr) firstBad = &why;
+  firstBad->clear();
   std::string text;
   if (!PDDocGetCommandListAsXML(doc, &text, description)) return nullptr;
   bool damaged = false;

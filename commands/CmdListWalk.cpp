@@ -32,32 +32,47 @@ bool ListKeysSound(SZvCab* list, const char* where) {
 bool IsList(ECmdItemCategory c) { return c == kCmdCatHistoryList || c == kCmdCatCommandList; }
 bool IsItem(ECmdItemCategory c) { return c == kCmdCatHistoryItem || c == kCmdCatOneCommand; }
 
-bool EnumDepth(SZvCab* record, ASInt32 index, ASInt32 flags, CmdListEnumProc proc, void* user, int depth) {
-  if (depth > kCommandListMaxNesting) {
-    ErrMessageUTF8(GetSystemMessage("cmdlist.err.toodeep"));
+// Visits the record and what it holds in order, each list's items before the
+// list's next sibling. The records still to visit wait on a stack (the next
+// one last), so lists nested any number of levels deep take one loop.
+bool EnumRecords(SZvCab* record, ASInt32 index, ASInt32 flags, CmdListEnumProc proc, void* user) {
+  struct Visit {
+    SZvCab* record;
+    ASInt32 index;
+    int depth;  // the sub-command levels above it
+  };
+  std::vector<Visit> waiting{{record, index, 0}};
+  auto wait = [&](const std::vector<SZvCabArrayCab>& items, int depth) {
+    for (auto item = items.rbegin(); item != items.rend(); ++item) waiting.push_back({item->cab, item->index, depth});
+  };
+  while (!waiting.empty()) {
+    const Visit visit = waiting.back();
+    waiting.pop_back();
+    if (visit.depth > kCommandListMaxNesting) {
+      ErrMessageUTF8(GetSystemMessage("cmdlist.err.toodeep"));
+      return false;
+    }
+    const ECmdItemCategory category = CmdItemCategoryOf(visit.record);
+    if (IsList(category)) {
+      if ((flags & kEnumLists) && !proc(category, visit.record, -1, user)) return false;
+      if (!ListKeysSound(visit.record, nullptr)) return false;
+      wait(ZvCabArrayCabs(visit.record), visit.depth);
+      continue;
+    }
+    if (IsItem(category)) {
+      if ((flags & kEnumItems) && !proc(category, visit.record, visit.index, user)) return false;
+      if (flags & kEnumSubcommands) {
+        SZvCab* subs = ZvCabGetCab(visit.record, "Params:Subcommands");
+        if (!ListKeysSound(subs, "Subcommands")) return false;
+        wait(ZvCabArrayCabs(subs), visit.depth + 1);
+      }
+      continue;
+    }
+    if (flags & (kEnumItems | kEnumLists | kEnumOthers)) proc(category, visit.record, visit.index, user);
+    if (flags & kEnumRaiseOthers) CmdListError(GetSystemMessage("cmd.list.3.a.11"));
     return false;
   }
-  const ECmdItemCategory category = CmdItemCategoryOf(record);
-  if (IsList(category)) {
-    if ((flags & kEnumLists) && !proc(category, record, -1, user)) return false;
-    if (!ListKeysSound(record, nullptr)) return false;
-    for (const SZvCabArrayCab& item : ZvCabArrayCabs(record))
-      if (!EnumDepth(item.cab, item.index, flags, proc, user, depth)) return false;
-    return true;
-  }
-  if (IsItem(category)) {
-    if ((flags & kEnumItems) && !proc(category, record, index, user)) return false;
-    if (flags & kEnumSubcommands) {
-      SZvCab* subs = ZvCabGetCab(record, "Params:Subcommands");
-      if (!ListKeysSound(subs, "Subcommands")) return false;
-      for (const SZvCabArrayCab& sub : ZvCabArrayCabs(subs))
-        if (!EnumDepth(sub.cab, sub.index, flags, proc, user, depth + 1)) return false;
-    }
-    return true;
-  }
-  if (flags & (kEnumItems | kEnumLists | kEnumOthers)) proc(category, record, index, user);
-  if (flags & kEnumRaiseOthers) CmdListError(GetSystemMessage("cmd.list.3.a.11"));
-  return false;
+  return true;
 }
 
 bool IsSpace(char c) { return c == ' '; }
@@ -149,7 +164,7 @@ bool CheckListInPlace(SZvCab* list, SInPlaceCheck* check) {
 }  // namespace
 
 bool EnumCommandListInner(SZvCab* record, ASInt32 index, ASInt32 flags, CmdListEnumProc proc, void* userData) {
-  return EnumDepth(record, index, flags, proc, userData, 0);
+  return EnumRecords(record, index, flags, proc, userData);
 }
 
 bool EnumCommandList(SZvCab* list, ASInt32 flags, CmdListEnumProc proc, void* userData) {

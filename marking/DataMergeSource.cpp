@@ -10,6 +10,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/files/ZvWholeFile.h"
+#include "core/glue/HostNames.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/SingleByte.h"
 #include "core/text/SmartUnicode.h"
@@ -498,6 +499,14 @@ bool ZvDataSourceParse(SZvDataSource* source, std::string* message) {
     return false;
   }
   return true;
+}
+
+std::string ZvDataSourceColumnListRefusal(const SZvDataSource* source) {
+  // Counted against what the run has left for outside input before any list
+  // makes a name.
+  const std::size_t columns = static_cast<std::size_t>(std::max(source->namedColumns, 0));
+  return ZvNamesInputRefusal(ZvNamesNewAmongNumbers(columns),
+                             FormatSystemMessage("datamerge.err.columnnames", {source->namedColumns}));
 }
 
 const char* ZvDataSourceGetPathName(const SZvDataSource* source) { return source->pathName.c_str(); }

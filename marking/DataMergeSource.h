@@ -99,6 +99,12 @@ bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type,
 bool ZvDataSourceParse(SZvDataSource* source, std::string* message);
 
 // ---- Questions
+// Empty when the dialogs may list the parsed source's columns; otherwise why
+// not ("zvnames.input.full"). They list them as numbered items, whose keys
+// "0" to the column count - 1 are names of the host's table, which holds
+// 65,535 for the whole run (core/glue/HostNames.h): a file of 100,000 columns
+// never fits, while a merge run, which lists no columns, reads it.
+std::string ZvDataSourceColumnListRefusal(const SZvDataSource* source);
 const char* ZvDataSourceGetPathName(const SZvDataSource* source);
 EZvDataSourceType ZvDataSourceGetSourceType(const SZvDataSource* source);
 EZvDataSourceEncoding ZvDataSourceGetEncoding(const SZvDataSource* source);

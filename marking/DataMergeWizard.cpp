@@ -177,6 +177,9 @@ const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
     return state->message.c_str();
   }
   if (!ZvDataSourceParse(source.get(), &state->message)) return state->message.c_str();
+  // The dialogs that list the columns are built from this source only.
+  if (state->message = ZvDataSourceColumnListRefusal(source.get()); !state->message.empty())
+    return state->message.c_str();
   state->hasLastBad = false;
   const ASInt32 columns = ZvDataSourceGetNumColumns(source.get());
   // Rows cut to the column names are said first, where a long list of

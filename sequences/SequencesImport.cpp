@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "commands/CmdListDoc.h"
 #include "commands/CmdListWalk.h"
@@ -156,13 +157,19 @@ EDecision AskSequenceName(std::string* name, const std::string& categoryName, co
   }
 }
 
-// The names (keys and atom values, at every depth) of a cabinet's form.
+// The names (keys and atom values, at every depth) of a cabinet's form: the
+// cabinets still to visit wait on a list, so any depth takes one loop.
 void CollectFormNames(SZvCab* cab, std::unordered_set<std::string>* names) {
-  for (SZvCabEntry* entry = cab ? cab->first : nullptr; entry; entry = entry->next) {
-    if (const char* key = ASAtomGetString(entry->key)) names->insert(key);
-    if (entry->valueType == zvCabTypeAtom && entry->value.atomValue != ASAtomNull)
-      names->insert(ASAtomGetString(entry->value.atomValue));
-    if (entry->valueType == zvCabTypeCab) CollectFormNames(entry->value.cab, names);
+  std::vector<SZvCab*> waiting{cab};
+  while (!waiting.empty()) {
+    SZvCab* next = waiting.back();
+    waiting.pop_back();
+    for (SZvCabEntry* entry = next ? next->first : nullptr; entry; entry = entry->next) {
+      if (const char* key = ASAtomGetString(entry->key)) names->insert(key);
+      if (entry->valueType == zvCabTypeAtom && entry->value.atomValue != ASAtomNull)
+        names->insert(ASAtomGetString(entry->value.atomValue));
+      if (entry->valueType == zvCabTypeCab) waiting.push_back(entry->value.cab);
+    }
   }
 }
 

@@ -199,7 +199,7 @@ bool ReadGeneralPrefs() {
     VFPrefsFromCab(copy.get(), false);
     r.result = true;
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(GetSystemMessage("impprefs.task.readgeneralprefs retired"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("impprefs.task.readgeneralprefs"), e.code());
   }
   r.initialLoad = true;
   gVFPrefsLoaded = 1;

@@ -23,9 +23,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/cabinet/ZvCabInternal.h"
 #include "core/cabinet/ZvCabStoredInput.h"
+#include "core/glue/HostNames.h"
 #include "core/messages/MessageOutput.h"
 #include "core/mfutil/MFUtil.h"
 #include "host/api/HostCalls.h"
@@ -46,6 +48,7 @@ constexpr const char* kCabFreedTwice = "ZvCab failure: attempt to free a cabinet
 constexpr const char* kCabStillOwned =
     "ZvCab error: cannot destroy a cabinet that is stored in another cabinet; remove or take out its entry";
 constexpr const char* kPathPartTooLong = "ZvCab error: a part of the key path is longer than 511 bytes";
+constexpr const char* kPathTooDeep = "ZvCab error: the key path has more than 101 parts";
 
 bool IsNumeric(const SZvCabEntry* e) { return (e->flags & zvCabEntryNumeric) != 0; }
 
@@ -129,10 +132,38 @@ void FreeCabinet(SZvCab* cab) {
   ASfree(cab);
 }
 
-// Checks every part in front of a colon against the length limit.
+// Cabinets the destroy under way has still to destroy (null while none
+// runs). A sub-cabinet met while its owner is emptied waits here instead of
+// being destroyed from inside its owner's destruction, so that a cabinet
+// nested any number of levels deep is destroyed by one loop, never by as many
+// nested calls as it has levels.
+std::vector<SZvCab*>* gCabinetsToDestroy = nullptr;
+
+void DestroyCabinet(SZvCab* cab) {
+  if (cab->magic != kZvCabMagic) {
+    ZvCabException(kCabFreedTwice);
+    return;
+  }
+  if (cab->owner != nullptr) {
+    ZvCabException(kCabStillOwned);
+    return;
+  }
+  if (cab->constEnumDepth > 0) {
+    // Destroyed from inside a constant walk of itself: empty it now, free it
+    // when the walk ends.
+    ZvCabException(kWriteDuringConstEnum);
+    ZvCabMakeEmpty(cab);
+    cab->destroyWhenWalksEnd = true;
+    return;
+  }
+  FreeCabinet(cab);
+}
+
+// Checks every part in front of a colon against the length limit, and the
+// number of parts.
 bool PathPartsFit(const char* key) {
   if (ZvCabKeyPathFits(key)) return true;
-  ErrMessageUTF8(kPathPartTooLong);
+  ErrMessageUTF8(ZvCabKeyPathLevels(key) >= kZvCabMaxPathParts ? kPathTooDeep : kPathPartTooLong);
   return false;
 }
 
@@ -160,7 +191,7 @@ void ZvCabEntryKeyHasChanged(SZvCabEntry* entry) {
 }
 
 void ZvCabSetEntryKey(SZvCabEntry* entry, const char* keyText) {
-  entry->key = ASAtomFromString(keyText);
+  entry->key = ZvNameMake(keyText);
   ZvCabEntryKeyHasChanged(entry);
 }
 
@@ -322,7 +353,7 @@ SZvCab* ZvCabFindCabByKeyWrite(SZvCab* cab, const char* key, const char** lastPa
   const char* part = key;
   for (const char* colon; (colon = std::strchr(part, ':')) != nullptr; part = colon + 1) {
     const std::string name(part, static_cast<std::size_t>(colon - part));
-    SZvCabEntry* e = ZvCabFindEntryByAtom(cab, ASAtomFromString(name.c_str()));
+    SZvCabEntry* e = ZvCabFindEntryByAtom(cab, ZvNameMake(name.c_str()));
     if (e && e->valueType == zvCabTypeCab && e->value.cab) {
       cab = e->value.cab;
       continue;
@@ -435,23 +466,21 @@ SZvCab* ZvCabNewInner() {
 
 void ZvCabDestroy(SZvCab* cab) {
   if (cab == nullptr) return;
-  if (cab->magic != kZvCabMagic) {
-    ZvCabException(kCabFreedTwice);
+  if (gCabinetsToDestroy != nullptr) {
+    gCabinetsToDestroy->push_back(cab);  // the destroy under way takes it
     return;
   }
-  if (cab->owner != nullptr) {
-    ZvCabException(kCabStillOwned);
-    return;
+  std::vector<SZvCab*> waiting;  // allocates only for a cabinet that holds cabinets
+  gCabinetsToDestroy = &waiting;
+  struct EndOfDestroy {
+    ~EndOfDestroy() { gCabinetsToDestroy = nullptr; }
+  } end;
+  DestroyCabinet(cab);
+  while (!waiting.empty()) {
+    SZvCab* next = waiting.back();
+    waiting.pop_back();
+    DestroyCabinet(next);
   }
-  if (cab->constEnumDepth > 0) {
-    // Destroyed from inside a constant walk of itself: empty it now, free it
-    // when the walk ends.
-    ZvCabException(kWriteDuringConstEnum);
-    ZvCabMakeEmpty(cab);
-    cab->destroyWhenWalksEnd = true;
-    return;
-  }
-  FreeCabinet(cab);
 }
 
 void ZvCabMakeEmpty(SZvCab* cab) {
@@ -545,6 +574,12 @@ void ZvCabConstEnum(SZvCab* cab, ZvCabEnumProc proc, void* user) {
   ZvCabConstEnumEntries(cab, [&](SZvCabEntry* e) {
     return proc(cab, KeyString(e->key), static_cast<EZvCabValueType>(e->valueType), user) != 0;
   });
+}
+
+ASSize_t ZvCabKeyPathLevels(const char* key) {
+  ASSize_t levels = 0;
+  for (const char* p = key; p != nullptr && (p = std::strchr(p, ':')) != nullptr; ++p) ++levels;
+  return levels;
 }
 
 ASInt32 ZvCabGetNumericKeyFromString(const char* text) {

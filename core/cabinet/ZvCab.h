@@ -177,5 +177,13 @@ void ZvCabException(const char* text);
 // Longest part of a key path in front of a colon, in bytes. A longer part is
 // reported and the operation finds or stores nothing.
 inline constexpr ASSize_t kZvCabMaxPathPart = 511;
+// Most parts of a key path: each part in front of a colon is a level of
+// nested cabinets (and a name), so a path of more parts is reported and
+// refused as a part too long is. A path reaches the deepest value a stored
+// form may hold: 100 levels and the key in the last.
+inline constexpr ASSize_t kZvCabMaxPathParts = 101;
+// The levels of nested cabinets a key path passes through on its way to its
+// last part: the number of its colons (0 for a plain key or null).
+ASSize_t ZvCabKeyPathLevels(const char* key);
 
 #include "core/cabinet/ZvCabValues.h"

@@ -159,10 +159,11 @@ std::string ZvCabArrayKeyAbove(SZvCab* arr, ASInt32 limit, const char* prefix) {
 }
 
 ASBool ZvCabKeyPathFits(const char* key) {
-  for (const char* part = key; part != nullptr;) {
+  ASSize_t parts = 1;
+  for (const char* part = key; part != nullptr; ++parts) {
     const char* colon = std::strchr(part, ':');
     if (colon == nullptr) return true;
-    if (static_cast<ASSize_t>(colon - part) > kZvCabMaxPathPart) return false;
+    if (static_cast<ASSize_t>(colon - part) > kZvCabMaxPathPart || parts >= kZvCabMaxPathParts) return false;
     part = colon + 1;
   }
   return true;

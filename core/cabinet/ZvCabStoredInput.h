@@ -104,7 +104,8 @@ std::string ZvCabArrayDamagedKey(SZvCab* arr, const char* prefix);
 std::string ZvCabArrayKeyAbove(SZvCab* arr, ASInt32 limit, const char* prefix);
 
 // True when every part of the key path in front of a colon fits
-// kZvCabMaxPathPart; reports nothing. Readers of stored forms check keys
+// kZvCabMaxPathPart and the path has at most kZvCabMaxPathParts parts;
+// reports nothing. Readers of stored forms check keys
 // with it first, so that a damaged file gives one report of its own instead
 // of the store's report for each entry.
 ASBool ZvCabKeyPathFits(const char* key);

@@ -7,6 +7,8 @@
 // are shared by use count: the destroy procedure runs once, when the last
 // entry holding the record goes.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabInternal.h"
@@ -174,9 +176,18 @@ void ZvCabSwapEntryValues(SZvCab* cab, SZvCabEntry* a, SZvCabEntry* b) {
 
 namespace {
 
+// A cabinet to fill with copies of another one's entries.
+struct SCopyToMake {
+  SZvCab* source;
+  SZvCab* target;
+};
+
 // Bulk copy into an empty target without a bulk block: every entry record
-// and every string text in one host allocation.
-void BulkCopy(SZvCab* source, SZvCab* target) {
+// and every string text in one host allocation. A sub-cabinet becomes an
+// empty cabinet of the target, which waits in `waiting` to be filled from
+// its source: ZvCabDup fills them in a loop, so a cabinet nested any number
+// of levels deep is copied without as many nested calls.
+void BulkCopy(SZvCab* source, SZvCab* target, std::vector<SCopyToMake>& waiting) {
   std::size_t count = 0;
   std::size_t textBytes = 0;
   for (const SZvCabEntry* e = source->first; e; e = e->next) {
@@ -211,6 +222,15 @@ void BulkCopy(SZvCab* source, SZvCab* target) {
       d->flags |= zvCabEntryStringInline;
       d->valueType = zvCabTypeString;
       text += n + 1;
+      continue;
+    }
+    if (e->valueType == zvCabTypeCab) {
+      d->valueType = zvCabTypeCab;
+      if (e->value.cab) {
+        d->value.cab = ZvCabNewInner();
+        d->value.cab->owner = target;
+        waiting.push_back({e->value.cab, d->value.cab});
+      }
       continue;
     }
     ZvCabEntryPtr clone = ZvCabCloneEntry(e, target);
@@ -488,7 +508,19 @@ ASBool ZvCabSwap(SZvCab* cab, const char* keyA, const char* keyB) {
 void ZvCabCopy(SZvCab* source, SZvCab* target) {
   if (!ZvCabIsLive(source) || !ZvCabIsLive(target) || source == target) return;
   if (target->first == nullptr && target->bulkBlock == nullptr) {
-    BulkCopy(source, target);
+    // The whole copy is made first (all of it or, when memory runs out,
+    // nothing) and its entries then handed to the target.
+    ZvCabPtr copy(ZvCabDup(source));
+    if (copy->first == nullptr) return;
+    ZvCabVerifyCanWrite(target);
+    std::swap(target->first, copy->first);
+    std::swap(target->last, copy->last);
+    std::swap(target->firstNamed, copy->firstNamed);
+    std::swap(target->bulkBlock, copy->bulkBlock);
+    for (SZvCabEntry* e = target->first; e; e = e->next)
+      if (e->valueType == zvCabTypeCab && e->value.cab) e->value.cab->owner = target;
+    ZvCabDropKeyIndex(target);
+    target->lookupCache = nullptr;
     return;
   }
   ZvCabConstEnumEntries(source, [&](SZvCabEntry* e) {
@@ -506,6 +538,12 @@ SZvCab* ZvCabDup(SZvCab* cab) {
     ZvCabException(kDupOfDead);
     return dup.release();
   }
-  BulkCopy(cab, dup.get());
+  std::vector<SCopyToMake> waiting;  // allocates only for a cabinet that holds cabinets
+  BulkCopy(cab, dup.get(), waiting);
+  while (!waiting.empty()) {
+    const SCopyToMake next = waiting.back();
+    waiting.pop_back();
+    BulkCopy(next.source, next.target, waiting);
+  }
   return dup.release();
 }

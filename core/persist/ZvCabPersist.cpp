@@ -204,10 +204,14 @@ bool KeepMainFile(const SZvCabPersist* persist, const SSafeFolder& folder, const
 enum class FileState { Missing, Good, Damaged };
 
 // Reads the whole form of an open file; a form that could be read only in
-// part counts as damaged. The cabinet (good files only) goes to *cab; the
-// first element that could not be read, when one was found, to *firstBad.
-// error is the open's reason when fd is not valid.
-FileState ReadFormFrom(const SafeFileFd& fd, int error, ZvCabPtr* cab, std::string* firstBad) {
+// part counts as damaged, and so does one the store could not write back
+// (its written form would pass a limit of the next start's reading: a key
+// path's levels written as nested DICTs, say, are far longer than the path).
+// The cabinet (good files only) goes to *cab; the sentences that say why a
+// file is damaged (the first element that could not be read, the limit the
+// reader or the writer met), when known, to *why. error is the open's
+// reason when fd is not valid.
+FileState ReadFormFrom(const SafeFileFd& fd, int error, ZvCabPtr* cab, std::string* why) {
   // Behind a link another user could have put there is nothing of the
   // user's: it reads as no file (nothing is set aside through it), and a
   // write there is refused by the writer, naming the link. So does a file
@@ -245,9 +249,18 @@ FileState ReadFormFrom(const SafeFileFd& fd, int error, ZvCabPtr* cab, std::stri
     Quiet(const Quiet&) = delete;
     Quiet& operator=(const Quiet&) = delete;
   } quiet;
-  if (firstBad) firstBad->clear();
-  ZvCabPtr read(ZvCabReadFromBuffer(bytes.data(), bytes.size(), &damaged, firstBad));
-  if (!read || damaged) return FileState::Damaged;
+  if (why) why->clear();
+  std::string firstBad;
+  ZvCabPtr read(ZvCabReadFromBuffer(bytes.data(), bytes.size(), &damaged, &firstBad));
+  if (!read || damaged) {
+    if (why) *why = ZvCabFirstBadSentence(firstBad);
+    return FileState::Damaged;
+  }
+  SZvCabFormMeasure back = ZvCabFormMeasureWriteBack(read.get());
+  if (std::string over = ZvCabFormOverLimits(back); !over.empty()) {
+    if (why) *why = " " + FormatSystemMessage("zvcab.persist.cannotwriteback", {over});
+    return FileState::Damaged;
+  }
   if (cab) *cab = std::move(read);
   return FileState::Good;
 }
@@ -255,13 +268,12 @@ FileState ReadFormFrom(const SafeFileFd& fd, int error, ZvCabPtr* cab, std::stri
 // Reads a settings file of the persist by its path (the main file, a
 // backup, an old name). Beside the plug-in's bundle, files are read as the
 // bundle's own are, under the rule of its code (core/platform/ZvBundle.h).
-FileState ReadForm(const SZvCabPersist* persist, const std::string& path, ZvCabPtr* cab,
-                   std::string* firstBad = nullptr) {
+FileState ReadForm(const SZvCabPersist* persist, const std::string& path, ZvCabPtr* cab, std::string* why = nullptr) {
   int error = ENOENT;
   int fd = -1;
   if (!path.empty())
     fd = persist->besideBundle ? ZvBundleOpenFile(path, &error) : SafeFileOpenTrustedRegular(path, O_RDONLY, &error);
-  return ReadFormFrom(SafeFileFd(fd), error, cab, firstBad);
+  return ReadFormFrom(SafeFileFd(fd), error, cab, why);
 }
 
 // Reads a file of the persist's held folder (a kept file).
@@ -431,10 +443,10 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
   persist->oldNameUsed.clear();
 
   ZvCabPtr content;
-  std::string firstBad;
+  std::string why;
   // The version is taken before the file is read (see RecordStamp).
   SHeldStamp before = TakeStamp(persist->mainFile);
-  switch (ReadForm(persist, persist->mainFile, &content, &firstBad)) {
+  switch (ReadForm(persist, persist->mainFile, &content, &why)) {
     case FileState::Good:
       ZvCabDestroy(persist->root);
       persist->root = content.release();
@@ -450,8 +462,8 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
       if (aside.empty()) aside = persist->mainFile;
       before = TakeStamp(persist->mainFile);
       std::string oldFile;
-      // The one report of the file names its first bad element too.
-      const std::string where = ZvCabFirstBadSentence(firstBad);
+      // The one report of the file says why it is damaged too.
+      const std::string& where = why;
       if (LoadNewestBackup(persist))
         WarnMessageUTF8(
             (FormatSystemMessage("zvcab.persist.damaged.backup", {persist->mainFile, aside, persist->oldNameUsed}) +

@@ -2,6 +2,7 @@
 #include "core/xml/ZvCabFormLimits.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -22,10 +23,12 @@ bool IsEntryElement(std::string_view name) {
 
 }  // namespace
 
-// The names (keys and atom values) the form's reading makes: those of the
-// entry elements directly inside an ITEMS element, which are the only ones
-// the reader reads. Counted in one pass over the document, before anything
-// is made, so that an absurd form costs no atoms at all; paired elements are
+// The names (every part of a key path and every atom value) the form's
+// reading makes, and how deep it nests cabinets: those of the entry elements
+// directly inside an ITEMS element, which are the only ones the reader reads.
+// A key path nests a cabinet for each part in front of a colon, as a DICT
+// nests one. Counted in one pass over the document, before anything is
+// made, so that an absurd form costs no atoms at all; paired elements are
 // properly nested, so their parents are kept on a stack.
 SZvCabFormMeasure ZvCabFormMeasureDoc(SXMLDoc* doc, bool allNew) {
   SZvCabFormMeasure measure;
@@ -33,49 +36,58 @@ SZvCabFormMeasure ZvCabFormMeasureDoc(SXMLDoc* doc, bool allNew) {
   measure.bytes = doc->length;
   std::unordered_set<std::string> names;
   std::size_t& fresh = measure.names;
-  auto count = [&](const char* text) {
-    if (text && names.insert(text).second && (allNew || !ASAtomExistsForString(text))) ++fresh;
+  auto count = [&](std::string_view text) {
+    auto [name, added] = names.emplace(text);
+    if (added && (allNew || !ASAtomExistsForString(name->c_str()))) ++fresh;
   };
-  // An entry without a name (N="") takes the next free number of its
-  // cabinet as its key: an ITEMS of k such entries among n entries makes
-  // names among "0" to "n-1" (with k up to n). The widest such ITEMS is
-  // counted after the walk.
+  // An entry without a name (N="", or an empty part in front of a colon)
+  // takes the next free number of its cabinet as its key: an ITEMS of k such
+  // entries among n entries makes names among "0" to "n-1" (with k up to n).
+  // The widest such ITEMS is counted after the walk.
   struct Open {
     const SXMLElement* element;
+    int depth = 0;  // the cabinets the reading nests this element's entries in
     std::size_t entries = 0;
     bool anonymous = false;
   };
   std::vector<Open> open;
   std::size_t anonymousSpan = 0;
-  int dicts = 0;
   for (SXMLElement* item = doc->first; item; item = item->next) {
     if (!open.empty() && item == open.back().element->partner) {
       if (open.back().anonymous) anonymousSpan = std::max(anonymousSpan, open.back().entries);
-      if (open.back().element->name == "DICT") --dicts;
       open.pop_back();
       continue;
     }
     const bool inItems = !open.empty() && open.back().element->name == "ITEMS";
+    int depth = open.empty() ? 0 : open.back().depth;
     if (inItems && (item->kind == kXMLStartTag || item->kind == kXMLEmptyTag) && IsEntryElement(item->name)) {
       const char* key = XMLElementSubkeyValue(item, "N");
       ++open.back().entries;
-      if (key != nullptr && *key == '\0') open.back().anonymous = true;
-      else count(key);
+      for (const char* part = key; part != nullptr;) {
+        const char* colon = std::strchr(part, ':');
+        const std::string_view name(part, colon ? static_cast<std::size_t>(colon - part) : std::strlen(part));
+        if (colon != nullptr) ++depth;
+        if (name.empty()) open.back().anonymous = true;
+        else count(name);
+        part = colon ? colon + 1 : nullptr;
+      }
       // The text of an atom element becomes a name too; an unpaired one
       // (whose text runs to the end) is counted unseen.
       if (item->name == "A") {
-        if (item->partner || item->kind == kXMLEmptyTag) count(XMLElementGetText(item));
-        else ++fresh;
+        if (item->partner || item->kind == kXMLEmptyTag) {
+          const char* text = XMLElementGetText(item);
+          if (text) count(text);
+        } else {
+          ++fresh;
+        }
       }
-      if (item->name == "DICT") measure.nesting = std::max(measure.nesting, dicts + 1);
+      if (item->name == "DICT") ++depth;
+      measure.nesting = std::max(measure.nesting, depth);
       XMLElementFreeMade(item);
     }
-    if (item->kind == kXMLStartTag && item->partner) {
-      open.push_back(Open{item});
-      if (item->name == "DICT") ++dicts;
-    }
+    if (item->kind == kXMLStartTag && item->partner) open.push_back(Open{item, depth});
   }
-  for (std::size_t n = 0; n < anonymousSpan && fresh <= kZvCabFormLimits.names; ++n) count(std::to_string(n).c_str());
+  for (std::size_t n = 0; n < anonymousSpan && fresh <= kZvCabFormLimits.names; ++n) count(std::to_string(n));
   return measure;
 }
 

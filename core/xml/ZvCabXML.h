@@ -48,6 +48,11 @@ std::string ZvCabToXMLString(SZvCab* cab);
 // atom values), as the next start's reading would count them all new.
 std::string ZvCabToXMLString(SZvCab* cab, SZvCabFormMeasure* measure);
 
+// The bytes and the deepest nesting of the form the cabinet would be written
+// as, measured without making the text (names are not counted: 0). For a
+// store that refuses at load what it could not write back.
+SZvCabFormMeasure ZvCabFormMeasureWriteBack(SZvCab* cab);
+
 // Writes the form into buffer (null: only counts). *count (when not null)
 // receives the length of the whole form without terminator. A buffer too
 // small holds a terminated prefix made of whole pieces of the form.
@@ -83,8 +88,11 @@ bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultNa
 // ---- Reading (damaged, when not null, is cleared first and set when any
 // part of the form could not be read; what could be read is still returned).
 // A form that would add more than kZvCabXMLMaxNewNames names to the atom table
-// is reported with the message "zvcab.xml.toomanynames" and read as nothing
-// (null, damaged set). An element whose key the store would refuse (a part
+// ("zvcab.xml.toomanynames"), or more than the run has left for outside input
+// (core/glue/HostNames.h), or a text that is not the form at all
+// ("zvcab.xml.overlimits"), is read as nothing (null, damaged set): with
+// firstBad, the refusal is handed back there for the caller's one report;
+// without, it is reported here. An element whose key the store would refuse (a part
 // of its path longer than kZvCabMaxPathPart) is not stored and not reported
 // by itself: it marks the form damaged, so the caller gives one report for
 // the whole file. So does an element whose key the cabinet being read holds
@@ -106,8 +114,8 @@ SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged,
 SZvCab* ZvCabReadListFromBuffer(const char* text, std::size_t length, bool* damaged, std::string* firstBad = nullptr);
 
 // The sentence of a report that names the first element a damaged form could
-// not be read at (firstBad of the readers), with a blank in front; empty when
-// firstBad is.
+// not be read at (firstBad of the readers), or the refusal of the whole form
+// that firstBad holds instead, with a blank in front; empty when firstBad is.
 std::string ZvCabFirstBadSentence(const std::string& firstBad);
 
 // The same from a parsed document.

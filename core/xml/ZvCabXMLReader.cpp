@@ -21,6 +21,7 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabStoredInput.h"
 #include "core/files/ZvWholeFile.h"
+#include "core/glue/HostNames.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
@@ -105,6 +106,14 @@ std::string HeldKeyText(SZvCab* cab, const char* name, const char* key) {
 
 SZvCab* ReadItems(SXMLElement* items, ReadContext& context);
 
+// The refusal of a whole form: handed to a caller that takes the first bad
+// element (it reports once, in its own words), else reported here.
+void Refuse(const std::string& refusal, bool* damaged, std::string* firstBad) {
+  if (damaged) *damaged = true;
+  if (firstBad) *firstBad = refusal;
+  else ErrMessageUTF8(refusal.c_str());
+}
+
 // Reads every child of one element name into cab; the first child that
 // cannot be read marks the result damaged and ends the reading of that name.
 template <typename Store>
@@ -112,16 +121,27 @@ void ReadChildren(SZvCab* cab, SXMLElement* items, const char* name, ReadContext
   for (SXMLElement* child = XMLElementFindChildElement(items, name, nullptr); child;
        child = XMLElementFindChildElement(items, name, child)) {
     const char* key = XMLElementSubkeyValue(child, "N");
+    // Each part of a key path in front of a colon nests a cabinet, as a DICT
+    // does: an element whose key would nest cabinets deeper than the limit is
+    // not read, however few DICTs hold it.
+    const int nests =
+        context.depth + static_cast<int>(ZvCabKeyPathLevels(key)) + (std::strcmp(name, "DICT") == 0 ? 1 : 0);
+    const bool deep = key != nullptr && nests > kZvCabXMLMaxNesting;
     // A key the store would refuse (a path part over its limit) is checked
     // here, so that the file gives one report instead of one per element. A
     // key the cabinet holds already (the same key twice, or "007" beside "7",
     // which name one index) cannot be read: a put would replace the first
     // value, and a read by index never reaches the second.
-    const bool fits = key != nullptr && ZvCabKeyPathFits(key);
+    const bool fits = key != nullptr && !deep && ZvCabKeyPathFits(key);
     const bool held = fits && *key != '\0' && ZvCabKnown(cab, key);
+    const int outer = context.depth;
+    context.depth = nests;  // where a DICT's own items are read
     const bool stored = fits && !held && store(child, key);
-    if (!stored && context.firstBad.empty())
+    context.depth = outer;
+    if (!stored && context.firstBad.empty()) {
       context.firstBad = held ? HeldKeyText(cab, name, key) : ElementText(name, key);
+      if (deep) context.firstBad += FormatSystemMessage("zvcab.xml.toodeep", {nests, kZvCabXMLMaxNesting});
+    }
     // The cabinet holds copies: what was made for reading the child goes.
     XMLElementFreeMade(child);
     if (!stored) {
@@ -161,7 +181,7 @@ SZvCab* ReadItems(SXMLElement* items, ReadContext& context) {
   ReadChildren(c, items, "A", context, [&](SXMLElement* child, const char* key) {
     const char* text = XMLElementGetText(child);
     if (text == nullptr) return false;
-    ZvCabPutAtom(c, key, ASAtomFromString(text));
+    ZvCabPutAtom(c, key, ZvNameMake(text));
     return true;
   });
   ReadChildren(c, items, "NULL", context, [&](SXMLElement*, const char* key) {
@@ -177,12 +197,9 @@ SZvCab* ReadItems(SXMLElement* items, ReadContext& context) {
   ReadChildren(c, items, "DICT", context, [&](SXMLElement* child, const char* key) {
     SXMLElement* subItems = XMLElementFindChildElement(child, "ITEMS", nullptr);
     if (subItems == nullptr) return false;
-    if (context.depth >= kZvCabXMLMaxNesting) return false;
     ZvCabPtr sub;
     if (subItems->kind == kXMLStartTag && subItems->partner) {
-      ++context.depth;
-      sub.reset(ReadItems(subItems, context));
-      --context.depth;
+      sub.reset(ReadItems(subItems, context));  // nesting no deeper than the limit (ReadChildren)
     } else if (subItems->kind == kXMLEmptyTag) {
       sub.reset(ZvCabNewInner());
     } else {
@@ -216,12 +233,17 @@ SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged, std::string* firstBad) {
   if (XMLItemFindSubkey(root, "xmlns", uri, sizeof uri) && std::strcmp(uri, kZvCabXMLNamespace) != 0) return nullptr;
   SXMLElement* items = XMLElementFindChildElement(root, "ITEMS", nullptr);
   if (items == nullptr) return nullptr;
+  // The new names the reading would make, each part of a key path one, are
+  // counted before any is made: against the limit of one file, and against
+  // what the run's table of names has left for outside input.
   const std::size_t fresh = ZvCabFormMeasureDoc(doc, false).names;
-  if (fresh > kZvCabXMLMaxNewNames) {
-    ErrMessageUTF8(FormatSystemMessage("zvcab.xml.toomanynames", {static_cast<unsigned long>(fresh),
-                                                                  static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
-                       .c_str());
-    if (damaged) *damaged = true;
+  std::string refusal;
+  if (fresh > kZvCabXMLMaxNewNames)
+    refusal = FormatSystemMessage("zvcab.xml.toomanynames", {static_cast<unsigned long>(fresh),
+                                                             static_cast<unsigned long>(kZvCabXMLMaxNewNames)});
+  else refusal = ZvNamesInputRefusal(fresh, GetSystemMessage("zvnames.input.form"));
+  if (!refusal.empty()) {
+    Refuse(refusal, damaged, firstBad);
     return nullptr;
   }
   return ZvCabFromXMLElement(items, damaged, firstBad);
@@ -235,8 +257,7 @@ SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged,
   XMLDocSetLimits(doc.get(), ZvCabXMLParseLimits(doc->length));
   if (ParseXMLDoc(doc.get()) == 0) {
     // Not the form as the writer makes it: refused before it costs more.
-    ErrMessageUTF8(GetSystemMessage("zvcab.xml.overlimits"));
-    if (damaged) *damaged = true;
+    Refuse(GetSystemMessage("zvcab.xml.overlimits"), damaged, firstBad);
     return nullptr;
   }
   return ZvCabFromParsedXML(doc.get(), damaged, firstBad);
@@ -253,7 +274,10 @@ SZvCab* ZvCabReadListFromBuffer(const char* text, std::size_t length, bool* dama
 }
 
 std::string ZvCabFirstBadSentence(const std::string& firstBad) {
-  return firstBad.empty() ? std::string() : " " + FormatSystemMessage("zvcab.xml.firstbad", {firstBad});
+  if (firstBad.empty()) return {};
+  // An element starts with "<"; anything else is the refusal of the whole form.
+  if (firstBad.front() != '<') return " " + firstBad;
+  return " " + FormatSystemMessage("zvcab.xml.firstbad", {firstBad});
 }
 
 SXMLParseLimits ZvCabXMLParseLimits(std::size_t length) {

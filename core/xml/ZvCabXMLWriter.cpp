@@ -42,11 +42,11 @@ struct SZvCabXMLExportDesc {
   std::size_t count = 0;  // bytes of the whole form so far
   int indent = 0;
   bool error = false;
-  // When measuring: the names the form's reading makes (every written key
-  // and atom value) and the DICTs open now.
+  // When measuring: the names the form's reading makes (every part of a
+  // written key and every atom value).
   SZvCabFormMeasure* measure = nullptr;
+  bool countNames = true;
   std::unordered_set<std::string> names;
-  int dicts = 0;
 };
 
 void WriteRaw(SZvCabXMLExportDesc& desc, const char* piece, std::size_t length) {
@@ -84,7 +84,9 @@ void WriteEscString(SZvCabXMLExportDesc& desc, const char* text) {
 }
 
 void WriteIndent(SZvCabXMLExportDesc& desc) {
-  if (desc.indent > 0) {
+  if (desc.indent > 0 && !desc.text && !desc.fd && !desc.file && !desc.buffer) {
+    desc.count += static_cast<std::size_t>(desc.indent);  // only measured: no blanks to make
+  } else if (desc.indent > 0) {
     const std::string blanks(static_cast<std::size_t>(desc.indent), ' ');
     WriteRaw(desc, blanks.data(), blanks.size());
   }
@@ -104,8 +106,6 @@ void WriteDouble(SZvCabXMLExportDesc& desc, double value) {
   const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
   WriteRaw(desc, digits, static_cast<std::size_t>(result.ptr - digits));
 }
-
-void WriteItemList(SZvCabXMLExportDesc& desc, SZvCab* cab);
 
 // Opening and closing texts of each written value type.
 struct ElementForm {
@@ -147,55 +147,92 @@ void WriteValue(SZvCabXMLExportDesc& desc, SZvCabEntry* entry) {
       break;
     case zvCabTypeString: WriteEscString(desc, entry->value.string); break;
     case zvCabTypeBinary: WriteHex(desc, entry->value.bytes, entry->length); break;
-    case zvCabTypeCab:
-      desc.indent += 2;
-      WriteItemList(desc, entry->value.cab);
-      desc.indent -= 2;
-      WriteIndent(desc);
-      break;
-    default: break;
+    default: break;  // a sub-cabinet's items are written by WriteItemList
   }
 }
 
-void WriteEntry(SZvCabXMLExportDesc& desc, SZvCabEntry* entry, const char* key) {
-  WriteIndent(desc);
-  const ElementForm* form = nullptr;
-  for (const ElementForm& candidate : kElementForms)
-    if (candidate.type == entry->valueType) form = &candidate;
-  // Host text objects, named pointers and private cabinets have no written
-  // form: only their indentation and line feed are written.
-  const bool isPrivate = entry->valueType == zvCabTypeCab && ZvCabGetBool(entry->value.cab, "VELMNoExport", 0);
-  if (form && !isPrivate) {
+// The names a key makes when it is read: each part of its path.
+void MeasureKey(SZvCabXMLExportDesc& desc, const char* key) {
+  for (const char* part = key;;) {
+    const char* colon = std::strchr(part, ':');
+    if (colon == nullptr) {
+      desc.names.insert(part);
+      return;
+    }
+    desc.names.insert(std::string(part, static_cast<std::size_t>(colon - part)));
+    part = colon + 1;
+  }
+}
+
+// The element of an entry, and of a sub-cabinet its item list with every
+// level below. One item list open at each level lies on a stack, so a
+// cabinet nested any number of levels deep is written by one loop, never by
+// as many nested calls as it has levels. An entry is written at indentation
+// w as: w blanks, its element, a line feed; a sub-cabinet's element holds its
+// item list at w + 2, then w blanks before "</DICT>".
+void WriteItemList(SZvCabXMLExportDesc& desc, SZvCab* cab) {
+  struct OpenList {
+    SZvCabEntry* next;  // the entry to write next
+    int depth;          // the cabinets the reading nests this list's entries in
+  };
+  std::vector<OpenList> open;
+  auto openList = [&](SZvCab* list, int depth) {
+    WriteIndent(desc);
+    WriteRaw(desc, "<ITEMS>\n");
+    open.push_back({list ? list->first : nullptr, depth});
+  };
+  openList(cab, 0);
+  while (!open.empty()) {
+    SZvCabEntry* entry = open.back().next;
+    if (entry == nullptr) {
+      WriteIndent(desc);
+      WriteRaw(desc, "</ITEMS>");
+      open.pop_back();
+      if (open.empty()) break;
+      // The end of a sub-cabinet's element.
+      desc.indent -= 2;
+      WriteIndent(desc);
+      WriteRaw(desc, "</DICT>\n\n");
+      continue;
+    }
+    open.back().next = entry->next;
+    const char* key = ASAtomGetString(entry->key);
+    if (key == nullptr) key = "";
+    if (key[0] == '.') continue;  // working values are never written
+    WriteIndent(desc);
+    const ElementForm* form = nullptr;
+    for (const ElementForm& candidate : kElementForms)
+      if (candidate.type == entry->valueType) form = &candidate;
+    // Host text objects, named pointers and private cabinets have no written
+    // form: only their indentation and line feed are written.
+    const bool isPrivate = entry->valueType == zvCabTypeCab && ZvCabGetBool(entry->value.cab, "VELMNoExport", 0);
+    if (form == nullptr || isPrivate) {
+      WriteRaw(desc, "\n");
+      continue;
+    }
     const bool dict = entry->valueType == zvCabTypeCab;
-    if (desc.measure) {
-      desc.names.insert(key);
+    // A key path's parts nest cabinets when the form is read, as a DICT does.
+    const int depth = open.back().depth + static_cast<int>(ZvCabKeyPathLevels(key)) + (dict ? 1 : 0);
+    if (desc.measure && desc.countNames) {
+      MeasureKey(desc, key);
       if (entry->valueType == zvCabTypeAtom) {
         const char* atom = entry->value.atomValue != ASAtomNull ? ASAtomGetString(entry->value.atomValue) : nullptr;
         desc.names.insert(atom ? atom : "");
       }
-      if (dict) desc.measure->nesting = std::max(desc.measure->nesting, ++desc.dicts);
     }
+    if (desc.measure) desc.measure->nesting = std::max(desc.measure->nesting, depth);
     WriteRaw(desc, form->opening);
     WriteEscString(desc, key);
     WriteRaw(desc, "'>");
+    if (dict) {
+      desc.indent += 2;
+      openList(entry->value.cab, depth);
+      continue;
+    }
     WriteValue(desc, entry);
     WriteRaw(desc, form->closing);
-    if (desc.measure && dict) --desc.dicts;
+    WriteRaw(desc, "\n");
   }
-  WriteRaw(desc, "\n");
-}
-
-void WriteItemList(SZvCabXMLExportDesc& desc, SZvCab* cab) {
-  WriteIndent(desc);
-  WriteRaw(desc, "<ITEMS>\n");
-  for (SZvCabEntry* entry = cab ? cab->first : nullptr; entry; entry = entry->next) {
-    const char* key = ASAtomGetString(entry->key);
-    if (key == nullptr) key = "";
-    if (key[0] == '.') continue;  // working values are never written
-    WriteEntry(desc, entry, key);
-  }
-  WriteIndent(desc);
-  WriteRaw(desc, "</ITEMS>");
 }
 
 void WriteMasterCab(SZvCabXMLExportDesc& desc, SZvCab* cab) {
@@ -224,6 +261,16 @@ std::string ZvCabToXMLString(SZvCab* cab, SZvCabFormMeasure* measure) {
     measure->names = desc.names.size();
   }
   return text;
+}
+
+SZvCabFormMeasure ZvCabFormMeasureWriteBack(SZvCab* cab) {
+  SZvCabFormMeasure measure;
+  SZvCabXMLExportDesc desc;
+  desc.measure = &measure;
+  desc.countNames = false;
+  WriteMasterCab(desc, cab);
+  measure.bytes = desc.count;
+  return measure;
 }
 
 void WriteZvCabToXMLBuffer(char* buffer, std::size_t size, SZvCab* cab, std::size_t* count) {

@@ -235,6 +235,62 @@ TEST_F(HistoryTest, AListThatCannotBeReadIsKeptBeside) {
   EXPECT_TRUE(QpdfCheck(Save("kept.pdf")));
 }
 
+// A history past the limits of a stored form (a key path that nests far
+// deeper than a form may, more names than one file may add, each part of a
+// key path one) is refused before anything is made and kept beside as a
+// damaged one is, the report naming the limit it passes; the command records
+// itself in a new history, and the next document's command works.
+TEST_F(HistoryTest, AHistoryPastTheLimitsOfAStoredFormIsKeptBesideNamingThem) {
+  const std::string head = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<RIZOVUREZ xmlns=\"") +
+                           kZvCabXMLNamespace + "\">\n<ITEMS>\n";
+  const std::string tail = "</ITEMS>\n</RIZOVUREZ>\n";
+  auto deepKey = [&] {
+    std::string key = "a";
+    for (int part = 1; part < 20000; ++part) key += ":a";
+    return head + "<I N='" + key + "'>1</I>\n" + tail;
+  };
+  auto tenPartKeys = [&] {
+    std::string items;
+    for (int k = 0; k < 7000; ++k) {
+      std::string key;
+      for (int part = 0; part < 10; ++part) key += (part ? ":h" : "h") + std::to_string(k * 10 + part);
+      items += "<I N='" + key + "'>1</I>\n";
+    }
+    return head + items + tail;
+  };
+  struct Case {
+    const char* what;
+    std::string history;
+    std::string named;
+  } const cases[] = {
+      {"a key of 20,000 parts", deepKey(), "which would nest cabinets 19999 deep"},
+      {"7,000 keys of ten parts", tenPartKeys(), "The file would add 70000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocPtr doc = OpenPdf(MakePagesPdf(folder_ + "/limits.pdf", 3));
+    std::swap(doc_, doc);
+    PDDocStoreCommandListFromXML(doc_.get(), c.history.data(), c.history.size(), "old", false);
+    {
+      CollectMessages messages;
+      ASSERT_TRUE(RunLogged("TestNoUndo"));
+      std::string said;
+      for (const std::string& text : messages.Texts()) said += text + "\n";
+      EXPECT_NE(said.find(c.named), std::string::npos) << said;
+    }
+    EXPECT_EQ(RecordCount(), 1);
+    CosObj info = CosDictGet(CosDocGetRoot(PDDocGetCosDoc(doc_.get())), ASAtomFromString("VELM_DocInfo"));
+    std::string kept;
+    ASSERT_TRUE(ReadStreamDecoded(CosDictGet(info, ASAtomFromString("CommandHistoryUnreadable")), 1 << 20, &kept));
+    EXPECT_EQ(kept, c.history);
+    EXPECT_FALSE(ASAtomExistsForString("h0")) << "a refused history costs no names";
+    std::swap(doc_, doc);
+    CollectMessages messages;
+    ASSERT_TRUE(RunLogged("TestNoUndo"));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  }
+}
+
 TEST_F(HistoryTest, XMLAndPDFFilesGiveTheirLists) {
   ASSERT_TRUE(RunLogged("TestNoUndo"));
   const std::string pdf = Save("withlist.pdf");

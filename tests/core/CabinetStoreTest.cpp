@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <map>
 #include <random>
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
 #include "tests/core/CabinetTestSupport.h"
 #include "tests/support/CpuTime.h"
@@ -135,6 +138,88 @@ TEST(CabinetPaths, APartOver511BytesIsAnErrorNotATruncation) {
   // The last part has no colon behind it and is not limited.
   ZvCabPutInt(cab.get(), tooLong.c_str(), 3);
   EXPECT_EQ(ZvCabGetInt(cab.get(), tooLong.c_str(), 0), 3);
+}
+
+// A key path tunnels through one cabinet per part in front of a colon, so its
+// parts are levels: a path of more parts than the limit is refused as a part
+// too long is, for every operation that takes a path.
+TEST(CabinetPaths, APathOfMorePartsThanTheLimitIsRefused) {
+  auto path = [](ASSize_t parts) {
+    std::string text = "p";
+    for (ASSize_t i = 1; i < parts; ++i) text += ":p";
+    return text;
+  };
+  const std::string fits = path(kZvCabMaxPathParts);
+  const std::string tooDeep = path(kZvCabMaxPathParts + 1);
+  EXPECT_EQ(ZvCabKeyPathLevels(fits.c_str()), kZvCabMaxPathParts - 1);
+  EXPECT_EQ(ZvCabKeyPathLevels("plain"), 0u);
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutInt(cab.get(), fits.c_str(), 1);
+  EXPECT_EQ(ZvCabGetInt(cab.get(), fits.c_str(), 0), 1);
+
+  struct Case {
+    const char* what;
+    std::function<void(SZvCab*, const char*)> use;
+  } const cases[] = {
+      {"int", [](SZvCab* c, const char* k) { ZvCabPutInt(c, k, 2); }},
+      {"string", [](SZvCab* c, const char* k) { ZvCabPutStringCopy(c, k, "text"); }},
+      {"cabinet",
+       [](SZvCab* c, const char* k) {
+         ZvCabPtr sub(ZvCabNewInner());
+         ZvCabPutCab(c, k, sub.get());
+         EXPECT_EQ(sub->owner, nullptr) << "a refused cabinet stays with its caller";
+       }},
+      {"read", [](SZvCab* c, const char* k) { EXPECT_EQ(ZvCabGetType(c, k), zvCabTypeNone); }},
+      {"remove", [](SZvCab* c, const char* k) { ZvCabRemove(c, k); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReportCollector reports;
+    ZvCabPtr fresh(ZvCabNewInner());
+    c.use(fresh.get(), tooDeep.c_str());
+    EXPECT_EQ(ZvCabNumEntries(fresh.get()), 0) << "no level made";
+    EXPECT_TRUE(reports.Has("ZvCab error: the key path has more than 101 parts"));
+  }
+}
+
+// Destroying, copying and measuring the form of a cabinet nested far deeper
+// than any stored form take one loop each: a chain of 100,000 cabinets, each
+// inside the one before, never runs the stack out.
+TEST(CabinetDestroy, ACabinetNestedAnyNumberOfLevelsDeepIsDestroyedCopiedAndMeasured) {
+  constexpr int kLevels = 100000;
+  auto chain = [] {
+    SZvCab* inner = ZvCabNewInner();
+    ZvCabPutInt(inner, "leaf", 7);
+    for (int level = 1; level < kLevels; ++level) {
+      SZvCab* outer = ZvCabNewInner();
+      ZvCabPutStringCopy(outer, "s", "x");
+      ZvCabPutCab(outer, "d", inner);
+      inner = outer;
+    }
+    return ZvCabPtr(inner);
+  };
+  auto depthOf = [](SZvCab* cab) {
+    int levels = 1;
+    for (SZvCab* sub; (sub = ZvCabGetCab(cab, "d")) != nullptr; cab = sub) ++levels;
+    return std::make_pair(levels, ZvCabGetInt(cab, "leaf", 0));
+  };
+  ZvCabPtr deep = chain();
+  ZvCabPtr copy(ZvCabDup(deep.get()));
+  EXPECT_EQ(depthOf(copy.get()), std::make_pair(kLevels, 7));
+  ZvCabPtr into(ZvCabNewInner());
+  ZvCabCopy(deep.get(), into.get());
+  EXPECT_EQ(depthOf(into.get()), std::make_pair(kLevels, 7));
+  ZvCabPtr beside(ZvCabNewInner());
+  ZvCabPutInt(beside.get(), "own", 1);
+  ZvCabCopy(deep.get(), beside.get());
+  EXPECT_EQ(depthOf(beside.get()), std::make_pair(kLevels, 7));
+  EXPECT_EQ(ZvCabGetInt(beside.get(), "own", 0), 1);
+  EXPECT_EQ(ZvCabFormMeasureWriteBack(deep.get()).nesting, kLevels - 1);
+  ZvCabMakeEmpty(copy.get());
+  EXPECT_EQ(ZvCabNumEntries(copy.get()), 0);
+  ZvCabRemove(into.get(), "d");
+  EXPECT_EQ(ZvCabNumEntries(into.get()), 1);
+  deep.reset();  // ASan checks that every level is freed once
 }
 
 TEST(CabinetDestroy, NullIsANoOpAndAnOwnedCabinetIsLeftAlone) {

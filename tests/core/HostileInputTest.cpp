@@ -49,6 +49,8 @@ std::vector<HostileCase> Cases() {
       {"comments and declarations",
        [] { return kHead + Repeat("<!---->", kSize / 2) + Repeat("<!x>", kSize / 2) + kTail; }, true},
       {"nesting far too deep", [] { return kHead + Repeat("<DICT N='d'><ITEMS>", kSize) + kTail; }, false},
+      {"one key path of half a million parts",
+       [] { return kHead + "<I N='" + Repeat("a:", kSize) + "x'>1</I>" + kTail; }, true},
       {"entries with entities", [] { return kHead + Repeat("<S N='&amp;'>&lt;&#65;&#x42;</S>\n", kSize) + kTail; },
        true},
       {"attributes by the thousand", [] { return kHead + "<I N='a'" + Repeat(" b='1'", kSize) + ">1</I>" + kTail; },

@@ -58,9 +58,12 @@ bool IsLookupFunction(const std::string& name) {
 // The keys that text refers to, with "name:line" of each use.
 std::vector<KeyUse> KeysInSource(const std::string& text, const std::string& name) {
   static const std::regex mref(R"re("<MREF:([A-Za-z0-9_. ]+)>")re");
-  // A call, an optional first argument (the table), then the key literal.
+  // A call, an optional first argument (the table), then the key literal:
+  // any literal that begins like a key (a lower-case part and a dot), so
+  // that one holding a character no key has (a blank, a capital) is found
+  // and reported too, where the lookup would only ever answer the literal.
   static const std::regex call(
-      R"re(\b([A-Za-z_][A-Za-z0-9_]*)\s*\(\s*(?:[A-Za-z_][A-Za-z0-9_.>\-]*(?:\(\))?\s*,\s*)?"([a-z0-9_]+(?:\.[a-z0-9_]+)+)")re");
+      R"re(\b([A-Za-z_][A-Za-z0-9_]*)\s*\(\s*(?:[A-Za-z_][A-Za-z0-9_.>\-]*(?:\(\))?\s*,\s*)?"([a-z0-9_]+\.[^"\\\n]*)")re");
   std::vector<KeyUse> uses;
   auto lineOf = [&](std::ptrdiff_t pos) {
     return std::to_string(1 + std::count(text.begin(), text.begin() + pos, '\n'));
@@ -106,11 +109,13 @@ TEST(MessageKeyCoverage, ScannerFindsBothForms) {
       "const char* t = GetMessageFromTableByKey(gSystemMessageTable, \"mod.text.second\");\n"
       "ZvWidgetMessageText(\n    \"mod.text.third\");\n"
       "ErrMessageUTF8(\"not.a.lookup\");\n"
-      "static const char* kKeys[] = {ZV_MSGKEY(\"mod.text.fourth\")};\n";
+      "static const char* kKeys[] = {ZV_MSGKEY(\"mod.text.fourth\")};\n"
+      "AutoExceptionMessageUTF8(GetSystemMessage(\"mod.task.fifth retired\"), code);\n";
   std::vector<KeyUse> uses = KeysInSource(source, "x.cpp");
   std::set<std::string> keys;
   for (const KeyUse& u : uses) keys.insert(u.key);
-  EXPECT_EQ(keys, (std::set<std::string>{"mod.err.first", "mod.text.second", "mod.text.third", "mod.text.fourth"}));
+  EXPECT_EQ(keys, (std::set<std::string>{"mod.err.first", "mod.text.second", "mod.text.third", "mod.text.fourth",
+                                         "mod.task.fifth retired"}));
   EXPECT_EQ(uses[0].where, "x.cpp:1");
 
   // A key without English text is what the coverage test reports.

@@ -540,7 +540,7 @@ bool MountSmallTmpfs(const std::string& folder) {
 }
 
 // Fills the file system of folder until no byte more fits.
-void Fill(const std::string& folder) {
+void FillFileSystem(const std::string& folder) {
   const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   const std::string block(4096, 'f');
   while (::write(fd, block.data(), block.size()) > 0) {
@@ -566,7 +566,7 @@ TEST(SafeWrite, ARealFullDiskKeepsTheOldFiles) {
     ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 1);
     if (!ZvCabPersistCommit(persist.get(), false)) ::_exit(11);
     const std::string settings = ReadWholeFile(dir / "Prefs.xml");
-    Fill(dir.path());
+    FillFileSystem(dir.path());
     for (const Writer& writer : CoreWriters()) {
       ++check;
       WriteWholeFile(dir / "export.xml", "the earlier export");  // fits: the size is unchanged

@@ -113,6 +113,40 @@ std::string AnonymousEntries(int count) {
   return form + "</ITEMS></RIZOVUREZ>\n";
 }
 
+// A form of one entry whose key path has that many parts.
+std::string KeyOfParts(int parts) {
+  std::string key = "a";
+  for (int i = 1; i < parts; ++i) key += ":a";
+  return "<RIZOVUREZ><ITEMS><I N=\"" + key + "\">1</I></ITEMS></RIZOVUREZ>";
+}
+
+// A form of that many keys of ten parts each, every part a name of its own.
+std::string TenPartKeys(std::size_t keys) {
+  std::string form = "<RIZOVUREZ><ITEMS>\n";
+  for (std::size_t k = 0; k < keys; ++k) {
+    std::string key;
+    for (int part = 0; part < 10; ++part) key += (part ? ":p" : "p") + std::to_string(k * 10 + part);
+    form += "<I N=\"" + key + "\">1</I>\n";
+  }
+  return form + "</ITEMS></RIZOVUREZ>";
+}
+
+// A form within every limit of the reader whose written form, with the
+// indentation of its levels, is longer than a file the reader takes: 200,000
+// entries 99 levels deep take 200 blanks each once written.
+std::string WrittenLongerThanTheLimit() {
+  std::string chain, close;
+  for (int level = 0; level < 98; ++level) {
+    chain += "<DICT N=\"d\"><ITEMS>";
+    close += "</ITEMS></DICT>";
+  }
+  std::string entries;
+  for (int e = 0; e < 100; ++e) entries += "<I N=\"" + std::to_string(e) + "\">1</I>";
+  std::string form = "<RIZOVUREZ><ITEMS>" + chain;
+  for (int d = 0; d < 2000; ++d) form += "<DICT N=\"" + std::to_string(d) + "\"><ITEMS>" + entries + "</ITEMS></DICT>";
+  return form + close + "</ITEMS></RIZOVUREZ>";
+}
+
 void SetModified(const std::string& path, std::time_t when) {
   struct timespec times[2] = {{when, 0}, {when, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -244,7 +278,14 @@ TEST_F(PersistTest, EachDamagedFormIsSetAsideAndNeverBecomesABackup) {
       {"unreadable value", "<RIZOVUREZ><ITEMS><I N=\"v\">seven</I></ITEMS></RIZOVUREZ>"},
       {"well formed, one value over the size limit", FormWithIntAndText("v", 3, "huge", kZvCabPersistMaxFileBytes)},
       {"keys with over-long path parts", longKeys, "<I N=\"" + longPart.substr(0, 60) + "...\">"},
-      {"70,000 entries without names, more numbers than the table of names holds", AnonymousEntries(70000)},
+      {"70,000 entries without names, more numbers than the table of names holds", AnonymousEntries(70000),
+       "The file would add"},
+      {"a key of 5,000 parts", KeyOfParts(5000), "which would nest cabinets 4999 deep"},
+      {"a key of 20,000 parts", KeyOfParts(20000), "which would nest cabinets 19999 deep"},
+      {"keys of ten parts, more names than a file may add", TenPartKeys(kZvCabXMLMaxNewNames / 10 + 1),
+       "The file would add " + std::to_string((kZvCabXMLMaxNewNames / 10 + 1) * 10)},
+      {"a form whose written form would pass the size limit", WrittenLongerThanTheLimit(),
+       "It could not be saved again as it is: it would be "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -579,6 +579,92 @@ TEST(CabinetXMLLarge, AFormThatWouldFillTheAtomTableIsRefused) {
       EXPECT_FALSE(ASAtomExistsForString(last.c_str())) << c.what << ": names made";
     }
   }
+
+  // Each part of a key path is a name of its own (the cabinet it tunnels
+  // through is stored under it): keys of ten parts count ten names each, so
+  // a tenth of the limit in such keys passes it.
+  std::string paths;
+  for (std::size_t k = 0; k < kZvCabXMLMaxNewNames / 10 + 100; ++k) {
+    std::string key;
+    for (int part = 0; part < 10; ++part)
+      key += (part ? ":" : "") + prefix + "p" + std::to_string(k) + "_" + std::to_string(part);
+    paths += "<I N='" + key + "'>1</I>\n";
+  }
+  const std::string pathForm = kHead + "<ITEMS>\n" + paths + "</ITEMS></RIZOVUREZ>\n";
+  reports.reports.clear();
+  ZvCabPtr pathCab(ZvCabReadFromBuffer(pathForm.data(), pathForm.size(), &damaged));
+  EXPECT_FALSE(pathCab);
+  EXPECT_TRUE(damaged);
+  ASSERT_EQ(reports.reports.size(), 1u);
+  EXPECT_NE(reports.reports[0].find(std::to_string((kZvCabXMLMaxNewNames / 10 + 100) * 10)), std::string::npos)
+      << reports.reports[0];
+  EXPECT_FALSE(ASAtomExistsForString((prefix + "p0_0").c_str())) << "a refused form costs no atoms";
+}
+
+// Each part of a key path in front of a colon makes a cabinet, one level
+// deeper, under a name of its own: the measure of a form counts both, and
+// the writer's measure of what the reading made agrees. An element whose path
+// would nest cabinets deeper than the limit is not read, and the report of
+// the damaged form names its depth.
+TEST(CabinetXMLLimits, EachPartOfAKeyPathIsALevelAndAName) {
+  LoadEnglishMessagesForTest();
+  auto path = [](const std::string& part, int parts) {
+    std::string text = part;
+    for (int i = 1; i < parts; ++i) text += ":" + part;
+    return text;
+  };
+  auto dicts = [](int depth, const std::string& inner) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<DICT N='n'><ITEMS>";
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += "</ITEMS></DICT>";
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string items;
+    std::size_t names;
+    int nesting;
+    int refusedAt;  // the depth the report names; 0: read whole
+  } const cases[] = {
+      {"a plain key", "<I N='a'>1</I>", 1, 0, 0},
+      {"a key of three parts", "<I N='a:b:c'>1</I>", 3, 2, 0},
+      {"paths sharing their first part", "<I N='x:y'>1</I><I N='x:z'>2</I>", 3, 1, 0},
+      {"a path inside a DICT", "<DICT N='d'><ITEMS><I N='a:b'>1</I></ITEMS></DICT>", 3, 2, 0},
+      {"a DICT at the end of a path", "<DICT N='a:b'><ITEMS><I N='c'>1</I></ITEMS></DICT>", 3, 2, 0},
+      {"empty parts take numbers", "<I N=':v'>1</I><I N=':v'>2</I>", 3, 1, 0},
+      {"as many parts as a path may have", "<I N='" + path("a", kZvCabMaxPathParts) + "'>1</I>", 1,
+       static_cast<int>(kZvCabMaxPathParts) - 1, 0},
+      {"one part more", "<I N='" + path("a", kZvCabMaxPathParts + 1) + "'>1</I>", 1,
+       static_cast<int>(kZvCabMaxPathParts), static_cast<int>(kZvCabMaxPathParts)},
+      {"DICTs and a path as deep as the limit together", dicts(60, "<I N='" + path("a", 41) + "'>1</I>"), 2, 100, 0},
+      {"one level deeper", dicts(60, "<I N='" + path("a", 42) + "'>1</I>"), 2, 101, 101},
+      {"a DICT one level deeper", dicts(60, "<DICT N='" + path("a", 40) + "'><ITEMS/></DICT>"), 2, 100, 0},
+      {"a DICT past the limit", dicts(60, "<DICT N='" + path("a", 41) + "'><ITEMS/></DICT>"), 2, 101, 101},
+      {"a key of 20,000 parts", "<I N='" + path("a", 20000) + "'>1</I>", 1, 19999, 19999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string form = FormOf(c.items);
+    const SZvCabFormMeasure read = ZvCabFormMeasureText(form);
+    EXPECT_EQ(read.names, c.names);
+    EXPECT_EQ(read.nesting, c.nesting);
+    ReportCollector reports;
+    bool damaged = false;
+    std::string firstBad;
+    ZvCabPtr cab(ZvCabReadFromBuffer(form.data(), form.size(), &damaged, &firstBad));
+    ASSERT_TRUE(cab);
+    EXPECT_TRUE(reports.reports.empty()) << reports.reports.front();
+    EXPECT_EQ(damaged, c.refusedAt != 0);
+    if (c.refusedAt != 0) {
+      EXPECT_NE(firstBad.find("nest cabinets " + std::to_string(c.refusedAt) + " deep"), std::string::npos) << firstBad;
+      continue;
+    }
+    SZvCabFormMeasure written;
+    ZvCabToXMLString(cab.get(), &written);
+    EXPECT_EQ(written.names, c.names);
+    EXPECT_EQ(written.nesting, c.nesting);
+  }
 }
 
 // The writer measures the form as it writes it, and the measure is the one

@@ -94,6 +94,87 @@ TEST(GrowthLists, StoredListsAndTheTreeFilter) {
   }
 }
 
+// A stored form of the given entries.
+std::string FormOfEntries(const std::string& entries) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<RIZOVUREZ xmlns=\"") + kZvCabXMLNamespace +
+         "\">\n<ITEMS>\n" + entries + "</ITEMS>\n</RIZOVUREZ>\n";
+}
+
+// A key of ten parts: nine named by `first`, the last by `last`.
+std::string TenPartKey(const std::string& first, const std::string& last) {
+  std::string key;
+  for (int part = 0; part < 9; ++part) key += first + std::to_string(part) + ":";
+  return key + last;
+}
+
+// Key paths: each part nests a cabinet and is a name, so a form's reading is
+// refused before it makes a path deeper than a form may nest, or more names
+// than a file may add, at a cost that grows with the text; a deep cabinet is
+// copied and destroyed by loops. Each at n and 16n.
+TEST(GrowthLists, KeyPathsOfStoredForms) {
+  UseEnglishMessages();
+  growth::ExpectLinearSixteenfold(
+      "a stored form holding one key path of n parts",
+      [](std::size_t size) {
+        std::string key = "p";
+        for (std::size_t part = 1; part < size; ++part) key += ":p";
+        const std::string form = FormOfEntries("<I N='" + key + "'>1</I>\n");
+        return [form] {
+          bool damaged = false;
+          ZvCabPtr read(ZvCabReadFromBuffer(form.data(), form.size(), &damaged));
+          EXPECT_TRUE(damaged);
+          EXPECT_EQ(ZvCabNumEntries(read.get()), 0);
+        };
+      },
+      2000);
+  growth::ExpectLinearSixteenfold(
+      "a stored form of n keys of ten parts, every part a new name",
+      [](std::size_t size) {
+        std::string entries;
+        for (std::size_t k = 0; k < size; ++k)
+          entries += "<I N='" + TenPartKey("g" + std::to_string(k) + "_", "g" + std::to_string(k) + "_9") + "'>1</I>\n";
+        const std::string form = FormOfEntries(entries);
+        return [form] {
+          CollectShellMessages refused;
+          bool damaged = false;
+          ZvCabPtr read(ZvCabReadFromBuffer(form.data(), form.size(), &damaged));
+          EXPECT_FALSE(read) << "more names than one file may add";
+        };
+      },
+      2100);
+  growth::ExpectLinearSixteenfold(
+      "a stored form of n keys of ten parts sharing nine",
+      [](std::size_t size) {
+        std::string entries;
+        for (std::size_t k = 0; k < size; ++k) entries += "<I N='" + TenPartKey("s", std::to_string(k)) + "'>1</I>\n";
+        const std::string form = FormOfEntries(entries);
+        return [form, size] {
+          bool damaged = true;
+          ZvCabPtr read(ZvCabReadFromBuffer(form.data(), form.size(), &damaged));
+          EXPECT_FALSE(damaged);
+          std::string nine = TenPartKey("s", "");
+          nine.pop_back();  // the nine parts without the colon behind them
+          EXPECT_EQ(ZvCabNumEntries(ZvCabGetCab(read.get(), nine.c_str())), static_cast<ASInt32>(size));
+        };
+      },
+      250, growth::kLargestNamed);
+  growth::ExpectLinearSixteenfold(
+      "copying, measuring and destroying a cabinet nested n deep",
+      [](std::size_t size) {
+        auto deep = std::make_shared<ZvCabPtr>(ZvCabNewInner());
+        for (std::size_t level = 1; level < size; ++level) {
+          SZvCab* outer = ZvCabNewInner();
+          ZvCabPutCab(outer, "d", deep->release());
+          deep->reset(outer);
+        }
+        return [deep, size] {
+          ZvCabPtr copy(ZvCabDup(deep->get()));
+          EXPECT_EQ(ZvCabFormMeasureWriteBack(copy.get()).nesting, static_cast<int>(size) - 1);
+        };
+      },
+      1000);
+}
+
 // Shows the split-and-merge dialog on the params: step 1 goes on, step 2
 // counts its rows and is cancelled. Answers the rows.
 struct PartialsRun {

@@ -1,7 +1,8 @@
 // The growth check: a reader runs on generated input of size n and of size
-// 4n, and its processor time may grow about linearly, never by a power: a
-// factor below kMaxGrowth for four times the input (linear work gives about
-// 4, n log n a little more, quadratic work 16).
+// 4n (or 16n), and its processor time may grow about linearly, never by a
+// power: a factor below kMaxGrowth for four times the input (linear work
+// gives about 4, n log n a little more, quadratic work 16), and below twice
+// the factor for 16 times (linear 16, quadratic 256).
 //
 // Each run measures the processor time of the calling thread (a busy
 // machine does not stretch it) and takes the least of a few runs, each on
@@ -47,7 +48,8 @@ using Prepare = std::function<std::function<void()>(std::size_t size)>;
 
 struct Measured {
   std::size_t n = 0;
-  double small = 0, large = 0;  // seconds at n and at 4n
+  std::size_t factor = 4;       // the large size is factor * n
+  double small = 0, large = 0;  // seconds at n and at factor * n
   double Ratio() const { return small > 0 ? large / small : 0; }
 };
 
@@ -72,23 +74,26 @@ inline double Seconds(const Prepare& prepare, std::size_t size) {
 }
 
 // Measures the reader at n (doubled up to eight times while too quick to
-// measure, as long as 4n stays within largest) and at 4n: the least of kRuns
-// runs at each size (up to kMaxRuns while 4n takes more than `allowed` times
-// n), taken in turns so that a change in the machine's load meets both alike.
-inline Measured Measure(const Prepare& prepare, std::size_t n, std::size_t largest, double allowed) {
+// measure, as long as factor * 2n stays within largest) and at factor * n:
+// the least of kRuns runs at each size (up to kMaxRuns while the large size
+// takes more than `allowed` times n), taken in turns so that a change in the
+// machine's load meets both alike.
+inline Measured Measure(const Prepare& prepare, std::size_t n, std::size_t largest, double allowed,
+                        std::size_t factor = 4) {
   Measured m;
   m.n = n;
+  m.factor = factor;
   m.small = Seconds(prepare, n);
-  for (int doubled = 0; doubled < 8 && m.small < kMinSeconds && 8 * m.n <= largest; ++doubled) {
+  for (int doubled = 0; doubled < 8 && m.small < kMinSeconds && 2 * factor * m.n <= largest; ++doubled) {
     m.n *= 2;
     m.small = Seconds(prepare, m.n);
   }
-  m.large = Seconds(prepare, 4 * m.n);
+  m.large = Seconds(prepare, factor * m.n);
   for (int run = 1; (run < kRuns || (run < kMaxRuns && m.large >= allowed * m.small + kSlackSeconds)) &&
                     !::testing::Test::HasFatalFailure();
        ++run) {
     m.small = std::min(m.small, Seconds(prepare, m.n));
-    m.large = std::min(m.large, Seconds(prepare, 4 * m.n));
+    m.large = std::min(m.large, Seconds(prepare, factor * m.n));
   }
   return m;
 }
@@ -105,6 +110,21 @@ inline void ExpectLinear(const std::string& reader, const Prepare& prepare, std:
   std::fflush(stdout);
   EXPECT_LT(m.large, kMaxGrowth * m.small + kSlackSeconds)
       << reader << ": " << m.small << " s at n = " << m.n << ", " << m.large << " s at 4n (ratio " << m.Ratio() << ")";
+}
+
+// The same at n and 16n, for the readers whose growth a factor of four
+// could hide in the time of their fixed work: the time at 16n must stay below
+// twice 16 times the time at n (quadratic work gives 256).
+inline void ExpectLinearSixteenfold(const std::string& reader, const Prepare& prepare, std::size_t n,
+                                    std::size_t largest = SIZE_MAX) {
+  SCOPED_TRACE(reader);
+  constexpr std::size_t kFactor = 16;
+  constexpr double kAllowed = 2.0 * kFactor;
+  const Measured m = Measure(prepare, n, largest, kAllowed, kFactor);
+  std::printf("growth: %s n=%zu %.3f s, 16n %.3f s, ratio %.2f\n", reader.c_str(), m.n, m.small, m.large, m.Ratio());
+  std::fflush(stdout);
+  EXPECT_LT(m.large, kAllowed * m.small + kSlackSeconds)
+      << reader << ": " << m.small << " s at n = " << m.n << ", " << m.large << " s at 16n (ratio " << m.Ratio() << ")";
 }
 
 // A stored count that the reader shows or refuses costs the same whatever

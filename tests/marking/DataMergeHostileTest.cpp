@@ -9,8 +9,11 @@
 
 #include "PdfTestSupport.h"
 #include "core/messages/MessageTable.h"
+#include "core/cabinet/ZvCabStoredInput.h"
 #include "marking/DataMergeSource.h"
+#include "marking/DataMergeWizard.h"
 #include "tests/support/HeapPeak.h"
+#include "tests/support/InChildProcess.h"
 
 namespace {
 
@@ -85,6 +88,44 @@ TEST(DataMergeHostile, ReadingTakesASmallMultipleOfTheFile) {
     std::printf("[ memory    ] %s: %.1f MiB for %.1f MiB\n", c.name, static_cast<double>(peak) / (1 << 20),
                 static_cast<double>(bytes.size()) / (1 << 20));
   }
+}
+
+// The dialogs list a data file's columns as numbered items, whose keys are
+// names of the host's table: a file of as many columns as a data file may
+// have is refused for the dialogs, naming its columns and the names left,
+// before any list fills the table; a file whose lists fit is read and listed,
+// and a second file is still read after the refusal. In a child process: a
+// list made there fills that process's table, not the test program's.
+TEST(DataMergeHostile, AFileOfTheMostColumnsIsRefusedBeforeItsListsFillTheTableOfNames) {
+  UseEnglishMessages();
+  const std::string failures = InChildProcess([] {
+    std::string failed;
+    auto header = [](int columns) {
+      std::string text;
+      for (int c = 0; c < columns; ++c) text += (c ? ",c" : "c") + std::to_string(c);
+      return text + "\n" + std::string(static_cast<std::size_t>(columns - 1), ',') + "x\n";
+    };
+    auto readAndList = [&](int columns, std::string* message) {
+      const std::string bytes = header(columns);
+      ZvDataSourcePtr source(NewZvDataSource());
+      if (!ZvDataSourceDefineFromBuffer(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, bytes.data(),
+                                        bytes.size(), message) ||
+          !ZvDataSourceParse(source.get(), message))
+        return false;
+      // As the wizard, the one source of the dialogs' lists, reads a file.
+      if (*message = ZvDataSourceColumnListRefusal(source.get()); !message->empty()) return false;
+      ZvCabPtr list(ItemListFromMergeFieldList(source.get()));
+      if (ZvCabArrayCount(list.get()) != columns) failed += "the field list does not hold every column\n";
+      return true;
+    };
+    std::string message;
+    if (readAndList(kZvDataSourceMaxColumns, &message)) failed += "the file of the most columns was read\n";
+    if (message.rfind("The list of the data file's 100000 columns would add ", 0) != 0)
+      failed += "the refusal says: " + message + "\n";
+    if (!readAndList(3000, &message)) failed += "a file of 3,000 columns was refused: " + message + "\n";
+    return failed;
+  });
+  EXPECT_TRUE(failures.empty()) << failures;
 }
 
 }  // namespace
