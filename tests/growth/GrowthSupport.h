@@ -47,7 +47,8 @@ using Prepare = std::function<std::function<void()>(std::size_t size)>;
 
 struct Measured {
   std::size_t n = 0;
-  double small = 0, large = 0;  // seconds at n and at 4n
+  std::size_t factor = 4;       // the large size is factor times n
+  double small = 0, large = 0;  // seconds at n and at factor times n
   double Ratio() const { return small > 0 ? large / small : 0; }
 };
 
@@ -72,23 +73,26 @@ inline double Seconds(const Prepare& prepare, std::size_t size) {
 }
 
 // Measures the reader at n (doubled up to eight times while too quick to
-// measure, as long as 4n stays within largest) and at 4n: the least of kRuns
-// runs at each size (up to kMaxRuns while 4n takes more than `allowed` times
-// n), taken in turns so that a change in the machine's load meets both alike.
-inline Measured Measure(const Prepare& prepare, std::size_t n, std::size_t largest, double allowed) {
+// measure, as long as factor times 2n stays within largest) and at factor
+// times n: the least of kRuns runs at each size (up to kMaxRuns while the
+// large size takes more than `allowed` times n), taken in turns so that a
+// change in the machine's load meets both alike.
+inline Measured Measure(const Prepare& prepare, std::size_t n, std::size_t largest, double allowed,
+                        std::size_t factor = 4) {
   Measured m;
   m.n = n;
+  m.factor = factor;
   m.small = Seconds(prepare, n);
-  for (int doubled = 0; doubled < 8 && m.small < kMinSeconds && 8 * m.n <= largest; ++doubled) {
+  for (int doubled = 0; doubled < 8 && m.small < kMinSeconds && 2 * factor * m.n <= largest; ++doubled) {
     m.n *= 2;
     m.small = Seconds(prepare, m.n);
   }
-  m.large = Seconds(prepare, 4 * m.n);
+  m.large = Seconds(prepare, factor * m.n);
   for (int run = 1; (run < kRuns || (run < kMaxRuns && m.large >= allowed * m.small + kSlackSeconds)) &&
                     !::testing::Test::HasFatalFailure();
        ++run) {
     m.small = std::min(m.small, Seconds(prepare, m.n));
-    m.large = std::min(m.large, Seconds(prepare, 4 * m.n));
+    m.large = std::min(m.large, Seconds(prepare, factor * m.n));
   }
   return m;
 }
@@ -105,6 +109,20 @@ inline void ExpectLinear(const std::string& reader, const Prepare& prepare, std:
   std::fflush(stdout);
   EXPECT_LT(m.large, kMaxGrowth * m.small + kSlackSeconds)
       << reader << ": " << m.small << " s at n = " << m.n << ", " << m.large << " s at 4n (ratio " << m.Ratio() << ")";
+}
+
+// The same over sixteen times the input, where work that grows by a power
+// stands out further from linear work (16 against 256 for quadratic work):
+// the time at 16n must stay below kMaxGrowthOver16 times the time at n.
+inline constexpr double kMaxGrowthOver16 = 32.0;
+inline void ExpectLinearOver16(const std::string& reader, const Prepare& prepare, std::size_t n,
+                               std::size_t largest = SIZE_MAX) {
+  SCOPED_TRACE(reader);
+  const Measured m = Measure(prepare, n, largest, kMaxGrowthOver16, 16);
+  std::printf("growth: %s n=%zu %.3f s, 16n %.3f s, ratio %.2f\n", reader.c_str(), m.n, m.small, m.large, m.Ratio());
+  std::fflush(stdout);
+  EXPECT_LT(m.large, kMaxGrowthOver16 * m.small + kSlackSeconds)
+      << reader << ": " << m.small << " s at n = " << m.n << ", " << m.large << " s at 16n (ratio " << m.Ratio() << ")";
 }
 
 // A stored count that the reader shows or refuses costs the same whatever
