@@ -37,9 +37,9 @@ ASFixed ToFixed(double v) {
 double FromFixed(ASFixed f) { return static_cast<double>(f) / 65536.0; }
 
 // The value of a key on the page or, for inheritable keys, on the nearest
-// ancestor that has it. The walk goes up as far as a page tree may be deep
-// (a deeper one is refused as the document opens), so that a cyclic /Parent
-// chain stops it.
+// ancestor that has it. The walk goes up at most as many levels as a page
+// tree may have (a deeper one is refused as the document opens), which also
+// ends a /Parent chain that loops.
 QPDFObjectHandle Inherited(QPDFObjectHandle node, const std::string& key, bool inheritable) {
   for (std::size_t level = 0; level <= kLibraryNestingLimit && node.isDictionary(); ++level) {
     QPDFObjectHandle value = DictValue(node, key);

@@ -409,8 +409,9 @@ std::size_t FindInlineImageEnd(SNextPDFStatement* reader, std::size_t p) {
     if (IsEIAt(d, after)) return after + 2;
   }
   // Data read first through ASCII85 or ASCIIHex ends at that filter's own
-  // end mark ("~>", ">"), which the data cannot hold ("EI" it can: both
-  // alphabets have the letters): the EI after the mark ends the image.
+  // end mark ("~>", ">"), which the data cannot hold before its end (an "EI"
+  // it can: ASCII85's alphabet holds both letters): the EI after the mark
+  // ends the image.
   std::size_t searchFrom = dataStart;
   const std::string_view first = scan.firstFilter;
   std::size_t markEnd = kNone;
