@@ -3,6 +3,7 @@
 // and its table are in CmdRegistry.cpp.
 #include "commands/CmdColl.h"
 
+#include <new>
 #include <string>
 
 #include "commands/CmdHistory.h"
@@ -148,6 +149,8 @@ SZvCab* CmdMgrRunUI(SZvCab* manager, SZvCab* params) {
     accepted = ui(manager, params);
   } catch (const HostException& e) {
     AutoExceptionMessageUTF8(ZvCabGetString(manager, "Name"), e.code());
+  } catch (const std::bad_alloc&) {
+    AutoExceptionMessageCurrent(ZvCabGetString(manager, "Name"));  // "Out of memory", not the library's name for it
   } catch (const std::exception& e) {
     ErrMessageUTF8(e.what());
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/mfutil/MfDocPaths.h"
@@ -35,13 +36,11 @@ void PutInheritedValues(CosObj entry, CosObj pageDict) {
   for (std::size_t i = 0; i < kKeys.size(); ++i)
     if ((wanted[i] = !CosDictKnown(entry, kKeys[i]))) ++missing;
   // Every key the page holds is in the entry already: the walk starts at its parent.
-  std::vector<CosObj> seen{pageDict};
+  std::unordered_set<CosID> seen{CosObjGetID(pageDict)};
+  int levels = 1;
   for (CosObj node = CosDictGet(pageDict, atom.Parent); missing > 0 && CosObjGetType(node) == CosDict;
        node = CosDictGet(node, atom.Parent)) {
-    if (seen.size() >= static_cast<std::size_t>(kMaxPageTreeDepth) ||
-        (CosObjIsIndirect(node) && std::find(seen.begin(), seen.end(), node) != seen.end()))
-      break;
-    seen.push_back(node);
+    if (++levels > kMaxPageTreeDepth || (CosObjIsIndirect(node) && !seen.insert(CosObjGetID(node)).second)) break;
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
       if (!wanted[i] || CosObjGetType(found[i]) != CosNull) continue;
       found[i] = CosDictGet(node, kKeys[i]);

@@ -71,6 +71,22 @@ void HostSetAfterLibraryCheckedForTesting(std::function<void(const std::string& 
 // thread, the mapping of a plug-in).
 const char* HostOutOfMemoryText();
 
+// The times the program ran out of memory so far: the host's out-of-memory
+// error raised (by the host or a plug-in), an allocation of the C++ library
+// or of the C library that failed (pdfhost notes those, pdfhost/AllocationFailures.cpp).
+// A script step that fails while it grows failed for want of memory. Both are
+// safe in a signal handler and in an allocator.
+void HostNoteOutOfMemory() noexcept;
+unsigned long HostOutOfMemoryCount() noexcept;
+// Ends, for the life of the program, what running out of memory makes crash
+// as running out of memory ends elsewhere: a failed C++ allocation is noted
+// before its bad_alloc is thrown, and a crash (SIGSEGV, SIGBUS, SIGABRT) after
+// the program ran out of memory, or where the main thread's stack could not
+// grow for want of address space, writes "PROGRAM: Out of memory: WHAT" to
+// the standard error and ends with status 1 (HostCrashEndings.cpp). Any other
+// crash keeps the system's default.
+void HostEndCrashesForWantOfMemory(const char* program);
+
 // Calls each plug-in's unload procedure, in reverse order of loading.
 void HostUnloadPlugIns(std::vector<LoadedPlugIn>& plugins);
 

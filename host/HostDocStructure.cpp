@@ -37,6 +37,7 @@ class Carrier {
 
   QPDFObjectHandle Carry(QPDFObjectHandle h, int depth = 0) {
     if (h.isIndirect()) {
+      nesting_.Check(h);
       if (bridge_ != nullptr) h = bridge_->copyForeignObject(h);
       return target_.copyForeignObject(h);
     }
@@ -58,6 +59,7 @@ class Carrier {
  private:
   QPDF& target_;
   QPDF* bridge_;
+  CopyNesting nesting_;
 };
 
 // --- optional content ---

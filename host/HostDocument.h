@@ -280,6 +280,35 @@ void InvalidateAllPages(_t_PDDoc* doc);
 void CarryDocStructure(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, const std::vector<QPDFObjectHandle>& sourcePages,
                        const std::vector<QPDFObjectHandle>& copies, bool withAnnots, bool withForm);
 
+// Nesting the PDF library walks by recursion (HostNesting.cpp): a page tree
+// (its page list, the inherited attributes it pushes down) and the objects a
+// copy into another document reaches, one call inside another per level. The
+// host measures both without recursion first and refuses deeper ones.
+inline constexpr std::size_t kLibraryNestingLimit = 5000;
+// The levels of nodes with /Kids from the page tree's root (above pages when
+// that is a node with a /Parent, as the library starts there) to its deepest.
+std::size_t PageTreeDepth(QPDFObjectHandle pages);
+// Raises the cannot-open error naming the depth and the limit when the page
+// tree is deeper than kLibraryNestingLimit.
+void RefuseDeepPageTree(QPDFObjectHandle pages);
+// Measures copies of another document's objects before the library makes
+// them. The depths of objects below the one copied are kept, per source
+// document, for the life of the record (one insertion), so that pages sharing
+// their resources cost one walk of them.
+class CopyNesting {
+ public:
+  // The levels of arrays, dictionaries and streams, each inside the one
+  // before, that copying h walks through (h counted, a page tree node or a
+  // page other than h not entered).
+  std::size_t Depth(QPDFObjectHandle h);
+  // Raises an error naming the depth and the limit when Depth(h) is above
+  // kLibraryNestingLimit.
+  void Check(QPDFObjectHandle h);
+
+ private:
+  std::map<unsigned long long, std::map<QPDFObjGen, std::size_t>> known_;
+};
+
 // Files: the host's default (POSIX) file system and its paths.
 ASFileSys DefaultFileSys();
 bool IsDefaultFileSys(ASFileSys fs);

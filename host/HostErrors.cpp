@@ -2,6 +2,7 @@
 // codes. Registered strings get codes in system ErrSysXtn, numbered in the
 // order of registration from 1.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -148,7 +149,10 @@ ASErrorCode HostCannotOpenError(const std::string& cause) {
   return ErrBuildCode(ErrAlways, ErrSysPDDoc, kCannotOpenWithCause + static_cast<ASInt32>(n));
 }
 
-void ASRaise(ASErrorCode error) { throw HostException(error); }
+void ASRaise(ASErrorCode error) {
+  if (ErrGetSystem(error) == ErrSysNone && ErrGetCode(error) == genErrNoMemory) HostNoteOutOfMemory();
+  throw HostException(error);
+}
 
 ASErrorCode ASRegisterErrorString(ASInt32 severity, const char* errorString) {
   auto& texts = Registered();
@@ -186,5 +190,17 @@ const char* ASGetErrorString(ASErrorCode errorCode, char* buffer, ASSize_t lenBu
 }
 
 const char* HostOutOfMemoryText() { return BuiltInText(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory)); }
+
+namespace {
+// Constant-initialized, so that an allocator replaced before the program's
+// own objects are made may count here at once; lock-free, so that a signal
+// handler may read it.
+std::atomic<unsigned long> gOutOfMemory{0};
+static_assert(std::atomic<unsigned long>::is_always_lock_free);
+}  // namespace
+
+void HostNoteOutOfMemory() noexcept { gOutOfMemory.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned long HostOutOfMemoryCount() noexcept { return gOutOfMemory.load(std::memory_order_relaxed); }
 
 }  // namespace zvhost

@@ -34,6 +34,10 @@
 namespace zvhost {
 namespace {
 
+// Arrays inside one another that a colour or a destination's place may hold
+// (a colour holds none, a place's numbers none): deeper ones are no such value.
+constexpr int kScalarsDepth = 8;
+
 class InsertFollower {
  public:
   InsertFollower(QPDF& target, QPDF& source, const std::vector<QPDFObjectHandle>& sourcePages,
@@ -165,11 +169,13 @@ class InsertFollower {
   bool changed_ = false;
 
   // A copy of a value of the source made of numbers, names and arrays of
-  // them (a colour, a destination's place); null for anything else.
-  static QPDFObjectHandle Scalars(QPDFObjectHandle value) {
+  // them (a colour, a destination's place); null for anything else, and for
+  // arrays nested deeper than such values go (an array that holds itself).
+  static QPDFObjectHandle Scalars(QPDFObjectHandle value, int depth = 0) {
     if (value.isArray()) {
+      if (depth >= kScalarsDepth) return QPDFObjectHandle::newNull();
       QPDFObjectHandle out = QPDFObjectHandle::newArray();
-      for (QPDFObjectHandle item : value.getArrayAsVector()) out.appendItem(Scalars(item));
+      for (QPDFObjectHandle item : value.getArrayAsVector()) out.appendItem(Scalars(item, depth + 1));
       return out;
     }
     if (value.isInteger()) return QPDFObjectHandle::newInteger(value.getIntValue());

@@ -82,6 +82,9 @@ void LoadStructure(QPDF& q) {
   QPDFObjectHandle root = q.getRoot();
   if (!root.isDictionary()) throw std::runtime_error("the trailer names no catalog dictionary (/Root)");
   std::size_t pages = 0;
+  // The library reads the page tree by recursion, one call per level: a
+  // tree deeper than it can take is refused before it is read.
+  RefuseDeepPageTree(root.getKey("/Pages"));
   try {
     if (PageTreeRepeatsAPage(root.getKey("/Pages"))) RaiseHost(ErrSysPDDoc, pdErrBadPageTree);
     pages = q.getAllPages().size();
@@ -131,15 +134,50 @@ ASInt32 PageDamage(QPDF& q, QPDFObjGen og, const std::vector<QPDFExc>& warnings)
   return pdErrPageDamaged;
 }
 
+// Why the catalog could not be read, from what the library warned about its
+// object: a number too large (named) or nesting too deep; empty when the
+// warnings say neither. The library itself only says it found no catalog.
+std::string CatalogDamage(QPDF& q) {
+  QPDFObjGen og;
+  try {
+    QPDFObjectHandle root = q.getTrailer().getKey("/Root");
+    if (!root.isIndirect()) return {};
+    og = root.getObjGen();
+  } catch (const std::exception&) {
+    return {};
+  }
+  const std::string object = std::to_string(og.getObj()) + " " + std::to_string(og.getGen());
+  const std::string slashed = "object " + std::to_string(og.getObj()) + "/" + std::to_string(og.getGen());
+  for (const QPDFExc& w : q.getWarnings()) {
+    const std::string text = w.what();
+    if (text.find(slashed) == std::string::npos) continue;
+    const std::string converting = "converting ";
+    const std::size_t from = text.find(converting), to = text.find(" to 64-bit integer");
+    if (text.find("overflow") != std::string::npos && from != std::string::npos && to != std::string::npos &&
+        to > from + converting.size()) {
+      const std::string number = text.substr(from + converting.size(), to - from - converting.size());
+      return "its catalog (object " + object + ") holds the number " + number + ", too large to be read";
+    }
+    if (text.find("deeply nested") != std::string::npos)
+      return "its catalog (object " + object + ") holds arrays or dictionaries nested too deeply to be read";
+  }
+  return {};
+}
+
 // Why a document could not be opened, from the PDF library's exception: a
 // password it needs, a security handler it does not know (only the standard
-// one is), or damage, named as the library names it.
-ASErrorCode OpenFailure(const QPDFExc& e) {
+// one is), a catalog it could not read (why, where its warnings say), or
+// damage, named as the library names it.
+ASErrorCode OpenFailure(const QPDFExc& e, QPDF& q) {
   if (e.getErrorCode() == qpdf_e_password) return ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrNeedPassword);
   const std::string text = e.getMessageDetail();
   if (text.find("unsupported encryption") != std::string::npos ||
       (e.getErrorCode() == qpdf_e_unsupported && text.find("encryption") != std::string::npos))
     return ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrUnknownSecurity);
+  if (text.find("/Root") != std::string::npos) {
+    const std::string catalog = CatalogDamage(q);
+    if (!catalog.empty()) return HostCannotOpenError(catalog);
+  }
   return HostCannotOpenError(text);
 }
 
@@ -338,7 +376,7 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
   } catch (const HostException&) {
     throw;
   } catch (const QPDFExc& e) {
-    ASRaise(OpenFailure(e));
+    ASRaise(OpenFailure(e, *q));
   } catch (const std::bad_alloc&) {
     RaiseHost(ErrSysNone, genErrNoMemory);
   } catch (const std::exception& e) {

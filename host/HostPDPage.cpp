@@ -37,9 +37,11 @@ ASFixed ToFixed(double v) {
 double FromFixed(ASFixed f) { return static_cast<double>(f) / 65536.0; }
 
 // The value of a key on the page or, for inheritable keys, on the nearest
-// ancestor that has it. A cyclic or absurdly deep /Parent chain stops the walk.
+// ancestor that has it. The walk goes up at most as many levels as a page
+// tree may have (a deeper one is refused as the document opens), which also
+// ends a /Parent chain that loops.
 QPDFObjectHandle Inherited(QPDFObjectHandle node, const std::string& key, bool inheritable) {
-  for (int depth = 0; depth < 256 && node.isDictionary(); ++depth) {
+  for (std::size_t level = 0; level <= kLibraryNestingLimit && node.isDictionary(); ++level) {
     QPDFObjectHandle value = DictValue(node, key);
     if (!value.isNull()) return value;
     if (!inheritable) break;
@@ -380,6 +382,8 @@ bool HostPageAsPdf(PDDoc doc, ASInt32 pageNum, std::vector<unsigned char>* pdf) 
     if (pageNum < 0 || static_cast<std::size_t>(pageNum) >= pages.size()) return false;
     // Copying a page brings what it reaches (resources, contents,
     // annotations) but never other pages.
+    record->cos.qpdf->pushInheritedAttributesToPage();
+    CopyNesting().Check(pages[static_cast<std::size_t>(pageNum)].getObjectHandle());
     QPDF single;
     single.emptyPDF();
     QPDFPageDocumentHelper(single).addPage(pages[static_cast<std::size_t>(pageNum)], false);

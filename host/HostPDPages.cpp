@@ -166,19 +166,24 @@ void SpliceAt(_t_PDDoc* doc, std::vector<QPDFObjectHandle>& pages, ASInt32 index
 
 // The copy of a page to insert into doc, not yet in its page tree: a page of
 // another document (or of the intermediate one) is copied with everything it
-// reaches, its inherited attributes pushed down onto it first.
-QPDFObjectHandle PreparedCopy(_t_PDDoc* doc, QPDFObjectHandle page) {
+// reaches, its inherited attributes pushed down onto it first, once the
+// depth of what it reaches is known to be within the library's reach.
+QPDFObjectHandle PreparedCopy(_t_PDDoc* doc, QPDFObjectHandle page, CopyNesting& nesting) {
   QPDF& q = *doc->cos.qpdf;
   if (page.getOwningQPDF() == &q) return page;
   page.getOwningQPDF()->pushInheritedAttributesToPage();
+  nesting.Check(page);
   return q.copyForeignObject(page);
 }
 
 // The page to insert into doc: a copy within doc, the source's page itself
 // (qpdf copies it into doc when it is inserted there), or the page carried
-// over into the intermediate document.
-QPDFObjectHandle PageToInsert(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, QPDFObjectHandle page) {
+// over into the intermediate document. A page of another document is
+// measured as PreparedCopy measures it: either way the library copies it.
+QPDFObjectHandle PageToInsert(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, QPDFObjectHandle page, CopyNesting& nesting) {
   if (src == doc) return CopyWithinDoc(*doc->cos.qpdf, page);
+  page.getOwningQPDF()->pushInheritedAttributesToPage();
+  nesting.Check(page);
   if (bridge == nullptr) return page;
   bridge->addPage(page, false);
   return bridge->getAllPages().back();
@@ -189,7 +194,7 @@ QPDFObjectHandle PageToInsert(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, QPDFOb
 // taken off the page for the copy and put back afterwards, so the source
 // keeps them and the copy never reaches them. A document full of links
 // spends most of a page copy on its annotations and their actions.
-QPDFObjectHandle CopyWithoutAnnots(_t_PDDoc* doc, QPDFObjectHandle page) {
+QPDFObjectHandle CopyWithoutAnnots(_t_PDDoc* doc, QPDFObjectHandle page, CopyNesting& nesting) {
   std::vector<std::pair<std::string, QPDFObjectHandle>> taken;
   for (const char* key : {"/Annots", "/B"}) {
     if (!page.hasKey(key)) continue;
@@ -203,7 +208,7 @@ QPDFObjectHandle CopyWithoutAnnots(_t_PDDoc* doc, QPDFObjectHandle page) {
       for (auto& [key, value] : taken) page.replaceKey(key, value);
     }
   } putBack{page, taken};
-  return PreparedCopy(doc, page);
+  return PreparedCopy(doc, page, nesting);
 }
 
 // qpdf follows no reference from a copied object to a page that is not being
@@ -343,6 +348,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   std::vector<QPDFObjectHandle> copies;  // the copies, put into the page tree together
   QPDF* bridge = nullptr;
   bool routed = false;
+  CopyNesting nesting;
   // The copies made so far go into the tree, also when a later page fails.
   const auto splice = [&] {
     GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] { SpliceAt(doc, copies, mergeAfterThisPage + 1); });
@@ -360,11 +366,11 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
         GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
           if (!routed && src != doc) bridge = NewCopyRoute(doc, src);
           routed = true;
-          QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(done)]);
+          QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(done)], nesting);
           if (!withAnnots && src != doc) {
-            copies.push_back(CopyWithoutAnnots(doc, page));
+            copies.push_back(CopyWithoutAnnots(doc, page, nesting));
           } else {
-            QPDFObjectHandle copy = PreparedCopy(doc, page);
+            QPDFObjectHandle copy = PreparedCopy(doc, page, nesting);
             copy.removeKey("/B");  // article beads refer to threads that are not copied
             copies.push_back(copy);
           }
@@ -545,6 +551,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   std::vector<QPDFObjectHandle> sourcePages;
   QPDF* bridge = nullptr;
   bool routed = false;
+  CopyNesting nesting;
   try {
     // Listeners of the will-notification may have changed either document.
     const auto& all = AllPages(src);
@@ -559,7 +566,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
         QPDF& q = *doc->cos.qpdf;
         if (!routed && src != doc) bridge = NewCopyRoute(doc, src);
         routed = true;
-        QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(i)]);
+        QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(i)], nesting);
         QPDFObjectHandle old = PageAt(q, startPage + i);
         q.addPageAt(page, true, old);
         QPDFObjectHandle fresh = PageAt(q, startPage + i);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -90,82 +91,167 @@ struct ObjKeyHash {
   }
 };
 
-struct Cloner {
-  CosDoc target;
-  std::vector<ObjKey> path;  // indirect objects being cloned, outermost first
+// The deep copy, walked with an explicit stack: the depth a damaged file
+// nests never reaches the program's own stack.
+class Cloner {
+ public:
+  explicit Cloner(CosDoc target) : target_(target) {}
+
+  CosObj Clone(CosObj root) {
+    std::vector<Frame> stack;
+    std::optional<CosObj> finished = Enter(root, 0, &stack);
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (finished) {
+        Place(&top, *finished);
+        finished.reset();
+      }
+      if (top.next < top.entries.size()) {
+        top.cutsBefore = cuts_;
+        const CosObj value = top.entries[top.next].second;
+        const int depth = top.depth + 1;
+        finished = Enter(value, depth, &stack);  // may push: top is not used again
+        continue;
+      }
+      finished = Finish(top);
+      if (top.indirect) path_.pop_back();
+      stack.pop_back();
+    }
+    return *finished;
+  }
+
+ private:
+  // A dictionary, array or stream being copied: its entries (an array's with
+  // no key), the next to copy, and the copy (for a stream, the copy of its
+  // dictionary, the stream being made once that is complete).
+  struct Frame {
+    CosObj source;
+    CosType type;
+    bool indirect;
+    int depth;
+    CosObj copy;
+    std::vector<std::pair<ASAtom, CosObj>> entries;
+    std::size_t next = 0;
+    std::size_t cutsBefore = 0;  // cuts made before the entry being copied
+    bool filterCut = false;      // a stream's /Filter or /DecodeParms lost a part
+  };
+
+  CosDoc target_;
+  std::vector<ObjKey> path_;  // indirect objects being copied, outermost first
   // Entries copied so far (a container counts one and one more for each
   // entry). An object reached twice is cloned twice, so objects that each
   // hold the next one twice would take work doubling at every step, and a
   // large dictionary reached from many places work multiplied by its size;
   // past the budget references are copied as null instead.
-  std::size_t made = 0;
+  std::size_t made_ = 0;
+  std::size_t cuts_ = 0;  // references copied as null (a limit, or a cycle)
 
-  CosObj Clone(CosObj object, int depth) {
+  CosObj Cut() {
+    ++cuts_;
+    return CosNewNull();
+  }
+
+  // The copy of a scalar, a string or the null object, or of a container
+  // past the limits (null); nullopt when a frame was pushed for it.
+  std::optional<CosObj> Enter(CosObj object, int depth, std::vector<Frame>* stack) {
     const CosType type = CosObjGetType(object);
     if (type == CosNull) return object;
     const bool indirect = CosObjIsIndirect(object);
-    if (IsScalar(type) || type == CosString) return NewLike(target, indirect, object);
-    if (depth > kCloneMaxDepth || made >= kCloneMaxEntries) return CosNewNull();
-    const std::size_t entries = type == CosArray  ? static_cast<std::size_t>(CosArrayLength(object))
-                                : type == CosDict ? static_cast<std::size_t>(std::max(0, DictCountElements(object)))
-                                                  : 0;
-    if (entries > kCloneMaxEntries - made - 1) return CosNewNull();
-    made += entries + 1;
-    if (indirect) {
-      if (std::find(path.begin(), path.end(), KeyOf(object)) != path.end()) return CosNewNull();
-      path.push_back(KeyOf(object));
+    if (IsScalar(type) || type == CosString) return NewLike(target_, indirect, object);
+    if (type != CosDict && type != CosArray && type != CosStream) return object;
+    if (depth > kCloneMaxDepth || made_ >= kCloneMaxEntries) return Cut();
+    // A stream's dictionary is part of the stream: copied with it, at its
+    // depth and within its count, or the stream is not copied at all (its
+    // data without its /Filter would be compressed again as it is written).
+    const CosObj dict = type == CosStream ? CosStreamDict(object) : object;
+    const std::size_t entries = type == CosArray ? static_cast<std::size_t>(CosArrayLength(object))
+                                                 : static_cast<std::size_t>(std::max(0, DictCountElements(dict)));
+    if (entries > kCloneMaxEntries - made_ - 1) return Cut();
+    if (indirect && std::find(path_.begin(), path_.end(), KeyOf(object)) != path_.end()) return Cut();
+    made_ += entries + 1;
+    if (indirect) path_.push_back(KeyOf(object));
+    Frame frame{object, type, indirect, depth, CosNewNull(), {}};
+    if (type == CosArray) {
+      const ASTArraySize n = CosArrayLength(object);
+      frame.copy = CosNewArray(target_, indirect, n);
+      frame.entries.reserve(static_cast<std::size_t>(n));
+      for (ASTArraySize i = 0; i < n; ++i) frame.entries.emplace_back(ASAtom{}, CosArrayGet(object, i));
+    } else {
+      frame.copy = CosNewDict(target_, type == CosDict && indirect, 20);
+      frame.entries = DictEntries(dict);
     }
-    struct Pop {
-      std::vector<ObjKey>* path;
-      bool active;
-      ~Pop() {
-        if (active) path->pop_back();
-      }
-    } pop{&path, indirect};
-    return CloneContainer(object, type, indirect, depth);
+    stack->push_back(std::move(frame));
+    return std::nullopt;
   }
 
-  CosObj CloneContainer(CosObj object, CosType type, bool indirect, int depth) {
-    switch (type) {
-      case CosDict: {
-        const CosObj copy = CosNewDict(target, indirect, 20);
-        Enumerate(object, [&](CosObj key, CosObj value) {
-          CosDictPut(copy, CosNameValue(key), Clone(value, depth + 1));
-          return true;
-        });
-        return copy;
-      }
-      case CosArray: {
-        const ASTArraySize n = CosArrayLength(object);
-        const CosObj copy = CosNewArray(target, indirect, n);
-        for (ASTArraySize i = 0; i < n; ++i) CosArrayPut(copy, i, Clone(CosArrayGet(object, i), depth + 1));
-        return copy;
-      }
-      case CosStream: {
-        InitGlobalAtomTable();
-        const CosObj dict = Clone(CosStreamDict(object), depth + 1);
-        if (CosObjGetType(dict) == CosDict) CosDictRemove(dict, atom.Length);
-        return NewStreamFromData(target, object, CosObjGetType(dict) == CosDict ? dict : CosNewNull());
-      }
-      default: return object;
+  // Puts the copy of the frame's next entry into the frame's copy.
+  void Place(Frame* frame, CosObj value) {
+    const auto& [key, original] = frame->entries[frame->next];
+    if (frame->type == CosArray) {
+      CosArrayPut(frame->copy, static_cast<ASTArraySize>(frame->next), value);
+    } else {
+      CosDictPut(frame->copy, key, value);
+      if (frame->type == CosStream && cuts_ != frame->cutsBefore && (key == atom.Filter || key == atom.DecodeParms))
+        frame->filterCut = true;
     }
+    ++frame->next;
+  }
+
+  // The finished copy of the frame's object.
+  CosObj Finish(const Frame& frame) {
+    if (frame.type != CosStream) return frame.copy;
+    if (frame.filterCut) {
+      DestroyDirectObject(frame.copy);
+      return Cut();
+    }
+    CosDictRemove(frame.copy, atom.Length);
+    return NewStreamFromData(target_, frame.source, frame.copy);
   }
 };
-
 struct ObjKeyPairHash {
   std::size_t operator()(const std::pair<ObjKey, ObjKey>& p) const {
     return ObjKeyHash()(p.first) * 31 + ObjKeyHash()(p.second);
   }
 };
 
-struct Comparer {
+// Comparison by contents over a list of the pairs still to compare (no
+// recursion: the depth a damaged file nests never reaches the program's own
+// stack). The answer is whether every pair is equal, so the order in which
+// pairs are compared does not change it, and the first unequal pair ends it.
+class Comparer {
+ public:
+  bool Equal(CosObj a, CosObj b) {
+    pending_.push_back({a, b, 0});
+    return Drain();
+  }
+
+  bool DictEqual(CosObj a, CosObj b) { return PushDict(a, b, 0) && Drain(); }
+
+ private:
+  struct Pair {
+    CosObj a, b;
+    int depth;
+  };
+  std::vector<Pair> pending_;
   // Pairs of containers compared or being compared. A pair met again counts
   // as equal: one being compared is equal unless something else differs (a
   // cycle), and one found unequal has already ended the whole comparison, so
   // each pair is compared once however many paths lead to it.
-  std::unordered_set<std::pair<ObjKey, ObjKey>, ObjKeyPairHash> met;
+  std::unordered_set<std::pair<ObjKey, ObjKey>, ObjKeyPairHash> met_;
 
-  bool Equal(CosObj a, CosObj b, int depth) {
+  bool Drain() {
+    while (!pending_.empty()) {
+      const Pair p = pending_.back();
+      pending_.pop_back();
+      if (!Compare(p)) return false;
+    }
+    return true;
+  }
+
+  // Compares one pair: scalars at once, containers by their kind and size,
+  // their entries going on the list.
+  bool Compare(const Pair& p) {
+    const CosObj a = p.a, b = p.b;
     const CosType ta = CosObjGetType(a), tb = CosObjGetType(b);
     const auto numeric = [](CosType t) { return t == CosInteger || t == CosFixed || t == CosReal; };
     if (ta != tb) {
@@ -189,35 +275,36 @@ struct Comparer {
       default: break;
     }
     if (CosObjEqual(a, b)) return true;
-    if (depth > kCloneMaxDepth) return false;
-    if (!met.insert({KeyOf(a), KeyOf(b)}).second) return true;
+    if (p.depth > kCloneMaxDepth) return false;
+    if (!met_.insert({KeyOf(a), KeyOf(b)}).second) return true;
     switch (ta) {
-      case CosDict: return DictEqual(a, b, depth);
+      case CosDict: return PushDict(a, b, p.depth);
       case CosArray: {
         const ASTArraySize n = CosArrayLength(a);
         if (n != CosArrayLength(b)) return false;
-        for (ASTArraySize i = 0; i < n; ++i)
-          if (!Equal(CosArrayGet(a, i), CosArrayGet(b, i), depth + 1)) return false;
+        for (ASTArraySize i = n; i > 0; --i)
+          pending_.push_back({CosArrayGet(a, i - 1), CosArrayGet(b, i - 1), p.depth + 1});
         return true;
       }
-      case CosStream: return DictEqual(CosStreamDict(a), CosStreamDict(b), depth) && RawDataEqual(a, b);
+      case CosStream: return PushDict(CosStreamDict(a), CosStreamDict(b), p.depth) && RawDataEqual(a, b);
       default: return false;
     }
   }
 
-  bool DictEqual(CosObj a, CosObj b, int depth) {
-    bool equal = true;
-    Enumerate(a, [&](CosObj key, CosObj value) {
-      const ASAtom k = CosNameValue(key);
-      equal = CosDictKnown(b, k) && Equal(value, CosDictGet(b, k), depth + 1);
-      return equal;
-    });
-    if (!equal) return false;
+  // The same key set; the pairs of values go on the list.
+  bool PushDict(CosObj a, CosObj b, int depth) {
+    if (CosObjGetType(a) != CosDict || CosObjGetType(b) != CosDict) return false;
+    const auto entries = DictEntries(a);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (!CosDictKnown(b, it->first)) return false;
+      pending_.push_back({it->second, CosDictGet(b, it->first), depth + 1});
+    }
+    bool known = true;
     Enumerate(b, [&](CosObj key, CosObj) {
-      equal = CosDictKnown(a, CosNameValue(key));
-      return equal;
+      known = CosDictKnown(a, CosNameValue(key));
+      return known;
     });
-    return equal;
+    return known;
   }
 
   // A number as what it is, an integer as an integer and a real as a real:
@@ -256,8 +343,8 @@ struct Comparer {
 }  // namespace
 
 CosObj CloneObject(CosDoc target, CosObj object) {
-  Cloner cloner{target, {}};
-  return cloner.Clone(object, 0);
+  InitGlobalAtomTable();
+  return Cloner(target).Clone(object);
 }
 
 CosObj CopyObjIfDirect(CosObj object) {
@@ -349,31 +436,44 @@ ASInt32 DictCountElements(CosObj object) {
 }
 
 void DestroyDirectObject(CosObj object) {
-  if (CosObjGetType(object) == CosNull || CosObjIsIndirect(object)) return;
-  const CosType t = CosObjGetType(object);
-  if (t == CosArray) {
-    for (ASTArraySize i = CosArrayLength(object); i > 0; --i) DestroyDirectObject(CosArrayGet(object, i - 1));
-  } else if (t == CosDict) {
-    std::vector<CosObj> values;
-    Enumerate(object, [&](CosObj, CosObj value) {
-      values.push_back(value);
-      return true;
-    });
-    for (const CosObj& v : values) DestroyDirectObject(v);
+  // Depth first without recursion: a container is destroyed once everything
+  // direct inside it is (array elements from the last, dictionary values in
+  // their order).
+  struct Frame {
+    CosObj object;
+    std::vector<CosObj> inside;
+    std::size_t next = 0;
+  };
+  const auto direct = [](CosObj o) { return CosObjGetType(o) != CosNull && !CosObjIsIndirect(o); };
+  const auto enter = [](CosObj o) {
+    Frame frame{o, {}};
+    const CosType t = CosObjGetType(o);
+    if (t == CosArray) {
+      for (ASTArraySize i = CosArrayLength(o); i > 0; --i) frame.inside.push_back(CosArrayGet(o, i - 1));
+    } else if (t == CosDict) {
+      frame.inside = DictValues(o);
+    }
+    return frame;
+  };
+  if (!direct(object)) return;
+  std::vector<Frame> stack;
+  stack.push_back(enter(object));
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next < top.inside.size()) {
+      const CosObj next = top.inside[top.next++];
+      if (direct(next)) stack.push_back(enter(next));
+      continue;
+    }
+    const CosObj done = top.object;
+    stack.pop_back();
+    CosObjDestroy(done);
   }
-  CosObjDestroy(object);
 }
 
-bool CosObjContentsEqual(CosObj a, CosObj b) {
-  Comparer comparer;
-  return comparer.Equal(a, b, 0);
-}
+bool CosObjContentsEqual(CosObj a, CosObj b) { return Comparer().Equal(a, b); }
 
-bool CosDictContentsEqual(CosObj a, CosObj b) {
-  if (CosObjGetType(a) != CosDict || CosObjGetType(b) != CosDict) return false;
-  Comparer comparer;
-  return comparer.DictEqual(a, b, 0);
-}
+bool CosDictContentsEqual(CosObj a, CosObj b) { return Comparer().DictEqual(a, b); }
 
 void UpdateGlobalInheritedResourcesToIndirect(PDDoc doc) {
   if (doc == nullptr) return;

@@ -30,8 +30,31 @@ class PageReach {
     const ASInt32 pages = PDDocGetNumPages(doc);
     for (ASInt32 i = 0; i < pages; ++i) {
       const PDPagePtr page(PDDocAcquirePage(doc, i));
-      const CosObj dict = PDPageGetCosObj(page.get());
-      if (CosObjGetType(dict) == CosDict && CosObjIsIndirect(dict)) Page(dict);
+      Page(PDPageGetCosObj(page.get()));
+    }
+  }
+
+  // Notes pages (their dictionaries) to take in before the next answer:
+  // pages inserted, which their maker goes on filling after the host has
+  // announced them, and pages given objects of other pages. What such a page
+  // reaches only grows, and is noted as the walk notes it.
+  void Pend(CosObj dict) { pending_.push_back(dict); }
+  void WalkPending() {
+    std::vector<CosObj> pending;
+    pending.swap(pending_);
+    for (const CosObj dict : pending) Page(dict);
+  }
+
+  void Page(CosObj dict) {
+    if (CosObjGetType(dict) != CosDict || !CosObjIsIndirect(dict)) return;
+    const CosID page = CosObjGetID(dict);
+    std::vector<Item> stack{{CosDictGet(dict, Key("Annots")), Role::kAnnots},
+                            {CosDictGet(dict, Key("Resources")), Role::kResources}};
+    while (!stack.empty()) {
+      const Item item = stack.back();
+      stack.pop_back();
+      if (!IsContainer(item.object) || !Note(item.object, page)) continue;
+      Below(item, &stack);
     }
   }
 
@@ -52,6 +75,7 @@ class PageReach {
 
   std::unordered_map<CosID, CosID> first_;  // object -> the first page that reached it
   std::unordered_set<CosID> many_;          // objects a second page reached
+  std::vector<CosObj> pending_;             // pages to take in before the next answer
 
   // Notes that the page reaches the object; true when what lies below it is
   // to be walked: the first time a page reaches it, and the first time a
@@ -66,18 +90,6 @@ class PageReach {
     if (found->second == page) return false;
     many_.insert(id);
     return true;
-  }
-
-  void Page(CosObj dict) {
-    const CosID page = CosObjGetID(dict);
-    std::vector<Item> stack{{CosDictGet(dict, Key("Annots")), Role::kAnnots},
-                            {CosDictGet(dict, Key("Resources")), Role::kResources}};
-    while (!stack.empty()) {
-      const Item item = stack.back();
-      stack.pop_back();
-      if (!IsContainer(item.object) || !Note(item.object, page)) continue;
-      Below(item, &stack);
-    }
   }
 
   static void Values(CosObj dict, Role role, std::vector<Item>* stack) {
@@ -132,7 +144,7 @@ namespace {
 // The walks kept for open batches, by document.
 struct Store {
   int depth = 0;
-  std::vector<std::pair<CosDoc, std::shared_ptr<const PageReach>>> docs;
+  std::vector<std::pair<CosDoc, std::shared_ptr<PageReach>>> docs;
   std::size_t walks = 0;
 };
 
@@ -146,7 +158,35 @@ void Forget(CosDoc doc) {
   docs.erase(std::remove_if(docs.begin(), docs.end(), [doc](const auto& d) { return d.first == doc; }), docs.end());
 }
 
-void PagesChanged(PDDoc doc, ASInt32, ASInt32, ASInt32, ASErrorCode, void*) { Forget(PDDocGetCosDoc(doc)); }
+// What an open batch keeps of the document; null when nothing.
+PageReach* Kept(CosDoc doc) {
+  for (const auto& [d, reach] : State().docs)
+    if (d == doc) return reach.get();
+  return nullptr;
+}
+
+// Pages inserted are taken into what is kept (when next asked), so that a
+// command that adds a page after every page (split, duplicate) walks the
+// document once, not once per page; pages moved reach what they reached.
+// Any other change (a deletion, a replacement) is walked anew when next
+// asked.
+void PagesChanged(PDDoc doc, ASInt32 op, ASInt32 first, ASInt32 last, ASErrorCode, void*) {
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  if (op == pdOpMovePages) return;
+  PageReach* reach = op == pdOpInsertPages ? Kept(cos) : nullptr;
+  if (reach == nullptr) {
+    Forget(cos);
+    return;
+  }
+  try {
+    for (ASInt32 i = first; i <= last; ++i) {
+      const PDPagePtr page(PDDocAcquirePage(doc, i));
+      reach->Pend(PDPageGetCosObj(page.get()));
+    }
+  } catch (...) {
+    Forget(cos);  // a notification raises nothing: the next question walks anew
+  }
+}
 void WillClose(PDDoc doc, void*) { Forget(PDDocGetCosDoc(doc)); }
 
 void RegisterPageChanges() {
@@ -159,7 +199,7 @@ void RegisterPageChanges() {
   (void)registered;
 }
 
-std::shared_ptr<const PageReach> WalkDocument(PDDoc doc) {
+std::shared_ptr<PageReach> WalkDocument(PDDoc doc) {
   auto reach = std::make_shared<PageReach>();
   reach->Walk(doc);
   ++State().walks;
@@ -171,8 +211,11 @@ std::shared_ptr<const PageReach> ReachOf(PDDoc doc) {
   Store& store = State();
   if (store.depth == 0) return WalkDocument(doc);
   const CosDoc cos = PDDocGetCosDoc(doc);
-  for (const auto& [d, reach] : store.docs)
-    if (d == cos) return reach;
+  for (const auto& [d, reach] : store.docs) {
+    if (d != cos) continue;
+    reach->WalkPending();
+    return reach;
+  }
   store.docs.emplace_back(cos, WalkDocument(doc));
   return store.docs.back().second;
 }
@@ -258,6 +301,8 @@ PageReachBatch::~PageReachBatch() {
   if (--store.depth == 0) store.docs.clear();
 }
 
-void PageReachChanged(CosDoc doc) { Forget(doc); }
+void PageReachChanged(CosObj page) {
+  if (PageReach* reach = Kept(CosObjGetDoc(page))) reach->Pend(page);
+}
 
 std::size_t PageReachWalks() { return State().walks; }

@@ -20,10 +20,11 @@
 //
 // Deciding needs a walk of the document's pages; while a PageReachBatch is
 // open (the process manager opens one around every command's run) each
-// document is walked once and what the walk found is kept until the
-// document's pages change (an insertion, deletion, replacement or move the
-// host announces) or a page is given annotations of another page
-// (PageReachChanged); without a batch every PageOwnership walks anew.
+// document is walked once and what the walk found is kept: pages the host
+// announces inserted, and a page given annotations of another page
+// (PageReachChanged), are walked into it, pages moved change nothing, and
+// it is forgotten when pages are deleted or replaced. Without a batch every
+// PageOwnership walks anew.
 #pragma once
 
 #include <cstddef>
@@ -101,9 +102,10 @@ class PageReachBatch {
   PageReachBatch& operator=(const PageReachBatch&) = delete;
 };
 
-// A page of doc was given objects another page reaches (annotations copied
-// from another page): what an open batch knows of doc is walked again.
-void PageReachChanged(CosDoc doc);
+// The page (its dictionary) was given objects another page reaches
+// (annotations copied from another page): what an open batch knows of its
+// document takes them in.
+void PageReachChanged(CosObj page);
 
 // The walks of the document's pages made on this thread so far (for tests:
 // a batch walks each document once).

@@ -24,6 +24,7 @@ inline bool IsRegular(char c) { return ClassOf(c) == kCharRegular; }
 struct ImageDictScan {
   std::string_view width, height, bpc, colourSpace, imageMask;
   bool filtered = false;
+  std::string_view firstFilter;  // the filter the data is read with first (a name), if any
 };
 
 constexpr std::size_t kNone = std::string_view::npos;
@@ -134,7 +135,7 @@ struct SInlineImageLookAhead {
   struct Next {
     std::size_t from = kNone, at = kNone;
   };
-  Next hexEnd, lineEnd, idKeyword, binary, nonHex;
+  Next hexEnd, lineEnd, idKeyword, binary, nonHex, ascii85End;
   StringEnds strings;
 };
 
@@ -184,9 +185,16 @@ class ImageEndSearch {
     return p;
   }
 
-  // The ">" that closes a hex string opened at p.
+  // The ">" that closes a hex string opened at p (or ends ASCIIHex data).
   std::size_t HexEnd(std::size_t p) {
     return Next(&ahead_->hexEnd, p, [this](std::size_t from, std::size_t to) { return Upto(to).find('>', from); });
+  }
+
+  // The "~>" that ends ASCII85 data from p.
+  std::size_t Ascii85End(std::size_t p) {
+    return Next(&ahead_->ascii85End, p, [this](std::size_t from, std::size_t to) {
+      return Within(Upto(to == kNone ? to : to + 1).find("~>", from), to);
+    });
   }
 
   // True when the bytes after a candidate EI look like content text rather
@@ -222,8 +230,10 @@ class ImageEndSearch {
   // numbers, strings, brackets and words that are either all letters
   // (operators, "*" counting as a letter) or hold no letter; a word of
   // letters mixed with other bytes, a control or non-ASCII byte in a word, a
-  // bad hex string or a stray closing bracket is image data.
+  // bad hex string or a stray closing bracket is image data. The data of a
+  // further inline image ("BI" ... "ID") is its own search's, not tested.
   bool FollowedByContentTokens(std::size_t p) {
+    bool image = false;
     for (int i = 0; i < 10; ++i) {
       p = SkipWhiteAndComments(p);
       if (p >= d_.size()) return true;
@@ -243,6 +253,9 @@ class ImageEndSearch {
       }
       const std::size_t next = SkipObject(p);
       if (next == kNone) return false;
+      const std::string_view word = d_.substr(p, next - p);
+      if (word == "BI") image = true;
+      if (image && word == "ID") return true;
       if (IsRegular(c)) {
         bool letters = false, others = false;
         for (std::size_t k = p; k < next; ++k) {
@@ -357,11 +370,16 @@ std::size_t FindInlineImageEnd(SNextPDFStatement* reader, std::size_t p) {
       else if (pendingKey == "/BPC" || pendingKey == "/BitsPerComponent") scan.bpc = token;
       else if (pendingKey == "/CS" || pendingKey == "/ColorSpace") scan.colourSpace = token;
       else if (pendingKey == "/IM" || pendingKey == "/ImageMask") scan.imageMask = token;
-      else if (pendingKey == "/F" || pendingKey == "/Filter") scan.filtered = true;
+      const bool filterKey = pendingKey == "/F" || pendingKey == "/Filter";
+      if (filterKey) {
+        scan.filtered = true;
+        if (token.size() > 1 && token[0] == '/') scan.firstFilter = token;
+      }
       // A value that opens an array or dictionary: its inner tokens are read
       // as values of no key until it closes.
       if (token == "[" || token == "<<") {
         int depth = 1;
+        bool first = true;
         p = next;
         while (depth > 0) {
           p = search.SkipWhiteAndComments(p);
@@ -369,6 +387,8 @@ std::size_t FindInlineImageEnd(SNextPDFStatement* reader, std::size_t p) {
           const std::size_t n = search.SkipObject(p);
           if (n == kNone) return n;
           const std::string_view t = TokenAt(d, p, n);
+          if (filterKey && first && depth == 1 && token == "[" && t.size() > 1 && t[0] == '/') scan.firstFilter = t;
+          first = false;
           if (t == "[" || t == "<<") ++depth;
           else if (t == "]" || t == ">>") --depth;
           p = n;
@@ -388,16 +408,36 @@ std::size_t FindInlineImageEnd(SNextPDFStatement* reader, std::size_t p) {
     const std::size_t after = search.SkipWhiteAndComments(dataStart + static_cast<std::size_t>(computed));
     if (IsEIAt(d, after)) return after + 2;
   }
-  // The first free-standing EI followed by content text; failing that, the
-  // first free-standing EI, when no better one follows within the look-ahead.
+  // Data read first through ASCII85 or ASCIIHex ends at that filter's own
+  // end mark ("~>", ">"), which the data cannot hold before its end (an "EI"
+  // it can: ASCII85's alphabet holds both letters): the EI after the mark
+  // ends the image.
+  std::size_t searchFrom = dataStart;
+  const std::string_view first = scan.firstFilter;
+  std::size_t markEnd = kNone;
+  if (first == "/A85" || first == "/ASCII85Decode") {
+    const std::size_t mark = search.Ascii85End(dataStart);
+    if (mark != kNone) markEnd = mark + 2;
+  } else if (first == "/AHx" || first == "/ASCIIHexDecode") {
+    const std::size_t mark = search.HexEnd(dataStart);
+    if (mark != kNone) markEnd = mark + 1;
+  }
+  if (markEnd != kNone) {
+    const std::size_t after = search.SkipWhiteAndComments(markEnd);
+    if (IsEIAt(d, after)) return after + 2;
+    searchFrom = markEnd;
+  }
+  // The first free-standing EI followed by content text (its next ten
+  // tokens read as content); failing that, the first free-standing EI, when
+  // no better one follows within the look-ahead.
   std::size_t firstCandidate = kNone;
   std::size_t stop = d.size();
-  for (std::size_t q = dataStart; q + 2 <= stop;) {
+  for (std::size_t q = searchFrom; q + 2 <= stop;) {
     const void* e = std::memchr(d.data() + q, 'E', stop - 1 - q);
     if (e == nullptr) break;
     q = static_cast<std::size_t>(static_cast<const char*>(e) - d.data());
     if (IsEIAt(d, q) && (q == dataStart || IsWhite(d[q - 1]))) {
-      if (search.LooksLikeContentAfter(q + 2)) return q + 2;
+      if (search.LooksLikeContentAfter(q + 2) && search.FollowedByContentTokens(q + 2)) return q + 2;
       if (firstCandidate == kNone) {
         firstCandidate = q + 2;
         stop = std::min(d.size(), firstCandidate + kInlineImageLookAhead);

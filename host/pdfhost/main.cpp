@@ -156,10 +156,17 @@ QtMessageHandler gPreviousQtHandler = nullptr;
 
 // Qt reports a thread it could not start (under an address-space limit its
 // stack cannot be mapped) and goes on without it; the windowed face then
-// never hears from the window system. Such a run ends here.
+// never hears from the window system. Such a run ends here. A library Qt
+// could not map for want of memory (its platform plug-in) is noted as
+// running out of memory, and a fatal message of Qt after the program ran out
+// of memory (no platform plug-in could be loaded) ends the run as running
+// out of memory, naming what Qt could not do, rather than in an abort.
 void QtMessagesOfBothFaces(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (message.startsWith(QLatin1String("QThread::start: Thread creation error")))
     EndOutOfMemory("a thread could not be started");
+  if (message.contains(QLatin1String("Cannot allocate memory"))) zvhost::HostNoteOutOfMemory();
+  if (type == QtFatalMsg && zvhost::HostOutOfMemoryCount() > 0)
+    EndOutOfMemory(message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
   if (gPreviousQtHandler != nullptr) gPreviousQtHandler(type, context, message);
   else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
@@ -226,6 +233,11 @@ int main(int argc, char** argv) {
   }
   if (headless) UseHugePagesForHeap();
   gPreviousTerminate = std::set_terminate(&TerminateOfBothFaces);
+#if !defined(__SANITIZE_ADDRESS__)
+  // The sanitizers report a crash themselves, and cannot run under a memory
+  // limit: the crash endings are for the program as it ships.
+  zvhost::HostEndCrashesForWantOfMemory("pdfhost");
+#endif
   gPreviousQtHandler = qInstallMessageHandler(&QtMessagesOfBothFaces);
 
   // A bad script stops the run before anything is loaded.

@@ -18,6 +18,7 @@
 #include "QtHostUi.h"
 #include "QtPageWidget.h"
 #include "QtScript.h"
+#include "host/HostControl.h"
 #include "host/HostView.h"
 #include "host/api/HostCalls.h"
 
@@ -80,6 +81,7 @@ class HostScriptProgram : public ScriptProgram {
   bool MainWindowInFront() override { return AVAppGetActiveDoc() != nullptr; }
   int ErrorAlerts() override { return ui_.ErrorAlerts(); }
   std::string LastErrorAlert() override { return ui_.LastErrorAlert(); }
+  unsigned long OutOfMemoryCount() override { return HostOutOfMemoryCount(); }
 
   // The Qt modifiers of the keys the host reports as held (the script's
   // `modifiers`), for the events a step sends: the inverse of the keys the

@@ -825,7 +825,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
 class Runner : public QObject {
  public:
   Runner(ScriptProgram& program, std::string name, const std::vector<ScriptStep>& steps)
-      : program_(program), name_(std::move(name)), steps_(steps) {}
+      : program_(program), name_(std::move(name)), steps_(steps), outOfMemoryAtStart_(program.OutOfMemoryCount()) {}
 
   // ownLoops: the program runs modal dialogs of its own while the steps run
   // (the installer), so the end of the steps leaves its loops alone and a
@@ -1063,6 +1063,10 @@ class Runner : public QObject {
     } catch (const std::exception& e) {
       error = e.what();
     }
+    // A step that failed after memory ran out in the run failed for want of
+    // it, whatever reported the failure (an alert, a host error of another
+    // kind, a library's own words, a window a step before could not open).
+    if (!ok && program_.OutOfMemoryCount() != outOfMemoryAtStart_) outOfMemory = true;
     running_.pop_back();
     alertsAtStart_.pop_back();
     --executing_;
@@ -1404,6 +1408,7 @@ class Runner : public QObject {
   ScriptProgram& program_;
   std::string name_;
   const std::vector<ScriptStep>& steps_;
+  const unsigned long outOfMemoryAtStart_;  // the program's count when the run began
   size_t next_ = 0;
   int current_ = 0;
   int executing_ = 0;

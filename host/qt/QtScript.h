@@ -51,6 +51,9 @@ class ScriptProgram {
   // during which one showed failed.
   virtual int ErrorAlerts() { return 0; }
   virtual std::string LastErrorAlert() { return {}; }
+  // The times the program ran out of memory so far: a step that fails after
+  // it grew in the run failed for want of memory, however the failure was told.
+  virtual unsigned long OutOfMemoryCount() { return 0; }
   // The modifier keys the events of a step carry.
   virtual Qt::KeyboardModifiers HeldModifiers() { return Qt::NoModifier; }
   // Answers and popup choices queued for prompts to come, oldest first.

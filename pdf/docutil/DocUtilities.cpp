@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/glue/Holders.h"
@@ -58,14 +59,11 @@ ASBool FixFontEncoding(CosObj /*key*/, CosObj value, void* clientData) {
 // Pages node walk for the ancestors of a page: stops on a repeated indirect
 // node (a cycle in a damaged file) and after kMaxPageTreeDepth levels.
 struct AncestorWalk {
-  std::vector<CosObj> seen;
+  std::unordered_set<CosID> seen;
+  int levels = 0;
   bool Enter(CosObj node) {
-    if (seen.size() >= static_cast<std::size_t>(kMaxPageTreeDepth)) return false;
-    if (CosObjIsIndirect(node))
-      for (const CosObj& s : seen)
-        if (s == node) return false;
-    seen.push_back(node);
-    return true;
+    if (++levels > kMaxPageTreeDepth) return false;
+    return !CosObjIsIndirect(node) || seen.insert(CosObjGetID(node)).second;
   }
 };
 

@@ -31,7 +31,9 @@ CosObj AllSeparationColourSpace(CosDoc cosDoc);
 // null when none has it or pageDict is no dictionary. Stops on cycles and
 // after kMaxPageTreeDepth levels.
 CosObj FindInheritedPageObject(CosObj pageDict, ASAtom key);
-inline constexpr int kMaxPageTreeDepth = 64;
+// A page and the page tree nodes above it: the host refuses, as the document
+// opens, a page tree of more than 5,000 levels of nodes.
+inline constexpr int kMaxPageTreeDepth = 5001;
 // Gives the page its own "Resources" (empty), "CropBox" (= media box) and
 // "Rotate" (0) where an ancestor defines them and the page does not.
 void ForceIgnoreInheritedPageObjects(PDPage page);

@@ -5,9 +5,9 @@
 
 #include "host/api/HostCalls.h"
 
-// Splits over-full nodes from the catalog's "Pages" down; true when the root
-// was a valid Pages node. Nodes met twice (cycles in a damaged file) and nodes
-// deeper than kMaxPageTreeDepth are left alone.
+// Splits over-full nodes from the catalog's "Pages" down, at any depth; true
+// when the root was a valid Pages node. Nodes met twice (cycles in a damaged
+// file) are left alone.
 bool BalancePagesTree(PDDoc doc);
 // True when some Pages node with "Count" of 100 or more has over 100 kids.
 bool BalancePagesTreeWorthwhile(PDDoc doc);

@@ -399,7 +399,7 @@ void CopyPageAnnots(CosObj fromPage, CosObj toPage, const AnnotFilter& keep) {
   if (CosObjGetType(fromPage) != CosDict || CosObjGetType(toPage) != CosDict) return;
   AnnotCopier(fromPage, toPage, keep).Run();
   // The copies share the originals' appearances.
-  PageReachChanged(CosObjGetDoc(toPage));
+  PageReachChanged(toPage);
   // A link of the page to itself (back to its top) leads to the copy's top.
   PointCopiedLinksAtCopies({fromPage}, {toPage});
 }
@@ -481,7 +481,7 @@ void PDDocDuplicatePageByPlan(PDDoc doc, const SPageCopyPlan& plan, ASInt32 afte
   } else if (plan.annots == kPageCopyMovedAnnots) {
     const CosObj annots = CopyObjIfDirect(CosDictGet(plan.dict, atom.Annots));
     CosDictPut(copyDict, atom.Annots, annots);
-    PageReachChanged(CosObjGetDoc(copyDict));
+    PageReachChanged(copyDict);
     if (CosObjGetType(annots) == CosArray)
       for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) {
         const CosObj annot = CosArrayGet(annots, i);

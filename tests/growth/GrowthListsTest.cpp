@@ -113,7 +113,7 @@ std::string TenPartKey(const std::string& first, const std::string& last) {
 // copied and destroyed by loops. Each at n and 16n.
 TEST(GrowthLists, KeyPathsOfStoredForms) {
   UseEnglishMessages();
-  growth::ExpectLinearSixteenfold(
+  growth::ExpectLinearOver16(
       "a stored form holding one key path of n parts",
       [](std::size_t size) {
         std::string key = "p";
@@ -127,7 +127,7 @@ TEST(GrowthLists, KeyPathsOfStoredForms) {
         };
       },
       2000);
-  growth::ExpectLinearSixteenfold(
+  growth::ExpectLinearOver16(
       "a stored form of n keys of ten parts, every part a new name",
       [](std::size_t size) {
         std::string entries;
@@ -142,7 +142,7 @@ TEST(GrowthLists, KeyPathsOfStoredForms) {
         };
       },
       2100);
-  growth::ExpectLinearSixteenfold(
+  growth::ExpectLinearOver16(
       "a stored form of n keys of ten parts sharing nine",
       [](std::size_t size) {
         std::string entries;
@@ -158,7 +158,7 @@ TEST(GrowthLists, KeyPathsOfStoredForms) {
         };
       },
       250, growth::kLargestNamed);
-  growth::ExpectLinearSixteenfold(
+  growth::ExpectLinearOver16(
       "copying, measuring and destroying a cabinet nested n deep",
       [](std::size_t size) {
         auto deep = std::make_shared<ZvCabPtr>(ZvCabNewInner());

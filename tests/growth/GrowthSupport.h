@@ -48,8 +48,8 @@ using Prepare = std::function<std::function<void()>(std::size_t size)>;
 
 struct Measured {
   std::size_t n = 0;
-  std::size_t factor = 4;       // the large size is factor * n
-  double small = 0, large = 0;  // seconds at n and at factor * n
+  std::size_t factor = 4;       // the large size is factor times n
+  double small = 0, large = 0;  // seconds at n and at factor times n
   double Ratio() const { return small > 0 ? large / small : 0; }
 };
 
@@ -74,10 +74,10 @@ inline double Seconds(const Prepare& prepare, std::size_t size) {
 }
 
 // Measures the reader at n (doubled up to eight times while too quick to
-// measure, as long as factor * 2n stays within largest) and at factor * n:
-// the least of kRuns runs at each size (up to kMaxRuns while the large size
-// takes more than `allowed` times n), taken in turns so that a change in the
-// machine's load meets both alike.
+// measure, as long as factor times 2n stays within largest) and at factor
+// times n: the least of kRuns runs at each size (up to kMaxRuns while the
+// large size takes more than `allowed` times n), taken in turns so that a
+// change in the machine's load meets both alike.
 inline Measured Measure(const Prepare& prepare, std::size_t n, std::size_t largest, double allowed,
                         std::size_t factor = 4) {
   Measured m;
@@ -112,18 +112,17 @@ inline void ExpectLinear(const std::string& reader, const Prepare& prepare, std:
       << reader << ": " << m.small << " s at n = " << m.n << ", " << m.large << " s at 4n (ratio " << m.Ratio() << ")";
 }
 
-// The same at n and 16n, for the readers whose growth a factor of four
-// could hide in the time of their fixed work: the time at 16n must stay below
-// twice 16 times the time at n (quadratic work gives 256).
-inline void ExpectLinearSixteenfold(const std::string& reader, const Prepare& prepare, std::size_t n,
-                                    std::size_t largest = SIZE_MAX) {
+// The same over sixteen times the input, where work that grows by a power
+// stands out further from linear work (16 against 256 for quadratic work):
+// the time at 16n must stay below kMaxGrowthOver16 times the time at n.
+inline constexpr double kMaxGrowthOver16 = 32.0;
+inline void ExpectLinearOver16(const std::string& reader, const Prepare& prepare, std::size_t n,
+                               std::size_t largest = SIZE_MAX) {
   SCOPED_TRACE(reader);
-  constexpr std::size_t kFactor = 16;
-  constexpr double kAllowed = 2.0 * kFactor;
-  const Measured m = Measure(prepare, n, largest, kAllowed, kFactor);
+  const Measured m = Measure(prepare, n, largest, kMaxGrowthOver16, 16);
   std::printf("growth: %s n=%zu %.3f s, 16n %.3f s, ratio %.2f\n", reader.c_str(), m.n, m.small, m.large, m.Ratio());
   std::fflush(stdout);
-  EXPECT_LT(m.large, kAllowed * m.small + kSlackSeconds)
+  EXPECT_LT(m.large, kMaxGrowthOver16 * m.small + kSlackSeconds)
       << reader << ": " << m.small << " s at n = " << m.n << ", " << m.large << " s at 16n (ratio " << m.Ratio() << ")";
 }
 

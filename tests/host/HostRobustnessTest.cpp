@@ -4,6 +4,9 @@
 // encrypted again.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include "PdfFixtures.h"
 
 #include "core/glue/Holders.h"
+#include "host/HostControl.h"
 
 using namespace pdftest;
 
@@ -513,6 +517,9 @@ TEST(HostRobustness, FilesThatCannotBeOpenedNameTheCause) {
   const std::string page = "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n";
   std::string noRoot = HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page);
   noRoot.replace(noRoot.find("/Root 1 0 R"), 11, "/Info 1 0 R");
+  // A catalog the library cannot read says why: a number too large, named.
+  std::string bigNumber = HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page);
+  bigNumber.replace(bigNumber.find("/Pages 2 0 R"), 12, "/Pages 2 0 R /Extra 123456789012345678901");
   const struct {
     const char* name;
     std::string bytes;
@@ -520,6 +527,8 @@ TEST(HostRobustness, FilesThatCannotBeOpenedNameTheCause) {
   } cases[] = {
       {"no root", noRoot, "root"},
       {"not a pdf", "this is not a PDF at all\n", "trailer"},
+      {"a number too large in the catalog", bigNumber,
+       "its catalog (object 1 0) holds the number 123456789012345678901, too large to be read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -535,6 +544,179 @@ TEST(HostRobustness, FilesThatCannotBeOpenedNameTheCause) {
       std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
       EXPECT_EQ(lower.rfind("the file cannot be opened as a pdf document: ", 0), 0u) << text;
       EXPECT_NE(lower.find(c.cause), std::string::npos) << text;
+    }
+  }
+}
+
+namespace {
+
+// HandPdf with the trailer's /Size, which a copy saved keeps: without it the
+// saved file's trailer lacks it too.
+std::string SizedHandPdf(const std::string& pages, const std::string& more, int size) {
+  std::string pdf = HandPdf(pages, more);
+  pdf.replace(pdf.find("trailer << /Root 1 0 R"), 22, "trailer << /Root 1 0 R /Size " + std::to_string(size));
+  return pdf;
+}
+
+// A page tree of `levels` nodes, each the only kid of the one above, with one
+// page at the bottom (objects 1 the catalog, 2 the root, 3 the page).
+std::string DeepPageTree(int levels) {
+  std::string body;
+  for (int level = 1; level < levels; ++level) {
+    const int self = 3 + level, parent = level == 1 ? 2 : self - 1, kid = level + 1 < levels ? self + 1 : 3;
+    body += std::to_string(self) + " 0 obj << /Type /Pages /Parent " + std::to_string(parent) + " 0 R /Kids [" +
+            std::to_string(kid) + " 0 R] /Count 1 >> endobj\n";
+  }
+  const int bottom = levels > 1 ? 3 + levels - 1 : 2;
+  body += "3 0 obj << /Type /Page /Parent " + std::to_string(bottom) + " 0 R /MediaBox [0 0 200 200] >> endobj\n";
+  return SizedHandPdf("<< /Type /Pages /Kids [" + std::to_string(levels > 1 ? 4 : 3) + " 0 R] /Count 1 >>", body,
+                      levels + 3);
+}
+
+// A one-page document whose page holds arrays `arrays` deep, each the only
+// item of the one before and an object of its own.
+std::string DeepArrays(int arrays) {
+  std::string body = "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Deep 10 0 R >> endobj\n";
+  for (int i = 0; i < arrays; ++i)
+    body +=
+        std::to_string(10 + i) + " 0 obj [" + (i + 1 < arrays ? std::to_string(11 + i) + " 0 R" : "1") + "] endobj\n";
+  return SizedHandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", body, arrays + 10);
+}
+
+std::string NestingErrorText(ASErrorCode code) {
+  char text[400] = {};
+  ASGetErrorString(code, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+// The PDF library reads a page tree, and copies what a page reaches into
+// another document, by recursion: a tree or a chain of objects deeper than
+// it can take is refused, naming its depth and the limit, before the library
+// walks it (a tree 20,000 levels deep overflowed the stack as it opened).
+// What is as deep as the limit opens, is inserted and is saved.
+TEST(HostRobustness, NestingDeeperThanTheLibraryTakesIsRefusedNamingItsDepth) {
+  const std::string dir = ScratchDir("deep-nesting");
+  const int limit = 5000;
+  const std::string target = MakePdf(dir + "/target.pdf", 1);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* refusedAtOpen;       // empty: opens
+    const char* refusedAtInsertion;  // empty: inserted
+  } cases[] = {
+      {"page tree at the limit", DeepPageTree(limit), "", ""},
+      {"page tree past the limit", DeepPageTree(limit + 1),
+       "The file cannot be opened as a PDF document: its page tree is 5001 levels deep, more than the 5000 levels "
+       "that can be read",
+       ""},
+      {"page tree 20,000 deep", DeepPageTree(20000),
+       "The file cannot be opened as a PDF document: its page tree is 20000 levels deep, more than the 5000 levels "
+       "that can be read",
+       ""},
+      {"arrays at the limit", DeepArrays(limit - 1), "", ""},
+      {"arrays past the limit", DeepArrays(limit), "",
+       "The PDF objects to copy are nested 5001 levels deep, each inside the one before, more than the 5000 levels "
+       "that can be copied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteFile(dir + "/in.pdf", c.bytes);
+    DocPtr doc;
+    try {
+      doc.reset(OpenDoc(path));
+      EXPECT_EQ(std::string(c.refusedAtOpen), "") << "opened";
+    } catch (const HostException& e) {
+      EXPECT_EQ(ErrGetSystem(e.code()), ErrSysPDDoc);
+      EXPECT_EQ(NestingErrorText(e.code()), c.refusedAtOpen);
+      continue;
+    }
+    EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
+    DocPtr into(OpenDoc(target));
+    try {
+      PDDocInsertPages(into.get(), PDLastPage, doc.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+      EXPECT_EQ(std::string(c.refusedAtInsertion), "") << "inserted";
+      EXPECT_EQ(PDDocGetNumPages(into.get()), 2);
+      SaveDoc(into.get(), dir + "/out.pdf");
+      EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+    } catch (const HostException& e) {
+      EXPECT_EQ(NestingErrorText(e.code()), c.refusedAtInsertion);
+      EXPECT_EQ(PDDocGetNumPages(into.get()), 1);
+    }
+    SaveDoc(doc.get(), dir + "/saved.pdf");
+    EXPECT_TRUE(QpdfCheck(dir + "/saved.pdf"));
+  }
+}
+
+// An outline item whose colour is an array that holds itself: the pages
+// brought in with their outline copy the item, and the colour's copy ends
+// (a walk of the array's items went round it without end).
+TEST(HostRobustness, AnOutlineColourThatHoldsItselfIsCopied) {
+  const std::string dir = ScratchDir("self-colour");
+  std::string source = SizedHandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"
+                                    "4 0 obj << /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >> endobj\n"
+                                    "5 0 obj << /Title (Item) /Parent 4 0 R /Dest [3 0 R /Fit] /C 6 0 R >> endobj\n"
+                                    "6 0 obj [6 0 R] endobj\n",
+                                    7);
+  source.replace(source.find("/Pages 2 0 R"), 12, "/Pages 2 0 R /Outlines 4 0 R");
+  const std::string path = WriteFile(dir + "/in.pdf", source);
+  DocPtr doc(OpenDoc(path));
+  DocPtr into(OpenDoc(MakePdf(dir + "/target.pdf", 1)));
+  PDDocInsertPages(into.get(), PDLastPage, doc.get(), 0, 1, PDInsertAll | PDInsertBookmarks, nullptr, nullptr, nullptr,
+                   nullptr);
+  SaveDoc(into.get(), dir + "/out.pdf");
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  std::string outline;
+  RunCommand("qpdf --json=2 --json-key=outlines '" + dir + "/out.pdf'", &outline);
+  EXPECT_NE(outline.find("\"title\": \"Item\""), std::string::npos) << outline;
+}
+
+// A crash after the program ran out of memory (a C library that used the
+// null pointer malloc gave it, a library that aborts when it cannot
+// allocate) ends as running out of memory ends elsewhere: one line
+// "pdfhost: Out of memory: ..." and status 1. Any other crash keeps the
+// system's default. Each case crashes a child process.
+TEST(HostRobustness, ACrashAfterRunningOutOfMemoryEndsAsRunningOutOfMemory) {
+  const struct {
+    const char* name;
+    bool ranOut;
+    int signal;
+  } cases[] = {
+      {"a fault after an allocation failed", true, SIGSEGV},    {"an abort after an allocation failed", true, SIGABRT},
+      {"a bus error after an allocation failed", true, SIGBUS}, {"a fault with memory to spare", false, SIGSEGV},
+      {"an abort with memory to spare", false, SIGABRT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(pipeEnds[1], STDERR_FILENO);
+      close(pipeEnds[0]);
+      zvhost::HostEndCrashesForWantOfMemory("pdfhost");
+      if (c.ranOut) zvhost::HostNoteOutOfMemory();
+      raise(c.signal);
+      _exit(99);
+    }
+    close(pipeEnds[1]);
+    std::string err;
+    char block[256];
+    for (ssize_t n; (n = read(pipeEnds[0], block, sizeof block)) > 0;) err.append(block, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.ranOut) {
+      ASSERT_TRUE(WIFEXITED(status)) << err;
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_EQ(err, "pdfhost: Out of memory: an allocation failed\n");
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << err;
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+      EXPECT_EQ(err.find("Out of memory"), std::string::npos) << err;
     }
   }
 }

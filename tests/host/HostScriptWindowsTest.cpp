@@ -18,6 +18,7 @@
 
 #include "PdfFixtures.h"
 #include "ViewTestSupport.h"
+#include "host/HostControl.h"
 #include "host/HostView.h"
 #include "host/api/AVNotifications.h"
 #include "host/api/HostCalls.h"
@@ -89,9 +90,25 @@ void PopHostMenu(void*) {
   gSeen.hostPopupAnswer = chosen ? ASAtomGetString(AVMenuItemGetName(chosen)) : "(none)";
 }
 
-// Menu items that run out of memory: the host's error, or the C++ library's.
+// Menu items that run out of memory: the host's error, or the C++ library's;
+// one that catches the host's error and reports it in an alert of its own
+// words, as a plug-in's command does; one whose library reports a failed
+// allocation in its own words (as zlib says "insufficient memory"), after
+// pdfhost noted the allocation failed.
 void RaiseOutOfMemory(void*) { ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory)); }
 void ThrowBadAlloc(void*) { throw std::bad_alloc(); }
+void AlertOutOfMemory(void*) {
+  try {
+    RaiseOutOfMemory(nullptr);
+  } catch (const HostException&) {
+    AVAlert(kAVAlertStop, "Could not complete \"Test\": Out of memory", "OK", nullptr, nullptr, false);
+  }
+}
+void AlertLibraryWords(void*) {
+  zvhost::HostNoteOutOfMemory();
+  AVAlert(kAVAlertStop, "The document could not be saved: deflate: Init: insufficient memory", "OK", nullptr, nullptr,
+          false);
+}
 
 void ToolPressed(void*) { ++gSeen.toolPressed; }
 ASBool Disabled(void*) { return false; }
@@ -106,6 +123,8 @@ class ScriptWindows : public testing::Test {
     AddItem("Test:PopHost", &PopHostMenu, nullptr);
     AddItem("Test:RaiseOom", &RaiseOutOfMemory, nullptr);
     AddItem("Test:ThrowOom", &ThrowBadAlloc, nullptr);
+    AddItem("Test:AlertOom", &AlertOutOfMemory, nullptr);
+    AddItem("Test:LibraryOom", &AlertLibraryWords, nullptr);
     gPopup = AVMenuNew("Popup", "Test:HostPopup", ASAtomNull);
     const char* names[] = {"Test:HostOne", "Test:HostTwo"};
     const char* titles[] = {"Host &one", "Host two"};
@@ -277,9 +296,11 @@ TEST(HostNotifications, WillTerminateExtensionsIsRaisedOnce) {
 
 // A step stopped for want of memory says so in the one wording of both faces,
 // "pdfhost: Out of memory: SCRIPT:LINE: STEP" (not "SCRIPT:LINE: menu: Out of
-// memory"), and the run ends with status 1 without running the steps after it.
+// memory"), and the run ends with status 1 without running the steps after it:
+// also when the command reported it in an alert of its own, or a library in
+// words of its own.
 TEST_F(ScriptWindows, AStepThatRunsOutOfMemorySaysSoInTheOneWording) {
-  for (const char* item : {"Test:RaiseOom", "Test:ThrowOom"}) {
+  for (const char* item : {"Test:RaiseOom", "Test:ThrowOom", "Test:AlertOom", "Test:LibraryOom"}) {
     SCOPED_TRACE(item);
     std::string out;
     EXPECT_EQ(Run(std::string("modifiers none\nmenu ") + item + "\nmenu Test:NoSuchItem\n", &out), 1);

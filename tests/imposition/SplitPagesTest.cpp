@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "imposition/SplitPages.h"
 #include "imposition/SplitPagesCommand.h"
 #include "../shell/ShellTestSupport.h"
+#include "pdf/PageOwnership.h"
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "ShuffleTestSupport.h"
@@ -661,6 +663,60 @@ TEST_F(SplitPages, AnnotationsStayOnThePiecesTheyLieOn) {
   EXPECT_TRUE(CosObjEqual(CosDictGet(popup, ASAtomFromString("Parent")), note));
   EXPECT_TRUE(CosObjEqual(CosDictGet(note, ASAtomFromString("P")), pageDict(1)));
   EXPECT_FALSE(CosObjEqual(annot(0, 0), annot(1, 2))) << "each piece has a highlight of its own";
+}
+
+// Pages that all list one /Annots array: each page's split asks which
+// objects other pages reach, and the run (one batch, as the process manager
+// opens) walks the document's pages once, not once for every page split
+// (which made 3,000 such pages take minutes). Every piece keeps the links that
+// lie on it.
+TEST_F(SplitPages, PagesSharingOneAnnotsArrayAreWalkedOnceARun) {
+  const std::string folder = TestFolder("split-shared-annots");
+  const int count = 20;
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "", "[4 0 R 5 0 R]",
+      "<< /Type /Annot /Subtype /Link /Rect [10 10 60 30] /A << /S /URI /URI (a) >> >>",
+      "<< /Type /Annot /Subtype /Link /Rect [300 10 350 30] /A << /S /URI /URI (b) >> >>"};
+  std::string kids;
+  for (int i = 0; i < count; ++i) {
+    kids += std::to_string(bodies.size() + 1) + " 0 R ";
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Annots 3 0 R >>");
+  }
+  bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
+  const std::string in = folder + "/in.pdf";
+  std::ofstream(in, std::ios::binary) << PdfFileFromBodies(bodies);
+  DocPtr doc = OpenPdf(in);
+  ASSERT_TRUE(doc);
+  ZvCabPtr process(ZvCabNewInner());
+  ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
+  ZvCabPutCab(process.get(), "Params", ZvCabNewInner());
+  {
+    const PageReachBatch batch;
+    const std::size_t walks = PageReachWalks();
+    SplitterCallBackStart(process.get(), nullptr);
+    EXPECT_EQ(PageReachWalks() - walks, 1u);
+  }
+  ASSERT_EQ(PDDocGetNumPages(doc.get()), 2 * count);
+  const auto uris = [&](ASInt32 n) {
+    PDPagePtr page(PDDocAcquirePage(doc.get(), n));
+    const CosObj annots = CosDictGet(PDPageGetCosObj(page.get()), ASAtomFromString("Annots"));
+    std::string all;
+    for (ASTArraySize i = 0; CosObjGetType(annots) == CosArray && i < CosArrayLength(annots); ++i) {
+      ASTArraySize length = 0;
+      const CosObj action = CosDictGet(CosArrayGet(annots, i), ASAtomFromString("A"));
+      const char* uri = CosStringValue(CosDictGet(action, ASAtomFromString("URI")), &length);
+      all.append(uri, length);
+    }
+    return all;
+  };
+  for (ASInt32 n = 0; n < 2 * count; n += 2) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(uris(n), "a");
+    EXPECT_EQ(uris(n + 1), "b");
+  }
+  const std::string out = folder + "/out.pdf";
+  SavePdf(doc.get(), out);
+  EXPECT_TRUE(QpdfCheck(out));
 }
 
 }  // namespace

@@ -193,6 +193,66 @@ TEST_F(CosCopyTest, ObjectsReachedOverDoublingPathsEndInTime) {
   EXPECT_EQ(CosIntegerValue(CosArrayGet(down, 0)), 1);
 }
 
+// A stream past the clone's limits (its depth, its budget of entries) is
+// copied as null, as any reference there is; never as its data without its
+// dictionary, which loses /Filter and has the compressed bytes compressed
+// again when written. One within them keeps its dictionary whole.
+TEST_F(CosCopyTest, AStreamPastTheCloneLimitsIsNullNeverWithoutItsDictionary) {
+  DocPtr other(PDDocCreate());
+  const CosDoc target = PDDocGetCosDoc(other.get());
+  const std::string data = "0 0 m 100 100 l S 0 0 m 100 100 l S";
+  // What the clone holds where the stream was: "whole" (its /Filter kept, its
+  // data decoding as the source's) or "null".
+  const auto judge = [&](CosObj copy) -> std::string {
+    if (CosObjGetType(copy) == CosNull) return "null";
+    if (CosObjGetType(copy) != CosStream) return "not a stream";
+    if (CosNameValue(CosDictGet(CosStreamDict(copy), atom.Filter)) != atom.FlateDecode) return "without its filter";
+    return Decoded(copy) == data ? "whole" : "data changed";
+  };
+  // A chain of dictionaries, each an object under the one before's /Next,
+  // with the stream under the last one's /S at the given depth (the first
+  // dictionary's depth 0).
+  const struct {
+    int depth;
+    const char* expected;
+  } depths[] = {{kCloneMaxDepth - 1, "whole"}, {kCloneMaxDepth, "whole"}, {kCloneMaxDepth + 1, "null"}};
+  for (const auto& c : depths) {
+    SCOPED_TRACE(c.depth);
+    const CosObj stream = Stream(data, true);
+    CosObj first = CosNewNull(), last = CosNewNull();
+    for (int i = 0; i < c.depth; ++i) {
+      const CosObj next = CosNewDict(cos_, true, 1);
+      if (i == 0) first = next;
+      else CosDictPut(last, atom.Next, next);
+      last = next;
+    }
+    CosDictPut(last, atom.S, stream);
+    CosObj copy = CloneObject(target, first);
+    for (int i = 1; i < c.depth && CosObjGetType(copy) == CosDict; ++i) copy = CosDictGet(copy, atom.Next);
+    ASSERT_EQ(CosObjGetType(copy), CosDict);
+    EXPECT_EQ(judge(CosDictGet(copy, atom.S)), c.expected);
+  }
+  // An array of references to one empty array, then the stream, so that the
+  // budget has room for the stream but not for its dictionary's entries.
+  const CosObj stream = Stream(data, true);
+  for (int i = 0; i < 40; ++i) {
+    char key[8];
+    std::snprintf(key, sizeof key, "K%d", i);
+    CosDictPut(CosStreamDict(stream), ASAtomFromString(key), CosNewInteger(cos_, false, i));
+  }
+  const CosObj empty = CosNewArray(cos_, true, 0);
+  // The list costs its length and one, each empty array one: the stream
+  // meets 20 entries of budget left.
+  const auto references = static_cast<ASTArraySize>((kCloneMaxEntries - 22) / 2);
+  const CosObj list = CosNewArray(cos_, true, references + 1);
+  for (ASTArraySize i = 0; i < references; ++i) CosArrayPut(list, i, empty);
+  CosArrayPut(list, references, stream);
+  const CosObj copy = CloneObject(target, list);
+  ASSERT_EQ(CosObjGetType(copy), CosArray);
+  EXPECT_EQ(CosObjGetType(CosArrayGet(copy, references - 1)), CosArray);
+  EXPECT_EQ(judge(CosArrayGet(copy, references)), "null");
+}
+
 TEST_F(CosCopyTest, KeyListsAndInheritedResources) {
   const CosObj dict = CosNewDict(cos_, false, 21);
   for (int i = 0; i < 21; ++i)

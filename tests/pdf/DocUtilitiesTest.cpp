@@ -181,6 +181,30 @@ TEST_F(DocUtilitiesTest, InheritedLookupStopsOnCycles) {
   EXPECT_EQ(CosIntegerValue(FindInheritedPageObject(a, atom.Rotate)), 180);
 }
 
+// A page tree may be as deep as the host reads it (thousands of levels):
+// the lookups up from a page and the counts down from a node reach every
+// level, where they stopped at 64.
+TEST_F(DocUtilitiesTest, InheritedLookupAndLeafCountReachEveryLevel) {
+  Open("docutil_deep", NumberedPages(1));
+  const int levels = 300;
+  const CosObj page = CosNewDict(cos_, true, 2);
+  CosDictPut(page, atom.Type, CosNewName(cos_, false, atom.Page));
+  CosObj below = page, root = CosNewNull();
+  for (int i = 0; i < levels; ++i) {
+    const CosObj node = CosNewDict(cos_, true, 4);
+    CosDictPut(node, atom.Type, CosNewName(cos_, false, atom.Pages));
+    const CosObj kids = CosNewArray(cos_, false, 1);
+    CosArrayPut(kids, 0, below);
+    CosDictPut(node, atom.Kids, kids);
+    CosDictPut(node, atom.Count, CosNewInteger(cos_, false, 1));
+    CosDictPut(below, atom.Parent, node);
+    below = root = node;
+  }
+  CosDictPut(root, atom.Rotate, CosNewInteger(cos_, false, 180));
+  EXPECT_EQ(CosIntegerValue(FindInheritedPageObject(page, atom.Rotate)), 180);
+  EXPECT_EQ(GetTotalKidsForPagesElement(root), 1);
+}
+
 TEST(PageRotation, ReducedAsViewersReadIt) {
   struct Case {
     ASInt64 degrees;

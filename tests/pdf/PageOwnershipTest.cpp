@@ -154,8 +154,9 @@ TEST(PageOwnership, AnAnnotationOnTwoPagesIsCopiedForThePageMoved) {
 }
 
 // A run walks each document once however many pages it turns; a page copied
-// in the run (which shares its original's appearance) makes the next turn
-// walk again, so the copy keeps its look.
+// in the run (which shares its original's appearance) is taken into what the
+// walk found, without walking every page again, so the copy keeps its look;
+// a page deleted makes the next turn walk again.
 TEST(PageOwnership, ARunWalksOnceAndAgainAfterItsPagesChange) {
   InitGlobalAtomTable();
   UseEnglishMessages();
@@ -183,12 +184,18 @@ TEST(PageOwnership, ARunWalksOnceAndAgainAfterItsPagesChange) {
     PagePtr page(PDDocAcquirePage(doc.get(), 0));
     FreeRotatePagePreserveSize(page.get(), 10, false, false, false);
   }
-  EXPECT_EQ(PageReachWalks() - walks, 2u);
+  EXPECT_EQ(PageReachWalks() - walks, 1u);
   EXPECT_FALSE(CosObjEqual(NormalAppearance(doc.get(), 0), NormalAppearance(doc.get(), 1)));
   EXPECT_EQ(std::to_string(
                 OwnNum(CosArrayGet(CosDictGet(CosStreamDict(NormalAppearance(doc.get(), 1)), OwnKey("Matrix")), 1))),
             matrixBefore)
       << "the copy's appearance kept its turn";
+  PDDocDeletePages(doc.get(), 6, 6, nullptr, nullptr);
+  {
+    PagePtr page(PDDocAcquirePage(doc.get(), 1));
+    FreeRotatePagePreserveSize(page.get(), 10, false, false, false);
+  }
+  EXPECT_EQ(PageReachWalks() - walks, 2u);
 }
 
 }  // namespace

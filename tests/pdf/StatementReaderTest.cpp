@@ -311,6 +311,7 @@ TEST(StatementReader, InlineImageEndIsLookedForAheadWithinABound) {
   };
   const std::string binary("\x01\x02\x03", 3);
   const std::string head = "BI /W 9 /H 9 /F /AHx ID ";
+  const std::string a85 = "BI /W 4 /H 4 /BPC 8 /CS /G /F [/A85 /Fl] ID\n";
   const std::vector<Case> cases = {
       // The first free-standing EI is followed by binary data, a later one by content.
       {"later-is-better", head + "00 EI " + binary + " EI Q", head.size() + 6 + 3 + 3},
@@ -326,6 +327,14 @@ TEST(StatementReader, InlineImageEndIsLookedForAheadWithinABound) {
       // A joined EI followed by more data (a word of letters and digits) is
       // not the end; the free-standing one after it is.
       {"joined-then-data", head + "0A1EI x9z EI Q", head.size() + 12},
+      // So is a free-standing EI: its next ten tokens must read as content.
+      {"free-standing-then-data", head + "00\nEI x9z\nEI Q", head.size() + 12},
+      // ASCIIHex data ends at its ">": ten tokens of numbers and a word after
+      // an EI before it do not end it.
+      {"hex-end-mark", head + "00 EI 11 22 33 44 55 66 77 88 99 aa> EI Q", head.size() + 39},
+      // ASCII85 data ends at its "~>"; both letters of EI are in its
+      // alphabet, and an EI after a line break inside it is data.
+      {"ascii85-end-mark", a85 + "87cUR\nEI D]i,\"Ebo80~>\nEI Q BT (after) Tj ET", a85.size() + 24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
