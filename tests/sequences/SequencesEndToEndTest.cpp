@@ -264,8 +264,9 @@ TEST(SequencesEndToEnd, TheInfoDialogsCommandsPageShowsTheFrontHistory) {
 
 // A Play is one command for the host from its start to its end, its
 // command's dialog included: a save that comes while that dialog is open
-// (the script's next step runs inside it) is refused, saying why, and the
-// file stays as it was.
+// (the script's next step runs inside it) waits for the Play, as the host's
+// own Save does; with no answer left for the dialog the run fails naming
+// it, and the file stays as it was.
 TEST(SequencesEndToEnd, NoSaveWhilePlayHasItsCommandsDialogOpen) {
   const std::string folder = TestFolder("seq-play-busy-save");
   MakeNumberedTextPdf(folder + "/forty.pdf", 40, 300, 400);
@@ -280,7 +281,8 @@ TEST(SequencesEndToEnd, NoSaveWhilePlayHasItsCommandsDialogOpen) {
                                         "press Play\n"
                                         "save\n");
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find("a command is still changing it"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("was left unanswered"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("a command is still changing it"), std::string::npos) << run.output;
   EXPECT_EQ(PageOrder(folder + "/sixty.pdf")[0], "1");
 }
 
