@@ -397,9 +397,12 @@ TEST_F(InstallFlow, ARunningPdfhostStopsTheInstall) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(running.state(), QProcess::Running) << running.readAllStandardError().toStdString();
+    // The third dialog is the alert that stops the install, or the last one.
     DialogDriver driver;
-    if (c.stops) driver.Then(Press("1")).Then(Press("1")).Then(Press("OK"));
-    else driver.Then(Press("1")).Then(Press("1")).Then(UntickAndQuit());
+    driver.Then(Press("1")).Then(Press("1")).Then([](ZvCtlCocoaWindow* w) {
+      if (ButtonIn(w, "StartAcrobat") != nullptr) UntickAndQuit()(w);
+      else Press("OK")(w);
+    });
     InstallerRun();
     running.kill();
     running.waitForFinished();
