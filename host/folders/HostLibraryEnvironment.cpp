@@ -19,34 +19,32 @@ namespace {
 // clang-format off
 const std::vector<SLibraryVariable> kVariables = {
     // The home and the XDG base folders first: what is read below them is
-    // decided on the folders kept.
-    {"HOME", ELibraryVariable::kHome, false,
-     "every library: fontconfig (~/.fonts, ~/.fonts.conf, ~/.fontconfig), Qt (through the XDG folders below), "
-     "the X libraries (~/.Xauthority, ~/.Xdefaults, ~/.icons)"},
-    {"XDG_CONFIG_HOME", ELibraryVariable::kBaseFolder, false,
-     "fontconfig (fontconfig/fonts.conf, fontconfig/conf.d), Qt (QtProject/qtlogging.ini, QtProject.conf)"},
-    {"XDG_DATA_HOME", ELibraryVariable::kBaseFolder, false, "fontconfig (fonts), Qt and the X libraries (icons)"},
-    {"XDG_CACHE_HOME", ELibraryVariable::kBaseFolder, false, "fontconfig (fontconfig: its caches), Qt"},
-    {"XDG_STATE_HOME", ELibraryVariable::kBaseFolder, false, "Qt"},
-    {"XDG_RUNTIME_DIR", ELibraryVariable::kBaseFolder, false, "Qt, D-Bus (bus)"},
-    {"XDG_CONFIG_DIRS", ELibraryVariable::kBaseFolders, true, "Qt (QtProject/qtlogging.ini)"},
-    {"XDG_DATA_DIRS", ELibraryVariable::kBaseFolders, true, "fontconfig (fonts), Qt (icons, mime)"},
-    // Code.
-    {"QT_PLUGIN_PATH", ELibraryVariable::kCodeFolders, true,
-     "Qt: plug-ins of every kind from the subfolders (platforms/, imageformats/, platformthemes/, iconengines/, "
-     "platforminputcontexts/, generic/, xcbglintegrations/ ...)"},
-    {"QT_QPA_PLATFORM_PLUGIN_PATH", ELibraryVariable::kCodeFolders, false, "Qt: the platform plug-in"},
-    {"QT_QPA_PLATFORMTHEME", ELibraryVariable::kNotForRoot, false,
-     "Qt: the platform theme plug-in, which may load a toolkit and its modules"},
+    // decided on the folders kept. Every library reads the home: fontconfig
+    // (~/.fonts, ~/.fonts.conf, ~/.fontconfig), Qt (through the XDG folders),
+    // the X libraries (~/.Xauthority, ~/.Xdefaults, ~/.icons).
+    {"HOME", ELibraryVariable::kHome, false},
+    {"XDG_CONFIG_HOME", ELibraryVariable::kBaseFolder, false},  // fontconfig/, QtProject/qtlogging.ini, QtProject.conf
+    {"XDG_DATA_HOME", ELibraryVariable::kBaseFolder, false},    // fonts/, icons/
+    {"XDG_CACHE_HOME", ELibraryVariable::kBaseFolder, false},   // fontconfig's caches
+    {"XDG_STATE_HOME", ELibraryVariable::kBaseFolder, false},
+    {"XDG_RUNTIME_DIR", ELibraryVariable::kBaseFolder, false},  // Qt, D-Bus
+    {"XDG_CONFIG_DIRS", ELibraryVariable::kBaseFolder, true},   // QtProject/qtlogging.ini
+    {"XDG_DATA_DIRS", ELibraryVariable::kBaseFolder, true},     // fonts/, icons/, mime/
+    // Code: Qt's plug-ins of every kind from the subfolders it lists
+    // (platforms/, imageformats/, platformthemes/, iconengines/,
+    // platforminputcontexts/, generic/, xcbglintegrations/ ...).
+    {"QT_PLUGIN_PATH", ELibraryVariable::kCodeFolders, true},
+    {"QT_QPA_PLATFORM_PLUGIN_PATH", ELibraryVariable::kCodeFolders, false},
+    {"QT_QPA_PLATFORMTHEME", ELibraryVariable::kNotForRoot, false},  // a theme may load a toolkit and its modules
     // Data.
-    {"QT_QPA_FONTDIR", ELibraryVariable::kDataFolders, false, "Qt: fonts, where it does not use fontconfig"},
-    {"QT_LOGGING_CONF", ELibraryVariable::kFile, false, "Qt: logging rules"},
-    {"FONTCONFIG_FILE", ELibraryVariable::kFile, false, "fontconfig: its configuration"},
-    {"FONTCONFIG_PATH", ELibraryVariable::kDataFolders, true, "fontconfig: the folders of its configuration"},
-    {"FONTCONFIG_SYSROOT", ELibraryVariable::kDataFolders, false, "fontconfig: a root in front of every path"},
-    {"XAUTHORITY", ELibraryVariable::kFile, false, "the X libraries: the display's key"},
-    {"XCOMPOSEFILE", ELibraryVariable::kFile, false, "the keyboard library (Qt's compose input): compose sequences"},
-    {"XCURSOR_PATH", ELibraryVariable::kDataFolders, true, "the X cursor library: cursor themes"},
+    {"QT_QPA_FONTDIR", ELibraryVariable::kDataFolders, false},     // Qt's fonts where it does not use fontconfig
+    {"QT_LOGGING_CONF", ELibraryVariable::kFile, false},           // Qt's logging rules
+    {"FONTCONFIG_FILE", ELibraryVariable::kFile, false},           // fontconfig's configuration
+    {"FONTCONFIG_PATH", ELibraryVariable::kDataFolders, true},     // the folders of its configuration
+    {"FONTCONFIG_SYSROOT", ELibraryVariable::kDataFolders, false}, // a root in front of every path
+    {"XAUTHORITY", ELibraryVariable::kFile, false},                // the X display's key
+    {"XCOMPOSEFILE", ELibraryVariable::kFile, false},              // the keyboard library's compose sequences
+    {"XCURSOR_PATH", ELibraryVariable::kDataFolders, true},        // the X cursor library's themes
 };
 // clang-format on
 
@@ -120,10 +118,15 @@ class Holder {
  public:
   Holder(const char* program, std::vector<std::string>* said) : program_(program), said_(said) {}
 
-  void Say(const std::string& name, const std::string& item, int error, const std::string& after = std::string()) {
-    const std::string text = program_ + ": " + name + ": " + item + " is ignored: " + Why(error) + after;
+  // Says on standard error, once, that the value of a variable (or a
+  // library's item) is ignored, and why.
+  void Tell(const std::string& name, const std::string& item, const std::string& why) {
+    const std::string text = program_ + ": " + name + ": " + item + " is ignored: " + why;
     std::fprintf(stderr, "%s\n", text.c_str());
     if (said_ != nullptr) said_->push_back(text);
+  }
+  void Say(const std::string& name, const std::string& item, int error, const std::string& after = std::string()) {
+    Tell(name, item, Why(error) + after);
   }
 
   // Gives the libraries another value (null: none) and notes it for the
@@ -173,11 +176,9 @@ class Holder {
     const char* value = std::getenv(variable.name);
     if (value == nullptr || *value == '\0' || ::geteuid() != 0) return;
     const std::string original = value;
-    const std::string text = program_ + ": " + variable.name + ": " + original +
-                             " is ignored: run as root, Qt loads no platform theme (a theme may load a toolkit with "
-                             "modules that its own variables name)";
-    std::fprintf(stderr, "%s\n", text.c_str());
-    if (said_ != nullptr) said_->push_back(text);
+    Tell(variable.name, original,
+         "run as root, Qt loads no platform theme (a theme may load a toolkit with modules that its own variables "
+         "name)");
     Give(variable.name, original.c_str(), nullptr);
   }
 
@@ -189,10 +190,7 @@ class Holder {
          {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
       const char* value = std::getenv(name);
       if (value == nullptr || *value == '\0') continue;
-      const std::string text = program_ + ": " + name + ": " + value +
-                               " is ignored: run as root, Qt takes no platform theme from the desktop";
-      std::fprintf(stderr, "%s\n", text.c_str());
-      if (said_ != nullptr) said_->push_back(text);
+      Tell(name, value, "run as root, Qt takes no platform theme from the desktop");
       return false;
     }
     return true;
@@ -200,7 +198,7 @@ class Holder {
 
   // fontconfig's folders and files below the home and the XDG folders kept:
   // each must pass whole, or fontconfig reads nothing of the home.
-  bool HoldFontsOfTheHome() {
+  void HoldFontsOfTheHome() {
     const auto folderOr = [](const char* name, const std::string& home, const char* below) {
       const char* value = std::getenv(name);
       if (value != nullptr && *value != '\0') return std::string(value);
@@ -229,7 +227,6 @@ class Holder {
       refused = true;
     }
     if (refused) FcConfigEnableHome(FcFalse);
-    return refused;
   }
 
  private:
@@ -248,14 +245,13 @@ SHeldLibraryEnvironment HostHoldLibraryEnvironment(const char* program, std::vec
     switch (variable.kind) {
       case ELibraryVariable::kHome: holder.HoldHome(variable); break;
       case ELibraryVariable::kBaseFolder: holder.HoldEntries(variable, CheckBaseFolder); break;
-      case ELibraryVariable::kBaseFolders: holder.HoldEntries(variable, CheckBaseFolder); break;
       case ELibraryVariable::kCodeFolders:
       case ELibraryVariable::kDataFolders: holder.HoldEntries(variable, CheckWholeFolder); break;
       case ELibraryVariable::kFile: holder.HoldEntries(variable, CheckItem); break;
       case ELibraryVariable::kNotForRoot: holder.HoldForRoot(variable); break;
     }
   }
-  held.fontsWithoutHome = holder.HoldFontsOfTheHome();
+  holder.HoldFontsOfTheHome();
   held.themeFromDesktop = holder.ThemeFromDesktop();
   return held;
 }

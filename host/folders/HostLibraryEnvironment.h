@@ -45,17 +45,15 @@ enum class ELibraryVariable {
   kDataFolders,  // folders libraries list and read: each kept when it passes whole
   kFile,         // a file a library reads: kept when it is a regular file that passes
   kHome,         // the home: kept when it passes, else the account's home, else unset
-  kBaseFolder,   // an XDG folder of the user: kept when it passes (or, missing, its folder does), else unset
-  kBaseFolders,  // an XDG list of the system's folders: each entry kept when it passes
+  kBaseFolder,   // an XDG folder (or list): each kept when it passes (or, missing, its folder does), else dropped
   kNotForRoot,   // unset when the program runs as root
 };
 
-// One variable a library reads, with the libraries that read it.
+// One variable a library reads.
 struct SLibraryVariable {
   const char* name;
   ELibraryVariable kind;
   bool list;  // a list of folders, ":" between them
-  const char* readers;
 };
 
 // Every variable held, in the order they are held.
@@ -68,8 +66,6 @@ struct SHeldLibraryEnvironment {
   // desktop session (XDG_CURRENT_DESKTOP, DESKTOP_SESSION, KDE_FULL_SESSION,
   // GNOME_DESKTOP_SESSION_ID).
   bool themeFromDesktop = true;
-  // True when fontconfig was told to read nothing of the home.
-  bool fontsWithoutHome = false;
 };
 
 // Holds the environment as above and says what was left out on standard

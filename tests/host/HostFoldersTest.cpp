@@ -319,6 +319,15 @@ TEST(HostFolders, RootTakesQtCodeOnlyFromFoldersNoOtherUserCanChange) {
 // refusal is named once; the program's own folders go on reading the values
 // it started with.
 TEST(HostFolders, LibrariesReadOnlyWhatNoOtherUserCanChange) {
+  // The README lists every variable held, with its rule.
+  std::string readme;
+  if (FILE* in = std::fopen(ZV_SOURCE_DIR "/README.md", "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) readme.append(buffer, n);
+    std::fclose(in);
+  }
+  for (const SLibraryVariable& variable : HostLibraryVariables())
+    EXPECT_NE(readme.find(std::string("`") + variable.name + "`"), std::string::npos) << variable.name;
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give folders to other users";
   RootScratch scratch("zvlibenv");
   const fs::path& root = scratch.path();
