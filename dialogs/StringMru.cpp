@@ -53,9 +53,12 @@ SStringMru* NewStringMru(SZvCabPersist* persist, const char* name, int maximum, 
   mru->name = ZvCtlCopyString(name);
   if (persist && name) mru->list = ZvCabPersistGetCabRead(persist, name);
   if (!mru->list) mru->list = ZvCabNewInner();
-  // A key that is no entry number is no entry: named, not passed by in silence.
-  if (const std::string damaged = ZvCabArrayDamagedKey(mru->list, nullptr); !damaged.empty())
+  // A key that is no entry number is no entry: named, not passed by in
+  // silence, and kept in the file as it is (the list is not stored over it).
+  if (const std::string damaged = ZvCabArrayDamagedKey(mru->list, nullptr); !damaged.empty()) {
     WarnMessageUTF8(FormatSystemMessage("zvcab.list.damagedkey", {name ? name : "", damaged}).c_str());
+    mru->storedDamaged = true;
+  }
   // The entries are trimmed and replaced by their places: a settings file that
   // starts at 1 or numbers one 999999999 is renumbered from 0 first.
   ZvCabArrayNormalize(mru->list);
@@ -105,7 +108,7 @@ void StringMruAddString(SStringMru* mru, const char* string) {
 }
 
 void StringMruCommit(SStringMru* mru) {
-  if (!mru || !mru->persist || !mru->name) return;
+  if (!mru || !mru->persist || !mru->name || mru->storedDamaged) return;
   ZvCabPtr stored(Transformed(mru, 0));
   ZvCabPersistReplaceCab(mru->persist, mru->name, stored.get(), true);
 }

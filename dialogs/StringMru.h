@@ -29,6 +29,10 @@ struct SStringMru {
   SZvCab* list;  // strings under 0, 1, ...: newest at 0
   StringMruTransformProc transform;
   void* transformUserData;
+  // The stored list holds a key that is no entry number (named when it was
+  // read): it is kept in the file as it is, so the list is never stored over
+  // it.
+  bool storedDamaged;
 };
 
 // A new list; with a persistent cabinet and a name its entries start as the
@@ -49,7 +53,9 @@ int StringMruGetStringIndex(SStringMru* list, const char* string);
 int StringMruCurrentEntries(SStringMru* list);
 // The entry at an index (lent), null when none.
 const char* StringMruGetString(SStringMru* list, int index);
-// Replaces the stored list in the persistent cabinet and writes the file.
+// Replaces the stored list in the persistent cabinet and writes the file;
+// nothing when the stored list holds a damaged key (storedDamaged), which
+// stays in the file as it is.
 void StringMruCommit(SStringMru* list);
 // Sets the transform and converts the current entries for use.
 void StringMruSetTransformProc(SStringMru* list, StringMruTransformProc proc, void* userData);

@@ -8,6 +8,13 @@
 // library is mapped from the descriptor that passed the rule
 // ("/proc/self/fd/N"), never by its path again. What is skipped is named
 // with its owner.
+//
+// A plug-in is one thing, whatever its bundle is named: its library is
+// known by its file (device and inode: a hard link or a second name of one
+// file) and the plug-in by the extension name its handshake gives. A second
+// copy (a copy of the bundle under another name, a link to the same
+// library) is named and not loaded: a plug-in initialised twice would add
+// its menus and file systems twice.
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -17,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -54,11 +62,19 @@ std::string NotOpened(const std::string& path, int error) {
   return "skipped, " + SafeFileErrorText(error);
 }
 
+// The plug-ins loaded so far by one load of folders: their libraries by file
+// and their extension names, each with the bundle it was loaded from.
+struct SLoadedIdentities {
+  std::map<std::pair<dev_t, ino_t>, std::string> libraries;
+  std::map<std::string, std::string> extensions;
+};
+
 // Loads the plug-in of a bundle held under the rule of code: its library
 // NAME.so is opened below it under the same rule and mapped from that
-// descriptor.
+// descriptor. With identities, a library or extension name loaded before is
+// refused, naming the bundle it was loaded from.
 bool LoadHeldBundle(const SSafeFolder& bundle, const std::string& name, LoadedPlugIn* out, std::string* reason,
-                    bool* shortOfMemory) {
+                    bool* shortOfMemory, SLoadedIdentities* identities = nullptr) {
   const std::string library = bundle.path + "/" + name + ".so";
   int error = 0;
   SafeFileFd code(SafeFileOpenTrustedAt(bundle, name + ".so", &error));
@@ -74,6 +90,13 @@ bool LoadHeldBundle(const SSafeFolder& bundle, const std::string& name, LoadedPl
   if (::fstat(code.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     *reason = "no plug-in library " + library;
     return false;
+  }
+  const std::pair<dev_t, ino_t> file{info.st_dev, info.st_ino};
+  if (identities != nullptr) {
+    if (const auto seen = identities->libraries.find(file); seen != identities->libraries.end()) {
+      *reason = "skipped, its library " + library + " is the file loaded from " + seen->second;
+      return false;
+    }
   }
   if (AfterLibraryChecked()) AfterLibraryChecked()(library);
   // The loader maps the very file that passed: the descriptor's name in
@@ -101,6 +124,9 @@ bool LoadHeldBundle(const SSafeFolder& bundle, const std::string& name, LoadedPl
     return false;
   }
   MappedLibraryDescriptors().push_back(std::move(code));
+  // The dynamic loader answers a file it has mapped with the library mapped
+  // then, whatever the name: a second name of this file is never mapped anew.
+  if (identities != nullptr) identities->libraries[file] = bundle.path;
   auto closeOnFailure = [&](const std::string& why) {
     *reason = why;
     dlclose(handle);
@@ -129,6 +155,11 @@ bool LoadHeldBundle(const SSafeFolder& bundle, const std::string& name, LoadedPl
     if (!load.handshake(kHandshakeVersion2, &hs)) return closeOnFailure("the handshake failed");
     const char* name = ASAtomGetString(hs.extensionName);
     out->extensionName = name ? name : "";
+    if (identities != nullptr) {
+      if (const auto seen = identities->extensions.find(out->extensionName); seen != identities->extensions.end())
+        return closeOnFailure("skipped, the plug-in " + out->extensionName + " was loaded from " + seen->second);
+      identities->extensions[out->extensionName] = bundleText;
+    }
     out->bundlePath = bundleText;
     out->libraryPath = library;
     out->library = handle;
@@ -176,6 +207,9 @@ std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::stri
   // Bundle names met in an earlier folder; the first folder that holds a
   // name wins, so a user's copy never loads beside the one next to pdfhost.
   std::set<std::string> seen;
+  // The plug-ins loaded, by library file and extension name: a copy under
+  // another bundle name is not loaded a second time.
+  SLoadedIdentities identities;
   for (const std::string& folder : folders) {
     // The folder is held as it was checked and listed through that
     // descriptor: a folder swapped in after the check is never read.
@@ -211,7 +245,7 @@ std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::stri
       std::string reason;
       if (error != 0) {
         reason = NotOpened(shown, error);
-      } else if (LoadHeldBundle(bundle, name, &plugin, &reason, shortOfMemory)) {
+      } else if (LoadHeldBundle(bundle, name, &plugin, &reason, shortOfMemory, &identities)) {
         loaded.push_back(std::move(plugin));
         continue;
       }

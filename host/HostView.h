@@ -210,9 +210,10 @@ bool HostSaveDocAs(AVDoc doc, const std::string& path, std::string* error);
 // command runs (the one busy mark, HostCommandRunning), what the document
 // holds is a mix of before and after, so nothing is written; true, with the
 // reason in *error, when the save is refused. A request the user made from
-// a menu, a window or a close box waits instead (HostWhenNoCommandRuns);
-// what reaches a save inside a command's event polling (a script's step, a
-// close of the program) is refused here.
+// a menu, a window or a close box waits instead (HostWhenNoCommandRuns), and
+// so does a script's save step (the script reader holds it); what reaches a
+// save inside a command's event polling all the same (a close of the
+// program) is refused here.
 bool HostSaveRefusedWhileCommandRuns(AVDoc doc, std::string* error);
 // Announces that the application quits, closes every window without saving
 // and asks the user interface to end.

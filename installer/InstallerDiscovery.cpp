@@ -263,6 +263,12 @@ bool IsApplicationBundleRunning(const std::string& path) {
   bool running = false;
   while (dirent* e = readdir(proc)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    // Only this user's processes: another user cannot see them, and root
+    // sees every user's, so the answer would depend on who else runs the
+    // program (the program of another user's session never blocks an
+    // install of this one's).
+    struct stat owner {};
+    if (fstatat(dirfd(proc), e->d_name, &owner, 0) != 0 || owner.st_uid != geteuid()) continue;
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink(std::string("/proc/") + e->d_name + "/exe", ec);
     if (!ec && exe.string() == wanted) {

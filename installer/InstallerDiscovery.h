@@ -72,7 +72,9 @@ bool PluginFolderExistsForInstance(const AcrobatInstance& record);
 
 // Starts the program detached; 0 when it started, -43 otherwise.
 int LaunchAcrobatInstance(const AcrobatInstance& record);
-// 1 when a running process's program (/proc/PID/exe) is the file at path.
+// True when a running process of this user (the process's owner is the
+// effective user) runs the file at path as its program (/proc/PID/exe); the
+// processes of other users never count, whoever asks.
 bool IsApplicationBundleRunning(const std::string& path);
 
 // The installer's bundle folder: the folder of its program, unless set

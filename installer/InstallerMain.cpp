@@ -22,7 +22,7 @@
 #include "core/platform/ZvBundle.h"
 #include "core/privileged/ZvPriv.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
-#include "host/folders/HostCodeEnvironment.h"
+#include "host/folders/HostLibraryEnvironment.h"
 #include "host/qt/QtScript.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerCore.h"
@@ -99,9 +99,10 @@ int main(int argc, char** argv) {
     zvhost::InstallHeadlessMessageFilter();
     InstallerSetAlertsToStandardError(true);
   }
-  // Qt loads its plug-ins as the application is made: run as root, only from
-  // folders no other user can change (the rest is named and ignored).
-  HostDropUntrustedCodeFolders(kProgram);
+  // The libraries read the environment as they start (Qt's plug-ins as the
+  // application is made, fontconfig at the first font): only what no other
+  // user can change reaches them (the rest is named and ignored).
+  if (!HostHoldLibraryEnvironment(kProgram).themeFromDesktop) QApplication::setDesktopSettingsAware(false);
   QApplication app(argc, argv);
   QApplication::setApplicationName("VelmarFolidorPlus5 Installer");
   // Qt takes the user's locale for the C library too; settings files are

@@ -308,6 +308,13 @@ bool ImportFromFrontDocument(const SImportExportChoices& choices, SZvCab* export
     ErrMessageUTF8((GetSystemMessage("cmd.list.3.a.10") + ZvCabFirstBadSentence(firstBad)).c_str());
     return false;
   }
+  // A history whose key is no entry number is named as damaged, also when
+  // it holds no command under an entry number.
+  if (const std::string damaged = ZvCabArrayDamagedKey(list, nullptr); !damaged.empty()) {
+    ZvCabDestroy(list);
+    ErrMessageUTF8(FormatSystemMessage("cmdlist.err.damagedkey", {damaged}).c_str());
+    return false;
+  }
   // An emptied history holds no commands either.
   if (list == nullptr || ZvCabArrayCount(list) == 0) {
     ZvCabDestroy(list);

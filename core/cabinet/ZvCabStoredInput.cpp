@@ -7,14 +7,13 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabArrayIndex.h"
 #include "core/cabinet/ZvCabInternal.h"
+#include "core/cabinet/ZvCabKeyForm.h"
 #include "host/api/HostCalls.h"
 
 namespace {
 
 // The highest index a key can hold: nine digits.
 constexpr ASInt32 kHighestIndex = 999999999;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "prefix:key", or the key alone for a list at the top (no prefix).
 std::string KeyPath(const char* prefix, const std::string& key) {
@@ -123,29 +122,21 @@ ASInt32 ZvCabArrayAppendIndex(SZvCab* arr) {
 }
 
 ASBool ZvCabKeyIsDamagedIndex(const char* key) {
-  if (key == nullptr || ZvCabGetNumericKeyFromString(key) >= 0) return false;
-  const char* s = key;
-  while (*s == ' ' || *s == '\t') ++s;
-  if (*s == '+' || *s == '-') ++s;
-  return IsDigit(*s);
+  if (key == nullptr || ZvCabKeyIsIndexText(key)) return false;
+  return ZvCabKeyReadsAsNumber(key);
 }
 
 std::string ZvCabArrayDamagedKey(SZvCab* arr, const char* prefix) {
   if (!ZvCabIsLive(arr)) return {};
+  // A numbered entry under a text the writer does not write ("007" alone, or
+  // beside "7"), then a named one that reads as a number.
+  for (SZvCabEntry* e = ZvCabFirstOrNextNumericEntry(arr, nullptr); e; e = ZvCabFirstOrNextNumericEntry(arr, e)) {
+    const char* key = ASAtomGetString(e->key);
+    if (!ZvCabKeyIsIndexText(key)) return KeyPath(prefix, ZvCabKeyShown(key));
+  }
   for (SZvCabEntry* e = ZvCabFirstOrNextNonNumericEntry(arr, nullptr); e; e = ZvCabFirstOrNextNonNumericEntry(arr, e)) {
     const char* key = ASAtomGetString(e->key);
-    if (ZvCabKeyIsDamagedIndex(key)) return KeyPath(prefix, key);
-  }
-  // Entries of equal numbers lie next to each other.
-  const SZvCabEntry* previous = nullptr;
-  for (SZvCabEntry* e = ZvCabFirstOrNextNumericEntry(arr, nullptr); e; e = ZvCabFirstOrNextNumericEntry(arr, e)) {
-    if (previous != nullptr && previous->numericKey == e->numericKey) {
-      const std::string written = std::to_string(e->numericKey);
-      const char* key = ASAtomGetString(e->key);
-      const char* other = ASAtomGetString(previous->key);
-      return KeyPath(prefix, written == key && written != other ? other : key);
-    }
-    previous = e;
+    if (ZvCabKeyIsDamagedIndex(key)) return KeyPath(prefix, ZvCabKeyShown(key));
   }
   return {};
 }

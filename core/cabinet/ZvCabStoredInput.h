@@ -15,9 +15,9 @@
 // inside documents others send) hold whatever the file says: no table is
 // sized by the highest key, a caller that cannot use an index above its limit
 // refuses the parameter as damaged naming the key, and so does it for a key
-// that looks like an index but is none ("1000000000", "-1", "1e300", "12a",
-// " 1"): the store keeps such a key as a named key, which no walk over the
-// indexes would ever see.
+// that looks like an index but is none ("007", "1000000000", "-1", "1e300",
+// "12a", " 1", a digit of another script): the store keeps such a key as it
+// is, and the stored form keeps it too.
 #pragma once
 
 #include <string>
@@ -84,18 +84,22 @@ ASInt32 ZvCabArrayAppendIndex(SZvCab* arr);
 
 // ---- Damaged keys of stored lists
 
-// True when the key looks like an index but is none: after blanks and a
-// sign it starts with a digit, yet it is not one to nine digits and nothing
-// else ("1000000000", "-1", "+1", "1e300", "12a", "0x10", " 1", "1 "). Such a
-// key is a named key of the store; "007" is the index 7 and a word stays a
-// named key.
+// True when the key looks like an index but is none (ZvCabKeyForm.h): it is
+// not the one text of an index (one to nine digits, no leading zero), yet it
+// begins like a number: after white space, line breaks, invisible characters
+// and signs of any width, a digit of any script ("007", "1000000000", "-1",
+// "+1", "1e300", "12a", " 1", "\n1", "1 ", Arabic-Indic or full-width digits).
+// A word stays a named key.
 ASBool ZvCabKeyIsDamagedIndex(const char* key);
 
 // The key path "prefix:KEY" (the key alone without a prefix) of the first key
 // of arr that spoils it as a list, empty when there is none (or arr is null):
-// a key that looks like an index but is none, else a second key naming an
-// index another key names ("007" beside "7": the one the writer would not
-// have written, else the later one), which a read by index could never reach.
+// a numbered entry whose key is not the one text of its index ("007", alone
+// or beside "7"), else a named key that looks like an index but is none. A
+// read by index would never reach such an entry, so every reader of a
+// numbered list refuses the list naming it, and the stored form keeps it as
+// it was. The key is named as the stored form writes it: a character that
+// shows nothing (a line break, a tab, a zero-width space) as "&#10;".
 std::string ZvCabArrayDamagedKey(SZvCab* arr, const char* prefix);
 
 // The key path "prefix:KEY" that a caller refuses the list for: the key that

@@ -699,9 +699,16 @@ bool ZvCabPersistLock(SZvCabPersist* persist) {
   // held while the lock is: the commit reaches every file in it.
   SSafeFolder folder;
   int error = SafeFileOpenFolder(persist->folder, ESafeFileRule::kFolders, &folder);
-  const int fd = error != 0 ? -1 : SafeFileOpenLockAt(folder, persist->name + ".lock", &error);
+  const std::string lockName = persist->name + ".lock";
+  const int fd = error != 0 ? -1 : SafeFileOpenLockAt(folder, lockName, &error);
+  // What fails at the lock is said of the lock file, not of the settings
+  // file, which may be sound.
+  const auto lockFailed = [&](const std::string& why) {
+    persist->lastError = FormatSystemMessage("zvcab.persist.lockfailed", {persist->folder + lockName, why});
+  };
   if (fd < 0) {
-    persist->lastError = SafeFileErrorText(error);
+    if (error != 0 && folder.fd.valid()) lockFailed(SafeFileErrorText(error));
+    else persist->lastError = SafeFileErrorText(error);
     return false;
   }
   // Polled rather than blocking, so that a process that keeps the lock (an
@@ -710,12 +717,12 @@ bool ZvCabPersistLock(SZvCabPersist* persist) {
   for (int waited = 0;; waited += 50) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) {
-      persist->lastError = SafeFileErrorText(errno);
+      lockFailed(SafeFileErrorText(errno));
       ::close(fd);
       return false;
     }
     if (waited >= kZvCabPersistLockWaitSeconds * 1000) {
-      persist->lastError = FormatSystemMessage("zvcab.persist.busy", {kZvCabPersistLockWaitSeconds});
+      lockFailed(FormatSystemMessage("zvcab.persist.busy", {kZvCabPersistLockWaitSeconds}));
       ::close(fd);
       return false;
     }

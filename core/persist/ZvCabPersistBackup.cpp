@@ -99,11 +99,16 @@ bool UsableUserFolder(const std::string& folder, bool own) {
   SSafeFolder held;
   int error = SafeFileOpenFolder(folder, ESafeFileRule::kFolders, &held);
   struct stat info {};
-  if (error == 0 && ::fstat(held.fd.get(), &info) == 0 &&
-      (own ? info.st_uid != ::geteuid() || SafeFileWritableByOthers(held.fd.get())
-           : !SafeFileOwnerTrusted(info.st_uid))) {
-    error = kSafeFileNotTrusted;
-    SafeFileNoteRefused(folder, info.st_uid);
+  if (error == 0 && ::fstat(held.fd.get(), &info) == 0) {
+    // Why it is not used: its owner, or the writer found.
+    std::string why;
+    if (own && info.st_uid != ::geteuid()) why = "it is not this user's";
+    else if (own && SafeFileWritableByOthers(held.fd.get())) why = SafeFileLastWriter();
+    else if (!own && !SafeFileOwnerTrusted(info.st_uid)) why = "it is neither this user's nor root's";
+    if (!why.empty()) {
+      error = kSafeFileNotTrusted;
+      SafeFileNoteRefused(folder, info.st_uid, why);
+    }
   }
   if (error == 0) return true;
   // Before the message table is loaded (the user's language is read from

@@ -18,17 +18,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// An environment value that the XDG rules accept: set, and an absolute path.
-std::string AbsoluteEnv(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || v[0] != '/') return std::string();
-  return v;
-}
-
-}  // namespace
-
 // Creates each missing folder of the path with mode 0700, through the safe
 // folder maker: nothing is made behind a link another user could have put
 // there, and, as these are the user's own folders, nothing inside a folder
@@ -49,7 +38,7 @@ std::string ZvUserAppSupportDir() {
 std::string ZvSystemAppSupportDir() { return HostSystemDataFolder(); }
 
 std::string ZvUserSettingsDir() {
-  std::string dir = AbsoluteEnv("XDG_CONFIG_HOME");
+  std::string dir = HostAbsoluteEnv("XDG_CONFIG_HOME");
   if (dir.empty()) dir = ZvHomeFolder() + "/.config";
   ZvCreateUserFolders(dir);
   return dir;

@@ -11,6 +11,9 @@
 // whose primary group it is (the password database read whole). Whatever
 // cannot be read (an ACL of an unknown form, a database that fails part
 // way, a member without an account) counts as another user who may write.
+// The writer found is kept for the refusal's message (safefiles::LastWriter):
+// the ACL entry, the group and its member or the user whose primary group it
+// is, the uid that has no account.
 #include <grp.h>
 #include <pwd.h>
 #include <sys/xattr.h>
@@ -24,6 +27,9 @@
 #include "host/files/SafeFileWalk.h"
 
 namespace {
+
+// The writer the last answer "yes" of this thread found, in words.
+thread_local std::string gWriter;
 
 // The ACL's form in the attribute: a version word, then entries of a tag,
 // the permissions and an id, little-endian.
@@ -88,6 +94,28 @@ std::vector<char> EntryBuffer(int which) {
   return std::vector<char>(size > 0 ? static_cast<std::size_t>(size) : 16384);
 }
 
+// "user NAME", or "uid N, which has no account".
+std::string UserWords(uid_t uid) {
+  std::vector<char> text = EntryBuffer(_SC_GETPW_R_SIZE_MAX);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  while (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) == ERANGE && text.size() < (1u << 24))
+    text.resize(text.size() * 2);
+  if (found == nullptr || found->pw_name == nullptr) return "uid " + std::to_string(uid) + ", which has no account,";
+  return std::string("user ") + found->pw_name;
+}
+
+// "group NAME", or "group N" for one without an entry.
+std::string GroupWords(gid_t gid) {
+  std::vector<char> text = EntryBuffer(_SC_GETGR_R_SIZE_MAX);
+  struct group entry {};
+  struct group* found = nullptr;
+  while (::getgrgid_r(gid, &entry, text.data(), text.size(), &found) == ERANGE && text.size() < (1u << 24))
+    text.resize(text.size() * 2);
+  if (found == nullptr || found->gr_name == nullptr) return "group " + std::to_string(gid);
+  return std::string("group ") + found->gr_name;
+}
+
 // The uid of an account name; false when it has none or it cannot be read.
 bool UidOfName(const char* name, uid_t* uid) {
   std::vector<char> text = EntryBuffer(_SC_GETPW_R_SIZE_MAX);
@@ -106,8 +134,8 @@ bool UidOfName(const char* name, uid_t* uid) {
 std::mutex gPasswordWalk;
 
 // True when a user other than owner (and this user and root) has the group
-// as primary group, or the database cannot be read whole.
-bool PrimaryGroupOfAnother(gid_t group, uid_t owner) {
+// as primary group, or the database cannot be read whole; *who says which.
+bool PrimaryGroupOfAnother(gid_t group, uid_t owner, std::string* who) {
   std::lock_guard<std::mutex> hold(gPasswordWalk);
   std::vector<char> text = EntryBuffer(_SC_GETPW_R_SIZE_MAX);
   ::setpwent();
@@ -123,10 +151,12 @@ bool PrimaryGroupOfAnother(gid_t group, uid_t owner) {
     if (error == ENOENT && found == nullptr) break;  // the end
     if (error != 0 || found == nullptr) {
       another = true;  // the database could not be read whole
+      *who = "the user database cannot be read whole";
       break;
     }
     if (found->pw_gid == group && AnotherUser(found->pw_uid, owner)) {
       another = true;
+      *who = "it is the primary group of user " + std::string(found->pw_name != nullptr ? found->pw_name : "?");
       break;
     }
   }
@@ -135,22 +165,39 @@ bool PrimaryGroupOfAnother(gid_t group, uid_t owner) {
 }
 
 // True when another user may be in the group: a member of its list or a
-// user whose primary group it is; also when that cannot be read.
-bool GroupHoldsAnother(gid_t group, uid_t owner) {
+// user whose primary group it is; also when that cannot be read. *who says
+// which.
+bool GroupHoldsAnother(gid_t group, uid_t owner, std::string* who) {
   std::vector<char> text = EntryBuffer(_SC_GETGR_R_SIZE_MAX);
   struct group entry {};
   struct group* found = nullptr;
   int error = 0;
   while ((error = ::getgrgid_r(group, &entry, text.data(), text.size(), &found)) == ERANGE && text.size() < (1u << 24))
     text.resize(text.size() * 2);
-  if (error != 0) return true;
+  if (error != 0) {
+    *who = "its members cannot be read";
+    return true;
+  }
   if (found != nullptr) {
     for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
       uid_t uid = 0;
-      if (!UidOfName(*member, &uid) || AnotherUser(uid, owner)) return true;
+      if (!UidOfName(*member, &uid)) {
+        *who = "its member " + std::string(*member) + " has no account";
+        return true;
+      }
+      if (AnotherUser(uid, owner)) {
+        *who = "user " + std::string(*member) + " is in it";
+        return true;
+      }
     }
   }
-  return PrimaryGroupOfAnother(group, owner);
+  return PrimaryGroupOfAnother(group, owner, who);
+}
+
+// Notes the writer found and answers true.
+bool Writer(std::string text) {
+  gWriter = std::move(text);
+  return true;
 }
 
 }  // namespace
@@ -158,39 +205,47 @@ bool GroupHoldsAnother(gid_t group, uid_t owner) {
 namespace safefiles {
 
 bool WritableByOthers(int fd, const struct stat& info) {
-  if ((info.st_mode & S_IWOTH) != 0) return true;
+  if ((info.st_mode & S_IWOTH) != 0) return Writer("every user may write it");
   if ((info.st_mode & S_IWGRP) == 0) return false;
   std::vector<AclEntry> acl;
+  std::string who;
   switch (ReadAccessAcl(fd, &acl)) {
-    case AclRead::kNone: return GroupHoldsAnother(info.st_gid, info.st_uid);
-    case AclRead::kUnreadable: return true;
+    case AclRead::kNone:
+      if (!GroupHoldsAnother(info.st_gid, info.st_uid, &who)) return false;
+      return Writer(GroupWords(info.st_gid) + " may write it, and " + who);
+    case AclRead::kUnreadable: return Writer("its ACL cannot be read");
     case AclRead::kRead: break;
   }
   std::uint16_t mask = 7;  // without a mask entry nothing is masked
   for (const AclEntry& entry : acl)
     if (entry.tag == kAclMask) mask = entry.perm;
   for (const AclEntry& entry : acl) {
-    const bool writes = (entry.perm & kAclWrite) != 0;
+    const bool writes = (entry.perm & kAclWrite) != 0 && (mask & kAclWrite) != 0;
     switch (entry.tag) {
       case kAclUserObj:
       case kAclMask: break;
       case kAclUser:
-        if (writes && (mask & kAclWrite) != 0 && AnotherUser(entry.id, info.st_uid)) return true;
+        if (writes && AnotherUser(entry.id, info.st_uid))
+          return Writer(UserWords(entry.id) + " may write it (an ACL entry)");
         break;
       case kAclGroupObj:
-        if (writes && (mask & kAclWrite) != 0 && GroupHoldsAnother(info.st_gid, info.st_uid)) return true;
+        if (writes && GroupHoldsAnother(info.st_gid, info.st_uid, &who))
+          return Writer(GroupWords(info.st_gid) + " may write it (an ACL entry), and " + who);
         break;
       case kAclGroup:
-        if (writes && (mask & kAclWrite) != 0 && GroupHoldsAnother(entry.id, info.st_uid)) return true;
+        if (writes && GroupHoldsAnother(entry.id, info.st_uid, &who))
+          return Writer(GroupWords(entry.id) + " may write it (an ACL entry), and " + who);
         break;
       case kAclOther:
-        if (writes) return true;
+        if ((entry.perm & kAclWrite) != 0) return Writer("every user may write it (an ACL entry)");
         break;
-      default: return true;  // an entry of a kind not known here
+      default: return Writer("its ACL holds an entry of a kind not known here");
     }
   }
   return false;
 }
+
+std::string LastWriter() { return gWriter; }
 
 bool ClosedToOthers(int fd, const struct stat& info) {
   return SafeFileOwnerTrusted(info.st_uid) && !WritableByOthers(fd, info);
@@ -203,6 +258,8 @@ bool SharedSticky(int fd, const struct stat& info) {
 }  // namespace safefiles
 
 bool SafeFileOwnerTrusted(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
+
+std::string SafeFileLastWriter() { return safefiles::LastWriter(); }
 
 bool SafeFileWritableByOthers(int fd) {
   struct stat info {};

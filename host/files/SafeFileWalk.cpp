@@ -16,6 +16,7 @@ namespace {
 // name found too long, with its file system's limit.
 thread_local std::string gRefusedPath;
 thread_local uid_t gRefusedOwner = 0;
+thread_local std::string gRefusedWhy;
 thread_local std::string gLongName;
 thread_local long gLongNameLimit = 0;
 
@@ -34,6 +35,21 @@ std::string UserName(uid_t uid) {
 bool TrustedForCode(int fd, const struct stat& info, bool last) {
   if (safefiles::ClosedToOthers(fd, info)) return true;
   return !last && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0 && SafeFileOwnerTrusted(info.st_uid);
+}
+
+// Why an item is not closed to others, right after ClosedToOthers said so:
+// its owner, or the writer found.
+std::string NotClosedBecause(const struct stat& info) {
+  if (!SafeFileOwnerTrusted(info.st_uid)) return "it is neither this user's nor root's";
+  return safefiles::LastWriter();
+}
+
+// Why a link is not followed, right after MayFollowLink said so: its owner,
+// or that of the folder holding it, or the writer found for that folder.
+std::string LinkRefusedBecause(const struct stat& link, const struct stat& folder) {
+  if (!SafeFileOwnerTrusted(link.st_uid)) return "it is neither this user's nor root's";
+  if (!SafeFileOwnerTrusted(folder.st_uid)) return "the folder that holds it is neither this user's nor root's";
+  return "the folder that holds it is open to others: " + safefiles::LastWriter();
 }
 
 // A folder that another user made in a shared folder: not this user's, nor
@@ -81,9 +97,14 @@ struct Walker {
   struct stat folderInfo {};
   std::string text;  // its path, for messages ("" is "/")
 
-  int Refuse(const std::string& part, uid_t owner, int reason) const {
-    safefiles::NoteRefused(part.empty() ? "/" : part, owner);
+  int Refuse(const std::string& part, uid_t owner, int reason, const std::string& why = std::string()) const {
+    safefiles::NoteRefused(part.empty() ? "/" : part, owner, why);
     return reason;
+  }
+
+  // A part the rule of code refuses, with its owner or the writer found.
+  int RefuseForCode(const std::string& part, const struct stat& info) const {
+    return Refuse(part, info.st_uid, kSafeFileNotTrusted, NotClosedBecause(info));
   }
 
   int ToRoot() {
@@ -91,7 +112,7 @@ struct Walker {
     if (!folder.valid() || ::fstat(folder.get(), &folderInfo) != 0) return errno;
     text.clear();
     if (rule == ESafeFileRule::kCode && !TrustedForCode(folder.get(), folderInfo, false))
-      return Refuse("/", folderInfo.st_uid, kSafeFileNotTrusted);
+      return RefuseForCode("/", folderInfo);
     return 0;
   }
 
@@ -101,8 +122,7 @@ struct Walker {
                   const std::string& where) const {
     if (rule == ESafeFileRule::kFolders && FolderOfOtherInShared(info, holderFd, holder))
       return Refuse(where, info.st_uid, kSafeFileFolderOfOther);
-    if (rule == ESafeFileRule::kCode && !TrustedForCode(fd, info, last))
-      return Refuse(where, info.st_uid, kSafeFileNotTrusted);
+    if (rule == ESafeFileRule::kCode && !TrustedForCode(fd, info, last)) return RefuseForCode(where, info);
     return 0;
   }
 
@@ -133,10 +153,13 @@ struct Walker {
 
 namespace safefiles {
 
-void NoteRefused(const std::string& path, uid_t owner) {
+void NoteRefused(const std::string& path, uid_t owner, const std::string& why) {
   gRefusedPath = path;
   gRefusedOwner = owner;
+  gRefusedWhy = why;
 }
+
+std::string RefusedWhy() { return gRefusedWhy; }
 
 void NoteLongName(const std::string& name, int folderFd) {
   gLongName = name;
@@ -190,7 +213,7 @@ int Walk(const SSafeFolder* start, const std::string& path, ESafeFileRule rule, 
     const bool last = rest.empty();
     if (part == ".") {
       if (last && rule == ESafeFileRule::kCode && !TrustedForCode(walker.folder.get(), walker.folderInfo, true))
-        return walker.Refuse(walker.text, walker.folderInfo.st_uid, kSafeFileNotTrusted);
+        return walker.RefuseForCode(walker.text, walker.folderInfo);
       continue;
     }
     if (part == "..") {
@@ -214,7 +237,7 @@ int Walk(const SSafeFolder* start, const std::string& path, ESafeFileRule rule, 
     if (::fstat(item.get(), &info) != 0) return errno;
     if (S_ISLNK(info.st_mode) && (!last || followLast)) {
       if (!follows && !MayFollowLink(info, walker.folder.get(), walker.folderInfo))
-        return walker.Refuse(where, info.st_uid, kSafeFileLinkRefused);
+        return walker.Refuse(where, info.st_uid, kSafeFileLinkRefused, LinkRefusedBecause(info, walker.folderInfo));
       if (++links > kMostLinks) return ELOOP;
       std::string target;
       if (const int error = ReadLinkText(item.get(), info, &target); error != 0) return error;
@@ -234,7 +257,7 @@ int Walk(const SSafeFolder* start, const std::string& path, ESafeFileRule rule, 
     } else if (!last) {
       return ENOTDIR;
     } else if (rule == ESafeFileRule::kCode && !S_ISLNK(info.st_mode) && !TrustedForCode(item.get(), info, true)) {
-      return walker.Refuse(where, info.st_uid, kSafeFileNotTrusted);
+      return walker.RefuseForCode(where, info);
     }
     if (last) {
       end->folder.fd = std::move(walker.folder);
@@ -321,7 +344,9 @@ std::string SafeFileRefusedPart() {
   return gRefusedPath + " (owner " + UserName(gRefusedOwner) + ")";
 }
 
-void SafeFileNoteRefused(const std::string& path, uid_t owner) { safefiles::NoteRefused(path, owner); }
+void SafeFileNoteRefused(const std::string& path, uid_t owner, const std::string& why) {
+  safefiles::NoteRefused(path, owner, why);
+}
 
 std::string SafeFileLongName() { return gLongName; }
 

@@ -48,7 +48,13 @@ bool SharedSticky(int fd, const struct stat& info);
 
 // Notes for the messages of SafeFileErrorText: the part refused and its
 // owner; a name too long and the limit of the folder's file system.
-void NoteRefused(const std::string& path, uid_t owner);
+void NoteRefused(const std::string& path, uid_t owner, const std::string& why = std::string());
+// Why the last refusal of this thread refused its part, in words; empty
+// when the refusal gave none.
+std::string RefusedWhy();
+// The writer the last answer "yes" of WritableByOthers found on this
+// thread, in words ("user nobody may write it (an ACL entry)").
+std::string LastWriter();
 void NoteLongName(const std::string& name, int folderFd);
 // errno after a failed call on a name in a folder, with a name too long noted.
 int FailedOn(int folderFd, const std::string& name);

@@ -448,14 +448,18 @@ std::string SafeFileErrorText(int error) {
     case kSafeFileReadOnly: return "the file is read-only";
     case kSafeFileFolderMissing: return "the folder does not exist";
     case kSafeFileLinkRefused:
-      return "the symbolic link " + SafeFileRefusedPart() +
-             " is not followed: another user could have put it there (it, or the folder that holds it, is not "
-             "this user's or root's, or others may write that folder)";
+      return "the symbolic link " + SafeFileRefusedPart() + " is not followed: another user could have put it there (" +
+             (safefiles::RefusedWhy().empty()
+                  ? "it, or the folder that holds it, is not this user's or root's, or others may write that folder"
+                  : safefiles::RefusedWhy()) +
+             ")";
     case kSafeFilePathTooLong: return "the path is too long (the limit is 4,096 bytes)";
     case kSafeFileFolderOfOther:
       return "the folder " + SafeFileRefusedPart() + " was made by another user in a shared folder";
     case kSafeFileNotTrusted:
-      return SafeFileRefusedPart() + " is not used: it is not this user's or root's, or others may change it";
+      return SafeFileRefusedPart() + " is not used: " +
+             (safefiles::RefusedWhy().empty() ? "it is not this user's or root's, or others may change it"
+                                              : safefiles::RefusedWhy());
     case kSafeFileOwnedByOther:
       return "the file " + SafeFileRefusedPart() +
              " belongs to another user in a shared folder; it was not replaced (save under another name)";

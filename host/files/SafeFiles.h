@@ -84,8 +84,9 @@ std::string SafeFileErrorText(int error);
 // The part of a path that the last refusal of this thread named, with its
 // owner: "/tmp/d/out.pdf (owner nobody)". Empty before any refusal.
 std::string SafeFileRefusedPart();
-// Notes a part refused by a caller's own rule on a descriptor it holds.
-void SafeFileNoteRefused(const std::string& path, uid_t owner);
+// Notes a part refused by a caller's own rule on a descriptor it holds, with
+// why in words when it has more to say than the reason's own text.
+void SafeFileNoteRefused(const std::string& path, uid_t owner, const std::string& why = std::string());
 // The name that the last walk of this thread found too long, and the limit
 // of its file system: "NAME" and 255. Empty and 0 before any.
 std::string SafeFileLongName();
@@ -147,6 +148,11 @@ bool SafeFileOwnerTrusted(uid_t owner);
 // O_PATH descriptor too): mode bits, ACL entries, group members and users
 // of that primary group; true when that cannot be read whole.
 bool SafeFileWritableByOthers(int fd);
+// The writer that the last answer "yes" of this thread found, in words:
+// "user nobody may write it (an ACL entry)", "group staff may write it, and
+// it is the primary group of user ann", "uid 4242, which has no account, may
+// write it (an ACL entry)", "every user may write it".
+std::string SafeFileLastWriter();
 
 // ---- Reaching files ----
 // Each function walks its path once; a relative path starts at the working
@@ -188,6 +194,16 @@ int SafeFileOpenTrusted(const std::string& path, int* error);
 // The same below a folder that passed this rule (SafeFileOpenFolder with
 // kCode): only the parts of path are walked.
 int SafeFileOpenTrustedAt(const SSafeFolder& folder, const std::string& path, int* error);
+// Checks everything below a folder that passed this rule, to any depth, for
+// a library that will list and read the folder on its own (Qt's plug-in
+// folders, fontconfig's folders): every folder and file is trusted and closed
+// to others, a link is followed under the link rule and its target held to
+// the same (a folder met again through a link is listed once), and nothing is
+// a FIFO, socket or device, which the library would open and wait on or read
+// without end (each item is looked at through an O_PATH descriptor, never
+// opened). 0, or the reason with the part noted (kSafeFileNotTrusted,
+// kSafeFileLinkRefused, an errno).
+int SafeFileCheckTrustedTree(const SSafeFolder& folder);
 
 // Makes the folder (mode 0700) in the folder its walk reached (kFolders), so
 // that nothing is made in a folder another user made or behind a link

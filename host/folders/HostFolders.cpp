@@ -7,12 +7,43 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 namespace {
 
+// The variables whose value the libraries were given in place of the one
+// the program started with: name to (the value started with, or none; the
+// value given, or none).
+struct SGivenValue {
+  bool wasSet = false;
+  std::string original;
+  bool given = false;
+  std::string value;
+};
+std::mutex gGivenLock;
+std::map<std::string, SGivenValue>& GivenValues() {
+  static std::map<std::string, SGivenValue> values;
+  return values;
+}
+
+// The program's own value of a variable: the one it started with while the
+// variable still holds what the libraries were given; the variable's value
+// otherwise (a later change by the program itself counts).
+const char* OwnValue(const char* name) {
+  const char* now = std::getenv(name);
+  std::lock_guard<std::mutex> hold(gGivenLock);
+  const auto found = GivenValues().find(name);
+  if (found == GivenValues().end()) return now;
+  const SGivenValue& given = found->second;
+  const bool unchanged = given.given ? now != nullptr && given.value == now : now == nullptr;
+  if (!unchanged) return now;
+  return given.wasSet ? given.original.c_str() : nullptr;
+}
+
 // An environment value that the XDG rules accept: set, and an absolute path.
 std::string AbsoluteEnv(const char* name) {
-  const char* v = std::getenv(name);
+  const char* v = OwnValue(name);
   if (v == nullptr || v[0] != '/') return std::string();
   return v;
 }
@@ -41,7 +72,21 @@ std::string HostUserDataFolder() {
   return dir;
 }
 
-std::string HostSystemDataFolder() { return HostSystemDataFolderFrom(std::getenv("XDG_DATA_DIRS")); }
+std::string HostSystemDataFolder() { return HostSystemDataFolderFrom(OwnValue("XDG_DATA_DIRS")); }
+
+void HostNoteLibraryValue(const char* name, const char* original, const char* given) {
+  std::lock_guard<std::mutex> hold(gGivenLock);
+  auto [at, added] = GivenValues().try_emplace(name);
+  if (added) {
+    // The first note keeps the value the program started with.
+    at->second.wasSet = original != nullptr;
+    at->second.original = original != nullptr ? original : "";
+  }
+  at->second.given = given != nullptr;
+  at->second.value = given != nullptr ? given : "";
+}
+
+std::string HostAbsoluteEnv(const char* name) { return AbsoluteEnv(name); }
 
 std::string HostSystemDataFolderFrom(const char* dirs) {
   if (dirs != nullptr) {

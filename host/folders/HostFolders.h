@@ -21,6 +21,19 @@ inline constexpr const char* kHostProgramName = "pdfhost";
 // The folder beside the program that holds its own plug-ins.
 inline constexpr const char* kHostPlugInFolderName = "plug_ins";
 
+// The folders below are the program's own: where the libraries it starts
+// were given other values of the environment than the program started with
+// (HostHoldLibraryEnvironment, HostLibraryEnvironment.h), they read the values
+// it started with, and apply their own rules to them.
+
+// A variable of the environment as the XDG rules take it: its value when it
+// is an absolute path, else empty.
+std::string HostAbsoluteEnv(const char* name);
+// Notes that the libraries were given another value of the variable (null:
+// none) than it held before (null: none); the program's own folders go on
+// reading the value it started with while the variable holds the one given.
+void HostNoteLibraryValue(const char* name, const char* original, const char* given);
+
 // The user's home folder: $HOME when absolute, else the password database's
 // entry, else "/".
 std::string HostHomeFolder();

@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/folders/HostCodeEnvironment.h"
+#include "host/folders/HostLibraryEnvironment.h"
 #include "host/folders/HostFolders.h"
 #include "host/HostControl.h"
 #include "host/HostView.h"
@@ -254,9 +254,10 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zvhost::InstallHeadlessMessageFilter();
   }
-  // Qt loads its plug-ins as the application is made: run as root, only from
-  // folders no other user can change (the rest is named and ignored).
-  HostDropUntrustedCodeFolders("pdfhost");
+  // The libraries read the environment as they start (Qt's plug-ins as the
+  // application is made, fontconfig at the first font): only what no other
+  // user can change reaches them (the rest is named and ignored).
+  if (!HostHoldLibraryEnvironment("pdfhost").themeFromDesktop) QApplication::setDesktopSettingsAware(false);
   QApplication app(argc, argv);
   QApplication::setApplicationName("pdfhost");
   // Qt takes the user's locale for the C library too (LC_ALL from the

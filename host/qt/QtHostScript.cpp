@@ -107,6 +107,13 @@ class HostScriptProgram : public ScriptProgram {
   std::size_t QueuedChoices() override { return HostQueuedPopupChoices(); }
   bool TakeChoiceFault(PopupChoice* choice) override { return HostTakePopupChoiceFault(choice); }
 
+  // A save waits while a command runs, as the host's own Save and Save As
+  // do (HostWhenNoCommandRuns): it saves the command's whole result once the
+  // command has ended, never a document half changed.
+  bool StepWaits(const ScriptStep& s) override {
+    return (s.verb == "save" || s.verb == "saveas") && HostCommandRunning();
+  }
+
   bool RunOwnStep(const ScriptStep& s, std::string* error, bool* handled) override {
     *handled = true;
     const auto& a = s.args;

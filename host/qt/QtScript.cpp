@@ -920,14 +920,18 @@ class Runner : public QObject {
   // again: it came back from a sub-dialog the answer opened, an alert
   // refused what the answer set, or the answer only picked a tab or set
   // values. The next queued answer is its own, once the script has nothing
-  // else to run before it (the steps that run now may answer it directly).
+  // else to run before it (the steps that run now may answer it directly)
+  // than a step that waits.
   // A dialog the answer closed is gone by then (its modal run has ended).
   void AnswerAgainWhenWaiting(QPointer<QWidget> dialog, int line) {
     QTimer::singleShot(20, this, [this, dialog, line] {
       if (done_ || dialog == nullptr || !dialog->isVisible()) return;
       if (QApplication::activeModalWidget() != dialog || QApplication::activePopupWidget() != nullptr) return;
       if (pendingAnswers_ > 0 || program_.QueuedAnswers() == 0) return;
-      const bool scriptWaits = next_ >= steps_.size() || steps_[next_].verb == "wait";
+      // A step the program holds (pdfhost's save while a command runs) waits
+      // as `wait` does: for the command, and so for this dialog's answer.
+      const bool scriptWaits =
+          next_ >= steps_.size() || steps_[next_].verb == "wait" || program_.StepWaits(steps_[next_]);
       if (!scriptWaits) {
         AnswerAgainWhenWaiting(dialog, line);
         return;
@@ -976,19 +980,23 @@ class Runner : public QObject {
       Finish();
       return;
     }
-    if (steps_[next_].verb == "wait" && executing_ > 0) {
+    const ScriptStep& coming = steps_[next_];
+    const bool held = program_.StepWaits(coming);
+    if ((coming.verb == "wait" && executing_ > 0) || held) {
       // A step before is still waiting in a modal run: try again from the
       // outer loop once it has returned (at most about a minute), unless it
-      // waits for a dialog that no step answers.
+      // waits for a dialog that no step answers. A step the program holds
+      // (pdfhost's save while a command runs) waits for as long as the
+      // command works, however long that is.
       if (FailIfUnanswered()) return;
-      if (++waitTries_ > 6000) {
-        std::string what = "wait: the steps before it did not finish";
+      if (!held && ++waitTries_ > 6000) {
+        std::string what = coming.verb + ": the steps before it did not finish";
         if (QWidget* modal = QApplication::activeModalWidget())
           what += " (the dialog \"" + modal->windowTitle().toStdString() + "\" is open";
         else what += " (no dialog is open";
         if (program_.QueuedAnswers() > 0)
           what += ", " + std::to_string(program_.QueuedAnswers()) + " answers are queued";
-        Fail(steps_[next_].line, what + ")");
+        Fail(coming.line, what + ")");
         return;
       }
       QTimer::singleShot(10, this, [this] { RunNext(); });

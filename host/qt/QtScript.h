@@ -43,6 +43,11 @@ class ScriptProgram {
   // Runs a step of the program's own: *handled false when the step is not
   // one of them. False with a message when the step failed.
   virtual bool RunOwnStep(const ScriptStep& step, std::string* error, bool* handled);
+  // True while the step must wait before it runs, as `wait` waits for the
+  // steps before it (pdfhost's saves while a command runs): it is held and
+  // tried again from the event loop, and fails when a dialog nobody answers
+  // keeps it waiting.
+  virtual bool StepWaits(const ScriptStep&) { return false; }
   // The program's main window: not listed by `windows`, and the window in
   // front for `shot` and `layout` when MainWindowInFront (a document is open).
   virtual QWidget* MainWindow() { return nullptr; }

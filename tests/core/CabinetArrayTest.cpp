@@ -7,6 +7,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabArrayIndex.h"
+#include "core/cabinet/ZvCabKeyForm.h"
 #include "core/cabinet/ZvCabStoredInput.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "host/api/HostCalls.h"
@@ -176,10 +177,13 @@ TEST(CabinetArray, TheWalkHandsOutTheItemsInKeyOrder) {
   }
 }
 
-// Every stored key through the one walk: a plain index of one to nine
-// digits ("007" is 7) is walked and counted; a key that looks like an index
-// but is none is named by the refusal (never skipped without a word); a word
-// stays a named key that the walk leaves alone.
+// Every stored key through the one walk: an index of one to nine digits is
+// walked and counted (the store takes "007" for 7 too); a key that reads as a
+// number but is not an index as the writer writes it (a leading zero, a sign,
+// white space, a line break or an invisible character in front, a digit of
+// another script, anything after the digits) is named by the refusal (never
+// skipped without a word); a word stays a named key that the walk leaves
+// alone.
 TEST(CabinetArray, StoredKeysThroughTheWalk) {
   // clang-format off
   const struct {
@@ -187,14 +191,29 @@ TEST(CabinetArray, StoredKeysThroughTheWalk) {
     ASInt32 index;  // -1: not an index
     bool damaged;
   } cases[] = {
-      {"0", 0, false},           {"7", 7, false},          {"007", 7, false},
-      {"999999999", 999999999, false},
+      {"0", 0, false},           {"7", 7, false},          {"007", 7, true},
+      {"00", 0, true},           {"999999999", 999999999, false},
       {"1000000000", -1, true},  {"2147483647", -1, true}, {"4294967295", -1, true},
       {"0000000001", -1, true},  {"-1", -1, true},         {"+1", -1, true},
       {"1e300", -1, true},       {"12a", -1, true},        {"0x10", -1, true},
       {" 1", -1, true},          {"1 ", -1, true},         {"\t2", -1, true},
+      {"\n1", -1, true},         {"1\n", -1, true},        {"\r\n\v\f1", -1, true},
+      {"\xD9\xA3", -1, true},    // Arabic-Indic 3
+      {"\xDB\xB3", -1, true},    // extended Arabic-Indic 3
+      {"\xEF\xBC\x91", -1, true},  // full-width 1
+      {"\xE0\xA5\xA9", -1, true},  // Devanagari 3
+      {"\xC2\xB9", -1, true},    // superscript 1
+      {"\xE2\x91\xA0", -1, true},  // circled 1
+      {"\xF0\x9D\x9F\x8F", -1, true},  // mathematical bold 1
+      {"\xE2\x88\x92\x31", -1, true},  // the minus sign and 1
+      {"\xEF\xBC\x8D\x31", -1, true},  // full-width hyphen-minus and 1
+      {"\xC2\xA0\x31", -1, true},  // a no-break space and 1
+      {"\xE2\x80\x8B\x31", -1, true},  // a zero-width space and 1
+      {"\xEF\xBB\xBF\x31", -1, true},  // a byte order mark and 1
       {"Name", -1, false},       {".Width", -1, false},    {"-", -1, false},
-      {"-x", -1, false},         {"", -1, false},
+      {"-x", -1, false},         {"", -1, false},          {"\n", -1, false},
+      {"a\xD9\xA3", -1, false},  // a word that holds a digit
+      {"\xE2\x88\x92", -1, false},  // a sign alone
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -210,7 +229,7 @@ TEST(CabinetArray, StoredKeysThroughTheWalk) {
     EXPECT_EQ(ZvCabArrayKeys(list.get()), expected);
     EXPECT_EQ(ZvCabArrayCount(list.get()), static_cast<ASInt32>(expected.size()));
     EXPECT_EQ(ZvCabArrayLastKey(list.get()), expected.back());
-    const std::string refused = c.damaged ? std::string("List:") + c.key : "";
+    const std::string refused = c.damaged ? std::string("List:") + ZvCabKeyShown(c.key) : "";
     EXPECT_EQ(ZvCabArrayDamagedKey(list.get(), "List"), refused);
     // The refusal a command makes names the damaged key before any limit.
     EXPECT_EQ(ZvCabArrayKeyAbove(list.get(), 999999999, "List"), refused);
@@ -218,6 +237,26 @@ TEST(CabinetArray, StoredKeysThroughTheWalk) {
   EXPECT_EQ(ZvCabArrayCount(nullptr), 0);
   EXPECT_EQ(ZvCabArrayLastKey(nullptr), -1);
   EXPECT_EQ(ZvCabArrayDamagedKey(nullptr, "List"), "");
+  // A refusal names the key as the stored form writes it: what shows nothing
+  // (white space but the blank, line breaks, invisible characters) by its
+  // number, the rest as it is.
+  const struct {
+    const char* key;
+    const char* shown;
+  } shown[] = {
+      {"\t2", "&#9;2"},
+      {"1\n", "1&#10;"},
+      {"\r\n1", "&#13;&#10;1"},
+      {" 1", " 1"},
+      {"\xE2\x80\x8B\x31", "&#8203;1"},
+      {"\xEF\xBB\xBF\x31", "&#65279;1"},
+      {"\xD9\xA3", "\xD9\xA3"},
+      {"\xE3\x80\x80\x31", "&#12288;1"},
+      {"a\xC2\xA0"
+       "b",
+       "a&#160;b"},
+  };
+  for (const auto& c : shown) EXPECT_EQ(ZvCabKeyShown(c.key), c.shown) << c.shown;
 }
 
 // Appending goes behind the last item; a list whose last item sits on the

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -417,26 +418,40 @@ TEST(SafeReach, OwnFoldersGroupFoldersTheTemporaryFolderAndOwnLinksInStickyFolde
 // only those: all, a group with another member or another user's primary
 // group, an ACL entry for another user or group under a mask that lets it
 // write; not the owner, root, the owner's own group alone, or an entry the
-// mask takes write from.
+// mask takes write from. A folder of code refused for it is named with its
+// owner and the writer found: the ACL entry, the group and the user in it,
+// a uid that has no account.
 TEST(SafeReach, WritableByAnotherUserCountsModeBitsAclEntriesAndPrimaryGroups) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give items to other users and groups";
+  LoadEnglishMessagesForTest();
   ScratchFolder dir;
+  // A uid no account has.
+  uid_t unknown = 4000001;
+  while (::getpwuid(unknown) != nullptr) ++unknown;
   struct Case {
     const char* what;
     uid_t owner;
     gid_t group;
     mode_t mode;
-    int aclUser;  // -1: no ACL; else the user the ACL entry names
+    long aclUser;  // -1: no ACL; else the user the ACL entry names
     std::uint16_t mask;
     bool writable;
+    std::string said;  // the refusal of the folder as code, after its name
   } const cases[] = {
-      {"the owner's alone", 0, 0, 0755, -1, 7, false},
-      {"all may write", 0, 0, 0757, -1, 7, true},
-      {"root's own group may write", 0, 0, 0775, -1, 7, false},
-      {"a group whose member is another's primary group", 0, kReachOther, 0775, -1, 7, true},
-      {"an ACL entry of another user", 0, 0, 0775, static_cast<int>(kReachOther), 7, true},
-      {"an ACL entry of another user under a mask without write", 0, 0, 0755, static_cast<int>(kReachOther), 5, false},
-      {"an ACL entry of root", kReachOther, kReachOther, 0775, 0, 7, false},
+      {"the owner's alone", 0, 0, 0755, -1, 7, false, ""},
+      {"all may write", 0, 0, 0757, -1, 7, true, " (owner root) is not used: every user may write it"},
+      {"root's own group may write", 0, 0, 0775, -1, 7, false, ""},
+      {"a group whose member is another's primary group", 0, kReachOther, 0775, -1, 7, true,
+       " (owner root) is not used: group nogroup may write it, and it is the primary group of user "},
+      {"an ACL entry of another user", 0, 0, 0775, static_cast<long>(kReachOther), 7, true,
+       " (owner root) is not used: user nobody may write it (an ACL entry)"},
+      {"an ACL entry of a uid without an account", 0, 0, 0775, static_cast<long>(unknown), 7, true,
+       " (owner root) is not used: uid " + std::to_string(unknown) +
+           ", which has no account, may write it (an ACL entry)"},
+      {"an ACL entry of another user under a mask without write", 0, 0, 0755, static_cast<long>(kReachOther), 5, false,
+       ""},
+      {"an ACL entry of root", kReachOther, kReachOther, 0775, 0, 7, false,
+       " (owner nobody) is not used: it is neither this user's nor root's"},
   };
   for (const Case& c : cases) {
     const std::string item = dir / "item";
@@ -450,9 +465,19 @@ TEST(SafeReach, WritableByAnotherUserCountsModeBitsAclEntriesAndPrimaryGroups) {
     const SafeFileFd readable(::open(item.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     EXPECT_EQ(SafeFileWritableByOthers(held.get()), c.writable) << c.what << " (O_PATH)";
     EXPECT_EQ(SafeFileWritableByOthers(readable.get()), c.writable) << c.what;
+    SSafeFolder code;
+    const int refused = SafeFileOpenFolder(item, ESafeFileRule::kCode, &code);
+    if (c.said.empty()) {
+      EXPECT_EQ(refused, 0) << c.what << ": " << SafeFileErrorText(refused);
+    } else {
+      // The refusal names the writer found (another user whose primary group
+      // it is may be any of those the system has).
+      EXPECT_EQ(SafeFileErrorText(refused).rfind(item + c.said, 0), 0u) << SafeFileErrorText(refused) << "\n" << c.what;
+    }
   }
 
-  // A group no other user is in, once another user has it as primary group.
+  // A group no other user is in, once another user has it as primary group,
+  // and once another user is on its member list.
   const std::string item = dir / "grouped";
   fs::create_directories(item);
   PrimaryGroupMate mate;
@@ -461,6 +486,17 @@ TEST(SafeReach, WritableByAnotherUserCountsModeBitsAclEntriesAndPrimaryGroups) {
   ASSERT_EQ(::chmod(item.c_str(), 0775), 0);
   const SafeFileFd held(::open(item.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   EXPECT_FALSE(SafeFileWritableByOthers(held.get())) << "a group without members";
+  const std::string groupName = ::getgrgid(mate.Group())->gr_name;
+  SSafeFolder code;
+  if (mate.AddMember("nobody")) {
+    EXPECT_TRUE(SafeFileWritableByOthers(held.get())) << "nobody is on the group's list";
+    EXPECT_EQ(SafeFileErrorText(SafeFileOpenFolder(item, ESafeFileRule::kCode, &code)),
+              item + " (owner root) is not used: group " + groupName + " may write it, and user nobody is in it");
+    ASSERT_TRUE(mate.RemoveMember("nobody"));
+  }
   if (!mate.Join()) GTEST_SKIP() << mate.Why();
   EXPECT_TRUE(SafeFileWritableByOthers(held.get())) << mate.Name() << " has the folder's group";
+  EXPECT_EQ(SafeFileErrorText(SafeFileOpenFolder(item, ESafeFileRule::kCode, &code)),
+            item + " (owner root) is not used: group " + groupName +
+                " may write it, and it is the primary group of user " + mate.Name());
 }

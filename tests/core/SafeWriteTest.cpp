@@ -487,22 +487,43 @@ TEST(SafeWrite, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
 // A link at the name of a settings lock is never the system's: whoever made
 // it (also the user), the lock is refused naming it as a link, not with the
 // system's "Permission denied", and the file it names is left alone.
+// Whatever stands at a settings store's lock file instead of a file of its
+// own (a link, whoever made it; a FIFO, which must not be waited on; a
+// folder) refuses the lock, and the reason names the lock file, not the
+// settings file, which is sound; a link is named as the link it is and the
+// file it leads to stays as it was.
 TEST(SafeWrite, ALinkAtALocksNameIsNamedAsALink) {
   LoadEnglishMessagesForTest();
   ScratchFolder dir;
   const std::string folder = dir.path() + "/";
   const std::string victim = WriteIn(dir, "victim.txt", "mine");
-  ZvCabPersistPtr persist(NewZvCabPersist("store"));
-  ASSERT_TRUE(ZvCabPersistSetDirectoryUtf8(persist.get(), folder.c_str(), folder.c_str()));
   const std::string lock = folder + "store.lock";
-  std::error_code ec;
-  fs::remove(lock, ec);
-  ASSERT_EQ(::symlink(victim.c_str(), lock.c_str()), 0);
-  EXPECT_FALSE(ZvCabPersistLock(persist.get()));
-  EXPECT_NE(persist->lastError.find("symbolic link " + lock), std::string::npos) << persist->lastError;
-  EXPECT_EQ(persist->lastError.find("Permission denied"), std::string::npos) << persist->lastError;
+  const struct {
+    const char* what;
+    std::function<int()> plant;
+    const char* said;  // besides the lock file's name
+  } cases[] = {
+      {"a link", [&] { return ::symlink(victim.c_str(), lock.c_str()); }, "symbolic link"},
+      {"a FIFO", [&] { return ::mkfifo(lock.c_str(), 0600); }, "not a regular file"},
+      {"a folder", [&] { return ::mkdir(lock.c_str(), 0700); }, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZvCabPersistPtr persist(NewZvCabPersist("store"));
+    ASSERT_TRUE(ZvCabPersistSetDirectoryUtf8(persist.get(), folder.c_str(), folder.c_str()));
+    std::error_code ec;
+    fs::remove(lock, ec);
+    ASSERT_EQ(c.plant(), 0);
+    EXPECT_FALSE(ZvCabPersistLock(persist.get()));
+    EXPECT_NE(persist->lastError.find("lock file \"" + lock + "\""), std::string::npos) << persist->lastError;
+    EXPECT_NE(persist->lastError.find(c.said), std::string::npos) << persist->lastError;
+    EXPECT_EQ(persist->lastError.find("Permission denied"), std::string::npos) << persist->lastError;
+    EXPECT_EQ(ReadWholeFile(victim), "mine");
+    ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "Value", 1);
+    EXPECT_FALSE(ZvCabPersistCommit(persist.get(), false));
+    EXPECT_NE(persist->lastError.find("lock file \"" + lock + "\""), std::string::npos) << persist->lastError;
+  }
   EXPECT_EQ(ReadWholeFile(victim), "mine");
-  EXPECT_TRUE(fs::is_symlink(lock));
 }
 
 // The user's own folders (settings and data homes) are never made inside a

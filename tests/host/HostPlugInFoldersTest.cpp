@@ -197,3 +197,52 @@ TEST(HostPlugInFolders, PdfhostNamesALibraryAndResourcesAnotherUserMayWrite) {
   EXPECT_EQ(text.find("loaded plug-in VELM_VelmarFolidorPlus5"), std::string::npos) << text;
   fs::remove_all(root);
 }
+
+// A plug-in is one thing, whatever its bundle is named: a copy of the bundle
+// under another name, and a bundle whose library is a second name (a hard
+// link) of a library loaded already, are named and not loaded, so the
+// plug-in's menus are there once and no second copy initialises.
+TEST(HostPlugInFolders, APlugInPresentUnderTwoBundleNamesIsLoadedOnce) {
+  const fs::path root = fs::temp_directory_path() / ("zvtwice." + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path plugIns = root / "plug_ins";
+  const fs::path real = fs::path(ZV_BIN_DIR) / "plug_ins/VelmarFolidorPlus5";
+  const fs::path first = plugIns / "VelmarFolidorPlus5";
+  fs::create_directories(plugIns);
+  fs::copy(real, first, fs::copy_options::recursive);
+  // "Copy": the bundle copied under another name, its library named after it.
+  fs::copy(real, plugIns / "Copy", fs::copy_options::recursive);
+  fs::rename(plugIns / "Copy/VelmarFolidorPlus5.so", plugIns / "Copy/Copy.so");
+  // "Linked": another bundle whose library is the first one's file.
+  fs::create_directories(plugIns / "Linked");
+  fs::copy(real / "Resources", plugIns / "Linked/Resources", fs::copy_options::recursive);
+  fs::copy(real / "Info.plist", plugIns / "Linked/Info.plist");
+  fs::create_hard_link(first / "VelmarFolidorPlus5.so", plugIns / "Linked/Linked.so");
+  const fs::path script = root / "dump.txt";
+  FILE* out = std::fopen(script.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  std::fputs("dump\n", out);
+  std::fclose(out);
+
+  const std::string cmd = std::string(ZV_BIN_DIR) + "/pdfhost --headless --plugins " + plugIns.string() + " --script " +
+                          script.string() + " 2>&1";
+  FILE* run = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, run) != nullptr) text += buffer;
+  EXPECT_EQ(::pclose(run), 0) << text;
+  const auto count = [&](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("pdfhost: loaded plug-in VELM_VelmarFolidorPlus5 from "), 1) << text;
+  EXPECT_EQ(count("skipped, the plug-in VELM_VelmarFolidorPlus5 was loaded from " + (plugIns / "Copy").string()) +
+                count("is the file loaded from "),
+            2)
+      << text;
+  EXPECT_EQ(count("Internal error"), 0) << text;
+  EXPECT_EQ(count("VELM:FolidorPlus5:Booklet"), 1) << text;
+  fs::remove_all(root);
+}

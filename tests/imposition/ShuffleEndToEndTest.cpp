@@ -68,25 +68,29 @@ TEST_F(ShuffleEndToEnd, RuleTypedByHandInPlace) {
 
 // A Save As that comes while the shuffle runs (the script's next step runs
 // as soon as the command lets events through: its dialog) never writes the
-// document half shuffled: it is refused, saying why, or it waits for the
-// whole shuffle.
-TEST_F(ShuffleEndToEnd, SaveAsDuringTheShuffleIsRefusedOrWaits) {
-  const std::string folder = TestFolder("shuffle-busy-save");
-  MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
-  std::string output;
-  const int status = RunHeadlessScript(folder,
-                                       "open in.pdf\n"
-                                       "answer OK NewDoc=0 Type=SaddleStitch GroupSize=4 Order=\"4 1 2 3\"\n"
-                                       "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
-                                       "saveas out.pdf\n"
-                                       "wait\n",
-                                       &output);
-  if (status != 0) {
-    EXPECT_NE(output.find("a command is still changing it"), std::string::npos) << output;
-    EXPECT_FALSE(std::filesystem::exists(folder + "/out.pdf"));
-  } else {
-    ASSERT_TRUE(QpdfCheck(folder + "/out.pdf")) << output;
-    EXPECT_EQ(PageNumbersOf(folder + "/out.pdf", kPages), ExpectedOrder()) << output;
+// document half shuffled: it waits for the whole shuffle, as the host's own
+// Save As does, and saves its result.
+TEST_F(ShuffleEndToEnd, SaveAsDuringTheShuffleWaitsForIt) {
+  const struct {
+    const char* step;   // the save right after the menu step
+    const char* saved;  // the file it writes
+  } cases[] = {{"saveas out.pdf", "out.pdf"}, {"save", "in.pdf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    const std::string folder = TestFolder("shuffle-busy-save");
+    MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
+    std::string output;
+    const int status = RunHeadlessScript(folder,
+                                         std::string("open in.pdf\n"
+                                                     "answer Binding...\n"
+                                                     "answer OK Type=SaddleStitch\n"
+                                                     "answer OK NewDoc=0 GroupSize=4 Order=\"4 1 2 3\"\n"
+                                                     "menu VELM:FolidorPlus5:ShufflePagesForImposing\n") +
+                                             c.step + "\nwait\n",
+                                         &output);
+    ASSERT_EQ(status, 0) << output;
+    ASSERT_TRUE(QpdfCheck(folder + "/" + c.saved)) << output;
+    EXPECT_EQ(PageNumbersOf(folder + "/" + c.saved, kPages), ExpectedOrder()) << output;
   }
 }
 

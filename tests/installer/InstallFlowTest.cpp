@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "InstallerTestSupport.h"
 #include "core/messages/MessageTable.h"
@@ -361,21 +362,54 @@ TEST_F(InstallFlow, AMoveToTheTrashThatFailsNamesItsCause) {
   EXPECT_TRUE(PathExists(installed + "/Info.plist"));
 }
 
+// A pdfhost the user runs stops the install; one another user runs (seen
+// only by root) does not: the answer never depends on who else runs the
+// program.
 TEST_F(InstallFlow, ARunningPdfhostStopsTheInstall) {
   const std::string host = AddHost(kPdfhost);
-  // pdfhost's windowed face (offscreen here) runs until it is ended.
   fs::create_directories(dir / "no-plug-ins");
-  QProcess running;
-  running.start(QString::fromStdString(host), {"--plugins", QString::fromStdString(dir / "no-plug-ins")});
-  ASSERT_TRUE(running.waitForStarted());
-  DialogDriver driver;
-  driver.Then(Press("1")).Then(Press("1")).Then(Press("OK"));
-  InstallerRun();
-  running.kill();
-  running.waitForFinished();
-  ASSERT_EQ(driver.Seen().size(), 3u);
-  EXPECT_NE(driver.Seen()[2].find(Text("acrobatrunning")), std::string::npos) << driver.AllSeen();
-  EXPECT_FALSE(PathExists(UserPlugIns()));
+  const struct {
+    const char* who;
+    uid_t user;  // the user that runs pdfhost
+    bool stops;
+  } cases[] = {
+      {"this user", ::geteuid(), true},
+      {"another user", 65534, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    if (c.user != ::geteuid() && ::geteuid() != 0) continue;  // only root starts another user's program
+    // Another user must reach the program to run it.
+    for (const fs::path& folder : {fs::path(dir.path()), fs::path(dir / "bin"), fs::path(dir / "no-plug-ins")})
+      ::chmod(folder.c_str(), 0755);
+    // pdfhost's windowed face (offscreen here) runs until it is ended.
+    QProcess running;
+    const uid_t user = c.user;
+    running.setChildProcessModifier([user] {
+      if (user != ::geteuid() && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(126);
+    });
+    running.start(QString::fromStdString(host), {"--plugins", QString::fromStdString(dir / "no-plug-ins")});
+    ASSERT_TRUE(running.waitForStarted());
+    // Its program is the one the installer looks for once the process runs it.
+    for (int tries = 0; tries < 1000 && running.state() == QProcess::Running; ++tries) {
+      std::error_code ec;
+      if (fs::read_symlink("/proc/" + std::to_string(running.processId()) + "/exe", ec) == fs::canonical(host)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(running.state(), QProcess::Running) << running.readAllStandardError().toStdString();
+    // The third dialog is the alert that stops the install, or the last one.
+    DialogDriver driver;
+    driver.Then(Press("1")).Then(Press("1")).Then([](ZvCtlCocoaWindow* w) {
+      if (ButtonIn(w, "StartAcrobat") != nullptr) UntickAndQuit()(w);
+      else Press("OK")(w);
+    });
+    InstallerRun();
+    running.kill();
+    running.waitForFinished();
+    ASSERT_EQ(driver.Seen().size(), 3u) << driver.AllSeen();
+    EXPECT_EQ(driver.Seen()[2].find(Text("acrobatrunning")) != std::string::npos, c.stops) << driver.AllSeen();
+    EXPECT_EQ(PathExists(UserPlugIns() + "/" + kBundleName), !c.stops) << driver.AllSeen();
+  }
 }
 
 TEST_F(InstallFlow, TheSameInternalNameInAnotherGroupClashes) {

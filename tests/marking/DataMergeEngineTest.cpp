@@ -933,7 +933,8 @@ TEST_F(DataMergeEngine, AFieldOrItemKeyBeyondTheLimitsIsADamagedParameter) {
       {"the last item of a block", withItem(kDataMergeMaxTextBlockItems - 1), ""},
       {"a block item under 999999999", withItem(999999999), "Fields:0:TextBlock:999999999"},
       // Keys that look like an index but are none: the store keeps them as
-      // named keys, which no walk over the fields sees; each is refused.
+      // they are, and a walk over the fields would take another list than
+      // the one written; each is refused.
       {"a field under 1000000000", withFieldKey("1000000000"), "Fields:1000000000"},
       {"a field under 2147483647", withFieldKey("2147483647"), "Fields:2147483647"},
       {"a field under 4294967295", withFieldKey("4294967295"), "Fields:4294967295"},
@@ -943,7 +944,8 @@ TEST_F(DataMergeEngine, AFieldOrItemKeyBeyondTheLimitsIsADamagedParameter) {
       {"a field under 0x10", withFieldKey("0x10"), "Fields:0x10"},
       {"a field under a blank and 1", withFieldKey(" 1"), "Fields: 1"},
       {"a block item under 1e300", withItemKey("1e300"), "Fields:0:TextBlock:1e300"},
-      {"a field under 007 (the index 7)", withFieldKey("007"), ""},
+      {"a field under 007 (a leading zero)", withFieldKey("007"), "Fields:007"},
+      {"a field under an Arabic-Indic 3", withFieldKey("\xD9\xA3"), "Fields:\xD9\xA3"},
       {"a word beside the fields", withFieldKey("Note"), ""},
   };
   for (Case& c : cases) {

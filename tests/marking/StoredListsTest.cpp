@@ -2,9 +2,10 @@
 // list whose keys start at 1, have gaps or come out of order is read in key
 // order; two keys naming one index (7 and 007) are refused by the stored
 // form's reader, naming 007; a key that looks like an index but is none
-// (1e300) is refused naming it by the readers of numbered lists, and kept as a
-// named key by the collections whose stored forms hold named keys beside
-// numbered ones (categories, panels and page sizes list it after them).
+// (1e300, 007 alone, a digit of another script, a line break, a sign) is
+// refused naming it by the readers of numbered lists, and kept by the
+// collections whose stored forms hold named keys beside numbered ones
+// (categories, panels and page sizes list it after them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdListDescribe.h"
+#include "commands/CmdHistory.h"
 #include "commands/CmdListDoc.h"
 #include "commands/CmdListWalk.h"
 #include "commands/CmdTypes.h"
@@ -52,7 +54,24 @@ using Keyed = std::vector<SKeyed>;
 struct SRead {
   std::vector<std::string> markers;
   std::string refusal;
+  // For the lists the system writes back (recent files, a document's
+  // history, the sequences library): the damaged keys given that are gone
+  // from the stored form after a change was stored.
+  std::vector<std::string> lostOnChange;
 };
+
+// The damaged keys given (any but an index as the writer writes it, which a
+// list may renumber) that the stored cabinet no longer holds.
+std::vector<std::string> KeysLost(SZvCab* stored, const Keyed& items) {
+  std::vector<std::string> lost;
+  for (const SKeyed& item : items) {
+    const bool index = !item.key.empty() && item.key.size() <= 9 &&
+                       item.key.find_first_not_of("0123456789") == std::string::npos &&
+                       (item.key == "0" || item.key[0] != '0');
+    if (!index && !ZvCabKnown(stored, item.key.c_str())) lost.push_back(item.key);
+  }
+  return lost;
+}
 
 // The list's parent as its store keeps it: written in the stored form and read
 // back, as every store, import and history does. A form that cannot be read
@@ -141,6 +160,10 @@ SRead ReadHistory(const Keyed& items, const std::string& folder) {
   };
   if (!EnumCommandList(read.get(), kEnumItems, proc, &walked)) out.refusal = LastOf(messages);
   else out.markers = walked;
+  // The next command's record goes into the history beside what it holds.
+  CommandListControllerAddCommandRecord(doc.get(), Record("Z"));
+  ZvCabPtr after(PDDocGetCommandListAsZvCab(doc.get(), nullptr));
+  out.lostOnChange = after ? KeysLost(after.get(), items) : std::vector<std::string>{"the whole list"};
   return out;
 }
 
@@ -179,6 +202,10 @@ SRead ReadCategories(const Keyed& items) {
   for (const SZvCabArrayCab& row : ZvCabArrayCabs(list.get()))
     if (ZvCabGetAtom(row.cab, "E", ASAtomNull) != ASAtomFromString(kVFAddNewCategoryKey))
       out.markers.push_back(ZvCabGetString(row.cab, "S"));
+  // A sequence remembered into the first category, as a change of the library does.
+  ZvCabPtr sequence = CommandList({{"0", "Z"}}, kCmdCatCommandList);
+  EXPECT_TRUE(VFMemoryAddItem2(ASAtomFromString(items.front().key.c_str()), "Z", sequence.release(), stored.get()));
+  out.lostOnChange = KeysLost(stored.get(), items);
   return out;
 }
 
@@ -221,10 +248,14 @@ SRead ReadRecentFiles(const Keyed& items) {
   SZvCabPersist* persist = SelectVFPersist("MRU:StoredListsTest");
   ZvCabPersistReplaceCab(persist, "MRU:StoredListsTest", stored.get(), true);
   CollectShellMessages messages;
-  StringMruPtr mru(NewStringMru(persist, "MRU:StoredListsTest", 10, 0));
+  StringMruPtr mru(NewStringMru(persist, "MRU:StoredListsTest", 10, kStringMruStoreOnAdd));
   out.refusal = LastOf(messages);
   for (int i = 0; i < StringMruCurrentEntries(mru.get()); ++i) out.markers.push_back(StringMruGetString(mru.get(), i));
   if (!out.refusal.empty()) out.markers.clear();  // named and not used: a refusal
+  // The next file used goes to the front of the list and the list is stored.
+  StringMruAddString(mru.get(), "Z");
+  ZvCabPtr after(ZvCabPersistGetCabRead(persist, "MRU:StoredListsTest"));
+  out.lostOnChange = KeysLost(after.get(), items);
   return out;
 }
 
@@ -390,26 +421,56 @@ TEST(StoredLists, EveryListIsReadInKeyOrderOrRefusedNamingTheKey) {
     Keyed items;
     std::vector<std::string> read;  // in key order; empty: refused naming `named`
     const char* named;
+    bool damagedKey = false;  // the last item's key is damaged: kept by the collections
   };
   // Conditions number their sub-conditions from 1 (0 is the otherwise list),
   // so the lists here start at 1 or above where the order is checked.
-  const std::vector<SCase> cases = {
+  const std::vector<SCase> plainCases = {
       {"keys from 1", {{"1", "A"}, {"2", "B"}, {"3", "C"}}, {"A", "B", "C"}, ""},
       {"gaps", {{"2", "A"}, {"5", "B"}, {"9", "C"}}, {"A", "B", "C"}, ""},
       {"out of order", {{"9", "A"}, {"2", "B"}}, {"B", "A"}, ""},
       {"7 and 007", {{"7", "A"}, {"007", "B"}}, {}, "N=\"007\""},
-      {"a damaged key", {{"1", "A"}, {"1e300", "B"}}, {}, "1e300"},
   };
+  // Keys that look like an index but are none: the one text of an index is
+  // its digits as the writer writes them, so every other shape is refused by
+  // the readers of numbered lists, naming it, and kept as a named key (or by
+  // its number, 007) by the collections.
+  const struct {
+    const char* key;
+    const char* named;  // as the refusal names it
+  } damagedShapes[] = {
+      {"1e300", "1e300"},
+      {"007", "007"},                            // a leading zero, alone
+      {"\xD9\xA3", "\xD9\xA3"},                  // Arabic-Indic 3
+      {"\xEF\xBC\x91", "\xEF\xBC\x91"},          // full-width 1
+      {"\xC2\xB9", "\xC2\xB9"},                  // superscript 1
+      {"\n1", "&#10;1"},                         // a leading line break
+      {"1\n", "1&#10;"},                         // a line break after the digits
+      {"\t1", "&#9;1"},                          // a tab
+      {" 1", " 1"},                              // a blank
+      {"+1", "+1"},                              // a sign
+      {"-1", "-1"},                              //
+      {"\xE2\x88\x92\x31", "\xE2\x88\x92\x31"},  // the minus sign and 1
+      {"\xE2\x80\x8B\x31", "&#8203;1"},          // a zero-width space and 1
+      {"\xE3\x80\x80\xEF\xBC\x8B\xEF\xBC\x92",
+       "&#12288;\xEF\xBC\x8B\xEF\xBC\x92"},  // ideographic space, full-width plus, 2
+  };
+  std::vector<SCase> cases = plainCases;
+  for (const auto& shape : damagedShapes)
+    cases.push_back({"a damaged key", {{"1", "A"}, {shape.key, "B"}}, {}, shape.named, true});
   for (const SListKind& kind : kinds) {
     for (const SCase& c : cases) {
-      SCOPED_TRACE(std::string(kind.name) + ", " + c.what);
+      const std::string named = c.named;
+      SCOPED_TRACE(std::string(kind.name) + ", " + c.what + (c.damagedKey ? " \"" + named + "\"" : ""));
       SRead got = kind.read(c.items);
+      // Nothing given is dropped from the stored form by the next change:
+      // a damaged key stays as it was written.
+      EXPECT_EQ(got.lostOnChange, std::vector<std::string>{});
       std::vector<std::string> expected = c.read;
-      const bool damagedKey = std::string(c.named) == "1e300";
-      if (damagedKey && kind.named == ENamed::kListedAfter) expected = {"A", "B"};
+      if (c.damagedKey && kind.named == ENamed::kListedAfter) expected = {"A", "B"};
       if (expected.empty()) {
         EXPECT_TRUE(got.markers.empty()) << got.markers.front();
-        EXPECT_NE(got.refusal.find(c.named), std::string::npos) << "refused naming the key: " << got.refusal;
+        EXPECT_NE(got.refusal.find(named), std::string::npos) << "refused naming the key: " << got.refusal;
         continue;
       }
       EXPECT_EQ(got.refusal, "");

@@ -264,8 +264,9 @@ TEST(SequencesEndToEnd, TheInfoDialogsCommandsPageShowsTheFrontHistory) {
 
 // A Play is one command for the host from its start to its end, its
 // command's dialog included: a save that comes while that dialog is open
-// (the script's next step runs inside it) is refused, saying why, and the
-// file stays as it was.
+// (the script's next step runs inside it) waits for the Play, as the host's
+// own Save does; with no answer left for the dialog the run fails naming
+// it, and the file stays as it was.
 TEST(SequencesEndToEnd, NoSaveWhilePlayHasItsCommandsDialogOpen) {
   const std::string folder = TestFolder("seq-play-busy-save");
   MakeNumberedTextPdf(folder + "/forty.pdf", 40, 300, 400);
@@ -280,7 +281,8 @@ TEST(SequencesEndToEnd, NoSaveWhilePlayHasItsCommandsDialogOpen) {
                                         "press Play\n"
                                         "save\n");
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find("a command is still changing it"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("was left unanswered"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("a command is still changing it"), std::string::npos) << run.output;
   EXPECT_EQ(PageOrder(folder + "/sixty.pdf")[0], "1");
 }
 
@@ -750,7 +752,8 @@ TEST(SequencesEndToEnd, HistoriesImportAndAnImportedSequenceInTheEditorPlaysLike
 // The history inside a document is read over the keys it holds: a history
 // whose commands are numbered 1 and 2 imports both (it imported as having
 // nothing to play); one numbering a command 7 and another 007 is refused,
-// naming 007; and a history that was emptied takes the next command on the
+// naming 007, and so is one whose keys are digits of another script, named
+// (not taken for a history without commands); and a history that was emptied takes the next command on the
 // document, which records itself (the emptied one was taken for damaged and
 // the step failed).
 TEST(SequencesEndToEnd, HistoriesAreReadOverTheKeysTheyHold) {
@@ -773,6 +776,7 @@ TEST(SequencesEndToEnd, HistoriesAreReadOverTheKeysTheyHold) {
   };
   renumbered("one-two.pdf", "1", "2");
   renumbered("seven.pdf", "7", "007");
+  renumbered("arabic.pdf", "\xD9\xA1", "\xD9\xA2");  // Arabic-Indic 1 and 2: no entry numbers at all
   {
     DocPtr doc = OpenPdf(folder + "/direct.pdf");
     PDDocRemoveCommandList(doc.get());
@@ -795,6 +799,14 @@ TEST(SequencesEndToEnd, HistoriesAreReadOverTheKeysTheyHold) {
                               "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E1\n");
   EXPECT_EQ(seven.status, 1) << seven.output;
   EXPECT_NE(seven.output.find("N=\"007\""), std::string::npos) << seven.output;
+
+  // A history whose records all stand under keys that are no entry numbers
+  // is named as damaged, not taken for one without commands.
+  ScriptRun arabic = RunScript(folder,
+                               "open arabic.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                               "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E1\n");
+  EXPECT_EQ(arabic.status, 1) << arabic.output;
+  EXPECT_NE(arabic.output.find("damaged at the key \"\xD9\xA1\""), std::string::npos) << arabic.output;
 
   ScriptRun emptied = RunScript(folder,
                                 "open emptied.pdf\nanswer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\n"

@@ -118,6 +118,14 @@ class PrimaryGroupMate {
     if (!made_) why_ = "useradd could not make a user here";
     return made_;
   }
+  // Puts an existing user on the group's member list, or takes it off again
+  // (gpasswd); false when that cannot be done here.
+  bool AddMember(const std::string& user) {
+    return GroupMade() && otherwriters::Run({"gpasswd", "--add", user, group_name_});
+  }
+  bool RemoveMember(const std::string& user) {
+    return GroupMade() && otherwriters::Run({"gpasswd", "--delete", user, group_name_});
+  }
   bool Made() const { return made_; }
   const std::string& Why() const { return why_; }
   const std::string& Name() const { return name_; }
