@@ -275,8 +275,10 @@ void ZvCtlCocoaSetOwner(QWidget* w, QWidget* owner) {
     const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
     const bool hadFocus = w->isActiveWindow();
     w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->setProperty(kZvCtlCocoaShownAgain, true);
     w->hide();
     w->show();
+    w->setProperty(kZvCtlCocoaShownAgain, QVariant());
     w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     if (hadFocus) w->activateWindow();
   }
