@@ -22,6 +22,7 @@
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -262,7 +263,10 @@ bool ZvCtlCocoaIsOwnedBy(const QWidget* w, const QWidget* owner) {
 }
 
 void ZvCtlCocoaSetOwner(QWidget* w, QWidget* owner) {
-  if (owner == w) return;
+  // Never each other's owners: a window kept above the dialog it serves (the
+  // page-size monitor above Fix page sizes) does not own that dialog, though
+  // the dialog was opened from it.
+  if (owner == w || (owner != nullptr && ZvCtlCocoaIsOwnedBy(owner, w))) return;
   w->winId();
   QWindow* ownerHandle = owner ? (owner->winId(), owner->windowHandle()) : nullptr;
   QWindow* handle = w->windowHandle();
@@ -280,9 +284,40 @@ void ZvCtlCocoaSetOwner(QWidget* w, QWidget* owner) {
     w->show();
     w->setProperty(kZvCtlCocoaShownAgain, QVariant());
     w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-    if (hadFocus) w->activateWindow();
+    // (Kept above a dialog about to show, it leaves the focus to that dialog.)
+    if (hadFocus && (owner == nullptr || owner->isVisible())) w->activateWindow();
   }
 }
+
+namespace {
+
+// The keys reach the buttons of a row in the order the user sees them, left
+// to right, as in Qt's own button boxes: a row shows its buttons reordered
+// (ShuffleButtonArray: the default button at the right end), so without this
+// Tab went from Cancel past the default button, which looked as if it had
+// the focus (it is drawn as the default) and took no Space. Buttons share a
+// row when they lie in one view with their middles within a few pixels.
+void TabThroughButtonRowsAsShown(QWidget* window) {
+  std::vector<QPushButton*> chain;
+  for (QWidget* n = window->nextInFocusChain(); n != nullptr && n != window; n = n->nextInFocusChain())
+    if (auto* b = qobject_cast<QPushButton*>(n); b != nullptr && b->window() == window) chain.push_back(b);
+  std::vector<bool> done(chain.size(), false);
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (done[i]) continue;
+    std::vector<QPushButton*> row;
+    const int middle = chain[i]->geometry().center().y();
+    for (std::size_t j = i; j < chain.size(); ++j) {
+      if (done[j] || chain[j]->parentWidget() != chain[i]->parentWidget()) continue;
+      if (std::abs(chain[j]->geometry().center().y() - middle) > 4) continue;
+      done[j] = true;
+      row.push_back(chain[j]);
+    }
+    std::stable_sort(row.begin(), row.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    for (std::size_t k = 1; k < row.size(); ++k) QWidget::setTabOrder(row[k - 1], row[k]);
+  }
+}
+
+}  // namespace
 
 // ---- Errors at the layer's boundaries ----
 
@@ -951,6 +986,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
         first = FirstFocus(window, data, w, shownBefore);
       } catch (const std::bad_alloc&) {
       }
+      TabThroughButtonRowsAsShown(w);
       if (first != nullptr) first->setFocus(Qt::TabFocusReason);
       if (shownBefore) return;  // shown already, with the focus it had
       w->show();
@@ -1065,7 +1101,11 @@ class QtDialogPlatform : public ZvCtlPlatform {
     Guard([&] {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       ZvCtlCocoaWindow* o = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(owner));
-      if (w && o && w != o && !w->isModal() && !ZvCtlCocoaIsOwnedBy(w, o)) ZvCtlCocoaSetOwner(w, o);
+      if (!w || !o || w == o || w->isModal() || ZvCtlCocoaIsOwnedBy(w, o)) return;
+      // A dialog opened from the window it keeps above itself belongs to the
+      // main window instead.
+      if (ZvCtlCocoaIsOwnedBy(o, w)) ZvCtlCocoaSetOwner(o, HostMainWindow());
+      ZvCtlCocoaSetOwner(w, o);
     });
   }
 
