@@ -24,6 +24,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlLayout.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlWizardPlace.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -381,9 +382,9 @@ void ZvCtlStoreElementsToCabForOneElem(SMacDialogInfo* window, SZvCtlData* data,
 void ZvCtlLoadElementsFromCab(SMacDialogInfo* window, SZvCtlData* data, bool withGeometry) {
   if (!data) return;
   if (withGeometry && data->positionCab && window) LoadGeometry(window, data, data->positionCab);
-  // A page of a wizard (a dialog group) opens where the page before it was.
-  else if (withGeometry && window && data->group && data->group->placed)
-    ZvCtlGetPlatform().SetDialogPos(window, data->group->x, data->group->y);
+  // A page of a wizard opens where the user last left a page of it.
+  else if (int x = 0, y = 0; withGeometry && window && ZvCtlWizardPlace(data->wizard, &x, &y))
+    ZvCtlGetPlatform().SetDialogPos(window, x, y);
   if (!data->valueCab) return;
   DeferredResize resume(window, data);
   LoadTree(window, data, data->dialog->firstElem, data->valueCab, data->onlyPresentKeys != 0);

@@ -772,9 +772,10 @@ void ZvCtlDialogSizeCalculations(SZvCtlData* data, bool relayout, int width, int
 
 // ---- Dialog groups ----
 
-SZvCtlDialogGroup* NewZvCtlDialogGroup() {
+SZvCtlDialogGroup* NewZvCtlDialogGroup(const char* wizard) {
   auto* g = static_cast<SZvCtlDialogGroup*>(std::calloc(1, sizeof(SZvCtlDialogGroup)));
   if (!g) RaiseMFUtilException(genExceptionOutOfMemory);
+  g->wizard = wizard;
   return g;
 }
 

@@ -329,6 +329,8 @@ struct SZvCtlData {
   SMacDialogInfo** windowSlot;
   SZvCtlDialogGroup* group;
   short useGroupHeight;
+  // The wizard the dialog is a page of (ZvCtlWizardPlace.h), or null.
+  const char* wizard;
   short open;
   short ready;
   int loadingDepth;

@@ -439,7 +439,7 @@ void EnsurePages(bool stepAndRepeat) {
     page = nullptr;
   }
   if (p.group) DestroyZvCtlDialogGroup(p.group);
-  p.group = NewZvCtlDialogGroup();
+  p.group = NewZvCtlDialogGroup(stepAndRepeat ? "StepAndRepeat" : "Nup");
   for (int i = 0; i < 3; ++i) p.pages[i] = NewNupWizardPage(i, stepAndRepeat);
   for (SZvCtlDialog* page : p.pages) ZvCtlDialogGroupAddDialog(p.group, page);
   p.built = true;

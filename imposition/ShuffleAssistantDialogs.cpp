@@ -15,6 +15,7 @@
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlWizardPlace.h"
 #include "host/api/HostCalls.h"
 #include "engine/ShuffleParams.h"
 #include "imposition/DialogValues.h"
@@ -71,8 +72,11 @@ SZvCtlDialog* BuildDialog2(SZvCab* params) {
   return d;
 }
 
+// Runs a page of the assistant: each opens where the user left the one
+// before (the two are sized on their own, so they form no dialog group).
 int Run(SZvCtlDialog* dialog, SZvCab* params, bool interactive, ZvCtlFilterProc filter) {
   ZvCtlDataPtr data(ZvCtlCreateData(dialog));
+  ZvCtlDataSetWizard(data.get(), "ShuffleAssistant");
   ZvCtlDataSetExportCab(data.get(), params, nullptr);
   ZvCabPutBool(data->runCab, "Interactive", interactive);
   return ZvCtlPlatformTestModal(data.get(), filter);

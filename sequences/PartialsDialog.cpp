@@ -533,7 +533,7 @@ bool RunPartialsDialogSequence(SZvCab* params, const SPartialsStepHook* hook) {
         ZvCabPutBool(params, "WriteDirectory", true);
       }
     }
-    std::unique_ptr<SZvCtlDialogGroup, void (*)(SZvCtlDialogGroup*)> group(NewZvCtlDialogGroup(),
+    std::unique_ptr<SZvCtlDialogGroup, void (*)(SZvCtlDialogGroup*)> group(NewZvCtlDialogGroup("SplitAndMerge"),
                                                                            DestroyZvCtlDialogGroup);
     ZvCtlDialogGroupAddDialog(group.get(), step1.get());
     if (step2) ZvCtlDialogGroupAddDialog(group.get(), step2.get());
