@@ -123,8 +123,7 @@ class FocusRule : public QObject {
   // focus (the window system may not have said so yet).
   bool NewerShows(const SOpened& own) const {
     for (const SOpened& o : opened_)
-      if (o.window && !o.quiet && o.window != own.window && o.shown > own.shown && o.window->isVisible())
-        return true;
+      if (o.window && !o.quiet && o.window != own.window && o.shown > own.shown && o.window->isVisible()) return true;
     return false;
   }
 

@@ -64,11 +64,13 @@ bool Frameless(const SZvCtlDialog* dialog) {
 
 // Raises a dialog window where windows have a stacking order and gives it
 // the focus (a window the user brings to the front works with the keys at
-// once). A window that shows takes the focus by the focus rule
-// (ZvCtlCocoaFocus.h), so a show only raises.
+// once), unless it never takes the keys (a box that asks nothing, such as
+// the status box brought forward for the next step of long work). A window
+// that shows takes the focus by the focus rule (ZvCtlCocoaFocus.h), so a
+// show only raises.
 void BringToFront(QWidget* w, bool activate = true) {
   if (HasStackingOrder()) w->raise();
-  if (activate) w->activateWindow();
+  if (activate && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) w->activateWindow();
 }
 
 // The host's main window: the top-level main window (hidden in headless runs).
@@ -858,7 +860,11 @@ class QtDialogPlatform : public ZvCtlPlatform {
     Guard([&] {
       SZvCtlDialog* dialog = data->dialog;
       Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint;
-      if (Frameless(dialog)) flags |= Qt::FramelessWindowHint;
+      // A box that asks nothing never takes the keys, even where the window
+      // manager gives every new window the focus: they stay with the window
+      // the user works in (Escape, which cancels the work the box shows,
+      // is heard from any window).
+      if (Frameless(dialog)) flags |= Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
       else flags |= Qt::WindowTitleHint;
       if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
       const bool palette = !modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder();
