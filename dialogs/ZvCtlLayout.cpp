@@ -619,7 +619,12 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
       rowY = ey - rowOffset;
     } else {
       rowBottom = std::max(rowBottom, ownBottom);
-      bool pageRun = e->type == zvCtlAlternativePage && e->nextSibling && e->nextSibling->type == zvCtlAlternativePage;
+      // (A page that takes no room now, a dynamic one not shown, ends no run
+      // and is part of none.)
+      bool pageRun = false;
+      if (e->type == zvCtlAlternativePage)
+        for (SZvCtlElem* s = e->nextSibling; s && s->type == zvCtlAlternativePage && !pageRun; s = s->nextSibling)
+          pageRun = Counts(data, s);
       if (pageRun) {
         // All pages of a run share one place; the run is as tall as its tallest page.
         pagesBottom = std::max(pagesBottom, rowBottom);
