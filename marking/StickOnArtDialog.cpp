@@ -44,6 +44,7 @@
 #include "marking/StickOnArtParams.h"
 #include "pdf/Matrices.h"
 #include "pdf/docinfo/DocProtection.h"
+#include "shell/ControlPanel.h"
 #include "shell/ImpCommands.h"
 #include "shell/InsertPages.h"
 
@@ -334,8 +335,10 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
         d, nullptr, "common.button.apply", "uivf.stickpages.tip.apply",
         zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, kOkId,
         ClickApply);
-    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo",
-                                   zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1, ClickUndo);
+    ControlPanelFollowUndoOf(
+        ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo",
+                                       zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1, ClickUndo),
+        kCommandKey);
     ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.cancel", nullptr,
                                    zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, ClickClose);
   }
