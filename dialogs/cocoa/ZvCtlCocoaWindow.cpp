@@ -173,11 +173,39 @@ void CentreOverOwner(ZvCtlCocoaWindow* w, QWidget* owner) {
   w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
 }
 
+// The host's document area (where its pages show) on the screen, or an
+// empty rectangle.
+QRect HostDocumentArea() {
+  auto* main = qobject_cast<QMainWindow*>(HostMainWindow());
+  if (!main || !main->isVisible() || !main->centralWidget()) return QRect();
+  const QWidget* area = main->centralWidget();
+  return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+}
+
+// A palette or panel of the main window opens beside the page it works on,
+// not over it (the user drags out areas there): right of the host's window
+// where the screen has room, else at the right edge of its document area, at
+// the area's top. False (nothing placed) for another window, or without the
+// host's window on screen.
+bool PlaceBesideDocument(ZvCtlCocoaWindow* w, QWidget* owner, bool modal) {
+  const QRect area = HostDocumentArea();
+  if (modal || owner == nullptr || owner != HostMainWindow() || area.isEmpty()) return false;
+  constexpr int kGap = 8;
+  QScreen* screen = OwnerScreen(owner);
+  const QRect v = screen ? screen->availableGeometry() : QRect();
+  QRect r(QPoint(owner->frameGeometry().right() + 1 + kGap, area.top()), w->frameGeometry().size());
+  if (!v.isEmpty() && r.right() > v.right()) r.moveRight(area.right() - kGap);
+  w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
+  return true;
+}
+
 // Where a new window opens: a modeless window opened from a modal dialog (the
 // page-size monitor from Fix page sizes) beside that dialog, right of it or
 // else left of it where the screen has room, so that it hides nothing of the
-// dialog it serves; every other window centred over its owner.
+// dialog it serves; a palette or panel of the main window beside the page
+// (PlaceBesideDocument); every other window centred over its owner.
 void PlaceNewWindow(ZvCtlCocoaWindow* w, QWidget* owner, bool modal) {
+  if (PlaceBesideDocument(w, owner, modal)) return;
   if (!modal && owner != nullptr && owner->isModal() && owner->isVisible()) {
     constexpr int kGap = 8;
     QScreen* screen = OwnerScreen(owner);
@@ -1190,11 +1218,14 @@ class QtDialogPlatform : public ZvCtlPlatform {
     });
   }
 
+  // (A palette or panel without a remembered place goes beside the page, as
+  // a new one does.)
   void CentreOnScreen(SMacDialogInfo* window) override {
     Guard([&] {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       if (!w) return;
       QWidget* main = HostMainWindow();
+      if (!w->isModal() && ZvCtlCocoaIsOwnedBy(w, main) && PlaceBesideDocument(w, main, false)) return;
       QScreen* screen = OwnerScreen(main);
       QRect r(QPoint(0, 0), w->frameGeometry().size());
       if (screen) r.moveCenter(screen->availableGeometry().center());
