@@ -150,6 +150,14 @@ int InputChanged(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+// The outline of where the art goes follows the front document: another one
+// in front (the one it was drawn on closed, or the user turned to another)
+// shows it at once.
+int FrontDocChanged(SMacDialogInfo* window, int, int, void*) {
+  StickOnArtRegeneratePreview(window, RecordOf(window));
+  return zvCtlCbGoOn;
+}
+
 int Initialise(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
   if (CurrentPath(window).empty()) ShowHideTriangleGroupByKey(window, "E3", true);
   FileChanged(window);
@@ -343,6 +351,7 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
                                    zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, ClickClose);
   }
   ZvCtlDialogSetGeneralChangeCallback(d, nullptr, InputChanged, nullptr);
+  if (!modal) ZvCtlSetActionCallback(d->firstElem, zvCtlTrigFrontDocChanged, FrontDocChanged, nullptr);
   ZvCtlDialogSuggestSize(d, 600, 300);
   return d;
 }
