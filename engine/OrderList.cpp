@@ -183,15 +183,15 @@ bool OrderListFillArray(const char* list, ASInt32* pages, ASInt32* turns, ASInt3
   });
 }
 
-bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions) {
-  if (groupSize <= 0) {
-    ErrMessageUTF8(GetSystemMessage("pagemg.7.grouptoosmall"));
+bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions,
+                     std::string* refusal) {
+  const auto refuse = [refusal](const std::string& text) {
+    if (refusal != nullptr) *refusal = text;
+    else ErrMessageUTF8(text.c_str());
     return false;
-  }
-  if (groupSize > kOrderListMaxPage) {
-    ErrMessageUTF8(GetSystemMessage("pagemg.7.grouptoobig"));
-    return false;
-  }
+  };
+  if (groupSize <= 0) return refuse(GetSystemMessage("pagemg.7.grouptoosmall"));
+  if (groupSize > kOrderListMaxPage) return refuse(GetSystemMessage("pagemg.7.grouptoobig"));
   std::vector<char> seen(static_cast<std::size_t>(groupSize) + 1, 0);
   ASInt32 firstDuplicate = 0, duplicates = 0, outsidePage = 0;
   bool outside = false, anyPage = false;
@@ -209,21 +209,17 @@ bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDupli
     return true;
   });
   if (outside) {
-    ErrMessageUTF8(FormatSystemMessage("pagemg.7.pageoutsidegroup", {outsidePage, groupSize}).c_str());
-    return false;
+    return refuse(FormatSystemMessage("pagemg.7.pageoutsidegroup", {outsidePage, groupSize}));
   }
   if (!read) {
-    ErrMessageUTF8(message.c_str());
-    return false;
+    return refuse(message);
   }
   if (!anyPage) {
-    ErrMessageUTF8(GetSystemMessage("pagemg.7.onlyx"));
-    return false;
+    return refuse(GetSystemMessage("pagemg.7.onlyx"));
   }
   if (duplicates > 0) {
     if (!allowLossAndDuplication) {
-      ErrMessageUTF8(FormatSystemMessage("pagemg.7.wouldduplicate", {firstDuplicate}).c_str());
-      return false;
+      return refuse(FormatSystemMessage("pagemg.7.wouldduplicate", {firstDuplicate}));
     }
     if (!noQuestions) {
       const char* key =
@@ -245,8 +241,7 @@ bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDupli
   }
   if (missingCount == 0) return true;
   if (!allowLossAndDuplication) {
-    ErrMessageUTF8(FormatSystemMessage("pagemg.7.woulddelete", {missing.c_str()}).c_str());
-    return false;
+    return refuse(FormatSystemMessage("pagemg.7.woulddelete", {missing.c_str()}));
   }
   if (noQuestions) return true;
   const char* key = missingCount == 1 ? "pagemg.7.confirm.willlosepage" : "pagemg.7.confirm.willlosepages";

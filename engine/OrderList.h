@@ -62,10 +62,12 @@ ASInt32 OrderListArrayElementsNeeded(const char* list);
 bool OrderListFillArray(const char* list, ASInt32* pages, ASInt32* turns, ASInt32 n);
 
 // ---- Verification
-// Checks the list against the group size, showing errors and (unless
-// noQuestions) asking about duplicated and lost pages. True when the list
-// may be used.
-bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions);
+// Checks the list against the group size, showing errors (or, with a
+// refusal given, putting the error's text there instead, for the field that
+// holds the list) and (unless noQuestions) asking about duplicated and lost
+// pages. True when the list may be used.
+bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions,
+                     std::string* refusal = nullptr);
 
 // ---- Parsed lists
 struct SOrderInfo {

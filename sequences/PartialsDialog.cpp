@@ -420,7 +420,10 @@ int Step3Finish(SMacDialogInfo* window, int, int, void*) {
     if (name.empty()) {
       MacCocoaDialogSetItemText(window, kFileNameId, kPartialsDefaultTitlePattern);
     } else if (!PartialsPatternHasPieceNumber(name.c_str())) {
-      ErrMessageUTF8(GetSystemMessage("dlg.partials3.24"));
+      // Said beside the pattern, which takes the focus.
+      SZvCtlData* data = ZvCtlDataForDialog(window);
+      ZvCtlRefuseElem(window, data, ZvCtlPlatformGetElemFromControlId(data, kFileNameId),
+                      GetSystemMessage("dlg.partials3.24"));
       return zvCtlCbStop;
     }
   }
