@@ -675,6 +675,31 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
 // ---- Dialog size ----
 
 namespace {
+
+// The summaries beside the titles of a list's disclosure triangle groups form
+// one column: every such title takes the widest one's width (measured once,
+// as the dialog is first laid out). The groups of nested lists align among
+// themselves.
+void AlignTriangleSummaries(SZvCtlData* data, SZvCtlElem* first) {
+  std::vector<SZvCtlElem*> titles;
+  int widest = 0;
+  for (SZvCtlElem* e = first; e; e = e->nextSibling) {
+    AlignTriangleSummaries(data, e->firstChild);
+    // A triangle whose title has its summary on the same row after it.
+    SZvCtlElem* title = e->nextSibling;
+    if (e->type != zvCtlCheckBox || !(e->flags2 & zvCtlFlag2_RowFromStart) || !title ||
+        title->type != zvCtlStaticText || !(title->flags & zvCtlFlag_SameRow) || title->forcedWidth > 0)
+      continue;
+    int w = 0, h = 0;
+    SZvCtlElemSizeInfo info{};
+    ZvCtlGetElemSize(data, title, &w, &h, 0, 0, 0, &info);
+    widest = std::max(widest, w);
+    titles.push_back(title);
+  }
+  if (titles.size() < 2) return;
+  for (SZvCtlElem* title : titles) title->forcedWidth = ClampShort(widest);
+}
+
 struct ListResult {
   int width, height;
 };
@@ -700,6 +725,10 @@ void ZvCtlDialogSizeCalculations(SZvCtlData* data, bool relayout, int width, int
   if (!dialog->platformPrepared) {
     platform.BeforeSizeCalculations(data);
     dialog->platformPrepared = 1;
+  }
+  if (!dialog->summariesAligned) {
+    dialog->summariesAligned = 1;
+    AlignTriangleSummaries(data, dialog->firstElem);
   }
   int w, h, minH;
   if (data->group) {

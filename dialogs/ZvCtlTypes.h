@@ -288,6 +288,7 @@ struct SZvCtlDialog {
   SZvCab* privateCab;
   const char* modelessClassName;  // not owned
   short platformPrepared;
+  short summariesAligned;  // the disclosure titles share a width (ZvCtlLayout)
 };
 
 // ---- Run-time records ----
