@@ -243,8 +243,8 @@ void PerImpositionPrefsControls(SZvCtlDialog* dialog, SZvCtlElem* parent, std::u
   constexpr int kInfoWidth = 200;
   SZvCtlElem* info = ZvCtlStockNewInfoStringElement(dialog, row, zvCtlFlag_SameRow, kInfoWidth,
                                                     GetSystemMessage("prefs.override.none"));
-  SZvCtlElem* button = ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_LoneButton, -1,
-                                          GetSystemMessage("common.button.set"), row);
+  SZvCtlElem* button =
+      ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_LoneButton, -1, GetSystemMessage("common.button.set"), row);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, clickProc, clickData ? clickData : info);
   ZvCtlSetActionCallback(button, zvCtlTrigAfterLoad, initProc, initData ? initData : info);
   if (infoElem) *infoElem = info;
