@@ -203,7 +203,7 @@ class FocusRule : public QObject {
     // would give it to the main window, not to the palette it came from).
     QWidget* active = QApplication::activeWindow();
     const bool hadFocus =
-        active == w || asked_ == w || (active == nullptr && lastActivated_ == w) || (own->quiet && lastActivated_ == w);
+        active == w || asked_ == w || (active == nullptr && lastActive_ == w) || (own->quiet && lastActivated_ == w);
     QWidget* back = Showing(opener);
     // A window that showed after this one took the focus from it: it keeps it.
     if (!hadFocus || back == nullptr || back == w || NewerShows(*own)) return;
