@@ -19,6 +19,28 @@ struct RefusalCase {
   std::vector<std::string> expected;  // parts of the failure message
 };
 
+// Runs each case's steps after opening a document of that many pages, each in
+// a folder of its own, side by side; checks that each run failed with the
+// case's parts of the message, and answers the runs in the cases' order.
+std::vector<ScriptRun> RunEachCaseSideBySide(const std::vector<RefusalCase>& cases, int pages) {
+  std::vector<std::future<ScriptRun>> started;
+  for (const RefusalCase& c : cases) {
+    const std::string folder = TestFolder(std::string("refusal-") + c.name);
+    MakeNumberedPdf(folder + "/in.pdf", pages, 300, 400);
+    started.push_back(
+        std::async(std::launch::async, [folder, steps = c.steps] { return RunImposition(folder, steps); }));
+  }
+  std::vector<ScriptRun> runs;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    runs.push_back(started[i].get());
+    const ScriptRun& run = runs.back();
+    EXPECT_NE(run.status, 0) << run.output;
+    for (const std::string& part : cases[i].expected) EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
+  }
+  return runs;
+}
+
 TEST(ScriptRefusalsEndToEnd, ARefusedFieldFailsTheScriptNamingTheDialogAndTheField) {
   const std::string numbers = "menu VELM:FolidorPlus5:StickOnPageNumbers\npress Apply ";
   const std::string addNumbers = "the dialog \"Stick on page numbers and text\" refused ";
@@ -68,18 +90,7 @@ TEST(ScriptRefusalsEndToEnd, CountsOfZeroAndPlayWithNothingRememberedFailTheScri
        // With nothing remembered Play is disabled: the press fails the script at once.
        {"press: the button \"Play\" is disabled"}},
   };
-  std::vector<std::future<ScriptRun>> runs;
-  for (const RefusalCase& c : cases) {
-    const std::string folder = TestFolder(std::string("refusal-") + c.name);
-    MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
-    runs.push_back(std::async(std::launch::async, [folder, steps = c.steps] { return RunImposition(folder, steps); }));
-  }
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    const ScriptRun run = runs[i].get();
-    EXPECT_NE(run.status, 0) << run.output;
-    for (const std::string& part : cases[i].expected) EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
-  }
+  RunEachCaseSideBySide(cases, 2);
 }
 
 // Names, name patterns and shuffle rules a dialog cannot take are refused
@@ -114,19 +125,8 @@ TEST(ScriptRefusalsEndToEnd, NamesPatternsAndShuffleRulesAreRefusedBesideTheirFi
        "menu VELM:FolidorPlus5:Remember\n",
        {"the dialog \"Remember\" refused the field \"Name\": Enter a name."}},
   };
-  std::vector<std::future<ScriptRun>> runs;
-  for (const RefusalCase& c : cases) {
-    const std::string folder = TestFolder(std::string("refusal-") + c.name);
-    MakeNumberedPdf(folder + "/in.pdf", 8, 300, 400);
-    runs.push_back(std::async(std::launch::async, [folder, steps = c.steps] { return RunImposition(folder, steps); }));
-  }
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    const ScriptRun run = runs[i].get();
-    EXPECT_NE(run.status, 0) << run.output;
-    for (const std::string& part : cases[i].expected) EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
+  for (const ScriptRun& run : RunEachCaseSideBySide(cases, 8))
     EXPECT_EQ(run.output.find("alert:"), std::string::npos) << run.output;
-  }
 }
 
 }  // namespace
