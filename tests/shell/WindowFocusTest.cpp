@@ -12,6 +12,7 @@
 // go through a button row in the order it shows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -336,6 +337,23 @@ TEST(WindowFocus, TheKeysGoThroughAButtonRowInTheOrderItShowsAndSpacePressesTheB
   EXPECT_TRUE(Has(focused[1], " \"Cancel\" focus")) << out;
   EXPECT_TRUE(Has(focused[2], " \"Next\" focus")) << out;
   EXPECT_TRUE(Has(focused[3], " \"Finish\" focus")) << out;
+}
+
+// A palette opened for the first time stands beside the page, not over the
+// middle of it where the user drags out areas: on the 1280-pixel screen of
+// the test its frame starts right of the middle.
+TEST(WindowFocus, APaletteOpensBesideThePageNotOverIt) {
+  const std::string dir = ShellTestFolder("focus-palette-place");
+  MakeNumberedTextPdf(dir + "/in.pdf", 3, 595, 842);
+  const XServer x(dir);
+  if (x.Display().empty()) GTEST_SKIP() << "no X server with a window manager could start";
+  const std::string out = RunUnderXServer(
+      dir, x, "open in.pdf\nmenu VELM:FolidorPlus5:StickOnMaskingTape\nfocus \"Stick on masking tape\"\nwindows\n");
+  const std::vector<std::string> palette = WindowFocusLines(out, "window \"Stick on masking tape\"");
+  ASSERT_EQ(palette.size(), 1u) << out;
+  const std::size_t at = palette[0].find(" at=");
+  ASSERT_NE(at, std::string::npos) << palette[0];
+  EXPECT_GE(std::atoi(palette[0].c_str() + at + 4), 640) << palette[0];
 }
 
 }  // namespace
