@@ -33,6 +33,7 @@
 #include "dialogs/ZvCtlHost.h"
 #include "dialogs/ZvCtlLayout.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlWizardPlace.h"
 #include "host/api/HostException.h"
 
 struct SDialogTraceData {
@@ -356,15 +357,10 @@ void ZvCtlCloseDialogWindow(SMacDialogInfo* window) {
     } catch (const HostException&) {
     }
   }
-  // A wizard's next page opens where this one is now.
-  if (data && data->group) {
-    int x = 0, y = 0;
-    if (ZvCtlGetPlatform().GetDialogPos(window, &x, &y)) {
-      data->group->placed = 1;
-      data->group->x = x;
-      data->group->y = y;
-    }
-  }
+  // A wizard's next page, and its first page next time, open where this
+  // one is now.
+  if (int x = 0, y = 0; data && data->wizard && ZvCtlGetPlatform().GetDialogPos(window, &x, &y))
+    ZvCtlKeepWizardPlace(data->wizard, x, y);
   // Teardown first: the close event may free the run data and the description.
   ZvCtlGetPlatform().DestroyWindow(window, data);
   if (inModal) ZvCtlGetPlatform().StopModalLoop(window, 2);

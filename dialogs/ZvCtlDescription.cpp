@@ -17,6 +17,7 @@
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/glue/Holders.h"
 #include "core/mfutil/MFUtil.h"
+#include "dialogs/ZvCtlLayout.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "host/api/HostCalls.h"
 
@@ -493,6 +494,7 @@ void ZvCtlDataSetExportCab(SZvCtlData* data, SZvCab* valueCab, SZvCab* positionC
 
 void ZvCtlDataSetGroup(SZvCtlData* data, SZvCtlDialogGroup* group, bool useGroupHeight) {
   data->group = group;
+  if (group) data->wizard = group->wizard;
   data->useGroupHeight = useGroupHeight ? 1 : 0;
   data->sized = 0;
 }

@@ -99,6 +99,8 @@ SZvCtlData* ZvCtlCreateData(SZvCtlDialog* dialog);
 // position cabinets stay with their owners. Null is ignored.
 void ZvCtlDestroyData(SZvCtlData* data);
 void ZvCtlDataSetExportCab(SZvCtlData* data, SZvCab* valueCab, SZvCab* positionCab);
+// The page of a dialog group: laid out at the group's width (and height),
+// and placed as a page of the group's wizard (ZvCtlWizardPlace.h).
 void ZvCtlDataSetGroup(SZvCtlData* data, SZvCtlDialogGroup* group, bool useGroupHeight);
 // The element's run-time record, created at the end of the chain when missing.
 SZvCtlElemInfo* ZvCtlElemFindInfo(SZvCtlData* data, SZvCtlElem* elem);

@@ -24,6 +24,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlLayout.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlWizardPlace.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -381,9 +382,9 @@ void ZvCtlStoreElementsToCabForOneElem(SMacDialogInfo* window, SZvCtlData* data,
 void ZvCtlLoadElementsFromCab(SMacDialogInfo* window, SZvCtlData* data, bool withGeometry) {
   if (!data) return;
   if (withGeometry && data->positionCab && window) LoadGeometry(window, data, data->positionCab);
-  // A page of a wizard (a dialog group) opens where the page before it was.
-  else if (withGeometry && window && data->group && data->group->placed)
-    ZvCtlGetPlatform().SetDialogPos(window, data->group->x, data->group->y);
+  // A page of a wizard opens where the user last left a page of it.
+  else if (int x = 0, y = 0; withGeometry && window && ZvCtlWizardPlace(data->wizard, &x, &y))
+    ZvCtlGetPlatform().SetDialogPos(window, x, y);
   if (!data->valueCab) return;
   DeferredResize resume(window, data);
   LoadTree(window, data, data->dialog->firstElem, data->valueCab, data->onlyPresentKeys != 0);
@@ -535,6 +536,20 @@ void ZvCtlRefuseElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem,
   DebugBeep();
   MacCocoaDialogSelectEditItem(window, IdOf(data, elem));
   ZvCtlElemRefused(window, data, elem, reason);
+}
+
+bool ZvCtlRefuseElemByKey(SMacDialogInfo* window, const char* key, const char* reason) {
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  if (!data || !key) return false;
+  for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated) {
+    const char* own = KeyOf(e);
+    if (!own || std::strcmp(own, key) != 0) continue;
+    const SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, e);
+    if (info->hiddenDirectly || info->hiddenThroughParent) continue;
+    ZvCtlRefuseElem(window, data, e, reason);
+    return true;
+  }
+  return false;
 }
 
 std::string ZvCtlElemRangeText(const SZvCtlElem* elem) {

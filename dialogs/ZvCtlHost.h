@@ -82,6 +82,13 @@ class ZvCtlHost {
   virtual void* RegisterDocDidClose(DocProc proc, void* clientData) { return nullptr; }
   virtual void* RegisterPDDocDidSave(PDDocProc proc, void* clientData) { return nullptr; }
 
+  // ---- Remembered places ----
+  // The place (the top left of a window's frame) the host's settings keep
+  // under the name (a wizard's, ZvCtlWizardPlace.h); false when they keep
+  // none. Storing one keeps it for the next run. The default keeps none.
+  virtual bool LoadPlace(const char* name, int* x, int* y) { return false; }
+  virtual void StorePlace(const char* name, int x, int y) {}
+
   // Modifier keys held now (bit 1 shift, 2 control, 4 alt, 8 command).
   virtual unsigned ModifierKeys() { return 0; }
   // Shows the busy cursor while on, the arrow otherwise.

@@ -619,7 +619,12 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
       rowY = ey - rowOffset;
     } else {
       rowBottom = std::max(rowBottom, ownBottom);
-      bool pageRun = e->type == zvCtlAlternativePage && e->nextSibling && e->nextSibling->type == zvCtlAlternativePage;
+      // (A page that takes no room now, a dynamic one not shown, ends no run
+      // and is part of none.)
+      bool pageRun = false;
+      if (e->type == zvCtlAlternativePage)
+        for (SZvCtlElem* s = e->nextSibling; s && s->type == zvCtlAlternativePage && !pageRun; s = s->nextSibling)
+          pageRun = Counts(data, s);
       if (pageRun) {
         // All pages of a run share one place; the run is as tall as its tallest page.
         pagesBottom = std::max(pagesBottom, rowBottom);
@@ -670,6 +675,31 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
 // ---- Dialog size ----
 
 namespace {
+
+// The summaries beside the titles of a list's disclosure triangle groups form
+// one column: every such title takes the widest one's width (measured once,
+// as the dialog is first laid out). The groups of nested lists align among
+// themselves.
+void AlignTriangleSummaries(SZvCtlData* data, SZvCtlElem* first) {
+  std::vector<SZvCtlElem*> titles;
+  int widest = 0;
+  for (SZvCtlElem* e = first; e; e = e->nextSibling) {
+    AlignTriangleSummaries(data, e->firstChild);
+    // A triangle whose title has its summary on the same row after it.
+    SZvCtlElem* title = e->nextSibling;
+    if (e->type != zvCtlCheckBox || !(e->flags2 & zvCtlFlag2_RowFromStart) || !title ||
+        title->type != zvCtlStaticText || !(title->flags & zvCtlFlag_SameRow) || title->forcedWidth > 0)
+      continue;
+    int w = 0, h = 0;
+    SZvCtlElemSizeInfo info{};
+    ZvCtlGetElemSize(data, title, &w, &h, 0, 0, 0, &info);
+    widest = std::max(widest, w);
+    titles.push_back(title);
+  }
+  if (titles.size() < 2) return;
+  for (SZvCtlElem* title : titles) title->forcedWidth = ClampShort(widest);
+}
+
 struct ListResult {
   int width, height;
 };
@@ -695,6 +725,10 @@ void ZvCtlDialogSizeCalculations(SZvCtlData* data, bool relayout, int width, int
   if (!dialog->platformPrepared) {
     platform.BeforeSizeCalculations(data);
     dialog->platformPrepared = 1;
+  }
+  if (!dialog->summariesAligned) {
+    dialog->summariesAligned = 1;
+    AlignTriangleSummaries(data, dialog->firstElem);
   }
   int w, h, minH;
   if (data->group) {
@@ -772,9 +806,10 @@ void ZvCtlDialogSizeCalculations(SZvCtlData* data, bool relayout, int width, int
 
 // ---- Dialog groups ----
 
-SZvCtlDialogGroup* NewZvCtlDialogGroup() {
+SZvCtlDialogGroup* NewZvCtlDialogGroup(const char* wizard) {
   auto* g = static_cast<SZvCtlDialogGroup*>(std::calloc(1, sizeof(SZvCtlDialogGroup)));
   if (!g) RaiseMFUtilException(genExceptionOutOfMemory);
+  g->wizard = wizard;
   return g;
 }
 

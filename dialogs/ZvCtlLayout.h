@@ -18,16 +18,16 @@ struct SZvCtlDialogGroupMember {
   SZvCtlDialogGroupMember* next;
   int width, height;
 };
+// The pages of a wizard: their dialogs, and the wizard's name, by which its
+// pages keep their place (ZvCtlWizardPlace.h).
 struct SZvCtlDialogGroup {
   SZvCtlDialogGroupMember* members;
   short valid;
   int width, height;
-  // Where the last member's window was when it closed: the pages of a wizard
-  // open where the user moved the one before (placed: 1 once known).
-  short placed;
-  int x, y;
+  const char* wizard;  // kept alive by the caller (a literal)
 };
-SZvCtlDialogGroup* NewZvCtlDialogGroup();
+// A group for the pages of the named wizard (a name the caller keeps alive).
+SZvCtlDialogGroup* NewZvCtlDialogGroup(const char* wizard);
 // Puts a description in front of the members and clears the valid mark.
 void ZvCtlDialogGroupAddDialog(SZvCtlDialogGroup* group, SZvCtlDialog* dialog);
 // Frees the members and the group, not the descriptions.

@@ -90,7 +90,9 @@ int ZvCtlStock_RunStringPrompt_Callback_NotEmpty(SMacDialogInfo* window, int, in
   ZvCtlAdvanceExport(window, current.get(), 0);
   const char* text = ZvCabGetString(current.get(), "S");
   if (text && *text) return zvCtlCbVerifyStoreEnd;
-  ErrMessageUTF8(GetSystemMessage("common.err.blank"));
+  // Said beside the field, which takes the focus.
+  if (!ZvCtlRefuseElemByKey(window, "S", GetSystemMessage("common.err.blank")))
+    ErrMessageUTF8(GetSystemMessage("common.err.blank"));
   return zvCtlCbStop;
 }
 

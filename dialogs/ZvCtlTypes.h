@@ -298,6 +298,7 @@ struct SZvCtlDialog {
   // null), with its user data (not owned).
   ZvCtlValuesCheckProc valuesCheck;
   void* valuesCheckData;
+  short summariesAligned;  // the disclosure titles share a width (ZvCtlLayout)
 };
 
 // ---- Run-time records ----
@@ -339,6 +340,8 @@ struct SZvCtlData {
   SMacDialogInfo** windowSlot;
   SZvCtlDialogGroup* group;
   short useGroupHeight;
+  // The wizard the dialog is a page of (ZvCtlWizardPlace.h), or null.
+  const char* wizard;
   short open;
   short ready;
   int loadingDepth;

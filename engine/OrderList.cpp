@@ -255,10 +255,12 @@ std::string OrderListProblem(const char* list, ASInt32 groupSize, bool allowLoss
   return ScanOrderList(list, groupSize, allowLossAndDuplication).problem;
 }
 
-bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions) {
+bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions,
+                     std::string* refusal) {
   const SOrderListScan scan = ScanOrderList(list, groupSize, allowLossAndDuplication);
   if (!scan.problem.empty()) {
-    ErrMessageUTF8(scan.problem.c_str());
+    if (refusal != nullptr) *refusal = scan.problem;
+    else ErrMessageUTF8(scan.problem.c_str());
     return false;
   }
   if (scan.duplicates > 0 && !noQuestions) {

@@ -67,10 +67,12 @@ bool OrderListFillArray(const char* list, ASInt32* pages, ASInt32* turns, ASInt3
 // without allowLossAndDuplication a page named twice or left out); empty
 // when it can.
 std::string OrderListProblem(const char* list, ASInt32 groupSize, bool allowLossAndDuplication);
-// Checks the list against the group size, showing the problem above and
-// (unless noQuestions) asking about duplicated and lost pages. True when the
-// list may be used.
-bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions);
+// Checks the list against the group size, showing the problem above (or,
+// with a refusal given, putting its text there instead, for the field that
+// holds the list) and (unless noQuestions) asking about duplicated and lost
+// pages. True when the list may be used.
+bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions,
+                     std::string* refusal = nullptr);
 
 // ---- Parsed lists
 struct SOrderInfo {

@@ -303,7 +303,7 @@ void EnsurePages() {
     page = nullptr;
   }
   if (p.group) DestroyZvCtlDialogGroup(p.group);
-  p.group = NewZvCtlDialogGroup();
+  p.group = NewZvCtlDialogGroup("Booklet");
   p.pages[0] = BuildPage1();
   p.pages[1] = BuildPage2();
   p.pages[2] = BuildPage3();

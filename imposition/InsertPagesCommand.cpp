@@ -130,6 +130,8 @@ int InsertPagesDialogConditionChange(SMacDialogInfo* window, int, int, void*) {
   static const char* const kFeedbackKeys[] = {nullptr, "condition.7.pagefeedback.if", "condition.7.pagefeedback.unless",
                                               "condition.7.pagefeedback.until"};
   DialogSetText(window, kCountFeedbackId, condition != 0 ? GetSystemMessage(kFeedbackKeys[condition]) : "");
+  // Without a condition the line takes no room.
+  ZvCtlShowOrHideElemById(window, data, kCountFeedbackId, condition != 0);
   return zvCtlCbGoOn;
 }
 
@@ -296,18 +298,23 @@ int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZv
   ZvCabPutBool(ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.blank"), blanks), "D", true);
   ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.file"), file);
   const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, InsertKey::kAction, nullptr);
+  // Each page takes the room it needs, not the taller one's: the groups
+  // below follow the page shown without a gap.
   *blankPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
+  ZvCtlOrFlags2(*blankPage, zvCtlFlag2_Dynamic);
   SZvCtlElem* group =
       ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *blankPage);
   ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.1"), nullptr, InsertKey::kCount, 1,
                          kInsertMaxPages, nullptr);
-  ZvCtlForceElementSize(420, 0, ZvCtlBuildText(d, group, " ", 0, kCountFeedbackId));
+  ZvCtlOrFlags2(ZvCtlForceElementSize(420, 0, ZvCtlBuildText(d, group, " ", zvCtlFlag_Hidden, kCountFeedbackId)),
+                zvCtlFlag2_Dynamic);
   SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId,
                                           GetSystemMessage("dlg.insertblank1.intervals.switch"), group);
   ZvCtlSetExportKey(InsertKey::kRepeat, repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
   ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
   *filePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
+  ZvCtlOrFlags2(*filePage, zvCtlFlag2_Dynamic);
   group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *filePage);
   ZvCtlBuildMessageText(d, group, "dlg.insertblank1.path");
   // The file: recent files with Browse, and the information icon beside them.
@@ -351,7 +358,9 @@ void SizeGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
 }
 
 void ConditionGroup(SZvCtlDialog* d) {
+  // Without the advanced settings the condition takes no room at all.
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kConditionPaneId, "", nullptr);
+  ZvCtlOrFlags2(pane, zvCtlFlag2_Dynamic);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("insert.condition.title"), pane);
   ZvCtlBuildMessageText(d, group, "insert.condition.0");
   ZvCtlBuildMessageText(d, group, "insert.condition.1");
@@ -366,7 +375,8 @@ void ConditionGroup(SZvCtlDialog* d) {
   ZvCtlSetActionCallback(relation, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
   ZvCtlSetExportKeyEditInt(InsertKey::kConditionNumber, 1, 999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kConditionNumberId, "99999", group));
-  ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoConditionPaneId, "", nullptr);
+  ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoConditionPaneId, "", nullptr),
+                zvCtlFlag2_Dynamic);
 }
 
 void Buttons(SZvCtlDialog* d) {

@@ -454,7 +454,7 @@ void EnsurePages(bool stepAndRepeat) {
     page = nullptr;
   }
   if (p.group) DestroyZvCtlDialogGroup(p.group);
-  p.group = NewZvCtlDialogGroup();
+  p.group = NewZvCtlDialogGroup(stepAndRepeat ? "StepAndRepeat" : "Nup");
   for (int i = 0; i < 3; ++i) {
     p.pages[i] = NewNupWizardPage(i, stepAndRepeat);
     CmdDialogCheckParams(p.pages[i], ASAtomFromString(stepAndRepeat ? "StepAndRepeat" : "Nup"), i == 2);

@@ -75,13 +75,14 @@ SZvCtlDialog* BuildEvenOddDialog(bool interactive) {
   }
   SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOptionsPaneId, "", nullptr);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.evenodd1.6"), options);
-  SZvCtlElem* newDoc = ZvCtlAddNewElement(d, zvCtlCheckBox, interactive ? 0 : zvCtlFlag_Disabled, -1,
-                                          GetSystemMessage("dlg.evenodd1.8"), group);
-  ZvCtlSetExportKey(evenodd_key::kNewDoc, newDoc);
   ZvCtlSetExportKey(evenodd_key::kReverseEven,
                     ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.evenodd1.9"), group));
   ZvCtlSetExportKey(evenodd_key::kFlipEven,
                     ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.evenodd1.11"), group));
+  // The new document holds every page, not the even ones only: outside their group.
+  SZvCtlElem* newDoc = ZvCtlAddNewElement(d, zvCtlCheckBox, interactive ? 0 : zvCtlFlag_Disabled, -1,
+                                          GetSystemMessage("dlg.evenodd1.8"), options);
+  ZvCtlSetExportKey(evenodd_key::kNewDoc, newDoc);
   SZvCtlElem* merge = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kMergePaneId, "", nullptr);
   // Each label shares its row with the list it names.
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.evenodd1.7"), merge);

@@ -15,6 +15,7 @@
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlWizardPlace.h"
 #include "host/api/HostCalls.h"
 #include "engine/ShuffleParams.h"
 #include "imposition/DialogValues.h"
@@ -71,8 +72,11 @@ SZvCtlDialog* BuildDialog2(SZvCab* params) {
   return d;
 }
 
+// Runs a page of the assistant: each opens where the user left the one
+// before (the two are sized on their own, so they form no dialog group).
 int Run(SZvCtlDialog* dialog, SZvCab* params, bool interactive, ZvCtlFilterProc filter) {
   ZvCtlDataPtr data(ZvCtlCreateData(dialog));
+  ZvCtlDataSetWizard(data.get(), "ShuffleAssistant");
   ZvCtlDataSetExportCab(data.get(), params, nullptr);
   ZvCabPutBool(data->runCab, "Interactive", interactive);
   return ZvCtlPlatformTestModal(data.get(), filter);
@@ -130,10 +134,35 @@ int ShuffleAssistantDialog1ClickNext(SMacDialogInfo* window, int, int, void*) {
   if (const char* error =
           ShuffleAssistantDialog1Error(grid.rows.value_or(kShuffleDefaultPreviewSide),
                                        grid.cols.value_or(kShuffleDefaultPreviewSide), grid.pageCount.value_or(0))) {
-    ErrMessageUTF8(GetSystemMessage(error));
+    // Said beside the field it is about, which takes the focus: the rows,
+    // the columns (also for a side of one page), else the page count.
+    const std::string which = error;
+    const char* key = which == "uivf.shuf.assistant.4"   ? ShuffleKey::kPreviewRows
+                      : which == "uivf.shuf.assistant.5" ? ShuffleKey::kPreviewCols
+                      : which == "uivf.shuf.assistant.6" ? ShuffleKey::kPreviewCols
+                                                         : ShuffleKey::kPageCount;
+    if (!ZvCtlRefuseElemByKey(window, key, GetSystemMessage(error))) ErrMessageUTF8(GetSystemMessage(error));
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;
+}
+
+// The first place of the grid without a page number, refused beside it (it
+// takes the focus); false when every place has one.
+static bool RefusedAnEmptyPlace(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return false;
+  for (SZvCtlElem* e = data->dialog->firstCreated; e != nullptr; e = e->nextCreated) {
+    if (e->type != zvCtlEditText || e->exportInfo == nullptr ||
+        e->exportInfo->proc != ShuffleAssistant2PageNumberExportCallback)
+      continue;
+    ASInt32 value = 0;
+    const int id = ZvCtlPlatformGetElemControlId(data, e);
+    if (!ShuffleAssistantParseCell(MacCocoaDialogGetItemTextString(window, id).c_str(), &value) || value >= 1) continue;
+    ZvCtlRefuseElem(window, data, e, GetSystemMessage("uivf.shuf.assistant.11"));
+    return true;
+  }
+  return false;
 }
 
 void ShuffleAssistantDialog2Core(SZvCtlDialog* d, SZvCtlElem* parent, ASInt32 rows, ASInt32 cols, ASInt32 pages,
@@ -238,7 +267,7 @@ int ShuffleAssistantDialog2Regenerate(SMacDialogInfo* window, int, int, void*) {
 }
 
 int ShuffleAssistantDialog2ClickPreview(SMacDialogInfo* window, int, int, void*) {
-  if (!ElementsVerify(window)) return zvCtlCbGoOn;
+  if (!ElementsVerify(window) || RefusedAnEmptyPlace(window)) return zvCtlCbGoOn;
   ZvCabPtr values = DialogCurrentValues(window);
   std::vector<char> message(300);
   EOrderListType type = kOrderListNormal;
@@ -267,7 +296,7 @@ int ShuffleAssistantDialog2ClickPreview(SMacDialogInfo* window, int, int, void*)
 }
 
 int ShuffleAssistantDialog2ClickNext(SMacDialogInfo* window, int, int, void*) {
-  if (!ElementsVerify(window)) return zvCtlCbStop;
+  if (!ElementsVerify(window) || RefusedAnEmptyPlace(window)) return zvCtlCbStop;
   ZvCabPtr values = DialogCurrentValues(window);
   return ShuffleAssistantConvertToRule(values.get(), ZvCtlExportCabForDialog(window), nullptr, 0)
              ? zvCtlCbVerifyStoreEnd

@@ -139,17 +139,18 @@ std::string ShuffleGroupSizeFeedback(SZvCab* values, bool interactive, ASInt32 d
                              {static_cast<int>(pages), PageWord(pages), static_cast<int>(groups), groupWord});
 }
 
-bool ShuffleRuleValidationForCab(SZvCab* params, bool preview, bool interactive, bool quiet) {
+bool ShuffleRuleValidationForCab(SZvCab* params, bool preview, bool interactive, bool quiet, std::string* refusal) {
   // A rule stored as an atom counts as written here (the run itself refuses it).
   const char* order = ZvCabGetStringR(params, ShuffleKey::kOrder);
   if (order == nullptr || *order == '\0') {
-    ErrMessageUTF8(GetSystemMessage("uiimp.5.noshufflelist"));
+    if (refusal != nullptr) *refusal = GetSystemMessage("uiimp.5.noshufflelist");
+    else ErrMessageUTF8(GetSystemMessage("uiimp.5.noshufflelist"));
     return false;
   }
   // An absent "NewDoc" means in place, as the shuffle itself reads it.
   const SShuffleParams p = SShuffleParams::FromCab(params);
   const bool allow = p.newDoc.value_or(false) || preview || !interactive;
-  return OrderListVerify(order, p.GroupSize(), allow, quiet);
+  return OrderListVerify(order, p.GroupSize(), allow, quiet, refusal);
 }
 
 void ShuffleOptionsDialogParamsInput(SZvCab* params) {

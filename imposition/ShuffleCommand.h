@@ -39,8 +39,10 @@ std::string ShuffleGroupSizeFeedback(SZvCab* values, bool interactive, ASInt32 d
 // Validates the rule of params: an empty "Order" is refused, then the list is
 // verified against "GroupSize". Duplicated and lost pages are allowed (at most
 // a question, none when quiet) with "NewDoc" (absent: in place), for the preview,
-// or without a user. True when the rule may run.
-bool ShuffleRuleValidationForCab(SZvCab* params, bool preview, bool interactive, bool quiet);
+// or without a user. True when the rule may run. A refusal is shown, or, with
+// `refusal` given, its text put there for the dialog to say beside the rule.
+bool ShuffleRuleValidationForCab(SZvCab* params, bool preview, bool interactive, bool quiet,
+                                 std::string* refusal = nullptr);
 // The options dialog's working flag: ".UI.RestartAfterGroups" is whether
 // "RestartAfterGroups" is above 0; afterwards, unless the flag is set,
 // "RestartAfterGroups" becomes 0.

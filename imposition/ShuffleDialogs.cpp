@@ -215,7 +215,12 @@ bool ShuffleRuleValidationForDialog(SMacDialogInfo* window, bool preview) {
   ShuffleDialogUpdatedGroupSize(window, &stop);
   if (stop) return false;
   ZvCabPtr values = DialogCurrentValues(window);
-  return ShuffleRuleValidationForCab(values.get(), preview, DialogInteractive(window), false);
+  // A rule that cannot be used is refused beside it, and it takes the focus.
+  std::string refusal;
+  if (ShuffleRuleValidationForCab(values.get(), preview, DialogInteractive(window), false, &refusal)) return true;
+  if (!refusal.empty() && !ZvCtlRefuseElemByKey(window, ShuffleKey::kOrder, refusal.c_str()))
+    ErrMessageUTF8(refusal.c_str());
+  return false;
 }
 
 int ShuffleClickOk(SMacDialogInfo* window, int, int, void*) {

@@ -46,6 +46,7 @@
 #include "sequences/FieldCodeElem.h"
 #include "shell/DescriberPhrases.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/ControlPanel.h"
 #include "shell/ImpCommands.h"
 
 const char* const AddNumbersV4UIParamKeys[] = {kAddNumbersPositionOpenKey, kAddNumbersFontOpenKey,
@@ -736,6 +737,7 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
                                             GetSystemMessage("common.button.undomodeless.undo"), nullptr);
     ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.addnumbers.tip.undo"), record->undoButton);
     ZvCtlSetActionCallback(record->undoButton, zvCtlTrigClick, ClickUndo, nullptr);
+    ControlPanelFollowUndoOf(record->undoButton, "AddNumbers");
     last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kAddNumbersCancel,
                               GetSystemMessage("common.button.undomodeless.cancel"), nullptr);
     ZvCtlSetActionCallback(last, zvCtlTrigClick, ClickClose, nullptr);

@@ -36,6 +36,7 @@
 #include "marking/StickOnText.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
+#include "pdf/stamps/PageStamps.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/pageinsert/PageDestinations.h"
 #include "pdf/pageinsert/PageInsertion.h"
@@ -420,6 +421,11 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
         const PDPagePtr copy(ZvPDDocAcquirePage(run.doc, first + i));
         masters.push_back(plan.dict);
         copies.push_back(PDPageGetCosObj(copy.get()));
+        // The copy tells which record it holds: every copy carries the
+        // master page's identity, and the imposition information of a sheet
+        // of records tells them apart by it.
+        static const ASAtom kRecord = ASAtomFromString(kPageMergeRecordKey);
+        CosDictPut(copies.back(), kRecord, CosNewInteger(PDDocGetCosDoc(run.doc), false, row));
       }
       // Links among the master pages lead among this record's copies (each
       // copy's links to its own page were pointed at it as it was copied).

@@ -507,7 +507,7 @@ SZvDataSource* RunDataMergeDialogSequence(SZvCab* params) {
   state->params = params;
   ZvCtlDialogPtr pages[3] = {ZvCtlDialogPtr(BuildPage1(state.get())), ZvCtlDialogPtr(BuildPage2(state.get())),
                              ZvCtlDialogPtr(BuildPage3(state.get()))};
-  std::unique_ptr<SZvCtlDialogGroup, DialogGroupDeleter> group(NewZvCtlDialogGroup());
+  std::unique_ptr<SZvCtlDialogGroup, DialogGroupDeleter> group(NewZvCtlDialogGroup("DataMerge"));
   for (ZvCtlDialogPtr& page : pages) {
     ZvCtlDialogGroupAddDialog(group.get(), page.get());
     CmdDialogCheckParams(page.get(), ASAtomFromString(kDataMergeCommandKey), &page == &pages[2]);

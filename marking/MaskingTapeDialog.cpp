@@ -47,7 +47,7 @@
 namespace {
 
 constexpr short kOkId = 1, kCloseId = 2, kApplyId = 10, kUndoId = 11, kLastId = 12, kScopeId = 20, kStatusId = 30,
-                kColourTextId = 40;
+                kColourTextId = 40, kColourButtonId = 41;
 constexpr size_t kLabelMax = 149;
 constexpr ASInt32 kMaxListValues = 10000;
 constexpr char kWhite[] = "DeviceRGB 1 1 1";
@@ -120,9 +120,17 @@ void MaskDialogSetStatus(SMacDialogInfo* window) {
     ZvCtlEnableOrDisableElemChildrenById(window, data, kScopeId, false);
     ZvCtlEnableOrDisableElemById(window, data, kScopeId, false);
   }
-  std::string status = GetSystemMessage("uimask.dragmouse");
+  // Without a document there is nothing to tape: the pages and the colour
+  // wait for one, and the status says so.
+  const bool document = AVAppGetActiveDoc() != nullptr || PaletteDocument(window) != nullptr;
+  if (!State().scopeDisabled) {
+    ZvCtlEnableOrDisableElemChildrenById(window, data, kScopeId, document);
+    ZvCtlEnableOrDisableElemById(window, data, kScopeId, document);
+  }
+  ZvCtlEnableOrDisableElemById(window, data, kColourButtonId, document);
+  std::string status = GetSystemMessage(document ? "uimask.dragmouse" : "uimask.nodocument");
   if (IsSomePendingMasks()) status = GetSystemMessage("uimask.clickundo");
-  else if (SomeRedoableMask()) status = State().label;
+  else if (SomeRedoableMask() && document) status = State().label;
   DialogSetText(window, kStatusId, status);
 }
 
@@ -155,7 +163,7 @@ void MaskDialogColourElements(SZvCtlDialog* d) {
   if (gVFClassic3) return;
   // One row: the button (on its own, not in a run of buttons), a spacer,
   // the preview and the colour in words.
-  ZvCtlBuildMessageButton(d, nullptr, "uimask.mask.color", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1,
+  ZvCtlBuildMessageButton(d, nullptr, "uimask.mask.color", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, kColourButtonId,
                           MaskDialogV4TextColour);
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", nullptr);
   ImpColPDFCtlPreview(d, nullptr, zvCtlFlag_SameRow, MaskKey::kMaskColour, kWhite, 22, 22);
@@ -310,6 +318,12 @@ int MaskCloseButton(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbStop;
 }
 
+// A document opened or closed: the palette follows (see MaskDialogSetStatus).
+int FrontDocChanged(SMacDialogInfo* window, int, int, void*) {
+  MaskDialogSetStatus(window);
+  return zvCtlCbGoOn;
+}
+
 SZvCtlDialog* ModelessDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addmaskingtape.title"),
                                    zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
@@ -318,6 +332,7 @@ SZvCtlDialog* ModelessDialog() {
   SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.addmaskingtape.1");
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, MaskDialogInitialise, nullptr);
   ZvCtlSetActionCallback(intro, zvCtlTrigClosing, MaskDialogDestroy, nullptr);
+  ZvCtlSetActionCallback(intro, zvCtlTrigFrontDocChanged, FrontDocChanged, nullptr);
   SZvCtlElem* scope = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.2", 0, kScopeId);
   ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup, nullptr, nullptr);
   MaskDialogColourElements(d);

@@ -45,6 +45,7 @@
 #include "marking/StickOnArtParams.h"
 #include "pdf/Matrices.h"
 #include "pdf/docinfo/DocProtection.h"
+#include "shell/ControlPanel.h"
 #include "shell/ImpCommands.h"
 #include "shell/InsertPages.h"
 
@@ -147,6 +148,14 @@ int InputChanged(SMacDialogInfo* window, int, int, void*) {
                                          record->verticalSign);
   StickOnArtInputChangedForScaleAndRotateElements(window, values.get(), record->scaleFeedback);
   if (!DialogIsLoading(window)) StickOnArtRegeneratePreview(window, record);
+  return zvCtlCbGoOn;
+}
+
+// The outline of where the art goes follows the front document: another one
+// in front (the one it was drawn on closed, or the user turned to another)
+// shows it at once.
+int FrontDocChanged(SMacDialogInfo* window, int, int, void*) {
+  StickOnArtRegeneratePreview(window, RecordOf(window));
   return zvCtlCbGoOn;
 }
 
@@ -338,12 +347,15 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
         d, nullptr, "common.button.apply", "uivf.stickpages.tip.apply",
         zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, kOkId,
         ClickApply);
-    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo",
-                                   zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1, ClickUndo);
+    ControlPanelFollowUndoOf(
+        ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo",
+                                       zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1, ClickUndo),
+        kCommandKey);
     ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.cancel", nullptr,
                                    zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, ClickClose);
   }
   ZvCtlDialogSetGeneralChangeCallback(d, nullptr, InputChanged, nullptr);
+  if (!modal) ZvCtlSetActionCallback(d->firstElem, zvCtlTrigFrontDocChanged, FrontDocChanged, nullptr);
   ZvCtlDialogSuggestSize(d, 600, 300);
   CmdDialogCheckParams(d, ASAtomFromString("StickOnPages"), true);
   return d;

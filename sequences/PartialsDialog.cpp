@@ -384,7 +384,10 @@ int Step3Finish(SMacDialogInfo* window, int, int, void*) {
     if (name.empty()) {
       MacCocoaDialogSetItemText(window, kFileNameId, kPartialsDefaultTitlePattern);
     } else if (!PartialsPatternHasPieceNumber(name.c_str())) {
-      ErrMessageUTF8(GetSystemMessage("dlg.partials3.24"));
+      // Said beside the pattern, which takes the focus.
+      SZvCtlData* data = ZvCtlDataForDialog(window);
+      ZvCtlRefuseElem(window, data, ZvCtlPlatformGetElemFromControlId(data, kFileNameId),
+                      GetSystemMessage("dlg.partials3.24"));
       return zvCtlCbStop;
     }
   }
@@ -498,7 +501,7 @@ bool RunPartialsDialogSequence(SZvCab* params, const SPartialsStepHook* hook) {
         ZvCabPutBool(params, "WriteDirectory", true);
       }
     }
-    std::unique_ptr<SZvCtlDialogGroup, void (*)(SZvCtlDialogGroup*)> group(NewZvCtlDialogGroup(),
+    std::unique_ptr<SZvCtlDialogGroup, void (*)(SZvCtlDialogGroup*)> group(NewZvCtlDialogGroup("SplitAndMerge"),
                                                                            DestroyZvCtlDialogGroup);
     ZvCtlDialogGroupAddDialog(group.get(), step1.get());
     if (step2) ZvCtlDialogGroupAddDialog(group.get(), step2.get());

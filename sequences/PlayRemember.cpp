@@ -275,12 +275,19 @@ int RememberOKCallback(SMacDialogInfo* window, int, int, void*) {
     MacCocoaDialogSelectEditItem(window, kRememberNameId);
     return zvCtlCbStop;
   };
+  // An empty name is said beside the name field, which takes the focus.
+  auto refuseName = [&] {
+    SZvCtlData* data = ZvCtlDataForDialog(window);
+    ZvCtlRefuseElem(window, data, ZvCtlPlatformGetElemFromControlId(data, kRememberNameId),
+                    GetSystemMessage("uiimp.mem.entername"));
+    return zvCtlCbStop;
+  };
   if (ZvCabGetInt(values.get(), "Mode", 1) != 2) {
     const ASAtom command = ZvCabGetAtom(values.get(), "Command", ASAtomNull);
     if (command == ASAtomNull) return refuse(GetSystemMessage("uiimp.mem.noactiontype"));
     if (!HasCommandCompleted(CmdKeyToImpositionCommand(command)))
       return refuse(GetSystemMessage("uiimp.mem.actionnotdone"));
-    if (!named) return refuse(GetSystemMessage("uiimp.mem.entername"));
+    if (!named) return refuseName();
     const bool hide = ZvCabGetBool(values.get(), "HideUI", false);
     ZvCabPtr record(VFSingleCommandFromLast(command, hide ? kCmdUINone : kCmdUIFull));
     if (VFMemoryItemExists(command, name) &&
@@ -306,7 +313,7 @@ int RememberOKCallback(SMacDialogInfo* window, int, int, void*) {
     ErrMessageUTF8(GetSystemMessage("hf.err.choose.category"));
     return zvCtlCbStop;
   }
-  if (!named) return refuse(GetSystemMessage("uiimp.mem.entername"));
+  if (!named) return refuseName();
   if (VFMemoryItemExists(listKey, name) &&
       ConfirmMessageUTF8(FormatSystemMessage("uiimp.mem.confirm.reusename", {name}).c_str(), 1) != 1)
     return refuse(nullptr);

@@ -1,8 +1,11 @@
 // The sequence editor: see SequenceEditor.h.
 #include "sequences/SequenceEditor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
@@ -380,6 +383,27 @@ SZvCab* CommandEditorAvailableRows(bool oneCommandRecords, std::vector<std::stri
 
 SCommandEditorState* CommandEditorActiveState() { return gActive; }
 
+namespace {
+
+// The commands' list is as wide as its longest command name needs, with the
+// name's indent, the scroll bar and the frame (at least 220): no command is
+// cut short. The names are the ones the list is filled with.
+int AvailableTreeWidth() {
+  constexpr int kNarrowest = 220, kIndentScrollerAndFrame = 2 * 20 + 20 + 8;
+  std::vector<std::string> keys;
+  ZvCabPtr rows(CommandEditorAvailableRows(false, &keys));
+  int widest = 0;
+  for (const SZvCabArrayCab& row : ZvCabArrayCabs(rows.get())) {
+    const char* caption = ZvCabGetString(row.cab, "S");
+    int width = 0, height = 0;
+    ZvCtlGetPlatform().MeasureText(nullptr, nullptr, caption ? caption : "", 0, &width, &height);
+    widest = std::max(widest, width);
+  }
+  return std::max(kNarrowest, widest + kIndentScrollerAndFrame);
+}
+
+}  // namespace
+
 bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplayCommandEditorParams& options) {
   SCommandEditorState state;
   state.display.reset(NewCommandListItemDesc(list, true, false, false, false, kDisplayCommandListCompact));
@@ -405,7 +429,7 @@ bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplay
   }
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* available = ZvCtlAddNewElement(d, zvCtlTree, zvCtlFlag_SameRow, kCmdEditAvailableId, "", row);
-  ZvCtlForceElementSize(220, 300, available);
+  ZvCtlForceElementSize(AvailableTreeWidth(), 300, available);
   available->flags2 |= zvCtlFlag2_DragSource;
   ZvCtlSetActionCallback(available, zvCtlTrigAny, AvailableCallback, &state);
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", row);

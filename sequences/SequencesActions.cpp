@@ -80,15 +80,17 @@ int SequencesAddInfoOKCallback(SMacDialogInfo* window, int, int, void* userData)
   ZvCabPtr values(ZvCabNewInner());
   ZvCtlAdvanceExport(window, values.get(), 0x1);
   const char* name = ZvCabGetString(values.get(), ".Name");
+  // An empty name or question is said beside its field, which takes the focus.
+  SZvCtlData* data = ZvCtlDataForDialog(window);
   if (name == nullptr || *name == '\0') {
-    ErrMessageUTF8(GetSystemMessage("uiimp.mem.entername"));
-    MacCocoaDialogSelectEditItem(window, kNameFieldId);
+    ZvCtlRefuseElem(window, data, ZvCtlPlatformGetElemFromControlId(data, kNameFieldId),
+                    GetSystemMessage("uiimp.mem.entername"));
     return zvCtlCbStop;
   }
   const char* prompt = ZvCabGetString(values.get(), "PromptText");
   if (ZvCabGetBool(values.get(), "DoPrompt", false) && (prompt == nullptr || *prompt == '\0')) {
-    ErrMessageUTF8(GetSystemMessage("common.err.noprompt"));
-    MacCocoaDialogSelectEditItem(window, kPromptFieldId);
+    ZvCtlRefuseElem(window, data, ZvCtlPlatformGetElemFromControlId(data, kPromptFieldId),
+                    GetSystemMessage("common.err.noprompt"));
     return zvCtlCbStop;
   }
   if (VFMemoryItemExists(info->category, name) && !Yes(FormatSystemMessage("dlg.addsequence.overwrite", {name}), 1)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/CmdColl.h"
+#include "commands/CmdListReplay.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8Cut.h"
@@ -28,7 +29,6 @@
 namespace {
 
 // The panel refresh that custom panel windows listen for.
-constexpr int kPanelRefreshBroadcast = 38;
 // The longest tooltip of a disabled button, in bytes.
 constexpr std::size_t kLongestTooltip = 999;
 // The longest label of the Undo button, in bytes: a longer command name is
@@ -66,6 +66,15 @@ int ControlPanelGeneralButtonClick(SMacDialogInfo*, int, int, void* userData) {
   return zvCtlCbGoOn;
 }
 
+int FollowUndo(SMacDialogInfo* window, int controlId, int, void* commandKey) {
+  AVDoc front = AVAppGetActiveDoc();
+  ASAtom last = ASAtomNull;
+  const bool undoable = front != nullptr && PDDocHasUndoableCommand(AVDocGetPDDoc(front), &last) &&
+                        last == ASAtomFromString(static_cast<const char*>(commandKey));
+  ZvCtlEnableOrDisableElemById(window, ZvCtlDataForDialog(window), controlId, undoable);
+  return zvCtlCbGoOn;
+}
+
 void RefreshUndoButton(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem) {
   const bool enabled = MenuItemEnabledForCommand(kImpUndo) != 0;
   const ASAtom key = LastCommandTestedForUndo();
@@ -75,14 +84,16 @@ void RefreshUndoButton(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* ele
     label = name ? std::string("Undo ") + name : std::string("Unknown command");
     const char* undoTip = ToolTipForCommand(kImpUndo);
     tip = undoTip ? undoTip : "";
-  } else if (key == ASAtomFromString("X") || key == ASAtomFromString("Z")) {
-    label = GetSystemMessage("dlg.controlpanel.tip.3");
-    tip = GetSystemMessage(key == ASAtomFromString("X") ? "dlg.controlpanel.tip.5" : "dlg.controlpanel.tip.6");
   } else {
-    label = GetSystemMessage("dlg.controlpanel.undo.cannot");
-    const char* name = RegisteredName(key);
-    tip =
-        FormatSystemMessage("dlg.controlpanel.tip.4", {name ? name : (key != ASAtomNull ? ASAtomGetString(key) : "")});
+    // One label whatever the reason, in every panel; the tooltip says why.
+    label = GetSystemMessage("dlg.controlpanel.tip.3");
+    if (key == ASAtomFromString("X") || key == ASAtomFromString("Z")) {
+      tip = GetSystemMessage(key == ASAtomFromString("X") ? "dlg.controlpanel.tip.5" : "dlg.controlpanel.tip.6");
+    } else {
+      const char* name = RegisteredName(key);
+      tip = FormatSystemMessage("dlg.controlpanel.tip.4",
+                                {name ? name : (key != ASAtomNull ? ASAtomGetString(key) : "")});
+    }
   }
   if (label.size() > kLongestUndoLabel) label = UTF8Cut(std::move(label), kLongestUndoLabel - 3) + "...";
   ZvCtlPlatformSetControlText(window, data, elem, label.c_str());
@@ -417,6 +428,12 @@ void CloseImpositionControlPanel() {
 bool ImpositionControlPanelExists() { return State().window != nullptr; }
 
 SMacDialogInfo* ImpositionControlPanelWindow() { return State().window; }
+
+void ControlPanelFollowUndoOf(SZvCtlElem* undoButton, const char* commandKey) {
+  void* key = const_cast<char*>(commandKey);
+  ZvCtlSetActionCallback(undoButton, zvCtlTrigAfterLoad, &FollowUndo, key);
+  ZvCtlSetActionCallback(undoButton, kPanelRefreshBroadcast, &FollowUndo, key);
+}
 
 void ControlPanelEnableDisableButtons() {
   RefreshIfOpen();

@@ -27,9 +27,17 @@ bool ImpositionControlPanelExists();
 SMacDialogInfo* ImpositionControlPanelWindow();
 
 // Brings the buttons up to date (user action 33 on the panel's elements when
-// it is open), then sends the panel refresh (user action 38) to every open
-// dialog of the plug-in. Called after every successful command.
+// it is open), then sends the panel refresh (kPanelRefreshBroadcast) to every
+// open dialog of the plug-in. Called after every successful command and undo
+// and when the front document changes.
 void ControlPanelEnableDisableButtons();
+inline constexpr int kPanelRefreshBroadcast = 38;
+// Makes a palette's Undo button, which undoes the last run of the palette's
+// command (the key, a literal) in the front document, enabled only while
+// there is one to undo: the front document's last command is one and can be
+// undone. It follows from the palette's opening on, through every command,
+// undo and change of the front document.
+void ControlPanelFollowUndoOf(SZvCtlElem* undoButton, const char* commandKey);
 // Rebuilds the panel with the current settings: when it is open, closes the
 // tabbed dialogs and asks for the panel to open again at the next idle moment.
 void RefreshImpositionControlPanel();

@@ -59,6 +59,9 @@ int CreatePanelOkClick(SMacDialogInfo* window, int, int, void*) {
   std::string name = ZvCabGetString(values.get(), ".E1") ? ZvCabGetString(values.get(), ".E1") : "";
   FlexibuttonBlankOutLineBreaks(name.data());
   ZvCabPutStringCopy(values.get(), ".E1", name.c_str());
+  // An empty name is said beside the name field, which takes the focus.
+  if ((name.empty() || name == " ") && ZvCtlRefuseElemByKey(window, ".E1", GetSystemMessage("uivfctl2b.56")))
+    return zvCtlCbStop;
   return CreatePanelRequestAcceptable(values.get()) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
 }
 

@@ -81,7 +81,9 @@ int PanelNameOkClick(SMacDialogInfo* window, int, int, void* current) {
   else if (current && name == static_cast<const char*>(current)) problem = "uivfctl2b.54";
   else if (DoesSavedPanelExistWithName(name.c_str()) || name == CustomControlPanelLabelText()) problem = "uivfctl2a.13";
   if (!problem) return zvCtlCbVerifyStoreEnd;
-  ErrMessageUTF8(GetSystemMessage(problem));
+  // An empty name is said beside the field, which takes the focus.
+  if (!name.empty() || !ZvCtlRefuseElemByKey(window, "S", GetSystemMessage(problem)))
+    ErrMessageUTF8(GetSystemMessage(problem));
   return zvCtlCbStop;
 }
 

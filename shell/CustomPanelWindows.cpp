@@ -280,7 +280,7 @@ SZvCtlDialog* NewDraggableEditPanelDialog(SFlexibuttonInfo* info, SMacDialogInfo
   ZvCtlSetActionCallback(carrier, zvCtlTrigAboutToClose, &PreTerminate, info);
   ZvCtlSetActionCallback(carrier, zvCtlTrigAfterLoad, &PostInitialise, info);
   ZvCtlSetActionCallback(carrier, zvCtlTrigDialogResized, &UserDidResize, info);
-  ZvCtlSetActionCallback(carrier, 38, &PanelRefresh, info);
+  ZvCtlSetActionCallback(carrier, kPanelRefreshBroadcast, &PanelRefresh, info);
   ZvCtlSetActionCallback(carrier, zvCtlTrigWindowRightClick, &DialogRightClick, info);
   ZvCtlSetActionCallback(carrier, zvCtlTrigDialogMenuItem, &DialogMenuItem, info);
   CreateZvCtlElementsFromFlexInfo(d, info, true);

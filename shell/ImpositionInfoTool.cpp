@@ -32,6 +32,7 @@
 #include "pdf/docinfo/FileAttachments.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
+#include "pdf/stamps/PageStamps.h"
 #include "shell/ImpositionInfoDialog.h"
 
 namespace {
@@ -690,6 +691,13 @@ void SelectFromImpositionInfo(AVPageView pageView, PDPage sheet, ASInt32 index) 
 
 // ---- Texts
 
+// The data merge record the placed page was made for (its page dictionary's
+// copy in the entry says), or 0.
+static ASInt32 MergeRecordOf(CosObj entry) {
+  const CosObj record = CosDictGet(entry, ASAtomFromString(kPageMergeRecordKey));
+  return CosObjGetType(record) == CosInteger ? std::max<ASInt32>(0, CosIntegerValue(record)) : 0;
+}
+
 std::string FormatShortFromInfoDict(CosObj entry, std::size_t size) {
   const std::size_t limit = size > 0 ? size - 1 : 0;
   try {
@@ -697,8 +705,14 @@ std::string FormatShortFromInfoDict(CosObj entry, std::size_t size) {
         CosObjGetType(entry) == CosDict ? CosDictGet(entry, ASAtomFromString("VELM_pageid")) : CosNewNull();
     ASInt32 page = 0;
     std::string name;
-    if (CosObjGetType(stamp) == CosDict && StampPage(stamp, &page) && StampFileName(stamp, &name))
-      return CutOnCharacter(FormatSystemMessage("imptool1.info.short1", {page}) + Leaf(name), limit);
+    if (CosObjGetType(stamp) == CosDict && StampPage(stamp, &page) && StampFileName(stamp, &name)) {
+      // Copies of one master page made for the records of a data merge carry
+      // the same stamp: the record tells them apart.
+      std::string text = FormatSystemMessage("imptool1.info.short1", {page}) + Leaf(name);
+      if (const ASInt32 record = MergeRecordOf(entry); record > 0)
+        text += FormatSystemMessage("imptool1.info.record", {record});
+      return CutOnCharacter(text, limit);
+    }
   } catch (const HostException&) {
   }
   return CutOnCharacter(GetSystemMessage("imptool1.info.shortmissing"), limit);
@@ -732,6 +746,8 @@ std::string ImpositionInfoDescription(CosObj entry) {
       }
       ASInt32 page = 0;
       if (!StampPage(stamp, &page)) break;
+      if (const ASInt32 record = MergeRecordOf(entry); record > 0)
+        text += FormatSystemMessage("imptool1.info.recordlong", {record});
       text += FormatSystemMessage("imptool1.info.pageimposed", {page});
       const CosObj when = CosDictGet(entry, ASAtomFromString("VELM_imposetime"));
       if (CosObjGetType(when) == CosString) {

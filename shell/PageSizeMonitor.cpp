@@ -393,9 +393,11 @@ void PageSizeSetMonitorGlobalFromMenu() {
   WriteEarlyPrefInt32("MonitorOptions", static_cast<std::int32_t>(s.flags));
 }
 
+// Showing the monitor (its item, the control panel's button) never closes
+// it: an open monitor comes to the front with the focus. Its window's close
+// box closes it; the item's mark follows the window.
 ASBool ProcShow(ASInt16) {
-  if (SwitchImpCommandChecked(kImpPageMonitorShow)) StartPageSizeMonitor();
-  else CloseMonitorWindow();
+  StartPageSizeMonitor();
   return true;
 }
 

@@ -234,12 +234,17 @@ bool AnyPerImpositionOverridesFeedbackElem(SZvCab* params, SMacDialogInfo* windo
 void PerImpositionPrefsControls(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
                                 ZvCtlActionCallback clickProc, void* clickData, ZvCtlActionCallback initProc,
                                 void* initData, SZvCtlElem** infoElem) {
+  // One row: the label, what is set beside it (on its line, as every value
+  // beside its label), then Set... .
   SZvCtlElem* row = ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, flags, -1, "", parent);
   ZvCtlAddNewElement(dialog, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("prefs.override.1"), row);
+  // (Room for a short description; a longer one is cut with "...", whole in
+  // its tooltip.)
+  constexpr int kInfoWidth = 200;
+  SZvCtlElem* info = ZvCtlStockNewInfoStringElement(dialog, row, zvCtlFlag_SameRow, kInfoWidth,
+                                                    GetSystemMessage("prefs.override.none"));
   SZvCtlElem* button =
-      ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("common.button.set"), row);
-  ZvCtlAddNewElement(dialog, zvCtlSpacer, zvCtlFlag_SameRow, -1, " ", row);
-  SZvCtlElem* info = ZvCtlStockNewInfoStringElement(dialog, row, 0, 0, GetSystemMessage("prefs.override.none"));
+      ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_LoneButton, -1, GetSystemMessage("common.button.set"), row);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, clickProc, clickData ? clickData : info);
   ZvCtlSetActionCallback(button, zvCtlTrigAfterLoad, initProc, initData ? initData : info);
   if (infoElem) *infoElem = info;

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/ExecuteCommand.h"
 #include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "core/files/ZvPathConv.h"
 #include "core/glue/HostGlue.h"
 #include "dialogs/ZvCtlHost.h"
@@ -25,6 +28,9 @@ constexpr ASInt32 kBusyCursor = 1112;
 // The longest file path taken from a document.
 
 ASAtom Owner() { return ASAtomFromString("VelmarFolidorPlus5"); }
+
+// The settings entry of a remembered place.
+std::string PlaceKey(const char* name) { return std::string("UI:Wizard:") + name; }
 
 // A registration the framework may take back: the procedure and its data.
 struct DocRegistration {
@@ -126,6 +132,21 @@ class ShellCtlHost : public ZvCtlHost {
     ResolveRangeForSubDoc(params, first, last, &step, DocPDDoc(doc));
   }
   unsigned ModifierKeys() override { return AVSysGetModifiers(); }
+  // Wizards' places live in the settings ("UI:Wizard:NAME"), as the tabbed
+  // window's does.
+  bool LoadPlace(const char* name, int* x, int* y) override {
+    ZvCabPtr stored(LoadVFParameters(PlaceKey(name).c_str()));
+    if (!stored || !ZvCabKnown(stored.get(), "PosX") || !ZvCabKnown(stored.get(), "PosY")) return false;
+    *x = ZvCabGetInt(stored.get(), "PosX", 0);
+    *y = ZvCabGetInt(stored.get(), "PosY", 0);
+    return true;
+  }
+  void StorePlace(const char* name, int x, int y) override {
+    ZvCabPtr place(ZvCabNewInner());
+    ZvCabPutInt(place.get(), "PosX", x);
+    ZvCabPutInt(place.get(), "PosY", y);
+    MergeAndStoreVFParameters(PlaceKey(name).c_str(), place.get());
+  }
   void SetBusyCursor(bool on) override {
     if (on) {
       saved_ = AVSysGetCursor();

@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "core/cabinet/ZvCabValues.h"
 #include "core/platform/ZvBundle.h"
@@ -149,6 +151,38 @@ void ZvCtlCocoaControlNSControl::EnableOrDisable(bool enable) {
 
 bool ZvCtlCocoaControlNSControl::IsEnabled() { return nscontrol_ ? nscontrol_->isEnabled() : true; }
 
+// ---- Radio buttons ----
+
+void ZvCtlNSRadioButton::keyPressEvent(QKeyEvent* event) {
+  int step = 0;
+  if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Right) step = 1;
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Left) step = -1;
+  }
+  const QVariant group = property("zvRadioGroup");
+  if (step == 0 || !group.isValid()) {
+    ZvCtlWrappingButton<QRadioButton>::keyPressEvent(event);
+    return;
+  }
+  QWidget* top = window();
+  std::vector<ZvCtlNSRadioButton*> members;
+  for (ZvCtlNSRadioButton* r : top->findChildren<ZvCtlNSRadioButton*>())
+    if (r == this || (r->property("zvRadioGroup") == group && r->isVisibleTo(top) && r->isEnabled()))
+      members.push_back(r);
+  const auto place = [top](const QWidget* w) { return w->mapTo(top, QPoint(0, 0)); };
+  std::stable_sort(members.begin(), members.end(), [&](const QWidget* a, const QWidget* b) {
+    const QPoint pa = place(a), pb = place(b);
+    return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+  });
+  const auto at = std::find(members.begin(), members.end(), this) - members.begin();
+  const auto to = at + step;
+  event->accept();
+  if (to < 0 || to >= static_cast<std::ptrdiff_t>(members.size())) return;
+  ZvCtlNSRadioButton* next = members[static_cast<std::size_t>(to)];
+  next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  next->click();
+}
+
 // ---- ZvCtlCocoaControlNSButton ----
 
 QAbstractButton* ZvCtlCocoaControlNSButton::Button() const { return qobject_cast<QAbstractButton*>(nscontrol_); }
@@ -166,6 +200,7 @@ QWidget* ZvCtlCocoaControlNSButton::MakeNSControl() {
   } else if (type == zvCtlRadioButton) {
     auto* r = new ZvCtlNSRadioButton;
     r->setAutoExclusive(false);  // the framework checks radio buttons
+    if (elem_ && elem_->resourceOrRadioGroup >= 0) r->setProperty("zvRadioGroup", elem_->resourceOrRadioGroup);
     b = r;
   } else {
     auto* p = new QPushButton;

@@ -119,12 +119,17 @@ class ZvCtlWrappingButton : public Base {
 using ZvCtlNSCheckBox = ZvCtlWrappingButton<QCheckBox>;
 
 // A radio button that never checks itself: the framework checks radio buttons.
+// The arrow keys move through its group (the buttons of the window whose
+// property "zvRadioGroup" is its own) and choose the button they reach, as
+// in any radio group: Down and Right to the next button shown and enabled in
+// reading order, Up and Left to the one before.
 class ZvCtlNSRadioButton : public ZvCtlWrappingButton<QRadioButton> {
  public:
   using ZvCtlWrappingButton<QRadioButton>::ZvCtlWrappingButton;
 
  protected:
   void nextCheckState() override {}
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // ---- Pop-up, text, slider, table, image ----

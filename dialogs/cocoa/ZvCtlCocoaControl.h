@@ -31,6 +31,7 @@
 #include "dialogs/ZvCtlControlClass.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlTypes.h"
+#include "dialogs/cocoa/ZvCtlCocoaFocus.h"
 
 class QEventLoop;
 class QMimeData;
@@ -42,10 +43,12 @@ class QMimeData;
 // host's out-of-memory error) ends the innermost modal run of the layer,
 // whose loop raises it again to the run's caller; outside a modal run it is
 // reported as the failure of the task named by the window's title (context
-// is a widget of that window, or null).
+// is a widget of that window, or null). Meanwhile that window is the one
+// being served: a window that shows was opened from it (ZvCtlCocoaFocus.h).
 void ZvCtlCocoaHoldError(const QObject* context, std::exception_ptr error) noexcept;
 template <class F>
 void ZvCtlCocoaFromQt(const QObject* context, F&& f) noexcept {
+  const ZvCtlCocoaServing serving(context);
   try {
     RaiseOutOfMemoryOnBadAlloc(std::forward<F>(f));
   } catch (...) {

@@ -18,6 +18,8 @@
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
@@ -279,7 +281,10 @@ bool gNoUserInstalled = false;
 
 // Every file panel of the application (the host's, the plug-in's, the
 // installer's) opens wide enough for its list's columns: Qt's own panel opens
-// at about 600 pixels, which cuts the last of them (the date).
+// at about 600 pixels, which cuts the last of them (the date). In its list of
+// details the size, type and date columns take the room their texts need and
+// the name takes the rest, rather than the name a fixed share that leaves the
+// others cut while part of the list stays empty.
 class FilePanelsWideEnough : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -288,6 +293,14 @@ class FilePanelsWideEnough : public QObject {
       constexpr int kWidth = 840, kHeight = 500;
       if (panel->width() < kWidth || panel->height() < kHeight)
         panel->resize(std::max(panel->width(), kWidth), std::max(panel->height(), kHeight));
+      for (QTreeView* details : panel->findChildren<QTreeView*>()) {
+        QHeaderView* header = details->header();
+        if (header == nullptr || header->count() < 2) continue;
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+          header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+      }
     }
     return false;
   }

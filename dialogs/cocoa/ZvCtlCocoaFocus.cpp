@@ -46,6 +46,13 @@ bool IsPlainKey(const QKeyEvent* key) {
   return !(key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35);
 }
 
+// A window shown again only because its owner changed (ZvCtlCocoaSetOwner):
+// neither opened nor closed.
+bool ShownAgain(const QWidget* w) { return w->property(kZvCtlCocoaShownAgain).toBool(); }
+
+// The innermost served scope (ZvCtlCocoaServing).
+ZvCtlCocoaServing* gServing = nullptr;
+
 class FocusRule : public QObject {
  protected:
   // No error crosses Qt: without the memory to keep a window's record, the
@@ -71,7 +78,9 @@ class FocusRule : public QObject {
         break;
       case QEvent::WindowActivate:
         // A box that asks nothing (the status box) may be given the focus by
-        // the window manager; it never counts as a window's opener.
+        // the window manager; it never counts as a window's opener, but it
+        // gives the focus back as it closes.
+        if (IsUserWindow(widget)) lastActivated_ = widget;
         if (TakesFocus(widget)) {
           lastActive_ = widget;
           asked_ = nullptr;
@@ -107,13 +116,14 @@ class FocusRule : public QObject {
     QPointer<QWidget> window;
     QPointer<QWidget> opener;
     unsigned shown = 0;  // when it showed last (the count of shows then)
+    bool quiet = false;  // a box that asks nothing
   };
 
   // Whether a window that showed after this one still shows: it took the
   // focus (the window system may not have said so yet).
   bool NewerShows(const SOpened& own) const {
     for (const SOpened& o : opened_)
-      if (o.window && o.window != own.window && o.shown > own.shown && o.window->isVisible()) return true;
+      if (o.window && !o.quiet && o.window != own.window && o.shown > own.shown && o.window->isVisible()) return true;
     return false;
   }
 
@@ -135,24 +145,38 @@ class FocusRule : public QObject {
     return nullptr;
   }
 
-  void Shown(QWidget* w) {
-    if (!TakesFocus(w)) return;
-    opened_.erase(std::remove_if(opened_.begin(), opened_.end(), [](const SOpened& o) { return o.window.isNull(); }),
-                  opened_.end());
-    // The window it opens from: the one with the focus, or the one the focus
-    // is on its way back to from a window that just closed (the window
-    // manager may have given it to the main window meanwhile): the next page
-    // of a wizard belongs to the window the wizard was opened from.
+  // The window a window that shows now was opened from: the window whose
+  // event opened it (whether or not the window system had given that one
+  // the focus yet), else the one with the focus, or the one the focus is on
+  // its way back to from a window that just closed (the window manager may
+  // have given it to the main window meanwhile): the next page of a wizard
+  // belongs to the window the wizard was opened from.
+  QWidget* OpenerOf(const QWidget* w) const {
+    if (QWidget* served = ZvCtlCocoaServedWindow(); served != w && TakesFocus(served)) return served;
     QWidget* active = QApplication::activeWindow();
     if (!TakesFocus(active) || active == w) active = lastActive_;
     if (returning_ && returning_ != w && returning_->isVisible()) active = returning_;
-    returning_ = nullptr;
-    ++shows_;
+    return active;
+  }
+
+  void Shown(QWidget* w) {
+    if (!IsUserWindow(w) || ShownAgain(w)) return;
+    opened_.erase(std::remove_if(opened_.begin(), opened_.end(), [](const SOpened& o) { return o.window.isNull(); }),
+                  opened_.end());
+    QWidget* active = OpenerOf(w);
+    const bool quiet = !TakesFocus(w);
+    if (!quiet) {
+      returning_ = nullptr;
+      ++shows_;
+    }
     SOpened* own = RecordOf(w);
     if (own == nullptr) own = &opened_.emplace_back(SOpened{w, nullptr});
     // A window shown again while it still counts as active keeps its opener.
     if (active != w) own->opener = Showing(active);
     own->shown = shows_;
+    own->quiet = quiet;
+    // A box that asks nothing leaves the focus where it is.
+    if (quiet) return;
     // A modal window (an alert, a file panel, a sub-dialog) belongs to the
     // window it was opened from, so that the window manager, too, gives that
     // window the focus back when it closes.
@@ -164,7 +188,7 @@ class FocusRule : public QObject {
 
   void Hidden(QWidget* w) {
     // A window shown again only to change its owner keeps its record.
-    if (!IsUserWindow(w) || w->testAttribute(Qt::WA_ShowWithoutActivating)) return;
+    if (!IsUserWindow(w) || ShownAgain(w)) return;
     SOpened* own = RecordOf(w);
     if (own == nullptr) return;
     QPointer<QWidget> opener = own->opener;
@@ -173,9 +197,13 @@ class FocusRule : public QObject {
       if (o.opener == w) o.opener = opener;
     // A window that closes before the window system gave it the focus asked
     // for (a file panel a script answers at once) counts as having it: the
-    // window manager would give it to the window's owner.
+    // window manager would give it to the window's owner. So does a box
+    // that asks nothing which the window system focused all the same, even
+    // when it took the focus away just before the close (the window manager
+    // would give it to the main window, not to the palette it came from).
     QWidget* active = QApplication::activeWindow();
-    const bool hadFocus = active == w || asked_ == w || (active == nullptr && lastActive_ == w);
+    const bool hadFocus =
+        active == w || asked_ == w || (active == nullptr && lastActive_ == w) || (own->quiet && lastActivated_ == w);
     QWidget* back = Showing(opener);
     // A window that showed after this one took the focus from it: it keeps it.
     if (!hadFocus || back == nullptr || back == w || NewerShows(*own)) return;
@@ -209,6 +237,8 @@ class FocusRule : public QObject {
 
   std::vector<SOpened> opened_;
   QPointer<QWidget> lastActive_;
+  // The last window activated, a box that asks nothing included.
+  QPointer<QWidget> lastActivated_;
   // The window the rule asked the window system to activate, until a window
   // is activated.
   QPointer<QWidget> asked_;
@@ -224,6 +254,27 @@ class FocusRule : public QObject {
 FocusRule* gRule = nullptr;
 
 }  // namespace
+
+const char* const kZvCtlCocoaShownAgain = "zvShownAgain";
+
+ZvCtlCocoaServing::ZvCtlCocoaServing(const QObject* context) noexcept : outer_(gServing) {
+  const auto* widget = qobject_cast<const QWidget*>(context);
+  if (widget == nullptr && context != nullptr) widget = qobject_cast<const QWidget*>(context->parent());
+  try {
+    if (widget != nullptr) window_ = widget->window();
+  } catch (...) {
+    // Followed only with memory for it: the scope serves no window.
+  }
+  gServing = this;
+}
+
+ZvCtlCocoaServing::~ZvCtlCocoaServing() { gServing = outer_; }
+
+QWidget* ZvCtlCocoaServedWindow() {
+  for (const ZvCtlCocoaServing* s = gServing; s != nullptr; s = s->outer_)
+    if (s->window_ && s->window_->isVisible()) return s->window_;
+  return nullptr;
+}
 
 void ZvCtlCocoaInstallFocusRule() {
   if (gRule != nullptr || qApp == nullptr) return;

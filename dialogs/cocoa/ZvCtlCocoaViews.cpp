@@ -79,11 +79,9 @@ QWidget* ZvCtlCocoaControlNSTextField::MakeNSControl() {
   auto* l = new QLabel;
   l->setWordWrap(true);
   l->setTextFormat(Qt::PlainText);
-  if (elem_ && (elem_->flags & zvCtlFlag_Feedback)) {
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
-    l->setFont(f);
-  }
+  // A summary beside a disclosure title (feedback) reads in the title's font,
+  // on its baseline, in the colour of a secondary text.
+  if (elem_ && (elem_->flags & zvCtlFlag_Feedback)) l->setForegroundRole(QPalette::PlaceholderText);
   return l;
 }
 

@@ -22,6 +22,7 @@
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -63,11 +64,13 @@ bool Frameless(const SZvCtlDialog* dialog) {
 
 // Raises a dialog window where windows have a stacking order and gives it
 // the focus (a window the user brings to the front works with the keys at
-// once). A window that shows takes the focus by the focus rule
-// (ZvCtlCocoaFocus.h), so a show only raises.
+// once), unless it never takes the keys (a box that asks nothing, such as
+// the status box brought forward for the next step of long work). A window
+// that shows takes the focus by the focus rule (ZvCtlCocoaFocus.h), so a
+// show only raises.
 void BringToFront(QWidget* w, bool activate = true) {
   if (HasStackingOrder()) w->raise();
-  if (activate) w->activateWindow();
+  if (activate && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) w->activateWindow();
 }
 
 // The host's main window: the top-level main window (hidden in headless runs).
@@ -170,11 +173,39 @@ void CentreOverOwner(ZvCtlCocoaWindow* w, QWidget* owner) {
   w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
 }
 
+// The host's document area (where its pages show) on the screen, or an
+// empty rectangle.
+QRect HostDocumentArea() {
+  auto* main = qobject_cast<QMainWindow*>(HostMainWindow());
+  if (!main || !main->isVisible() || !main->centralWidget()) return QRect();
+  const QWidget* area = main->centralWidget();
+  return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+}
+
+// A palette or panel of the main window opens beside the page it works on,
+// not over it (the user drags out areas there): right of the host's window
+// where the screen has room, else at the right edge of its document area, at
+// the area's top. False (nothing placed) for another window, or without the
+// host's window on screen.
+bool PlaceBesideDocument(ZvCtlCocoaWindow* w, QWidget* owner, bool modal) {
+  const QRect area = HostDocumentArea();
+  if (modal || owner == nullptr || owner != HostMainWindow() || area.isEmpty()) return false;
+  constexpr int kGap = 8;
+  QScreen* screen = OwnerScreen(owner);
+  const QRect v = screen ? screen->availableGeometry() : QRect();
+  QRect r(QPoint(owner->frameGeometry().right() + 1 + kGap, area.top()), w->frameGeometry().size());
+  if (!v.isEmpty() && r.right() > v.right()) r.moveRight(area.right() - kGap);
+  w->PlaceFrameAt(PlaceOnScreen(screen, r).topLeft());
+  return true;
+}
+
 // Where a new window opens: a modeless window opened from a modal dialog (the
 // page-size monitor from Fix page sizes) beside that dialog, right of it or
 // else left of it where the screen has room, so that it hides nothing of the
-// dialog it serves; every other window centred over its owner.
+// dialog it serves; a palette or panel of the main window beside the page
+// (PlaceBesideDocument); every other window centred over its owner.
 void PlaceNewWindow(ZvCtlCocoaWindow* w, QWidget* owner, bool modal) {
+  if (PlaceBesideDocument(w, owner, modal)) return;
   if (!modal && owner != nullptr && owner->isModal() && owner->isVisible()) {
     constexpr int kGap = 8;
     QScreen* screen = OwnerScreen(owner);
@@ -262,7 +293,10 @@ bool ZvCtlCocoaIsOwnedBy(const QWidget* w, const QWidget* owner) {
 }
 
 void ZvCtlCocoaSetOwner(QWidget* w, QWidget* owner) {
-  if (owner == w) return;
+  // Never each other's owners: a window kept above the dialog it serves (the
+  // page-size monitor above Fix page sizes) does not own that dialog, though
+  // the dialog was opened from it.
+  if (owner == w || (owner != nullptr && ZvCtlCocoaIsOwnedBy(owner, w))) return;
   w->winId();
   QWindow* ownerHandle = owner ? (owner->winId(), owner->windowHandle()) : nullptr;
   QWindow* handle = w->windowHandle();
@@ -275,12 +309,45 @@ void ZvCtlCocoaSetOwner(QWidget* w, QWidget* owner) {
     const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
     const bool hadFocus = w->isActiveWindow();
     w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->setProperty(kZvCtlCocoaShownAgain, true);
     w->hide();
     w->show();
+    w->setProperty(kZvCtlCocoaShownAgain, QVariant());
     w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-    if (hadFocus) w->activateWindow();
+    // (Kept above a dialog about to show, it leaves the focus to that dialog.)
+    if (hadFocus && (owner == nullptr || owner->isVisible())) w->activateWindow();
   }
 }
+
+namespace {
+
+// The keys reach the buttons of a row in the order the user sees them, left
+// to right, as in Qt's own button boxes: a row shows its buttons reordered
+// (ShuffleButtonArray: the default button at the right end), so without this
+// Tab went from Cancel past the default button, which looked as if it had
+// the focus (it is drawn as the default) and took no Space. Buttons share a
+// row when they lie in one view with their middles within a few pixels.
+void TabThroughButtonRowsAsShown(QWidget* window) {
+  std::vector<QPushButton*> chain;
+  for (QWidget* n = window->nextInFocusChain(); n != nullptr && n != window; n = n->nextInFocusChain())
+    if (auto* b = qobject_cast<QPushButton*>(n); b != nullptr && b->window() == window) chain.push_back(b);
+  std::vector<bool> done(chain.size(), false);
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (done[i]) continue;
+    std::vector<QPushButton*> row;
+    const int middle = chain[i]->geometry().center().y();
+    for (std::size_t j = i; j < chain.size(); ++j) {
+      if (done[j] || chain[j]->parentWidget() != chain[i]->parentWidget()) continue;
+      if (std::abs(chain[j]->geometry().center().y() - middle) > 4) continue;
+      done[j] = true;
+      row.push_back(chain[j]);
+    }
+    std::stable_sort(row.begin(), row.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    for (std::size_t k = 1; k < row.size(); ++k) QWidget::setTabOrder(row[k - 1], row[k]);
+  }
+}
+
+}  // namespace
 
 // ---- Errors at the layer's boundaries ----
 
@@ -821,7 +888,11 @@ class QtDialogPlatform : public ZvCtlPlatform {
     Guard([&] {
       SZvCtlDialog* dialog = data->dialog;
       Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint;
-      if (Frameless(dialog)) flags |= Qt::FramelessWindowHint;
+      // A box that asks nothing never takes the keys, even where the window
+      // manager gives every new window the focus: they stay with the window
+      // the user works in (Escape, which cancels the work the box shows,
+      // is heard from any window).
+      if (Frameless(dialog)) flags |= Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
       else flags |= Qt::WindowTitleHint;
       if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
       const bool palette = !modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder();
@@ -949,6 +1020,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
         first = FirstFocus(window, data, w, shownBefore);
       } catch (const std::bad_alloc&) {
       }
+      TabThroughButtonRowsAsShown(w);
       if (first != nullptr) first->setFocus(Qt::TabFocusReason);
       if (shownBefore) return;  // shown already, with the focus it had
       w->show();
@@ -1063,7 +1135,11 @@ class QtDialogPlatform : public ZvCtlPlatform {
     Guard([&] {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       ZvCtlCocoaWindow* o = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(owner));
-      if (w && o && w != o && !w->isModal() && !ZvCtlCocoaIsOwnedBy(w, o)) ZvCtlCocoaSetOwner(w, o);
+      if (!w || !o || w == o || w->isModal() || ZvCtlCocoaIsOwnedBy(w, o)) return;
+      // A dialog opened from the window it keeps above itself belongs to the
+      // main window instead.
+      if (ZvCtlCocoaIsOwnedBy(o, w)) ZvCtlCocoaSetOwner(o, HostMainWindow());
+      ZvCtlCocoaSetOwner(w, o);
     });
   }
 
@@ -1142,11 +1218,14 @@ class QtDialogPlatform : public ZvCtlPlatform {
     });
   }
 
+  // (A palette or panel without a remembered place goes beside the page, as
+  // a new one does.)
   void CentreOnScreen(SMacDialogInfo* window) override {
     Guard([&] {
       ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
       if (!w) return;
       QWidget* main = HostMainWindow();
+      if (!w->isModal() && ZvCtlCocoaIsOwnedBy(w, main) && PlaceBesideDocument(w, main, false)) return;
       QScreen* screen = OwnerScreen(main);
       QRect r(QPoint(0, 0), w->frameGeometry().size());
       if (screen) r.moveCenter(screen->availableGeometry().center());

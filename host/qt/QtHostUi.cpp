@@ -117,13 +117,15 @@ class MenuStatesBeforeShortcuts : public QObject {
 // file dialogs, Go to Page): Cancel, then the default button at the right, as
 // in the plug-in's dialogs. Alt pressed and released alone moves the focus
 // to the menu bar, whatever the desktop style says, so the menus are in reach
-// of the keyboard.
+// of the keyboard; the arrows in a menu stop at disabled items too, so that
+// the same count of presses reaches an item whatever is enabled now.
 class ButtonOrderStyle : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == QStyle::SH_DialogButtonLayout) return QDialogButtonBox::MacLayout;
     if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 1;
+    if (hint == QStyle::SH_Menu_AllowActiveAndDisabled) return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
@@ -465,19 +467,26 @@ void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
   // Submenus made by the last filling go with their actions.
   for (QMenu* old : qmenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
   qmenu->clear();
+  // Every item has its letter, as the menu titles have theirs: the same
+  // letter in every run, whatever is enabled.
+  std::vector<std::string> titles;
+  for (AVMenuItem item : menu->items) titles.push_back(item->title);
+  const std::vector<std::string> marked = QtMnemonicTitles(titles);
+  std::size_t at = 0;
   for (AVMenuItem item : menu->items) {
+    const QString title = Q(marked[at++]);
     if (item->title == "-") {
       qmenu->addSeparator();
       continue;
     }
     if (item->submenu) {
-      QMenu* sub = qmenu->addMenu(Q(item->title));
+      QMenu* sub = qmenu->addMenu(title);
       AVMenu submenu = item->submenu;
       QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, submenu] { FillMenu(sub, submenu); });
       FillMenu(sub, submenu);
       continue;
     }
-    QAction* action = qmenu->addAction(Q(item->title));
+    QAction* action = qmenu->addAction(title);
     const std::string name = ASAtomGetString(item->name);
     if (item->shortcut) action->setShortcut(QKeySequence(QString("Ctrl+") + QChar(item->shortcut)));
     else if (const int key = QtPageItemKey(name)) action->setShortcut(QKeySequence(key));

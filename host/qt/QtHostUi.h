@@ -25,7 +25,8 @@ class QtPageWidget;
 
 // The titles with a keyboard mark ("&") before the first letter or digit not
 // marked in an earlier title (case aside), so Alt and that letter open the
-// menu; a literal "&" is doubled. A title without a free letter gets none.
+// menu, or, for the items of one menu, that letter chooses the item; a
+// literal "&" is doubled. A title without a free letter gets none.
 std::vector<std::string> QtMnemonicTitles(const std::vector<std::string>& titles);
 
 class QtHostUi : public HostViewUi {

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QTextDocument>
 #include <QWidget>
 #include <cstdlib>
+#include <functional>
 
 namespace zvhost {
 namespace {
@@ -224,6 +228,36 @@ int TitleBarNeeds(const QString& title) {
   return QFontMetrics(font).horizontalAdvance(title) + 120;
 }
 
+// The items of a list or tree that its width cuts short (they show with
+// "..."): an item's text with its indent against the list's visible width,
+// for the items shown (a collapsed branch's are not), where the list does not
+// scroll sideways.
+void ItemFaults(const Element& e, std::vector<std::string>* faults) {
+  auto* view = qobject_cast<QAbstractItemView*>(e.widget);
+  if (view == nullptr || view->horizontalScrollBar()->isVisible()) return;
+  const QFontMetrics fm(view->font());
+  const int room = view->viewport()->width();
+  constexpr int kTextMargins = 8;  // the item's own margins either side of its text
+  const auto check = [&](const QString& text, int indent) {
+    const int needs = indent + fm.horizontalAdvance(text) + kTextMargins;
+    if (needs > room)
+      faults->push_back(Describe(e) + ": its item \"" + text.toStdString() + "\" needs " + std::to_string(needs) +
+                        " but the list shows " + std::to_string(room));
+  };
+  if (auto* tree = qobject_cast<QTreeWidget*>(view)) {
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+      if (item->isHidden()) return;
+      check(item->text(0), tree->indentation() * (depth + (tree->rootIsDecorated() ? 1 : 0)));
+      if (item->isExpanded())
+        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+  } else if (auto* list = qobject_cast<QListWidget*>(view)) {
+    for (int i = 0; i < list->count(); ++i)
+      if (!list->item(i)->isHidden()) check(list->item(i)->text(), 0);
+  }
+}
+
 std::vector<std::string> LayoutFaults(QWidget* window) {
   std::vector<std::string> faults;
   if (window == nullptr) return faults;
@@ -241,6 +275,7 @@ std::vector<std::string> LayoutFaults(QWidget* window) {
       faults.push_back(Describe(e) + ": its text needs " + Size(needed) + " but its frame is " + Size(e.frame.size()));
     if (!Bounds(window, e.widget).contains(e.frame)) faults.push_back(Describe(e) + ": lies outside the window");
     if (ShowsEmptyFrame(e)) faults.push_back(Describe(e) + ": shows an empty frame (its picture did not load)");
+    ItemFaults(e, &faults);
   }
   for (std::size_t i = 0; i < elements.size(); ++i) {
     for (std::size_t j = i + 1; j < elements.size(); ++j) {

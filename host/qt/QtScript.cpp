@@ -83,11 +83,11 @@ struct StepSpec {
 
 const std::map<std::string, StepSpec>& Specs() {
   static const std::map<std::string, StepSpec> specs = {
-      {"open", {1, 1}},   {"menu", {1, 1}},    {"click", {2, 3}},   {"modifiers", {0, 4}}, {"answer", {1, 64}},
-      {"idle", {1, 1}},   {"save", {0, 0}},    {"saveas", {1, 1}},  {"close", {0, 0}},     {"dump", {0, 0}},
-      {"wait", {0, 0}},   {"shot", {1, 2}},    {"press", {1, 64}},  {"layout", {0, 1}},    {"rightclick", {1, 2}},
-      {"choose", {1, 1}}, {"windows", {0, 0}}, {"buttons", {0, 0}}, {"drag", {4, 4}},      {"move", {3, 3}},
-      {"key", {1, 16}},   {"focus", {1, 1}},
+      {"open", {1, 1}},   {"menu", {1, 1}},    {"click", {2, 3}},    {"modifiers", {0, 4}}, {"answer", {1, 64}},
+      {"idle", {1, 1}},   {"save", {0, 0}},    {"saveas", {1, 1}},   {"close", {0, 0}},     {"dump", {0, 0}},
+      {"wait", {0, 0}},   {"shot", {1, 2}},    {"press", {1, 64}},   {"layout", {0, 1}},    {"rightclick", {1, 2}},
+      {"choose", {1, 1}}, {"windows", {0, 0}}, {"buttons", {0, 0}},  {"drag", {4, 4}},      {"move", {3, 3}},
+      {"key", {1, 16}},   {"focus", {1, 1}},   {"activate", {1, 1}},
   };
   return specs;
 }
@@ -1372,6 +1372,18 @@ class Runner : public QObject {
       return false;
     }
     if (s.verb == "key") return PressKeys(a, error);
+    if (s.verb == "activate") {
+      // Asks the window system to give the window the keyboard focus, as a
+      // user's click on its title bar does; `focus` waits until it has it.
+      QWidget* window = a[0] == "main" ? program_.MainWindow() : WindowNamed(a[0]);
+      if (window == nullptr || !window->isVisible()) {
+        *error = "no open window is titled or of the class \"" + a[0] + "\"";
+        return false;
+      }
+      if (QGuiApplication::platformName() != "offscreen") window->raise();
+      window->activateWindow();
+      return true;
+    }
     if (s.verb == "shot") {
       // The window of that title or modeless class name, else the open
       // dialog, else the active window, else the window of the front
@@ -1529,8 +1541,8 @@ void InstallHeadlessMessageFilter() { gQtHandler = qInstallMessageHandler(Headle
 bool ParseScriptNumber(const std::string& text, double* out) { return ParseNumber(text, out); }
 
 bool IsSharedScriptStep(const std::string& verb) {
-  static const std::set<std::string> shared = {"answer", "press",  "choose", "rightclick", "windows", "buttons",
-                                               "shot",   "layout", "wait",   "move",       "key",     "focus"};
+  static const std::set<std::string> shared = {"answer", "press", "choose", "rightclick", "windows", "buttons", "shot",
+                                               "layout", "wait",  "move",   "key",        "focus",   "activate"};
   return shared.count(verb) > 0;
 }
 

@@ -36,6 +36,11 @@ struct StampPageDocInfoDeleter {
 };
 using StampPageDocInfoPtr = std::unique_ptr<SStampPageDocInfo, StampPageDocInfoDeleter>;
 
+// A page a data merge made for one record (a copy of a master page, which
+// carries the master page's stamp like every other copy of it) holds the
+// record's number under this key of its page dictionary, an integer from 1.
+inline constexpr char kPageMergeRecordKey[] = "VELM_mergerecord";
+
 // The stamp mode: 1 writes no "UF"; any other value writes it. 1 at load.
 void DefineStampPageMode(ASInt32 mode);
 extern ASInt32 gStampPageMode;

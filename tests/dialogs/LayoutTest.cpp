@@ -348,7 +348,7 @@ TEST(DialogGroups, MembersShareTheWidestSize) {
   ZvCtlDialogPtr narrow(ZvCtlNewDialog("![w=120]N", 0)), wide(ZvCtlNewDialog("![w=250]W", 0));
   ZvCtlAddNewElement(narrow.get(), zvCtlStaticText, 0, -1, "a", nullptr);
   ZvCtlAddNewElement(wide.get(), zvCtlStaticText, 0, -1, "b", nullptr);
-  SZvCtlDialogGroup* group = NewZvCtlDialogGroup();
+  SZvCtlDialogGroup* group = NewZvCtlDialogGroup("Test");
   ZvCtlDialogGroupAddDialog(group, narrow.get());
   ZvCtlDialogGroupAddDialog(group, wide.get());
   ZvCtlDataPtr data(ZvCtlCreateData(narrow.get()));

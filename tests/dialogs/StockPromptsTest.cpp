@@ -91,20 +91,26 @@ TEST_F(StockPrompts, StringPromptFillsSmallBuffersExactlyAndRefusesAZeroSize) {
 
 TEST_F(StockPrompts, StringPromptRefusesAnEmptyAnswerAndKeepsTheDialogOpen) {
   char buffer[32] = "";
-  bool stillOpen = false;
+  bool stillOpen = false, focused = false;
   std::vector<std::string> afterEmpty;
+  std::string why;
   platform.modalScript = [&](SMacDialogInfo* w) {
     Field(w, "S")->text = "";
     Click(w, 1);
     stillOpen = IsOpen(w);
     afterEmpty = Messages();
+    focused = Field(w, "S")->focused;
+    why = Field(w, "S")->refusedReason;
     Field(w, "S")->text = "Report";
     Click(w, 1);
   };
   EXPECT_TRUE(ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, "", "Name:", "T",
                                          ZvCtlStock_RunStringPrompt_Callback_NotEmpty, nullptr));
   EXPECT_TRUE(stillOpen);
-  EXPECT_EQ(afterEmpty, std::vector<std::string>{Msg("common.err.blank")});
+  // Said beside the field, which takes the focus; no alert.
+  EXPECT_TRUE(afterEmpty.empty());
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(why, Msg("common.err.blank"));
   EXPECT_STREQ(buffer, "Report");
 }
 

@@ -19,6 +19,8 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
@@ -547,6 +549,76 @@ TEST_F(CocoaElements, TabRowSwitchesPagesByKeysAndWheel) {
     s.act();
     EXPECT_EQ(log.entries, (std::vector<std::string>{std::to_string(s.checked) + ":2"})) << s.how;
     EXPECT_EQ(MacCocoaDialogItemIsChecked(w, s.checked), 1) << s.how;
+  }
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// The arrow keys move through a radio group and choose the button they reach,
+// in reading order (a row, then the next line), past a disabled button, and
+// stay at either end; another group's buttons are neither reached nor chosen.
+TEST_F(CocoaElements, ArrowKeysInARadioGroupChooseTheButtonTheyReach) {
+  TriggerLog log;
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Radios", 0));
+  const struct {
+    short id;
+    std::uint32_t flags;
+    int group;
+  } radios[] = {{61, zvCtlFlag_Initially | zvCtlFlag_SameRow, 6},
+                {62, 0, 6},
+                {63, zvCtlFlag_Disabled, 6},
+                {64, 0, 6},
+                {71, zvCtlFlag_Initially, 7}};
+  for (const auto& r : radios) {
+    SZvCtlElem* radio = ZvCtlAddNewElement(d.get(), zvCtlRadioButton, r.flags, r.id,
+                                           ("Choice " + std::to_string(r.id)).c_str(), nullptr);
+    ZvCtlRadioButtonSetGroup(r.group, radio);
+    ZvCtlSetActionCallback(radio, zvCtlTrigChecked, TriggerLog::Record, &log);
+  }
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  QApplication::setActiveWindow(ZvCtlCocoaWindowOf(data.get()));
+  FindWidget<QRadioButton>(data.get(), 61)->setFocus();
+  log.entries.clear();
+  const struct {
+    Qt::Key key;
+    int chosen;  // the button checked and focused after the key
+  } steps[] = {{Qt::Key_Right, 62}, {Qt::Key_Down, 64}, {Qt::Key_Down, 64},
+               {Qt::Key_Up, 62},    {Qt::Key_Left, 61}, {Qt::Key_Up, 61}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.chosen);
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_EQ(QApplication::focusWidget(), FindWidget<QRadioButton>(data.get(), step.chosen));
+    EXPECT_EQ(MacCocoaDialogItemIsChecked(w, step.chosen), 1);
+  }
+  EXPECT_EQ(log.Count(63, zvCtlTrigChecked), 0);
+  EXPECT_EQ(log.Count(71, zvCtlTrigChecked), 0);
+  EXPECT_EQ(MacCocoaDialogItemIsChecked(w, 71), 1);
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// Tab goes through a row of buttons in the order the row shows them (the
+// default button at the right end), not in the order they were described.
+TEST_F(CocoaElements, TabGoesThroughAButtonRowAsItShows) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Row", 0));
+  ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 50, "", nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_VerifyStoreClose, 1, "Next", nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 3, GetSystemMessage("common.button.back"), nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_CloseWithId, 2, "Cancel", nullptr);
+  ZvCtlDialogSuggestSize(d.get(), 400, 0);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  QApplication::setActiveWindow(ZvCtlCocoaWindowOf(data.get()));
+  QWidget* field = FindWidget<QLineEdit>(data.get(), 50);
+  field->setFocus();
+  std::vector<QWidget*> shown = {FindWidget<QPushButton>(data.get(), 1), FindWidget<QPushButton>(data.get(), 2),
+                                 FindWidget<QPushButton>(data.get(), 3)};
+  std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+  ASSERT_EQ(shown.front()->y(), shown.back()->y());                 // one row
+  ASSERT_EQ(shown.back(), FindWidget<QPushButton>(data.get(), 1));  // the default at the right end
+  shown.push_back(field);
+  for (QWidget* next : shown) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
   }
   ZvCtlTerminateDialog(w, data.get(), 0);
 }

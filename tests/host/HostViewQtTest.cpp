@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QRubberBand>
 #include <QTabWidget>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "PdfFixtures.h"
 #include "ViewTestSupport.h"
@@ -781,7 +783,9 @@ TEST_F(QtFace, ThePageBoxShowsNoPageWithoutADocument) {
 
 // The menus are in reach of the keyboard: each menubar title has its own
 // letter (Alt and the letter), a literal "&" stays one, and F10 opens the
-// first menu.
+// first menu; each item of a menu has its own letter in that menu, and the
+// arrows stop at a disabled item too (Save without a document), so that a
+// count of presses reaches the same item whatever is enabled.
 TEST_F(QtFace, TheMenusOpenFromTheKeyboard) {
   struct Case {
     std::vector<std::string> titles, marked;
@@ -800,6 +804,24 @@ TEST_F(QtFace, TheMenusOpenFromTheKeyboard) {
   EXPECT_EQ(bar->activeAction(), bar->actions().first());
   QMenu* first = bar->actions().first()->menu();
   EXPECT_TRUE(first->isVisible());
+  for (QAction* title : bar->actions()) {
+    std::set<QChar> letters;
+    for (QAction* item : title->menu()->actions()) {
+      if (item->isSeparator()) continue;
+      const QString text = item->text();
+      const qsizetype mark = text.indexOf(QRegularExpression("&[^&]"));
+      ASSERT_GE(mark, 0) << text.toStdString();
+      EXPECT_TRUE(letters.insert(text[mark + 1].toLower()).second) << text.toStdString();
+    }
+  }
+  QAction* disabled = nullptr;
+  for (QAction* item : first->actions())
+    if (!item->isSeparator() && !item->isEnabled() && disabled == nullptr) disabled = item;
+  ASSERT_NE(disabled, nullptr);
+  first->setActiveAction(first->actions().first());
+  for (int presses = 0; presses < first->actions().size() && first->activeAction() != disabled; ++presses)
+    QTest::keyClick(first, Qt::Key_Down);
+  EXPECT_EQ(first->activeAction(), disabled);
   first->close();
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation), 1);
 }

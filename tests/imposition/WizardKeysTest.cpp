@@ -144,3 +144,77 @@ TEST_F(WizardKeys, EscapeClosesTheModelessMarkingDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of `windows` output that start with the text, in order.
+std::vector<std::string> WizardPlaceLines(const std::string& out, const std::string& start) {
+  std::vector<std::string> lines;
+  for (std::size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1))
+    lines.push_back(out.substr(at, out.find('\n', at) - at));
+  return lines;
+}
+
+// Every wizard's pages open where its user last moved one of them: the page
+// after a moved one, the first page when the wizard opens again in the same
+// run, and after a restart. The shuffle assistant's two pages and the data
+// merge wizard, built anew at every opening, keep the place as the others do.
+TEST_F(WizardKeys, EveryWizardOpensWhereItsUserLastMovedIt) {
+  struct SWizard {
+    const char* opens;   // the steps that open its first page
+    const char* first;   // the first page's title
+    const char* next;    // the answer that goes on to the second page
+    const char* second;  // the second page's title
+    const char* closes;  // the steps that cancel it
+  };
+  const SWizard wizards[] = {
+      {"menu VELM:FolidorPlus5:nUpPages\n", "N-up pages (1 of 3)", "answer Next UseScale=1\n",
+       "N-up pages (2 of 3): margins and marks", "answer Cancel\nwait\n"},
+      {"menu VELM:FolidorPlus5:StepAndRepeat\n", "Step and repeat (1 of 3)", "answer Next\n",
+       "Step and repeat (2 of 3): margins and marks", "answer Cancel\nwait\n"},
+      {"menu VELM:FolidorPlus5:Booklet\n", "Booklet (1 of 5): prepare", "answer Next\n", "Booklet (2 of 5): sheet size",
+       "answer Cancel\nwait\n"},
+      {"menu VELM:FolidorPlus5:ShufflePagesForImposing\nanswer Assistant...\n", "Shuffle assistant: sheet",
+       "answer Next PreviewRows=2 PreviewCols=2 PageCount=8\n", "Shuffle assistant: page numbers",
+       "answer Cancel\nanswer Cancel\nwait\n"},
+      {"menu VELM:FolidorPlus5:VariableData\n", "Data merge: pages", "answer Next MasterMode=Existing NewDoc=0\n",
+       "Data merge: data file", "answer Cancel\nwait\n"},
+      {"menu VELM:FolidorPlus5:Partials\n", "Split and merge: pieces", "answer Next\n", "Split and merge: commands",
+       "answer Cancel\nwait\n"},
+      {"menu VELM:FolidorPlus5:TrimAndShift\n", "Trim and shift: pages", "answer Next\n", "Trim and shift: trim",
+       "answer Cancel\nwait\n"},
+  };
+  std::string moving;
+  std::string reopening;
+  int place = 0;
+  for (const SWizard& w : wizards) {
+    const std::string at = std::to_string(20 + 10 * place) + " " + std::to_string(30 + 10 * place);
+    ++place;
+    moving += std::string(w.opens) + "move \"" + w.first + "\" " + at + "\n" + w.next + "windows\n" + w.closes +
+              w.opens + "windows\n" + w.closes;
+    reopening += std::string(w.opens) + "windows\n" + w.closes;
+  }
+  const std::string out = Run("wizard-places", moving);
+  const std::string again = [&] {
+    std::string text;
+    EXPECT_EQ(RunHeadlessScript(folder_, "open in.pdf\n" + reopening, &text), 0) << text;
+    return text;
+  }();
+  place = 0;
+  for (const SWizard& w : wizards) {
+    SCOPED_TRACE(w.first);
+    const std::string at = " at=" + std::to_string(20 + 10 * place) + "," + std::to_string(30 + 10 * place);
+    ++place;
+    const std::vector<std::string> second = WizardPlaceLines(out, std::string("window \"") + w.second + "\"");
+    ASSERT_EQ(second.size(), 1u) << out;
+    EXPECT_TRUE(second[0].ends_with(at)) << second[0];
+    const std::vector<std::string> first = WizardPlaceLines(out, std::string("window \"") + w.first + "\"");
+    ASSERT_EQ(first.size(), 1u) << out;
+    EXPECT_TRUE(first[0].ends_with(at)) << first[0];
+    const std::vector<std::string> restarted = WizardPlaceLines(again, std::string("window \"") + w.first + "\"");
+    ASSERT_EQ(restarted.size(), 1u) << again;
+    EXPECT_TRUE(restarted[0].ends_with(at)) << restarted[0];
+  }
+}
+
+}  // namespace

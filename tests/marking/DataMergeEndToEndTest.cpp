@@ -4,6 +4,8 @@
 // peel-off of every merged text, and pictures of the dialogs. (The new
 // document's title is checked in-process, DataMergeEngineTest.)
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +93,12 @@ TEST_F(DataMergeEndToEnd, MasterCopiesGoIntoANewDocument) {
   ASSERT_EQ(PageCount(run.result), 50);
   EXPECT_NE(PageText(run.result, 1).find("Person1\n"), std::string::npos);
   EXPECT_NE(PageText(run.result, 50).find("Person50"), std::string::npos);
+  // Each copy of the master page tells the record it holds.
+  QPDF merged;
+  merged.processFile(run.result.c_str());
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(merged).getAllPages();
+  for (int page : {1, 2, 50})
+    EXPECT_EQ(pages[page - 1].getObjectHandle().getKey("/VELM_mergerecord").getIntValueAsInt(), page) << page;
   EXPECT_EQ(PageContentText(folder + "/in.pdf", 1), before);
   EXPECT_EQ(PageCount(folder + "/in.pdf"), 1);
 }

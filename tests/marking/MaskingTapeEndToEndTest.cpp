@@ -220,6 +220,28 @@ TEST_F(MaskingTapeEndToEnd, ApplyAndUndoAreDisabledWithNothingToActOn) {
   EXPECT_TRUE(HistoryCommands(folder + "/b-out.pdf").empty());
 }
 
+// With no document left, the palette has nothing to tape: the pages and
+// the colour are disabled and the status says to open one; a document
+// opened enables them again.
+TEST_F(MaskingTapeEndToEnd, WithoutADocumentThePaletteWaitsForOne) {
+  const std::string folder = TestFolder("MaskE2ENoDocument");
+  MakeGreyPdf(folder + "/in.pdf", 1);
+  std::string output;
+  ASSERT_EQ(RunHeadlessScript(folder, "open in.pdf\n" + std::string(kOpen) + "close\nwindows\nopen in.pdf\nwindows\n",
+                              &output),
+            0)
+      << output;
+  const std::size_t reopened = output.rfind("class=AddMaskModelessClass");
+  ASSERT_NE(reopened, std::string::npos) << output;
+  const std::string without = output.substr(0, reopened), with = output.substr(reopened);
+  for (const char* disabled : {"\"Colour...\" disabled", "\"Current page\" on value=CurrentPage disabled",
+                               "\"Open a document to mark areas to cover on its pages.\""})
+    EXPECT_NE(without.find(disabled), std::string::npos) << disabled << "\n" << output;
+  for (const char* enabled : {"\"Colour...\"\n", "\"Current page\" on value=CurrentPage\n"})
+    EXPECT_NE(with.find(enabled), std::string::npos) << enabled << "\n" << output;
+  EXPECT_NE(with.find("Drag the mouse over the page"), std::string::npos) << output;
+}
+
 // The page an area was drawn on deleted before Apply: nothing is taped, the
 // user is told why, and the areas are gone.
 TEST_F(MaskingTapeEndToEnd, ApplyAfterThePageWasDeletedSaysWhy) {

@@ -16,9 +16,31 @@ namespace {
 
 struct RefusalCase {
   const char* name;
-  const char* steps;
+  std::string steps;
   std::vector<std::string> expected;  // parts of the failure message
 };
+
+// Runs each case's steps after opening a document of that many pages, each in
+// a folder of its own, side by side; checks that each run failed with the
+// case's parts of the message, and answers the runs in the cases' order.
+std::vector<ScriptRun> RunEachCaseSideBySide(const std::vector<RefusalCase>& cases, int pages) {
+  std::vector<std::future<ScriptRun>> started;
+  for (const RefusalCase& c : cases) {
+    const std::string folder = TestFolder(std::string("refusal-") + c.name);
+    MakeNumberedPdf(folder + "/in.pdf", pages, 300, 400);
+    started.push_back(
+        std::async(std::launch::async, [folder, steps = c.steps] { return RunImposition(folder, steps); }));
+  }
+  std::vector<ScriptRun> runs;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    runs.push_back(started[i].get());
+    const ScriptRun& run = runs.back();
+    EXPECT_NE(run.status, 0) << run.output;
+    for (const std::string& part : cases[i].expected) EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
+  }
+  return runs;
+}
 
 TEST(ScriptRefusalsEndToEnd, ARefusedFieldFailsTheScriptNamingTheDialogAndTheField) {
   const std::string numbers = "menu VELM:FolidorPlus5:StickOnPageNumbers\npress Apply ";
@@ -69,19 +91,43 @@ TEST(ScriptRefusalsEndToEnd, CountsOfZeroAndPlayWithNothingRememberedFailTheScri
        // With nothing remembered Play is disabled: the press fails the script at once.
        {"press: the button \"Play\" is disabled"}},
   };
-  std::vector<std::future<ScriptRun>> runs;
-  for (const RefusalCase& c : cases) {
-    const std::string folder = TestFolder(std::string("refusal-") + c.name);
-    MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
-    runs.push_back(std::async(std::launch::async,
-                              [folder, steps = std::string(c.steps)] { return RunImposition(folder, steps); }));
-  }
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    const ScriptRun run = runs[i].get();
-    EXPECT_NE(run.status, 0) << run.output;
-    for (const std::string& part : cases[i].expected) EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
-  }
+  RunEachCaseSideBySide(cases, 2);
+}
+
+// Names, name patterns and shuffle rules a dialog cannot take are refused
+// beside their fields, as a field's own check does, not by an alert: an
+// empty shuffle rule and one naming a page beyond the group, a page count the
+// shuffle assistant's sheet cannot take, a place of its grid without a page
+// number (the first such place is named), a name pattern of split and merge
+// without the piece number, and an empty name in Remember.
+TEST(ScriptRefusalsEndToEnd, NamesPatternsAndShuffleRulesAreRefusedBesideTheirFields) {
+  const std::string shuffle = "the dialog \"Shuffle pages for imposing\" refused ";
+  const std::string assistant = "menu VELM:FolidorPlus5:ShufflePagesForImposing\nanswer Assistant...\n";
+  const std::vector<RefusalCase> cases = {
+      {"rule-empty",
+       "answer OK Order=\"\" GroupSize=4\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\n",
+       {shuffle + "the field \"Order\": Enter an order list for the shuffle."}},
+      {"rule-outside",
+       "answer OK Order=\"1 2 99\" GroupSize=4\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\n",
+       {shuffle + "\"1 2 99\" in the field \"Order\": The order list names page 99"}},
+      {"assistant-count",
+       assistant + "answer Next PreviewRows=2 PreviewCols=2 PageCount=7\n",
+       {"the dialog \"Shuffle assistant: sheet\" refused \"7\" in the field \"PageCount\""}},
+      {"assistant-place",
+       assistant + "answer Next PreviewRows=2 PreviewCols=2 PageCount=8\nanswer Finish 2=\"\"\n",
+       {"the dialog \"Shuffle assistant: page numbers\" refused the field \"2\": Type a page number in every place."}},
+      {"pattern",
+       "menu VELM:FolidorPlus5:Partials\nanswer Next\nanswer Next\n"
+       "answer Finish MergeType=LeaveSplit WriteFileName=abc\n",
+       {"the dialog \"Split and merge: result\" refused \"abc\" in the field \"WriteFileName\": The name pattern must "
+        "hold the piece number"}},
+      {"remember-name",
+       "answer OK Count=1\nmenu VELM:FolidorPlus5:InsertBlankPages\nwait\nanswer OK Name=\"\"\n"
+       "menu VELM:FolidorPlus5:Remember\n",
+       {"the dialog \"Remember\" refused the field \"Name\": Enter a name."}},
+  };
+  for (const ScriptRun& run : RunEachCaseSideBySide(cases, 8))
+    EXPECT_EQ(run.output.find("alert:"), std::string::npos) << run.output;
 }
 
 // Values the run would refuse are refused beside their fields, with the

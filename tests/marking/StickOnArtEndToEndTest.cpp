@@ -4,6 +4,8 @@
 // page, art sent behind the page's content, and pictures of the dialogs.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -260,6 +262,35 @@ TEST_F(StickOnArtEndToEnd, DialogPictures) {
   ExpectPicture(folder + "/art-modeless.png");
   ExpectPicture(folder + "/art-modeless-open.png");
   EXPECT_TRUE(std::filesystem::exists(folder + "/art-preview.png"));
+}
+
+// The outline of where the art goes is drawn on the document in front: when
+// the one it was drawn on closes, the next one in front shows it at once.
+TEST_F(StickOnArtEndToEnd, TheOutlineFollowsTheFrontDocumentWhenOneCloses) {
+  const std::string folder = TestFolder("ArtE2EOutlineFollows");
+  MakeTextPages(folder + "/in.pdf", Numbered("T", 2), 300, 300);
+  MakeTextPages(folder + "/other.pdf", Numbered("U", 2), 300, 300);
+  MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 100);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open in.pdf\nopen other.pdf\n" + std::string(kOpen) + ChooseArt("art.pdf") +
+                                  "shot before.png page\nclose\nshot after.png page\npress Close\n",
+                              &out),
+            0)
+      << out;
+  const auto redPixels = [](const std::string& path) {
+    QImage shot;
+    if (!shot.load(QString::fromStdString(path))) return -1;
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+      }
+    return red;
+  };
+  EXPECT_GT(redPixels(folder + "/before.png"), 0);
+  EXPECT_GT(redPixels(folder + "/after.png"), 0);
 }
 
 // An art file that cannot be used is refused with the reason, as the task of

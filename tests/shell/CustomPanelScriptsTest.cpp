@@ -299,17 +299,23 @@ TEST(CustomPanelScripts, RenameRefusesTheSameNameAndDuplicateShowsTheCopy) {
 TEST(CustomPanelScripts, NewPanelDialogRefusesAnEmptyNameAndOpensTheNewPanel) {
   const std::string dir = ShellTestFolder("panel-new");
   std::string out;
+  // The empty name is refused beside its field, which fails the script's answer.
+  EXPECT_EQ(RunPdfhostScriptIn(dir,
+                               "menu VELM:FolidorPlus5:NewPanel\n"
+                               "shot new-panel.png\n"
+                               "answer OK .E1=\"\" CreateContentsMode=Blank\n",
+                               &out),
+            1);
+  EXPECT_TRUE(Has(out, "refused the field \".E1\"")) << out;
+  EXPECT_TRUE(Has(out, "Please give the panel a name.")) << out;
+  out.clear();
   const int status = RunPdfhostScriptIn(dir,
                                         "menu VELM:FolidorPlus5:NewPanel\n"
-                                        "shot new-panel.png\n"
-                                        "answer OK .E1=\"\" CreateContentsMode=Blank\n"
-                                        "shot new-panel-again.png\n"
-                                        "answer OK .E1=\"My panel\"\n"
+                                        "answer OK .E1=\"My panel\" CreateContentsMode=Blank\n"
                                         "wait\n"
                                         "windows\n",
                                         &out);
   ASSERT_EQ(status, 0) << out;
-  EXPECT_TRUE(Has(out, "Please give the panel a name.")) << out;
   // The blank panel shows its notice.
   EXPECT_TRUE(Has(out, "window \"My panel\"")) << out;
   EXPECT_TRUE(Has(out, "This panel has no buttons yet")) << out;

@@ -117,6 +117,7 @@ struct TextCase {
   const char* uf;  // its "UF" (null: none)
   int p;
   const char* computer;
+  int record;  // the data merge record the page was made for (0: none)
   std::string row;
   std::vector<std::string> inDescription;
 };
@@ -130,20 +131,23 @@ TEST(ImpositionInfoEntries, RowTextsAndDescriptions) {
   const std::string unknownTime = GetSystemMessage("imptool1.info.unknown");
   // clang-format off
   const std::vector<TextCase> cases = {
-      {"a path", "/home/ada/docs/report.pdf", nullptr, 2, nullptr, "Page 3 of report.pdf",
+      {"a path", "/home/ada/docs/report.pdf", nullptr, 2, nullptr, 0, "Page 3 of report.pdf",
        {"From the file: /home/ada/docs/report.pdf", "Page 3, imposed " + unknownTime}},
-      {"the Unicode name wins", "/x/old.pdf", "/x/\xC3\x9C" "ber.pdf", 0, "Mac", "Page 1 of \xC3\x9C" "ber.pdf",
+      {"the Unicode name wins", "/x/old.pdf", "/x/\xC3\x9C" "ber.pdf", 0, "Mac", 0, "Page 1 of \xC3\x9C" "ber.pdf",
        {"\xC3\x9C" "ber.pdf", "Computer: Mac"}},
-      {"a character beyond U+FFFF", "/x/src?.pdf", "/x/src\xF0\x9F\x98\x80.pdf", 1, nullptr,
+      {"a character beyond U+FFFF", "/x/src?.pdf", "/x/src\xF0\x9F\x98\x80.pdf", 1, nullptr, 0,
        "Page 2 of src\xF0\x9F\x98\x80.pdf", {"src\xF0\x9F\x98\x80.pdf"}},
-      {"the anonymous-file text", anon.c_str(), nullptr, 4, nullptr, "Page 5 of " + anon,
+      {"the anonymous-file text", anon.c_str(), nullptr, 4, nullptr, 0, "Page 5 of " + anon,
        {"From the file: " + anon}},
-      {"no stamp", nullptr, nullptr, 0, nullptr, shortMissing, {missing}},
+      {"no stamp", nullptr, nullptr, 0, nullptr, 0, shortMissing, {missing}},
+      // Copies of one master page made for the records of a data merge.
+      {"a data merge record", "/x/master.pdf", nullptr, 0, nullptr, 2, "Page 1 of master.pdf, record 2",
+       {"Data merge record 2", "Page 1, imposed"}},
       // 12 two-byte characters after "Page 1 of ": the row ends on a whole
       // character within 39 bytes.
       {"a long name", "/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                       "\xC3\xA9\xC3\xA9\xC3\xA9.pdf",
-       nullptr, 0, nullptr,
+       nullptr, 0, nullptr, 0,
        "Page 1 of \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
        {}},
   };
@@ -158,6 +162,7 @@ TEST(ImpositionInfoEntries, RowTextsAndDescriptions) {
       CosDictPut(stamp, ASAtomFromString("P"), CosNewInteger(cos, false, c.p));
       CosDictPut(entry, ASAtomFromString("VELM_pageid"), stamp);
     }
+    if (c.record > 0) CosDictPut(entry, ASAtomFromString("VELM_mergerecord"), CosNewInteger(cos, false, c.record));
     if (c.computer)
       CosDictPut(entry, ASAtomFromString("VELM_imposecomputer"),
                  CosNewString(cos, false, c.computer, std::strlen(c.computer)));

@@ -65,7 +65,7 @@ TEST(ShellWindows, ControlPanelButtonsFollowTheDocumentAndShiftRerunsNupWithoutI
   for (const char* part :
        {"\"Nothing to undo\" disabled tip=\"Open a document to undo its last command.\"",
         "\"Booklet...\" disabled tip=\"Not available now: This needs an open document.\"", "\"Sample...\"",
-        "\"Cannot undo\" disabled tip=\"\"N-up pages\" cannot be undone.\"", "\"Undo Insert pages\"",
+        "\"Nothing to undo\" disabled tip=\"\"N-up pages\" cannot be undone.\"", "\"Undo Insert pages\"",
         "\"Customise...\" tip=\"Change the buttons the control panel shows.\""})
     EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf")) << out;
@@ -514,6 +514,44 @@ TEST(ShellWindows, NupsSheetListShowsASizeOnFreshSettings) {
       << out;
   EXPECT_TRUE(Has(out, "list Page \"11 x 17 (792 x 1224 pt)\"")) << out;
   EXPECT_FALSE(Has(out, "Please choose a page size.")) << out;
+}
+
+// A palette's Undo takes back the palette's own last run in the front
+// document: it is enabled only while there is one to undo, not before the
+// first Apply and not after the run was undone (page numbers, art).
+TEST(ShellWindows, APalettesUndoIsEnabledOnlyWhileItsLastRunCanBeUndone) {
+  const std::string dir = ShellTestFolder("palette-undo");
+  MakeNumberedTextPdf(dir + "/in.pdf", 3, 595, 842);
+  MakeNumberedTextPdf(dir + "/art.pdf", 1, 200, 100);
+  struct SPalette {
+    const char* opens;
+    const char* window;
+    const char* ready;  // the steps that make Apply possible
+  };
+  const SPalette palettes[] = {
+      {"StickOnPageNumbers", "StickOnTextModelessClass", ""},
+      {"StickOnArt", "StickOnArtModelessClass",
+       "answer Open file=art.pdf\npress @StickOnArtModelessClass - Path=Browse...\n"},
+  };
+  for (const SPalette& p : palettes) {
+    SCOPED_TRACE(p.opens);
+    const std::string at = std::string("@") + p.window;
+    std::string out;
+    ASSERT_EQ(
+        RunPdfhostScriptIn(dir,
+                           std::string("open in.pdf\nmenu VELM:FolidorPlus5:") + p.opens + "\n" + p.ready +
+                               "windows\npress " + at + " Apply\nwait\nwindows\npress " + at + " Undo\nwait\nwindows\n",
+                           &out),
+        0)
+        << out;
+    std::vector<std::string> undo;
+    for (std::size_t line = out.find("\"Undo\""); line != std::string::npos; line = out.find("\"Undo\"", line + 1))
+      undo.push_back(out.substr(line, out.find('\n', line) - line));
+    ASSERT_EQ(undo.size(), 3u) << out;
+    EXPECT_TRUE(Has(undo[0], " disabled")) << undo[0];
+    EXPECT_FALSE(Has(undo[1], " disabled")) << undo[1];
+    EXPECT_TRUE(Has(undo[2], " disabled")) << undo[2];
+  }
 }
 
 }  // namespace
