@@ -85,8 +85,6 @@ TEST(HeadlessScript, StockPromptsAreAnsweredByTheScript) {
   const Case cases[] = {
       {"string", "menu ZvTestStringPrompt\nanswer 1 S=Poster\n", "ZvTestStringPrompt: ok [Poster]"},
       {"string-cancel", "menu ZvTestStringPrompt\nanswer 2 S=Poster\n", "ZvTestStringPrompt: cancelled []"},
-      // An empty answer is refused and the dialog stays for the next answer.
-      {"string-empty", "menu ZvTestStringPrompt\nanswer 1 S=\nanswer 1 S=Flyer\n", "ZvTestStringPrompt: ok [Flyer]"},
       {"radio", "menu ZvTestRadioPrompt\nanswer 1 .E1=2\n", "ZvTestRadioPrompt: 2"},
       {"radio-default", "menu ZvTestRadioPrompt\nanswer 1\n", "ZvTestRadioPrompt: 0"},
       {"radio-cancel", "menu ZvTestRadioPrompt\nanswer 2 .E1=1\n", "ZvTestRadioPrompt: -1"},
@@ -99,6 +97,13 @@ TEST(HeadlessScript, StockPromptsAreAnsweredByTheScript) {
   ScriptRun bad = RunScript("prompt-radio-unknown", "menu ZvTestRadioPrompt\nanswer 1 .E1=7\n");
   EXPECT_NE(bad.status, 0) << bad.output;
   EXPECT_NE(bad.output.find("have no value \"7\""), std::string::npos) << bad.output;
+  // An empty name is refused beside its field, which fails the script's
+  // step naming the field, as every refusal does; the prompt is then
+  // cancelled, never answered with the empty text.
+  ScriptRun empty = RunScript("prompt-string-empty", "menu ZvTestStringPrompt\nanswer 1 S=\n");
+  EXPECT_NE(empty.status, 0) << empty.output;
+  EXPECT_NE(empty.output.find("refused the field \"S\""), std::string::npos) << empty.output;
+  EXPECT_EQ(empty.output.find("ZvTestStringPrompt: ok"), std::string::npos) << empty.output;
 }
 
 // Tabs are reached by caption and by value (also where a radio group shares

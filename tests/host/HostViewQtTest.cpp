@@ -673,7 +673,7 @@ TEST_F(QtFace, DisabledItemsOfAProtectedDocumentSayWhyInTheirTooltips) {
     QString tip = "(no item)";
     for (QMenu* menu : ui.Window()->menuBar()->findChildren<QMenu*>()) emit menu->aboutToShow();
     for (QAction* action : ui.Window()->menuBar()->findChildren<QAction*>())
-      if (action->text() == "Change...") {
+      if (QString(action->text()).remove(QChar('&')) == "Change...") {  // the menu's letter marked with &
         EXPECT_FALSE(action->isEnabled());
         tip = action->toolTip();
       }

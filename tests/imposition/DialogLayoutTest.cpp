@@ -115,7 +115,7 @@ TEST_P(DialogLayout, NupWizardAndItsDialogs) {
                        "answer Cancel\nanswer Cancel\n";
   // The per-command preferences, the alignment and the flow rows exist only in
   // the standard interface.
-  if (!Classic()) script += "answer 220\n" + Look("nup-overrides") + "answer Cancel\n";
+  if (!Classic()) script += "answer \"Set...\"\n" + Look("nup-overrides") + "answer Cancel\n";
   script += "answer Next\n" + Look("nup-3");
   if (!Classic())
     script += "answer 227\n" + Look("nup-align") + "answer Cancel\nanswer 231\n" + Look("nup-flow") + "answer Cancel\n";

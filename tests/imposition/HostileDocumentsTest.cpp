@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -324,6 +325,11 @@ constexpr double kHangSeconds = 1200;
 void Start(PdfhostRun* run) {
   run->start = std::chrono::steady_clock::now();
   const std::string log = run->folder + "/stderr.txt";
+  // Under the address sanitizer, blocks freed are held in its quarantine
+  // (256 MB unless told): the peak would measure the sanitizer's holding as
+  // much as the program's own memory, which the limit on it is about.
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizerOptions = std::string(given != nullptr ? given : "") + ":quarantine_size_mb=16";
   run->pid = fork();
   if (run->pid == 0) {
     if (chdir(run->folder.c_str()) != 0) _exit(126);
@@ -332,6 +338,7 @@ void Start(PdfhostRun* run) {
     setenv("XDG_CONFIG_HOME", (run->folder + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (run->folder + "/data").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
     const rlimit cpu{kCpuLimitSeconds, kCpuLimitSeconds + 10};
     if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(126);
     execl(ZV_BIN_DIR "/pdfhost", "pdfhost", "--headless", "--plugins", ZV_BIN_DIR "/plug_ins", "--script", "script.txt",

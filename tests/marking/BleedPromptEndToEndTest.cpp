@@ -99,7 +99,12 @@ TEST_F(BleedPromptEndToEnd, CancelLeavesTheDocumentItsHistoryAndTheSettingsAsThe
     DocPtr doc = OpenPdf(run.result);
     ASSERT_TRUE(doc);
     EXPECT_FALSE(PDDocHasCommandList(doc.get())) << "no record of a run that did not happen";
-    EXPECT_EQ(Settings(folder).find(std::string("<DICT N='") + c.key + "'>"), std::string::npos) << Settings(folder);
+    // No remembered run of the command (the wizard's place, under "UI:", may be).
+    const std::string text = Settings(folder);
+    bool damaged = false;
+    ZvCabPtr stored(ZvCabReadFromBuffer(text.data(), text.size(), &damaged));
+    ASSERT_TRUE(stored) << text;
+    EXPECT_EQ(ZvCabGetCab(stored.get(), (std::string("Last:") + c.key).c_str()), nullptr) << text;
     // Nothing was chosen, so the bleed mode is still the one stored.
     EXPECT_NE(Settings(folder).find("<A N='BleedMode'>Prompt</A>"), std::string::npos) << Settings(folder);
   }

@@ -140,6 +140,7 @@ TEST_F(PageTools, EveryPageToolTakesTheOddOrEvenPagesAndTheStepOfItsRange) {
     Settings settings;
     std::vector<int> numbers;
     std::vector<int> rotations;  // empty: not checked
+    bool done = true;            // false: the range selects no page, and the run stops before any change
   } const cases[] = {
       {"DuplicatePages", "Odd", 4, 0, 0, 0, nullptr, {{"Copies", 2}}, {1, 2, 3, 4, 1, 3}, {}},
       {"DuplicatePages", "Even", 4, 0, 0, 0, nullptr, {{"Copies", 2}}, {1, 2, 3, 4, 2, 4}, {}},
@@ -148,7 +149,7 @@ TEST_F(PageTools, EveryPageToolTakesTheOddOrEvenPagesAndTheStepOfItsRange) {
       {"DuplicatePages", "Even", 6, 2, 5, 0, nullptr, {{"Copies", 2}, {"Collate", 0}}, {1, 2, 2, 3, 4, 4, 5, 6}, {}},
       {"DuplicatePages", nullptr, 5, 1, 5, 2, nullptr, {{"Copies", 2}}, {1, 2, 3, 4, 5, 1, 3, 5}, {}},
       {"DuplicatePages", "Odd", 4, 3, 9, 0, nullptr, {{"Copies", 2}}, {1, 2, 3, 4, 3}, {}},
-      {"DuplicatePages", "Even", 1, 0, 0, 0, nullptr, {{"Copies", 2}}, {1}, {}},
+      {"DuplicatePages", "Even", 1, 0, 0, 0, nullptr, {{"Copies", 2}}, {1}, {}, false},
       {"MovePages", "Odd", 5, 1, 4, 0, "AtEnd", {}, {2, 4, 5, 1, 3}, {}},
       {"MovePages", "Even", 5, 1, 4, 0, "AtStart", {}, {2, 4, 1, 3, 5}, {}},
       {"MovePages", "Odd", 6, 2, 5, 0, "AfterNum", {{"MoveAfterPage", 1}}, {1, 3, 5, 2, 4, 6}, {}},
@@ -179,7 +180,7 @@ TEST_F(PageTools, EveryPageToolTakesTheOddOrEvenPagesAndTheStepOfItsRange) {
       ZvCabPutInt(params.get(), "Source:Range:To", c.to);
     }
     if (c.step > 0) ZvCabPutInt(params.get(), "Source:Range:Step", c.step);
-    ASSERT_TRUE(RunOnDoc(NewCmdMgrForImpDoc(), params.get(), doc.get()));
+    ASSERT_EQ(RunOnDoc(NewCmdMgrForImpDoc(), params.get(), doc.get()), c.done);
     for (std::size_t i = 0; i < c.rotations.size(); ++i)
       EXPECT_EQ(RotateOf(doc.get(), static_cast<int>(i)), c.rotations[i]) << "page " << i + 1;
     const int pages = PDDocGetNumPages(doc.get());

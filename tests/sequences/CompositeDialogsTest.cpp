@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CocoaTestSupport.h"
@@ -429,7 +430,8 @@ TEST_F(PartialsDialogTest, StepTwoShowsThePiecesThatExist) {
 
 TEST_F(PartialsDialogTest, SeparatePiecesNeedAPieceNumberInTheirNames) {
   ZvCabPtr params = Defaults();
-  std::vector<std::string> refused;
+  std::vector<std::string> alerts;
+  std::pair<std::string, std::string> refused;  // the field and why, said beside it
   const bool finished = Run(params.get(), {[](int, SMacDialogInfo* window) { Click(window, 1); },
                                            [](int, SMacDialogInfo* window) { Click(window, 1); },
                                            [&](int, SMacDialogInfo* window) {
@@ -440,13 +442,17 @@ TEST_F(PartialsDialogTest, SeparatePiecesNeedAPieceNumberInTheirNames) {
                                              {
                                                CollectShellMessages messages;
                                                Click(window, 1);
-                                               refused = messages.Texts();
+                                               alerts = messages.Texts();
+                                               ZvCtlCocoaWindow* shown = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+                                               refused = {shown->property("zvRefusedElement").toString().toStdString(),
+                                                          shown->property("zvRefusedReason").toString().toStdString()};
                                              }
                                              SetText(window, "WriteFileName", "<F> <3n>");
                                              Click(window, 1);
                                            }});
   EXPECT_TRUE(finished);
-  EXPECT_EQ(refused, std::vector<std::string>{GetSystemMessage("dlg.partials3.24")});
+  EXPECT_EQ(refused.second, GetSystemMessage("dlg.partials3.24")) << refused.first;
+  EXPECT_TRUE(alerts.empty()) << "said beside the pattern, not in an alert";
   EXPECT_EQ(ZvCabGetAtom(params.get(), "MergeType", ASAtomNull), ASAtomFromString("LeaveSplit"));
   EXPECT_STREQ(ZvCabGetString(params.get(), "WriteFileName"), "<F> <3n>");
 }

@@ -233,7 +233,8 @@ TEST_F(ConditionTest, AStoredIndexAboveTheLimitIsADamagedParameter) {
       {"Subcommands:-1", "Subcommands:-1"},
       {"Condition:2147483647:NumPagesTest", "Condition:2147483647"},
       {"Condition:0x10:NumPagesTest", "Condition:0x10"},
-      {"Condition:002:NumPagesTest", ""},
+      // An index has one text, its digits as the list writes them.
+      {"Condition:002:NumPagesTest", "Condition:002"},
   };
   for (const Case& c : cases) {
     ZvCabPtr params(ZvCabNewInner());

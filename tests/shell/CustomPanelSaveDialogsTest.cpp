@@ -204,20 +204,24 @@ TEST_F(CustomPanelSaveDialogs, TheSaveDialogAnswersTheNameChosen) {
 TEST_F(CustomPanelSaveDialogs, AnEmptyNameKeepsTheSaveDialogOpen) {
   std::vector<SSeen> seen;
   bool stillOpen = false;
+  QString refused;
   QTimer::singleShot(0, [&] {
     ZvCtlCocoaWindow* w = OpenWindows().back();
     w->findChild<QLineEdit*>(".E1")->setText("");
     ButtonTitled(w, "OK")->click();
     QCoreApplication::processEvents();
-    // Refused: the same dialog is still open; a name then goes through.
+    // Refused beside the name field: the same dialog is still open; a name
+    // then goes through.
     stillOpen = !OpenWindows().empty() && OpenWindows().back() == w;
+    if (stillOpen) refused = w->property("zvRefusedReason").toString();
     w->findChild<QLineEdit*>(".E1")->setText("Named");
     ButtonTitled(w, "OK")->click();
   });
   const char* chosen = RunSaveFlexibuttonDialog("Mine");
   EXPECT_TRUE(stillOpen);
   EXPECT_STREQ(chosen, "Named");
-  EXPECT_EQ(Errors(), std::vector<std::string>{"Please give the panel a name."});
+  EXPECT_EQ(refused.toStdString(), "Please give the panel a name.");
+  EXPECT_TRUE(Errors().empty()) << "said beside the field, not in an alert";
 }
 
 TEST_F(CustomPanelSaveDialogs, SavingRefusesReservedNamesAndAsksBeforeReplacing) {
