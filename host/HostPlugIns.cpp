@@ -63,7 +63,9 @@ std::string NotOpened(const std::string& path, int error) {
 }
 
 // The plug-ins loaded so far by one load of folders: their libraries by file
-// and their extension names, each with the bundle it was loaded from.
+// and their extension names, each with the bundle the plug-in was loaded
+// from (for a library that turned out to hold a plug-in loaded before, that
+// plug-in's bundle).
 struct SLoadedIdentities {
   std::map<std::pair<dev_t, ino_t>, std::string> libraries;
   std::map<std::string, std::string> extensions;
@@ -94,7 +96,7 @@ bool LoadHeldBundle(const SSafeFolder& bundle, const std::string& name, LoadedPl
   const std::pair<dev_t, ino_t> file{info.st_dev, info.st_ino};
   if (identities != nullptr) {
     if (const auto seen = identities->libraries.find(file); seen != identities->libraries.end()) {
-      *reason = "skipped, its library " + library + " is the file loaded from " + seen->second;
+      *reason = "skipped, its library " + library + " holds the plug-in loaded from " + seen->second;
       return false;
     }
   }
@@ -156,8 +158,12 @@ bool LoadHeldBundle(const SSafeFolder& bundle, const std::string& name, LoadedPl
     const char* name = ASAtomGetString(hs.extensionName);
     out->extensionName = name ? name : "";
     if (identities != nullptr) {
-      if (const auto seen = identities->extensions.find(out->extensionName); seen != identities->extensions.end())
+      if (const auto seen = identities->extensions.find(out->extensionName); seen != identities->extensions.end()) {
+        // Another name of this library is the same copy: named with the
+        // bundle the plug-in runs from, not this one, which loads nothing.
+        identities->libraries[file] = seen->second;
         return closeOnFailure("skipped, the plug-in " + out->extensionName + " was loaded from " + seen->second);
+      }
       identities->extensions[out->extensionName] = bundleText;
     }
     out->bundlePath = bundleText;

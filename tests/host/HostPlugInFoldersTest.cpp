@@ -237,11 +237,23 @@ TEST(HostPlugInFolders, APlugInPresentUnderTwoBundleNamesIsLoadedOnce) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("pdfhost: loaded plug-in VELM_VelmarFolidorPlus5 from "), 1) << text;
-  EXPECT_EQ(count("skipped, the plug-in VELM_VelmarFolidorPlus5 was loaded from " + (plugIns / "Copy").string()) +
-                count("is the file loaded from "),
-            2)
-      << text;
+  const std::string loadedFrom = "pdfhost: loaded plug-in VELM_VelmarFolidorPlus5 from ";
+  ASSERT_EQ(count(loadedFrom), 1) << text;
+  // Each copy skipped names the bundle the plug-in runs from, also the one
+  // whose library is a second name of a copy skipped before.
+  const std::size_t at = text.find(loadedFrom) + loadedFrom.size();
+  const std::string bundle = text.substr(at, text.find('\n', at) - at);
+  std::vector<std::string> skipped;
+  for (std::size_t line = text.find("plug-in not loaded: "); line != std::string::npos;
+       line = text.find("plug-in not loaded: ", line + 1))
+    skipped.push_back(text.substr(line, text.find('\n', line) - line));
+  ASSERT_EQ(skipped.size(), 2u) << text;
+  for (const std::string& line : skipped) {
+    EXPECT_TRUE(line.find("skipped, the plug-in VELM_VelmarFolidorPlus5 was loaded from ") != std::string::npos ||
+                line.find(" holds the plug-in loaded from ") != std::string::npos)
+        << line;
+    EXPECT_EQ(line.substr(line.size() - bundle.size() - 6), " from " + bundle) << line;
+  }
   EXPECT_EQ(count("Internal error"), 0) << text;
   EXPECT_EQ(count("VELM:FolidorPlus5:Booklet"), 1) << text;
   fs::remove_all(root);
