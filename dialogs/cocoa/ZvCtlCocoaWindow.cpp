@@ -1020,7 +1020,12 @@ class QtDialogPlatform : public ZvCtlPlatform {
         first = FirstFocus(window, data, w, shownBefore);
       } catch (const std::bad_alloc&) {
       }
-      TabThroughButtonRowsAsShown(w);
+      // (The order of Tab through button rows is a look as well: without the
+      // memory for it, the rows keep the order they were described in.)
+      try {
+        TabThroughButtonRowsAsShown(w);
+      } catch (const std::bad_alloc&) {
+      }
       if (first != nullptr) first->setFocus(Qt::TabFocusReason);
       if (shownBefore) return;  // shown already, with the focus it had
       w->show();
