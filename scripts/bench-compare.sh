@@ -131,7 +131,7 @@ awk -v rounds="$rounds" -v here="$here_short" -v base="$base_short" '
   END {
     printf "ratios to the qpdf run beside each job in the same bench run (main: to two rewrites);\n"
     printf "medians of %d rounds, ranges in brackets; here = %s, base = %s;\n", rounds, here, base
-    printf "peak MB: the job's peak resident memory beside its qpdf peer's, medians\n\n"
+    printf "peak MB: peak resident memory of the job beside that of its qpdf peer (in brackets), medians\n\n"
     printf "%-22s %-22s %-22s %-22s %-22s %-16s %-16s\n", "input job", "x CPU here", "x CPU base", "x memory here",
       "x memory base", "peak MB here", "peak MB base"
     for (i = 1; i <= count; i++) {
