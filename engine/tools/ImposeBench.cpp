@@ -1,6 +1,6 @@
 // The imposition benchmark. Its inputs are generated documents (A4 pages,
 // each with its number, a few paths and compressed contents; one per page
-// count) and real documents given by path (by default three large manuals
+// count) and real documents given by path (by default five large manuals
 // that the distribution ships, when they are installed). It runs each job
 // in a process of its own so that its peak memory can be read:
 //   qpdf     `qpdf in out`, the cost of just reading and writing the file
@@ -46,8 +46,8 @@
 //
 // Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--runs N] [--no-check] [--manuals] [--pdf FILE ...]
 //                     [--merge RECORDS ...] [--repeat COPIES ...] [PAGECOUNT ...]
-//   (--manuals: the three manuals below, where installed)
-//   (default: 1000 10000, the three manuals, a merge of 10000 records and step and
+//   (--manuals: the five manuals below, where installed)
+//   (default: 1000 10000, the five manuals, a merge of 10000 records and step and
 //   repeat of 100, 1000, 10000 and 30000 copies; all jobs, qpdf always)
 // A sheet holds as many copies as the host's name table has names for: each
 // placement is named "Sn", and each copy of this label, whose font is a
@@ -447,7 +447,7 @@ struct Input {
 };
 
 // The real documents the bench takes when none is given, each where it is
-// installed: three manuals of different shapes. The first (1,221 pages) has
+// installed: five manuals of different shapes. The first (1,221 pages) has
 // 90,000 objects, most of them small ones in object streams, so a qpdf
 // rewrite of it is slow and large; the second (1,370 pages, 26,000 objects)
 // is one whose rewrite is fast and small, where what the marking jobs cost
@@ -455,10 +455,15 @@ struct Input {
 // a few dozen fonts over all their pages. The third (930 pages, 32,000
 // objects, made by Ghostscript) sets its text and its music examples in
 // 4,400 embedded font subsets, a few on each page, so that copying pages
-// into a new document copies fonts of their own for every page.
-constexpr const char* kDefaultManuals[] = {"/usr/share/doc/texlive-doc/latex/base/source2e.pdf",
-                                           "/usr/share/doc/texlive-doc/latex/lwarp/lwarp.pdf",
-                                           "/usr/share/doc/lilypond/html/Documentation/notation.pdf"};
+// into a new document copies fonts of their own for every page; the fourth
+// (648 pages) is made the same way, and small enough that the host's fixed
+// start-up is a large share of its jobs. The fifth (1,321 pages, LuaTeX)
+// draws with hundreds of patterns and graphics states that one dictionary
+// shared by all its pages names, and has heavy content.
+constexpr const char* kDefaultManuals[] = {
+    "/usr/share/doc/texlive-doc/latex/base/source2e.pdf", "/usr/share/doc/texlive-doc/latex/lwarp/lwarp.pdf",
+    "/usr/share/doc/lilypond/html/Documentation/notation.pdf",
+    "/usr/share/doc/lilypond/html/Documentation/snippets.pdf", "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"};
 
 // The step-and-repeat rows: for each copy count, a qpdf rewrite of a
 // generated document of as many pages, then the label repeated that many
