@@ -415,7 +415,13 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
     const CosType type = CosObjGetType(value);
     if (CosObjGetType(existing) == CosNull) {
       merger->grown = true;
-      if (type == CosDict) {
+      if (type == CosDict && CosObjGetDoc(value) == TargetCos(merger)) {
+        // One copy made inside the host: its direct values copied, its
+        // indirect ones shared, its entries in the same order, as the loop
+        // below would make it entry by entry (a manual's hundreds of graphics
+        // states cost one call per page, not one per state).
+        CosDictPut(result, merger->category, CopyDict(value, false));
+      } else if (type == CosDict) {
         const CosObj dict = CosNewDict(TargetCos(merger), CosObjIsIndirect(value), 25);
         for (const Entry& c : Entries(value)) CosDictPut(dict, CosNameValue(c.key), CopyObjIfDirect(c.value));
         CosDictPut(result, merger->category, dict);
