@@ -282,14 +282,28 @@ CosObj Result(SMergeResourceInfo* merger) {
   return merger->result;
 }
 
+// Whether the run looked at an indirect object already (see drawersLookedAt);
+// notes it as looked at when note is set. A direct object is never held.
+bool LookedAtInRun(SMergeOPIAnswers* run, CosObj object, bool note) {
+  if (!CosObjIsIndirect(object)) return false;
+  const auto key = std::make_tuple(object.doc, CosObjGetID(object), CosObjGetGeneration(object));
+  if (note) return !run->drawersLookedAt.insert(key).second;
+  return run->drawersLookedAt.count(key) != 0;
+}
+
 // Whatever draws with the page's resources (of the category's dictionary
 // value) takes its own copy of the ones it names before the page's names can
-// change.
-void GiveDrawersTheirResources(ASAtom category, CosObj value, CosObj source) {
+// change. What the run looked at before has its own already.
+void GiveDrawersTheirResources(SMergeOPIAnswers* run, ASAtom category, CosObj value, CosObj source) {
   if ((category == atom.XObject || category == atom.Font || category == atom.Pattern || category == atom.ExtGState) &&
       CosObjGetType(value) == CosDict) {
-    for (const Entry& x : Entries(value))
+    if (LookedAtInRun(run, value, false)) return;
+    for (const Entry& x : Entries(value)) {
+      if (LookedAtInRun(run, x.value, false)) continue;
       if (DoesSubstreamNeedResources(x.value)) SubstreamGenerateMinimalResources(x.value, source);
+      LookedAtInRun(run, x.value, true);
+    }
+    LookedAtInRun(run, value, true);
   }
 }
 
@@ -366,7 +380,8 @@ void MergeResourceStartFrom(SMergeResourceInfo* merger, CosObj resources) {
   if (!gApplyOPIFix || CosObjGetType(xobjects) != CosDict) return;
   SMergeOPIAnswers& answers = *merger->opiAnswers;
   if (!CosObjIsIndirect(resources) || !CosObjEqual(resources, answers.readyResources)) {
-    for (const Entry& e : Entries(resources)) GiveDrawersTheirResources(CosNameValue(e.key), e.value, resources);
+    for (const Entry& e : Entries(resources))
+      GiveDrawersTheirResources(merger->opiAnswers, CosNameValue(e.key), e.value, resources);
     answers.readyRepairChanges = OPIRepairWouldChange(merger, xobjects);
     answers.readyResources = CosObjIsIndirect(resources) ? resources : CosNewNull();
   }
@@ -385,7 +400,7 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
     merger->category = CosNameValue(e.key);
     CosObj value = e.value;
     const ASAtom category = merger->category;
-    GiveDrawersTheirResources(category, value, source);
+    GiveDrawersTheirResources(merger->opiAnswers, category, value, source);
     if (category == atom.XObject && CosObjGetType(value) == CosDict) {
       if (gApplyOPIFix) {
         const CosObj repaired = RepairOPIXObjects(OPITable(merger), value);
@@ -400,7 +415,13 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
     const CosType type = CosObjGetType(value);
     if (CosObjGetType(existing) == CosNull) {
       merger->grown = true;
-      if (type == CosDict) {
+      if (type == CosDict && CosObjGetDoc(value) == TargetCos(merger)) {
+        // One copy made inside the host: its direct values copied, its
+        // indirect ones shared, its entries in the same order, as the loop
+        // below would make it entry by entry (a manual's hundreds of graphics
+        // states cost one call per page, not one per state).
+        CosDictPut(result, merger->category, CopyDict(value, false));
+      } else if (type == CosDict) {
         const CosObj dict = CosNewDict(TargetCos(merger), CosObjIsIndirect(value), 25);
         for (const Entry& c : Entries(value)) CosDictPut(dict, CosNameValue(c.key), CopyObjIfDirect(c.value));
         CosDictPut(result, merger->category, dict);

@@ -6,7 +6,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "host/api/HostCalls.h"
@@ -41,6 +43,15 @@ struct SMergeOPIAnswers {
   // never changes the resources it starts from (it adds to a copy).
   CosObj readyResources{};
   bool readyRepairChanges = false;
+  // What of the run's resources already draws with resources of its own:
+  // each form, tiling pattern, Type 3 font or soft mask looked at, and each
+  // category dictionary (XObject, Font, Pattern, ExtGState) all of whose
+  // entries were, both by document and object number (a document's serial
+  // and its object numbers never go to another object), held when indirect.
+  // A look gives what lacks resources its own, so a second look finds nothing
+  // to do: the pages of a manual that share one dictionary of patterns and
+  // graphics states, or one font, cost one look per run, not one per page.
+  std::set<std::tuple<ASUns32, CosID, CosGeneration>> drawersLookedAt;
 };
 
 struct SMergeResourceInfo {

@@ -534,6 +534,9 @@ namespace {
 struct DirectCopier {
   _t_CosDoc* doc;
   std::vector<std::pair<QPDFObjectHandle, std::vector<ASAtom>>> ordered;
+  // The number of entries of the container copied last (the outermost, once
+  // a copy is done).
+  std::size_t count = 0;
 
   QPDFObjectHandle Value(QPDFObjectHandle h, int depth) {
     // A reference to a missing or destroyed object reads as null, and a null it is in the copy.
@@ -543,14 +546,12 @@ struct DirectCopier {
     return h;
   }
 
-  // The keys of items (a dictionary's entries) as CosObjEnum visits them.
+  // The keys of items (the entries of the dictionary recorded as id, which
+  // has keys put in this session) as CosObjEnum visits them: the file's keys
+  // in their order, then the added ones in the order they were put.
   std::vector<std::string> Order(const std::map<std::string, QPDFObjectHandle>& items, ASUns32 id) {
     std::vector<std::string> order;
     order.reserve(items.size());
-    if (id == 0 || doc->objects[id].addedKeys == 0) {
-      for (const auto& item : items) order.push_back(item.first);
-      return order;
-    }
     std::vector<std::string> added;
     for (ASAtom key : AddedKeys(doc, doc->objects[id])) added.push_back(KeyOf(key));
     const std::set<std::string> addedSet(added.begin(), added.end());
@@ -566,6 +567,7 @@ struct DirectCopier {
     if (h.isArray()) {
       std::vector<QPDFObjectHandle> items = h.getArrayAsVector();
       for (QPDFObjectHandle& item : items) item = Value(item, depth);
+      count = items.size();
       return QPDFObjectHandle::newArray(items);
     }
     const ASUns32 id =
@@ -576,6 +578,12 @@ struct DirectCopier {
     for (auto it = items.begin(); it != items.end();) {
       const bool drop = it->second.isNull() || std::find(leaveOut.begin(), leaveOut.end(), it->first) != leaveOut.end();
       it = drop ? items.erase(it) : std::next(it);
+    }
+    if (id == 0 || doc->objects[id].addedKeys == 0) {
+      // No keys put in this session: the map's order is the enumeration order.
+      for (auto& item : items) item.second = Value(item.second, depth);
+      count = items.size();
+      return QPDFObjectHandle::newDictionary(items);
     }
     const std::vector<std::string> order = Order(items, id);
     for (const std::string& key : order) {
@@ -588,6 +596,7 @@ struct DirectCopier {
       for (const std::string& key : order) atoms.push_back(ASAtomFromString(key.c_str() + 1));
       ordered.emplace_back(copy, std::move(atoms));
     }
+    count = items.size();
     return copy;
   }
 };
@@ -605,7 +614,7 @@ CosObj CosNewCopy(CosObj obj, ASBool indirect, const ASAtom* leaveOut, ASTArrayS
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
     DirectCopier copier{doc, {}};
     QPDFObjectHandle copy = copier.Container(h, 0, keys);
-    const bool filled = copy.isArray() ? copy.getArrayNItems() > 0 : !copy.getKeys().empty();
+    const bool filled = copier.count > 0;
     if (filled) CosMarkDirty(doc);
     // The order of the copy itself goes to its record, whatever it becomes.
     std::vector<ASAtom> ownOrder;

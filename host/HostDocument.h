@@ -128,6 +128,11 @@ struct _t_CosDoc {
   std::unordered_map<std::string, QPDFObjectHandle> boxNumbers;  // see BoxNumber
   // The same numbers, found by the bits of their value.
   std::unordered_map<std::uint64_t, QPDFObjectHandle> boxNumbersByBits;
+  // One object per value for the numbers and names of the objects copied in
+  // from other documents (ShareCopiedScalars, HostCopiedScalars.cpp).
+  std::unordered_map<long long, QPDFObjectHandle> sharedIntegers;
+  std::unordered_map<std::string, QPDFObjectHandle> sharedReals;
+  std::unordered_map<std::string, QPDFObjectHandle> sharedNames;
   bool dirty = false;
   _t_PDDoc* pd = nullptr;
 };
@@ -260,6 +265,17 @@ void ForgetAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key);  // removed wh
 // doc: boxes share one object per value, since a document of thousands of
 // equal pages would otherwise hold thousands of equal numbers.
 QPDFObjectHandle BoxNumber(_t_CosDoc* doc, double v);
+
+// The direct integers, reals and names inside the objects numbered from
+// firstNew to lastNew (those a copy from another document just made), but
+// inside the page object skip, made the document's one object of their value
+// (at most kMostSharedScalars values of each kind): the copies of a
+// document's thousands of embedded fonts would otherwise hold one object of
+// their own for every number of their widths. The values and the written
+// file are the same. Objects of pages are left as they are, since releasing
+// a page forgets the records of the direct objects in it.
+void ShareCopiedScalars(_t_CosDoc* doc, QPDFObjGen skip, int firstNew, int lastNew);
+constexpr std::size_t kMostSharedScalars = 1 << 16;
 
 // Pages.
 _t_PDPage* CheckPage(PDPage page);  // raises pageErrBadPage

@@ -173,7 +173,11 @@ QPDFObjectHandle PreparedCopy(_t_PDDoc* doc, QPDFObjectHandle page, CopyNesting&
   if (page.getOwningQPDF() == &q) return page;
   page.getOwningQPDF()->pushInheritedAttributesToPage();
   nesting.Check(page);
-  return q.copyForeignObject(page);
+  // The copy numbers its new objects on from the highest number in use.
+  const auto before = static_cast<int>(q.getObjectCount());
+  QPDFObjectHandle copy = q.copyForeignObject(page);
+  ShareCopiedScalars(&doc->cos, copy.getObjGen(), before + 1, static_cast<int>(q.getObjectCount()));
+  return copy;
 }
 
 // The page to insert into doc: a copy within doc, the source's page itself

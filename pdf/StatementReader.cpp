@@ -563,24 +563,22 @@ void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASS
   reader->resources = resources;
   reader->stm = stm;
   if (stm == nullptr) return;
-  // Reads start small and grow with what has arrived, up to kMaxChunk: the
-  // room a read opens is cleared first, so a fixed large read would clear
-  // far more than a typical page's few kilobytes of content.
-  constexpr std::size_t kFirstChunk = 4096, kMaxChunk = 1 << 20;
+  // Each read lands in a small buffer that stays in the processor's cache
+  // and is appended from there: reading into the data's own new room would
+  // first clear that room, a pass over every byte of a large stream that
+  // the read then overwrites.
+  constexpr std::size_t kChunk = 64 << 10;
   const ASUns64 limit = ContentStreamLimit();
   // The reader owns the stream from the call on: a failed load closes it
   // and keeps no data.
   auto close = ScopeGuard([reader] { CloseNextPDFStatementInfo(reader); });
+  std::unique_ptr<char[]> chunk(new char[kChunk]);
   for (;;) {
-    const std::size_t old = reader->data.size();
-    if (old > limit) ASRaise(ContentErrorStreamTooLarge());
-    const std::size_t chunk = std::min(std::max(kFirstChunk, old), kMaxChunk);
-    // Grown by doubling, so loading stays linear in the stream's length.
-    if (reader->data.capacity() < old + chunk) reader->data.reserve(std::max(2 * reader->data.capacity(), old + chunk));
-    reader->data.resize(old + chunk);
-    const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, static_cast<ASTArraySize>(chunk), stm);
-    reader->data.resize(old + std::min<std::size_t>(got, chunk));
+    if (reader->data.size() > limit) ASRaise(ContentErrorStreamTooLarge());
+    const ASTArraySize got = ASStmRead(chunk.get(), 1, static_cast<ASTArraySize>(kChunk), stm);
     if (got == 0) break;
+    // The string grows by doubling, so loading stays linear in the stream's length.
+    reader->data.append(chunk.get(), std::min<std::size_t>(static_cast<std::size_t>(got), kChunk));
   }
   close.Dismiss();
 }

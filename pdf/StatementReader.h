@@ -64,8 +64,8 @@ struct NextPDFStatementDeleter {
 using NextPDFStatementPtr = std::unique_ptr<SNextPDFStatement, NextPDFStatementDeleter>;
 
 // Takes the stream and the resources, frees any data loaded before and loads
-// the whole stream (ASStmRead in reads that grow with the data, from 4 KB up
-// to 1 MB, until one returns nothing). The
+// the whole stream (ASStmRead in reads of 64 KB, appended to the data, until
+// one returns nothing). The
 // reader owns the stream from here on. Raises the too-large error when the
 // stream has more bytes than the content limit; when the load raises, the
 // stream is closed and no data is kept.

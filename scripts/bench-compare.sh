@@ -20,7 +20,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 base="HEAD~1"
 rounds=3
-jobs="main,text,merge"
+jobs="main,startup,text,merge"
 records=10000
 pdfs=()
 while [ $# -gt 0 ]; do
@@ -102,7 +102,8 @@ done
 
 # Rows of the bench: input job seconds cpu peak output xtime xcpu xmemory check.
 # For each input and job other than the qpdf peers: the medians (and ranges)
-# over the rounds of the CPU and memory ratios, this tree's beside the base's.
+# over the rounds of the CPU and memory ratios, this tree's beside the base's,
+# and the medians of the peak memory in MB, the job's beside its qpdf peer's.
 awk -v rounds="$rounds" -v here="$here_short" -v base="$base_short" '
   function median(list,   n, a, i, j, t) {
     n = split(list, a, " ")
@@ -118,22 +119,28 @@ awk -v rounds="$rounds" -v here="$here_short" -v base="$base_short" '
     return lo "-" hi
   }
   FNR == 1 { side = FILENAME ~ /\/here-[0-9]+\.txt$/ ? "here" : "base" }
+  NF >= 10 && $1 != "input" && $2 == "qpdf" && $5 ~ /^[0-9.]+$/ { qpeak[side, $1] = qpeak[side, $1] " " $5 }
   NF >= 10 && $1 != "input" && $2 != "qpdf" && $9 ~ /^[0-9.]+$/ {
     key = $1 " " $2
-    if (!(key in seen)) { seen[key] = 1; order[++count] = key }
+    if (!(key in seen)) { seen[key] = 1; order[++count] = key; input[key] = $1 }
     cpu[side, key] = cpu[side, key] " " $8
     mem[side, key] = mem[side, key] " " $9
+    peak[side, key] = peak[side, key] " " $5
     if ($0 ~ /FAILED/) failed[side, key] = 1
   }
   END {
     printf "ratios to the qpdf run beside each job in the same bench run (main: to two rewrites);\n"
-    printf "medians of %d rounds, ranges in brackets; here = %s, base = %s\n\n", rounds, here, base
-    printf "%-22s %-22s %-22s %-22s %-22s\n", "input job", "x CPU here", "x CPU base", "x memory here", "x memory base"
+    printf "medians of %d rounds, ranges in brackets; here = %s, base = %s;\n", rounds, here, base
+    printf "peak MB: peak resident memory of the job beside that of its qpdf peer (in brackets), medians\n\n"
+    printf "%-22s %-22s %-22s %-22s %-22s %-16s %-16s\n", "input job", "x CPU here", "x CPU base", "x memory here",
+      "x memory base", "peak MB here", "peak MB base"
     for (i = 1; i <= count; i++) {
       k = order[i]
-      printf "%-22s %-22s %-22s %-22s %-22s%s\n", k,
+      printf "%-22s %-22s %-22s %-22s %-22s %-16s %-16s%s\n", k,
         median(cpu["here", k]) " (" range(cpu["here", k]) ")", median(cpu["base", k]) " (" range(cpu["base", k]) ")",
         median(mem["here", k]) " (" range(mem["here", k]) ")", median(mem["base", k]) " (" range(mem["base", k]) ")",
+        median(peak["here", k]) " (" median(qpeak["here", input[k]]) ")",
+        median(peak["base", k]) " (" median(qpeak["base", input[k]]) ")",
         (("here", k) in failed || ("base", k) in failed) ? "  FAILED" : ""
     }
   }' "$work"/here-*.txt "$work"/base-*.txt

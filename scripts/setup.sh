@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build and the tests need, skipping
 # those already present. Safe to run again; never prompts.
-# With --bench it also installs the two LaTeX manuals that impose_bench takes
-# as its real-document inputs (large downloads; the tests do not need them)
-# and the Liberation fonts of its marking job.
+# With --bench it also installs the five manuals that impose_bench takes as
+# its real-document inputs (three TeX manuals and two set in many embedded
+# fonts; large downloads; the tests do not need them) and the Liberation
+# fonts of its marking job.
 set -euo pipefail
 
 packages=(
@@ -23,7 +24,9 @@ packages=(
   # active (libxcb).
   xvfb openbox x11-utils libxcb1-dev
 )
-if [ "${1:-}" = "--bench" ]; then packages+=(texlive-latex-base-doc texlive-latex-recommended-doc fonts-liberation2); fi
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(texlive-latex-base-doc texlive-latex-recommended-doc texlive-pictures-doc lilypond-doc-pdf fonts-liberation2)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 // The imposition benchmark. Its inputs are generated documents (A4 pages,
 // each with its number, a few paths and compressed contents; one per page
-// count) and real documents given by path (by default two large LaTeX-made
-// manuals that the distribution ships, when they are installed). It runs each job
+// count) and real documents given by path (by default five large manuals
+// that the distribution ships, when they are installed). It runs each job
 // in a process of its own so that its peak memory can be read:
 //   qpdf     `qpdf in out`, the cost of just reading and writing the file
 //   rewrite  open and save through the host, without imposing
@@ -13,6 +13,9 @@
 //            booklet and a 2 x 2 n-up into a new document, both saved
 //   hostsave pdfhost headless opening the file and saving it as it is, with
 //            the plug-in loaded: the marking jobs' cost without marking
+//   startup  pdfhost headless with the plug-in, running a script that opens
+//            nothing: the host's fixed cost, which every hosted job carries,
+//            its peak memory beside the qpdf rewrite's
 //   text     stick on three texts on every page (page numbers with the page
 //            count's placeholder, a line of text, a quarter-turned file-name
 //            field), then save; peeltext peels them off that output again
@@ -43,8 +46,8 @@
 //
 // Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--runs N] [--no-check] [--manuals] [--pdf FILE ...]
 //                     [--merge RECORDS ...] [--repeat COPIES ...] [PAGECOUNT ...]
-//   (--manuals: the two manuals below, where installed)
-//   (default: 1000 10000, the two manuals, a merge of 10000 records and step and
+//   (--manuals: the five manuals below, where installed)
+//   (default: 1000 10000, the five manuals, a merge of 10000 records and step and
 //   repeat of 100, 1000, 10000 and 30000 copies; all jobs, qpdf always)
 // A sheet holds as many copies as the host's name table has names for: each
 // placement is named "Sn", and each copy of this label, whose font is a
@@ -309,6 +312,17 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
+// The startup job's script: one idle tick and nothing opened, so the run is
+// the host's start (Qt, the plug-in, its menus and commands) and its end.
+std::string WriteStartupScript(const std::string& folder) {
+  const std::string path = folder + "/startup.txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return {};
+  std::fputs("idle 1\n", f);
+  std::fclose(f);
+  return path;
+}
+
 // The main job's script: the booklet and the 2 x 2 n-up of the main command,
 // with the wizards answered as there.
 std::string WriteMainScript(const std::string& folder, const std::string& in, const std::string& tag) {
@@ -433,13 +447,23 @@ struct Input {
 };
 
 // The real documents the bench takes when none is given, each where it is
-// installed: two LaTeX-made manuals of different shapes. The first (1,221
-// pages) has 90,000 objects, most of them small ones in object streams, so a
-// qpdf rewrite of it is slow and large; the second (1,370 pages, 26,000
-// objects) is one whose rewrite is fast and small, where what the marking
-// jobs cost beyond reading and writing the file shows.
-constexpr const char* kDefaultManuals[] = {"/usr/share/doc/texlive-doc/latex/base/source2e.pdf",
-                                           "/usr/share/doc/texlive-doc/latex/lwarp/lwarp.pdf"};
+// installed: five manuals of different shapes. The first (1,221 pages) has
+// 90,000 objects, most of them small ones in object streams, so a qpdf
+// rewrite of it is slow and large; the second (1,370 pages, 26,000 objects)
+// is one whose rewrite is fast and small, where what the marking jobs cost
+// beyond reading and writing the file shows; both are LaTeX-made and share
+// a few dozen fonts over all their pages. The third (930 pages, 32,000
+// objects, made by Ghostscript) sets its text and its music examples in
+// 4,400 embedded font subsets, a few on each page, so that copying pages
+// into a new document copies fonts of their own for every page; the fourth
+// (648 pages) is made the same way, and small enough that the host's fixed
+// start-up is a large share of its jobs. The fifth (1,321 pages, LuaTeX)
+// draws with hundreds of patterns and graphics states that one dictionary
+// shared by all its pages names, and has heavy content.
+constexpr const char* kDefaultManuals[] = {
+    "/usr/share/doc/texlive-doc/latex/base/source2e.pdf", "/usr/share/doc/texlive-doc/latex/lwarp/lwarp.pdf",
+    "/usr/share/doc/lilypond/html/Documentation/notation.pdf",
+    "/usr/share/doc/lilypond/html/Documentation/snippets.pdf", "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"};
 
 // The step-and-repeat rows: for each copy count, a qpdf rewrite of a
 // generated document of as many pages, then the label repeated that many
@@ -555,7 +579,7 @@ int main(int argc, char** argv) {
   const std::string plugins = (self.parent_path() / "plug_ins").string();
   const bool haveHost = std::filesystem::exists(host) && std::filesystem::exists(plugins);
   if (!haveHost)
-    std::fprintf(stderr, "note: no pdfhost beside the bench; the main, marking and merge jobs are left out\n");
+    std::fprintf(stderr, "note: no pdfhost beside the bench; the main, startup, marking and merge jobs are left out\n");
   // Runs a pdfhost script in settings of its own.
   auto runHosted = [&](const std::string& script, const std::string& name) {
     const std::string work = folder + "/.run-" + name;
@@ -592,12 +616,13 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Input& input : inputs) {
     Figures qpdf;
-    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main", "hostsave", "text", "fonttext",
-                            "peeltext", "art", "peelart", "tape", "peeltape"}) {
+    for (const char* job : {"qpdf", "startup", "rewrite", "nup", "nupforms", "booklet", "main", "hostsave", "text",
+                            "fonttext", "peeltext", "art", "peelart", "tape", "peeltape"}) {
       const bool isMain = std::strcmp(job, "main") == 0;
+      const bool isStartup = std::strcmp(job, "startup") == 0;
       bool isMarking = false;
       for (const char* marking : kMarkingJobs) isMarking = isMarking || std::strcmp(job, marking) == 0;
-      if ((isMain || isMarking) && !haveHost) continue;
+      if ((isMain || isStartup || isMarking) && !haveHost) continue;
       const bool isQpdf = std::strcmp(job, "qpdf") == 0;
       if (!isQpdf && !onlyJobs.empty() && onlyJobs.find("," + std::string(job) + ",") == std::string::npos) continue;
       std::vector<std::string> outs;
@@ -607,6 +632,9 @@ int main(int argc, char** argv) {
         if (isQpdf) {
           outs = {folder + "/qpdf-" + input.tag + ".pdf"};
           *f = Measure({"qpdf", input.path, outs[0]});
+        } else if (isStartup) {
+          outs.clear();
+          *f = runHosted(WriteStartupScript(folder), "startup-" + input.tag);
         } else if (isMain) {
           outs = {folder + "/main-booklet-" + input.tag + ".pdf", folder + "/main-nup-" + input.tag + ".pdf"};
           for (const std::string& out : outs) std::filesystem::remove(out);
@@ -667,7 +695,7 @@ int main(int argc, char** argv) {
         else bytes += static_cast<double>(size);
       }
       std::string checked = "-";
-      if (check && input.real && written) {
+      if (check && input.real && written && !outs.empty()) {
         checked = "ok";
         for (const std::string& out : outs)
           if (Measure({"qpdf", "--check", out}, {}, "/dev/null").status != 0) checked = "FAILED";

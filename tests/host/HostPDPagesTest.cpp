@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include "PdfFixtures.h"
 #include "host/HostControl.h"
 #include "host/api/PDInsertOptions.h"
@@ -687,4 +690,91 @@ TEST(HostPages, ReleasedPageKeepsItsPlaceBoxesResourcesAndAnnotations) {
   SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
   EXPECT_EQ(RenderPage(dir + "/out.pdf", 1), RenderPage(dir + "/src.pdf", 2));
+}
+
+namespace {
+
+// A document whose pages each draw with a font of their own, as a producer
+// of subset fonts writes them: the widths and descriptor of every font repeat
+// the same numbers and names, and each page has /Rotate 90 of its own.
+std::string MakeOwnFontsPdf(const std::string& path, int n) {
+  QPDF q;
+  q.emptyPDF();
+  for (int i = 0; i < n; ++i) {
+    QPDFObjectHandle descriptor = q.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /FontDescriptor /FontName /Sub+Helvetica /Flags 32 /FontBBox [-166 -225 1000 931] /ItalicAngle 0 "
+        "/Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 >>"));
+    QPDFObjectHandle font = q.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 36 "
+        "/Widths [278 278 556 556.0 556.5] /Encoding << /Differences [32 /space /exclam] >> >>"));
+    font.replaceKey("/FontDescriptor", descriptor);
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Rotate 90 >>");
+    QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+    fonts.replaceKey("/F1", font);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/Font", fonts);
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "BT /F1 24 Tf 72 700 Td ( !\"#$) Tj ET"));
+    q.addPage(q.makeIndirectObject(page), false);
+  }
+  QPDFWriter w(q, path.c_str());
+  w.setStaticID(true);
+  w.write();
+  return path;
+}
+
+// The font F1 of every page as written (its widths, encoding and
+// descriptor), with the page's rotation.
+std::vector<std::string> FontTexts(const std::string& path) {
+  QPDF q;
+  q.processFile(path.c_str());
+  std::vector<std::string> texts;
+  for (QPDFObjectHandle page : q.getAllPages()) {
+    QPDFObjectHandle font = page.getKey("/Resources").getKey("/Font").getKey("/F1");
+    texts.push_back(font.getKey("/Widths").unparse() + font.getKey("/Encoding").unparse() +
+                    font.getKey("/FontDescriptor").unparseResolved() + page.getKey("/Rotate").unparse());
+  }
+  return texts;
+}
+
+// Item k of the widths of the font F1 of page n.
+CosObj WidthOfPage(PDDoc doc, ASInt32 n, ASTArraySize k) {
+  PDPage page = PDDocAcquirePage(doc, n);
+  const CosObj font = CosDictGet(CosDictGet(PDPageGetCosResources(page), A("Font")), A("F1"));
+  PDPageRelease(page);
+  return CosArrayGet(CosDictGet(font, A("Widths")), k);
+}
+
+}  // namespace
+
+TEST(HostPages, CopiedFontsShareTheirNumbersAndNamesAndWriteTheSame) {
+  // Pages copied in from another document hold one object per number and
+  // name (an embedded font per page would otherwise bring a hundred numbers
+  // of its own), in fonts, their widths, descriptors and encodings alike;
+  // numbers of other forms (556 and 556.0) stay apart, the pages keep their
+  // own values, and the saved file is the source's text.
+  const std::string dir = ScratchDir("copied-scalars");
+  MakeOwnFontsPdf(dir + "/src.pdf", 3);
+  DocPtr src(OpenDoc(dir + "/src.pdf"));
+  DocPtr doc(PDDocCreate());
+  PDDocInsertPages(doc.get(), -1, src.get(), 0, 3, 0, nullptr, nullptr, nullptr, nullptr);
+  for (ASTArraySize k = 0; k < 5; ++k) {
+    EXPECT_TRUE(CosObjEqual(WidthOfPage(doc.get(), 0, k), WidthOfPage(doc.get(), 2, k))) << k;
+    EXPECT_FALSE(CosObjEqual(WidthOfPage(doc.get(), 0, k), WidthOfPage(src.get(), 0, k))) << k;
+  }
+  EXPECT_TRUE(CosObjEqual(WidthOfPage(doc.get(), 0, 0), WidthOfPage(doc.get(), 1, 1)));
+  EXPECT_FALSE(CosObjEqual(WidthOfPage(doc.get(), 0, 2), WidthOfPage(doc.get(), 0, 3)));
+  EXPECT_EQ(CosFloatValue(WidthOfPage(doc.get(), 2, 4)), 556.5f);
+  std::vector<CosObj> rotations;
+  for (ASInt32 n : {0, 1}) {
+    PDPage page = PDDocAcquirePage(doc.get(), n);
+    rotations.push_back(CosDictGet(PDPageGetCosObj(page), A("Rotate")));
+    PDPageRelease(page);
+  }
+  EXPECT_FALSE(CosObjEqual(rotations[0], rotations[1]));
+
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  EXPECT_EQ(FontTexts(dir + "/out.pdf"), FontTexts(dir + "/src.pdf"));
+  EXPECT_EQ(RenderPage(dir + "/out.pdf", 3), RenderPage(dir + "/src.pdf", 3));
 }
