@@ -19,7 +19,8 @@
 //   outline (one with items stays as their heading, without the dead
 //   destination), a named destination leaves its store and what names it
 //   goes, a go-to action leaves its chain, a link left leading nowhere
-//   leaves its page, the open action goes;
+//   leaves its page (and, as an annotation no page lists, the structure),
+//   the open action goes;
 // - an annotation's page ("P"): the page of the tree whose "Annots" lists it;
 //   an annotation no page of the tree lists is gone: a widget leaves the
 //   form (a field left without widgets with it), a structure element's
@@ -237,6 +238,7 @@ class DestinationFollower {
       : q_(q), verdicts_(verdicts), unnumbered_(unnumbered) {}
 
   bool changed = false;
+  std::vector<QPDFObjectHandle> removedLinks;  // links Pages took off their pages
 
   DestFate Judge(QPDFObjectHandle dest) {
     if (dest.isName() || dest.isString()) {
@@ -303,11 +305,23 @@ class DestinationFollower {
     }
   }
 
-  // The links and actions of the pages; a link left leading nowhere goes.
+  // The links and actions of the pages; a link left leading nowhere goes
+  // (kept in removedLinks, so that what refers to it goes too).
   void Pages() {
-    for (QPDFObjectHandle page : q_.getAllPages())
+    for (QPDFObjectHandle page : q_.getAllPages()) {
+      QPDFObjectHandle annots = Entry(page, "/Annots");
+      const std::vector<QPDFObjectHandle> before =
+          annots.isArray() ? annots.getArrayAsVector() : std::vector<QPDFObjectHandle>{};
       JudgePage(
           page, [this](QPDFObjectHandle dest) { return Judge(dest); }, actions_);
+      QPDFObjectHandle after = Entry(page, "/Annots");
+      if (before.empty() || (after.isArray() && after.getArrayNItems() == static_cast<int>(before.size()))) continue;
+      std::set<const QPDFObject*> kept;
+      if (after.isArray())
+        for (QPDFObjectHandle annot : after.getArrayAsVector()) kept.insert(annot.getObjectPtr());
+      for (QPDFObjectHandle annot : before)
+        if (annot.isIndirect() && kept.count(annot.getObjectPtr()) == 0) removedLinks.push_back(annot);
+    }
   }
 
   // The catalogue's open action and additional actions.
@@ -756,6 +770,13 @@ class PageSweeper {
       part([&] { follower.Outline(root_); });
       part([&] { follower.Pages(); });
       part([&] { follower.Catalogue(root_); });
+    }
+    // A link taken off its page is an annotation no page lists: its key into
+    // the parent tree and the structure's references to it go.
+    for (QPDFObjectHandle link : follower.removedLinks) {
+      if (!goneAnnots.insert(link.getObjGen()).second) continue;
+      structure = true;
+      if (QPDFObjectHandle key = Entry(link, "/StructParent"); key.isInteger()) goneKeys.insert(key.getIntValue());
     }
     part([&] { follower.Fields(root_, goneAnnots, annotSuccessors); });
     if (follower.changed) changed_ = true;

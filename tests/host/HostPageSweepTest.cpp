@@ -225,7 +225,9 @@ using namespace page_sweep_test;
 
 // A tagged page deleted takes its structure elements, their parent-tree
 // entries and its links' entries with it, and what led to it (an outline
-// item with items under it that went too goes); the file keeps no copy of it.
+// item with items under it that went too goes, and so does a link of
+// another page to it, with its parent-tree entry); the file keeps no copy of
+// it.
 TEST(HostPageSweep, TaggedPagesThatGoTakeTheirStructureWithThem) {
   const std::string dir = ScratchDir("pagesweeptagged");
   const struct Case {
@@ -235,7 +237,7 @@ TEST(HostPageSweep, TaggedPagesThatGoTakeTheirStructureWithThem) {
     const char* after;
     const char* navigation;
   } cases[] = {
-      {kWeasy, 1, 1, "31 elements on pages 0 1 2 3; keys 0 1 2 3 4 5 6", "24 elements on pages 0 1 2; keys 0 2 3 4 5 6",
+      {kWeasy, 1, 1, "31 elements on pages 0 1 2 3; keys 0 1 2 3 4 5 6", "24 elements on pages 0 1 2; keys 0 2 3 4 5",
        "open:- outline:One:0,>One A:0,Three:1,>Three A:1,Four:2, names:four:2,one:0,one-a:0,three:1,three-a:1, "
        "links:p0:1,p1:0,"},
       {kSlides, 1, 1, "19 elements on pages 0 1 2 3; keys 0 1 2 3", "14 elements on pages 0 1 2; keys 0 2 3",
