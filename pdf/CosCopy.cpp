@@ -438,13 +438,18 @@ ASInt32 DictCountElements(CosObj object) {
 void DestroyDirectObject(CosObj object) {
   // Depth first without recursion: a container is destroyed once everything
   // direct inside it is (array elements from the last, dictionary values in
-  // their order).
+  // their order). A direct number or name may stand in several places of a
+  // document (copied pages share equal ones): each object is destroyed once.
   struct Frame {
     CosObj object;
     std::vector<CosObj> inside;
     std::size_t next = 0;
   };
-  const auto direct = [](CosObj o) { return CosObjGetType(o) != CosNull && !CosObjIsIndirect(o); };
+  std::unordered_set<std::uint64_t> destroyed;
+  const auto key = [](CosObj o) { return (static_cast<std::uint64_t>(o.doc) << 32) | o.id; };
+  const auto direct = [&](CosObj o) {
+    return !destroyed.contains(key(o)) && CosObjGetType(o) != CosNull && !CosObjIsIndirect(o);
+  };
   const auto enter = [](CosObj o) {
     Frame frame{o, {}};
     const CosType t = CosObjGetType(o);
@@ -467,7 +472,7 @@ void DestroyDirectObject(CosObj object) {
     }
     const CosObj done = top.object;
     stack.pop_back();
-    CosObjDestroy(done);
+    if (destroyed.insert(key(done)).second) CosObjDestroy(done);
   }
 }
 
