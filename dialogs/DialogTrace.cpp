@@ -371,6 +371,17 @@ void ZvCtlCloseDialogWindow(SMacDialogInfo* window) {
   ZvCtlCocoaCallDialogProc(window, zvCtlEventClose, 0, nullptr);
 }
 
+// Closes a window that an error leaves while it opens or runs, so that no
+// half-opened window stays behind (unless a filter still runs on it).
+static void CloseAfterError(SMacDialogInfo* window) {
+  if (SZvCtlData* data = window->runData) {
+    data->inModalRun = 0;
+    data->windowGoneFlag = nullptr;
+  }
+  window->closePending = 0;
+  if (window->filterDepth == 0) ZvCtlCloseDialogWindow(window);
+}
+
 // Delivers open and shown; false when the window closed meanwhile.
 static bool OpenAndShow(SMacDialogInfo* window) {
   bool closed = false;
@@ -396,27 +407,20 @@ int ZvCtlModalDepth() { return gModalDepth; }
 
 int RunModalMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterProc filter, void* userData) {
   SMacDialogInfo* window = NewWindowRecord(extraFilter, filter, userData, true);
+  // The close of the window while it opens or runs sets the flag and frees
+  // the record.
   std::uint16_t gone = 0;
   SZvCtlData* data = window->runData;
+  if (data) data->windowGoneFlag = &gone;
   {
-    // An error out of the run leaves the window closed (unless the run
-    // already freed it, or a filter still runs on it).
+    // An error out of the open or the run leaves the window closed (unless
+    // it is gone already).
     auto closeOnError = OnFailure([&] {
-      if (gone) return;
-      if (data) {
-        data->inModalRun = 0;
-        data->windowGoneFlag = nullptr;
-      }
-      window->closePending = 0;
-      if (window->filterDepth == 0) ZvCtlCloseDialogWindow(window);
+      if (!gone) CloseAfterError(window);
     });
     if (!OpenAndShow(window)) return 2;
     if (!window->stopRequested) {
-      // The close of a window during the loop sets the flag and frees the record.
-      if (data) {
-        data->inModalRun = 1;
-        data->windowGoneFlag = &gone;
-      }
+      if (data) data->inModalRun = 1;
       SModalDepthScope depth;
       ZvCtlGetPlatform().RunModalLoop(window);
     }
@@ -434,7 +438,20 @@ int RunModalMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterPro
 SMacDialogInfo* StartModelessMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterProc filter,
                                                       void* userData) {
   SMacDialogInfo* window = NewWindowRecord(extraFilter, filter, userData, false);
-  return OpenAndShow(window) ? window : nullptr;
+  // As for a modal run: an error while the window opens (a failed
+  // allocation after the window was made) leaves it closed, with its
+  // controls and its dialog's record, unless it is gone already.
+  std::uint16_t gone = 0;
+  SZvCtlData* data = window->runData;
+  if (data) data->windowGoneFlag = &gone;
+  {
+    auto closeOnError = OnFailure([&] {
+      if (!gone) CloseAfterError(window);
+    });
+    if (!OpenAndShow(window)) return nullptr;
+  }
+  if (data) data->windowGoneFlag = nullptr;
+  return window;
 }
 
 void MacCocoaEndModalDialog(SMacDialogInfo* window, int item) {

@@ -359,7 +359,7 @@ struct SZvCtlData {
   void* platformWindow;        // the platform's window object
   std::uint16_t windowClosed;  // the window was closed; a second close is refused
   std::uint16_t inModalRun;
-  std::uint16_t* windowGoneFlag;  // the modal run's local flag while it runs
+  std::uint16_t* windowGoneFlag;  // the opening or running window's flag, set when it goes
   void* frontDocNotification;     // registration made at open, for the close
   std::uint16_t parkedFocus;      // a focused edit text was hidden; the next one shown takes the focus
   std::uint16_t measuring;        // an element is being measured: no text-changed events

@@ -142,6 +142,58 @@ TEST_F(OutOfMemory, AFailingNewWhileTheWindowIsMadeRaisesOutOfMemoryAndLeavesNoW
   }
 }
 
+// The event of the window's opening at which FailingFilter's own
+// allocation fails.
+int gFailingEvent = 0;
+
+ASInt8 FailingFilter(SMacDialogInfo*, int eventCode, int, SMacControlHitInfo*) {
+  if (eventCode != gFailingEvent) return 0;
+  FailingNew failing(0);
+  return std::string(64, 'x').empty() ? 1 : 0;
+}
+
+TEST_F(OutOfMemory, AFailingNewAfterTheWindowIsMadeClosesItInEitherRun) {
+  // The window is made when its open and shown events come: an allocation
+  // that fails there is the host's out-of-memory error, and the window is
+  // closed again, with its controls and its active dialog.
+  SetupModule_MFUtil();
+  const struct {
+    bool modal;
+    int event;
+    const char* name;
+  } cases[] = {
+      {false, zvCtlEventOpen, "modeless, open"},
+      {false, zvCtlEventShown, "modeless, shown"},
+      {true, zvCtlEventOpen, "modal, open"},
+      {true, zvCtlEventShown, "modal, shown"},
+  };
+  for (const auto& c : cases) {
+    gFailingEvent = c.event;
+    ZvCtlDialogPtr d(MakeDialog("Window"));
+    ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+    try {
+      if (c.modal) {
+        // (A modal run that opened after all is ended, not waited for.)
+        QTimer::singleShot(0, [] {
+          for (ZvCtlCocoaWindow* w : OpenWindows()) w->close();
+        });
+        ZvCtlPlatformTestModal(data.get(), FailingFilter);
+      } else {
+        ZvCtlPlatformTestModeless(data.get(), FailingFilter);
+      }
+      ADD_FAILURE() << "the window opened: " << c.name;
+    } catch (const HostException& e) {
+      EXPECT_EQ(e.code(), genExceptionOutOfMemory) << c.name;
+    }
+    FlushDeletes();
+    EXPECT_EQ(data->platformWindow, nullptr) << c.name;
+    EXPECT_TRUE(OpenWindows().empty()) << c.name;
+    ZvCtlDestroyData(data.release());
+    EXPECT_EQ(CountActiveDialogs(), 0) << c.name;
+  }
+  gFailingEvent = 0;
+}
+
 int FailingCallback(SMacDialogInfo*, int, int, void*) {
   FailingNew failing(0);
   return std::string(64, 'x').empty() ? zvCtlCbStop : zvCtlCbGoOn;  // the callback's own allocation fails
