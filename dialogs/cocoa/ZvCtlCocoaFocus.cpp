@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -215,24 +216,51 @@ class FocusRule : public QObject {
     returnAsked_ = false;
     userActed_ = false;
     reasserts_ = 0;
+    QObject::disconnect(focusLeft_);
     QPointer<FocusRule> self(this);
     QPointer<QWidget> target(back);
     QTimer::singleShot(0, back, [self, target, shows] {
-      if (self == nullptr) return;
-      // The focus goes back unless a window showed meanwhile or a modal
-      // dialog other than the target's own blocks it; it counts as on its
-      // way back until the target has it.
-      bool back = target != nullptr && target->isVisible() && self->shows_ == shows;
-      if (QWidget* modal = QApplication::activeModalWidget();
-          back && modal && modal != target && !ZvCtlCocoaIsOwnedBy(target, modal))
-        back = false;
-      if (!back) {
-        if (self->returning_ == target) self->returning_ = nullptr;
-        return;
-      }
-      self->returnAsked_ = true;
-      target->activateWindow();
+      if (self != nullptr) self->GiveBack(target, shows);
     });
+  }
+
+  // Gives the focus back to the target of a window that closed, unless a
+  // window showed meanwhile (the count of shows is no longer the one at the
+  // close) or a modal dialog other than the target's own blocks it; it
+  // counts as on its way back until the target has it.
+  void GiveBack(const QPointer<QWidget>& target, unsigned shows) {
+    bool back = target != nullptr && target->isVisible() && shows_ == shows;
+    if (QWidget* modal = QApplication::activeModalWidget();
+        back && modal && modal != target && !ZvCtlCocoaIsOwnedBy(target, modal))
+      back = false;
+    if (!back) {
+      if (returning_ == target) returning_ = nullptr;
+      return;
+    }
+    // Under X, Qt asks the window manager for the focus only when the window
+    // it counts as focused is not one of the target's own: for one of its
+    // own (a sub-dialog it owns) it sets the focus itself, behind the window
+    // manager. Until the window system says where the focus went after the
+    // close, that window is still the one that closed, and the window
+    // manager, which has not yet given the focus elsewhere as the closed
+    // window left (to the main window), would do so after the focus was
+    // set and keep it there. So the request waits until Qt's focus leaves
+    // the closed window (to the window the manager chose, or to none), and
+    // then reaches the window manager after its own choice, whatever order
+    // the window system's events arrive in.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    const QWindow* handle = target->windowHandle();
+    if (focus != nullptr && !focus->isVisible() && handle != nullptr && handle->isAncestorOf(focus) &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+      QObject::disconnect(focusLeft_);
+      focusLeft_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, target, shows] {
+        QObject::disconnect(focusLeft_);
+        GiveBack(target, shows);
+      });
+      return;
+    }
+    returnAsked_ = true;
+    target->activateWindow();
   }
 
   std::vector<SOpened> opened_;
@@ -248,6 +276,9 @@ class FocusRule : public QObject {
   bool returnAsked_ = false;  // the window system was asked for it
   bool userActed_ = false;    // a key or a click came since
   int reasserts_ = 0;         // times it was asked again
+  // The wait of a focus that goes back for Qt's focus to leave the window
+  // that closed (GiveBack).
+  QMetaObject::Connection focusLeft_;
   unsigned shows_ = 0;
 };
 
