@@ -538,20 +538,6 @@ void ZvCtlRefuseElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem,
   ZvCtlElemRefused(window, data, elem, reason);
 }
 
-bool ZvCtlRefuseElemByKey(SMacDialogInfo* window, const char* key, const char* reason) {
-  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
-  if (!data || !key) return false;
-  for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated) {
-    const char* own = KeyOf(e);
-    if (!own || std::strcmp(own, key) != 0) continue;
-    const SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, e);
-    if (info->hiddenDirectly || info->hiddenThroughParent) continue;
-    ZvCtlRefuseElem(window, data, e, reason);
-    return true;
-  }
-  return false;
-}
-
 std::string ZvCtlElemRangeText(const SZvCtlElem* elem) {
   const SZvCtlElemExportInfo* ex = elem ? elem->exportInfo : nullptr;
   if (!ex || elem->type != zvCtlEditText) return {};

@@ -52,9 +52,6 @@ void ZvCtlElemRefused(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem
 // is needed): beeps, gives the field the focus with its text selected and
 // reports it with the reason, as a field's verification does.
 void ZvCtlRefuseElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* reason);
-// The same for the field the user sees that is bound to the export key (the
-// first shown one); false, and nothing done, when the dialog shows none.
-bool ZvCtlRefuseElemByKey(SMacDialogInfo* window, const char* key, const char* reason);
 // The range a number field takes ("A whole number from 1 to 999."), empty for
 // other elements and for number fields without a range.
 std::string ZvCtlElemRangeText(const SZvCtlElem* elem);

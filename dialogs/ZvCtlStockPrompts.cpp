@@ -91,7 +91,7 @@ int ZvCtlStock_RunStringPrompt_Callback_NotEmpty(SMacDialogInfo* window, int, in
   const char* text = ZvCabGetString(current.get(), "S");
   if (text && *text) return zvCtlCbVerifyStoreEnd;
   // Said beside the field, which takes the focus.
-  if (!ZvCtlRefuseElemByKey(window, "S", GetSystemMessage("common.err.blank")))
+  if (!ZvCtlRefuseKey(window, ZvCtlDataForDialog(window), "S", GetSystemMessage("common.err.blank")))
     ErrMessageUTF8(GetSystemMessage("common.err.blank"));
   return zvCtlCbStop;
 }

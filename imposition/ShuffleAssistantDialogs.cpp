@@ -141,7 +141,8 @@ int ShuffleAssistantDialog1ClickNext(SMacDialogInfo* window, int, int, void*) {
                       : which == "uivf.shuf.assistant.5" ? ShuffleKey::kPreviewCols
                       : which == "uivf.shuf.assistant.6" ? ShuffleKey::kPreviewCols
                                                          : ShuffleKey::kPageCount;
-    if (!ZvCtlRefuseElemByKey(window, key, GetSystemMessage(error))) ErrMessageUTF8(GetSystemMessage(error));
+    if (!ZvCtlRefuseKey(window, ZvCtlDataForDialog(window), key, GetSystemMessage(error)))
+      ErrMessageUTF8(GetSystemMessage(error));
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;

@@ -218,7 +218,7 @@ bool ShuffleRuleValidationForDialog(SMacDialogInfo* window, bool preview) {
   // A rule that cannot be used is refused beside it, and it takes the focus.
   std::string refusal;
   if (ShuffleRuleValidationForCab(values.get(), preview, DialogInteractive(window), false, &refusal)) return true;
-  if (!refusal.empty() && !ZvCtlRefuseElemByKey(window, ShuffleKey::kOrder, refusal.c_str()))
+  if (!refusal.empty() && !ZvCtlRefuseKey(window, ZvCtlDataForDialog(window), ShuffleKey::kOrder, refusal.c_str()))
     ErrMessageUTF8(refusal.c_str());
   return false;
 }

@@ -60,7 +60,8 @@ int CreatePanelOkClick(SMacDialogInfo* window, int, int, void*) {
   FlexibuttonBlankOutLineBreaks(name.data());
   ZvCabPutStringCopy(values.get(), ".E1", name.c_str());
   // An empty name is said beside the name field, which takes the focus.
-  if ((name.empty() || name == " ") && ZvCtlRefuseElemByKey(window, ".E1", GetSystemMessage("uivfctl2b.56")))
+  if ((name.empty() || name == " ") &&
+      ZvCtlRefuseKey(window, ZvCtlDataForDialog(window), ".E1", GetSystemMessage("uivfctl2b.56")))
     return zvCtlCbStop;
   return CreatePanelRequestAcceptable(values.get()) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
 }

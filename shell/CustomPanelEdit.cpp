@@ -82,7 +82,7 @@ int PanelNameOkClick(SMacDialogInfo* window, int, int, void* current) {
   else if (DoesSavedPanelExistWithName(name.c_str()) || name == CustomControlPanelLabelText()) problem = "uivfctl2a.13";
   if (!problem) return zvCtlCbVerifyStoreEnd;
   // An empty name is said beside the field, which takes the focus.
-  if (!name.empty() || !ZvCtlRefuseElemByKey(window, "S", GetSystemMessage(problem)))
+  if (!name.empty() || !ZvCtlRefuseKey(window, ZvCtlDataForDialog(window), "S", GetSystemMessage(problem)))
     ErrMessageUTF8(GetSystemMessage(problem));
   return zvCtlCbStop;
 }

@@ -36,7 +36,7 @@ int SaveOkClick(SMacDialogInfo* window, int, int, void*) {
   if (ZvCabGetBool(values.get(), ".E2", false)) return zvCtlCbVerifyStoreEnd;
   const char* name = ZvCabGetString(values.get(), ".E1");
   if (!name || !*name) {
-    if (!ZvCtlRefuseElemByKey(window, ".E1", GetSystemMessage("uivfctl2b.14")))
+    if (!ZvCtlRefuseKey(window, ZvCtlDataForDialog(window), ".E1", GetSystemMessage("uivfctl2b.14")))
       ErrMessageUTF8(GetSystemMessage("uivfctl2b.14"));
     return zvCtlCbStop;
   }
