@@ -12,6 +12,7 @@
 
 #include "HostControl.h"
 #include "HostDocument.h"
+#include "HostPageSweep.h"
 #include "HostImpl.h"
 #include "HostView.h"
 #include "HostViewUi.h"
@@ -266,11 +267,18 @@ void* AVAppGetPreference(ASInt32 preference) {
 
 bool HostCommandRunning() { return App().commandDepth > 0; }
 
-void AVAppBeginCommand() { ++App().commandDepth; }
+// The page operations of a command leave the sweep of what they changed to
+// its end (HostPageSweep.h), so that a command that changes many pages
+// walks each document once.
+void AVAppBeginCommand() {
+  ++App().commandDepth;
+  PageSweepBeginBatch();
+}
 
 void AVAppEndCommand() {
   auto& app = App();
   if (app.commandDepth <= 0) return;  // an end without its begin changes nothing
+  PageSweepEndBatch();
   if (--app.commandDepth > 0 || app.waitingForCommands.empty()) return;
   // Run from the event loop, not inside the stack of the command that ended.
   HostUi().RunLater([waiting = std::move(app.waitingForCommands)]() mutable {

@@ -26,6 +26,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "HostImpl.h"
+#include "HostPageSweep.h"
 #include "host/files/SafeFiles.h"
 
 namespace zvhost {
@@ -182,6 +183,7 @@ struct _t_PDDoc {
   // has changed it since, and for how many pages.
   std::set<QPDFObjGen> labelNewcomers;
   std::string labelsWritten;
+  QPDFObjGen labelTreeObject;       // the object the host made for the tree, written anew in place
   std::size_t labelsPageCount = 0;  // the pages the tree was written for
   // The number to try next for each named destination that pages of other
   // documents brought in under a number ("name_2", ...; HostInsertFollow.cpp).
@@ -200,6 +202,9 @@ struct _t_PDDoc {
     bool sameContent = false;  // a copy: its structure and beads follow too
   };
   std::map<QPDFObjGen, SuccessorNote> successorNotes;
+  // What page operations of a running command left to the sweep at its end
+  // (HostPageSweep.cpp).
+  zvhost::SPageSweepPending sweepPending;
 };
 
 namespace zvhost {

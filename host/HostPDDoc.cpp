@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "HostDocument.h"
+#include "HostPageSweep.h"
 #include "HostView.h"
 
 namespace zvhost {
@@ -444,6 +445,9 @@ void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys
   } ownGuard{fs, ownPath};
 
   NotifyDoc(PDDocWillSaveNSEL, doc);
+  // A saved document holds no page outside its page tree, also in the middle
+  // of a command whose page operations left their sweep to its end.
+  PageSweepSettle(doc);
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   ASErrorCode error = 0;
   try {

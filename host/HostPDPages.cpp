@@ -60,9 +60,17 @@ QPDFObjectHandle PageAt(QPDF& q, ASInt32 index) {
 
 // Deletes count pages from index first at once. qpdf's own removal renumbers
 // every later page for each page removed, which made deleting the pages in
-// front of a large document's new sheets take quadratic time.
+// front of a large document's new sheets take quadratic time. One page goes
+// by qpdf's removal all the same: it renumbers only the pages after it,
+// where a list made anew has the library read the whole tree again, so that
+// a command deleting pages one at a time from the last (every other page)
+// costs per page what follows it.
 void RemovePageRange(QPDF& q, ASInt32 first, ASInt32 count) {
   QPDFObjectHandle page = PageAt(q, first);
+  if (count == 1) {
+    q.removePage(page);
+    return;
+  }
   PageAt(q, first + count - 1);
   q.findPage(page);  // flattens the page tree: the root's /Kids then lists every page in order
   QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
@@ -315,7 +323,7 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
   }
   CosMarkDirty(&doc->cos);
   PageFollowInsertedLabels(doc, labels, 1);
-  PageSweep(doc, sweep, {});
+  PageSweepAfter(doc, sweep, {}, {});
   NotifyDidInsert(doc, afterPageNum, nullptr, 0, 0, 0);
   NotifyDidChangePages(doc, pdOpInsertPages, afterPageNum + 1, afterPageNum + 1, 0);
   return AcquirePageRecordAt(doc, page.getObjGen(), afterPageNum + 1);
@@ -401,7 +409,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
   if (done > 0) {
     PageFollowInsertedLabels(doc, labels, copies.size());
-    PageSweep(doc, sweep, {});
+    PageSweepAfter(doc, sweep, {}, {});
   }
   // A cancelled insertion reports the pages that did arrive.
   const ASInt32 reportedTo = (error == 0 && done < srcNumPages) ? srcFromPage + done - 1 : srcTo;
@@ -453,7 +461,7 @@ void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
   if (done > 0) {
     PageFollowLabels(doc, labels);
-    PageSweep(doc, sweep, PageSweepFatesOf(doc, deleted));
+    PageSweepAfter(doc, sweep, deleted, {});
   }
   NotifyDidDelete(doc, firstPage, lastPage, error);
   if (done > 0) NotifyDidChangePages(doc, pdOpDeletePages, firstPage, firstPage + done - 1, error);
@@ -507,7 +515,7 @@ void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove)
       });
       CosMarkDirty(&doc->cos);
       PageFollowLabels(doc, labels);
-      PageSweep(doc, sweep, {});
+      PageSweepAfter(doc, sweep, {}, {});
     }
   } catch (const HostException& e) {
     error = CodeOf(e);
@@ -592,7 +600,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
   if (!fates.empty()) {
     PageFollowLabels(doc, labels, replacedBy);
-    PageSweep(doc, sweep, fates);
+    PageSweepAfter(doc, sweep, {}, fates);
     if (src != doc) {
       try {
         GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {

@@ -145,9 +145,19 @@ QPDFObjectHandle LabelNums(const std::vector<PageLabel>& labels) {
 void WriteLabelTree(_t_PDDoc* doc, QPDFObjectHandle nums, std::size_t pages) {
   QPDF& q = *doc->cos.qpdf;
   QPDFObjectHandle root = q.getRoot();
-  QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
-  tree.replaceKey("/Nums", nums);
-  root.replaceKey("/PageLabels", q.makeIndirectObject(tree));
+  // The tree the host made for the document is written anew in its own
+  // object: a new object costs the PDF library a look at every object of
+  // the document, once per page operation.
+  QPDFObjectHandle own = root.getKey("/PageLabels");
+  if (own.isIndirect() && own.getObjGen() == doc->labelTreeObject && own.isDictionary()) {
+    for (const std::string& key : own.getKeys()) own.removeKey(key);
+    own.replaceKey("/Nums", nums);
+  } else {
+    QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
+    tree.replaceKey("/Nums", nums);
+    root.replaceKey("/PageLabels", q.makeIndirectObject(tree));
+    doc->labelTreeObject = root.getKey("/PageLabels").getObjGen();
+  }
   doc->labelsWritten = root.getKey("/PageLabels").unparseResolved();
   doc->labelsPageCount = pages;
 }

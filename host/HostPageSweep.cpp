@@ -1,7 +1,9 @@
 // The one sweep after every change of a document's page list: every page
 // operation of the host (HostPDPages.cpp) hands over the pages that left the
 // tree, each with the page that stands for it now (PageFate), and the sweep
-// takes what still refers to them out of the document.
+// takes what still refers to them out of the document. Inside a command the
+// operations add to the document's pending sweep instead, which runs once
+// at the command's end or at a save (PageSweepAfter).
 //
 // What refers to a page is found by a walk, not from a list of places: one
 // walk over every object the trailer reaches, each object once (an explicit
@@ -888,7 +890,8 @@ class PageSweeper {
 
 SPageSweepSnapshot PageSweepSnapshot(_t_PDDoc* doc) {
   SPageSweepSnapshot snapshot;
-  if (!doc->pageNumbersPending) return snapshot;
+  // A pending sweep keeps the pages as they were before its first change.
+  if (!doc->pageNumbersPending || doc->sweepPending.before.numbers) return snapshot;
   try {
     const auto& pages = doc->cos.qpdf->getAllPages();
     if (pages.empty()) {
@@ -940,14 +943,67 @@ PageFates PageSweepFatesOf(_t_PDDoc* doc, const std::vector<QPDFObjGen>& removed
   return fates;
 }
 
-void PageSweep(_t_PDDoc* doc, const SPageSweepSnapshot& before, const PageFates& fates) {
-  if (fates.empty() && !before.numbers) return;
+namespace {
+
+int gBatchDepth = 0;
+
+// A replaced page's fate once its replacement has left the tree too: the
+// replacement's own successor, no nearer than a page that holds it.
+PageFate ThroughReplacement(_t_PDDoc* doc, const PageFate& replacement) {
+  const QPDFObjGen next = replacement.successor.getObjGen();
+  PageFate fate = PageSweepFatesOf(doc, {next})[next];
+  if (fate.kind == PageSuccession::kCopy) fate.kind = PageSuccession::kReplacement;
+  return fate;
+}
+
+// The pending sweep of the document, for what its page operations changed
+// since the last one. Each page is judged as the document stands now: a
+// successor that left the tree in a later operation hands on to its own.
+void RunPending(_t_PDDoc* doc) {
+  SPageSweepPending pending = std::move(doc->sweepPending);
+  doc->sweepPending = SPageSweepPending{};
+  if (!pending.pending || (pending.removed.empty() && pending.replaced.empty() && !pending.before.numbers)) return;
   try {
-    PageSweeper(doc, before, fates).Run();
+    std::set<QPDFObjGen> live;
+    for (const QPDFObjectHandle& page : doc->cos.qpdf->getAllPages()) live.insert(page.getObjGen());
+    std::vector<QPDFObjGen> removed;
+    for (const QPDFObjGen& og : pending.removed)
+      if (live.count(og) == 0 && pending.replaced.count(og) == 0) removed.push_back(og);
+    PageFates fates = PageSweepFatesOf(doc, removed);
+    for (const auto& [og, fate] : pending.replaced) {
+      if (live.count(og) != 0) continue;
+      fates[og] = live.count(fate.successor.getObjGen()) != 0 ? fate : ThroughReplacement(doc, fate);
+    }
+    if (fates.empty() && !pending.before.numbers) return;
+    PageSweeper(doc, pending.before, fates).Run();
     doc->pageNumbersPending = false;
   } catch (const std::exception&) {
     // A document whose objects the PDF library cannot read keeps what it has.
   }
+}
+
+}  // namespace
+
+void PageSweepAfter(_t_PDDoc* doc, const SPageSweepSnapshot& before, const std::vector<QPDFObjGen>& removed,
+                    const PageFates& replaced) {
+  SPageSweepPending& pending = doc->sweepPending;
+  if (!pending.pending) pending.before = before;
+  pending.pending = true;
+  pending.removed.insert(pending.removed.end(), removed.begin(), removed.end());
+  for (const auto& [og, fate] : replaced) pending.replaced.insert_or_assign(og, fate);
+  if (gBatchDepth == 0) RunPending(doc);
+}
+
+void PageSweepSettle(_t_PDDoc* doc) { RunPending(doc); }
+
+void PageSweepBeginBatch() { ++gBatchDepth; }
+
+void PageSweepEndBatch() {
+  if (gBatchDepth <= 0 || --gBatchDepth > 0) return;
+  // A copy: a listener of what a sweep does must not change the list walked.
+  const std::vector<_t_PDDoc*> docs = OpenDocs();
+  for (_t_PDDoc* doc : docs)
+    if (doc->sweepPending.pending) RunPending(doc);
 }
 
 void PageSweepUntagCopy(QPDFObjectHandle copy) {

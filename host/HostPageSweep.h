@@ -39,6 +39,16 @@ struct SPageSweepSnapshot {
 };
 SPageSweepSnapshot PageSweepSnapshot(_t_PDDoc* doc);
 
+// What page operations left to a sweep that has not run yet: the pages
+// before the first of them (for destinations by number), the pages they
+// deleted, and the pages they replaced with their replacements.
+struct SPageSweepPending {
+  bool pending = false;
+  SPageSweepSnapshot before;
+  std::vector<QPDFObjGen> removed;
+  PageFates replaced;
+};
+
 // The fates of pages that left the tree: each stood for by the successor
 // noted for it (PageSweepNoteSuccessor; a successor that left too hands on
 // to its own, so notes stay while the document is open), else by nothing.
@@ -51,12 +61,30 @@ void PageSweepNoteSuccessor(_t_PDDoc* doc, QPDFObjGen page, QPDFObjGen successor
                             bool replace = false);
 
 // After a page operation: the sweep over everything the document's trailer
-// reaches, for the pages that left the tree (fates) and any other page
-// outside it that something still reaches, and for destinations given by
-// page number while the snapshot has the pages. A sweep with nothing to do
+// reaches, for the pages that left the tree and any other page outside it
+// that something still reaches, and for destinations given by page number
+// while the snapshot has the pages. removed: the pages the operation
+// deleted (each stood for as the notes say, PageSweepFatesOf); replaced: the
+// pages it replaced, each with its replacement. A sweep with nothing to do
 // (no page left, no numbers pending) walks nothing. Errors of the PDF
 // library leave what they stopped at as it was.
-void PageSweep(_t_PDDoc* doc, const SPageSweepSnapshot& before, const PageFates& fates);
+//
+// While a batch is open (a command runs) the sweep waits: each operation
+// adds what it changed to the document's pending sweep, which runs once,
+// for all of them, when the batch ends or the document is saved. A command
+// that deletes every other page of a long document so walks the document
+// once, not once per page. (Pages copied out of a document in the meantime
+// take nothing the sweep would take out: an insertion leaves behind what
+// leads to pages that did not come, and copies claim no structure.)
+void PageSweepAfter(_t_PDDoc* doc, const SPageSweepSnapshot& before, const std::vector<QPDFObjGen>& removed,
+                    const PageFates& replaced);
+
+// Runs the document's pending sweep now, if it has one.
+void PageSweepSettle(_t_PDDoc* doc);
+
+// Batches nest; the end of the outermost settles every open document.
+void PageSweepBeginBatch();
+void PageSweepEndBatch();
 
 // A copy of a page (of its own document or of another) has no place in a
 // structure tree: its keys into the parent tree go, the page's

@@ -3,8 +3,9 @@
 // page, over what refers to pages: structure trees wide (an element per
 // page) and deep (each element inside the one before), an article thread
 // with a bead on every page, destinations by page number on every page, a
-// page order that copies every page and deletes the originals, and a file
-// of many named destinations appended to one that uses the same names.
+// page order that copies every page and deletes the originals, a command
+// that deletes pages one at a time, and a file of many named destinations
+// appended to one that uses the same names.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,11 +25,12 @@ std::string SweepRef(std::size_t object) { return std::to_string(object) + " 0 R
 
 // What a generated document holds besides its pages.
 enum class Refers {
-  kStructureWide,  // a structure element with a marked-content kid on every page
-  kStructureDeep,  // each element inside the one before, the innermost on page 1
-  kThread,         // a thread with a bead on every page
-  kNumbers,        // on every page a link to the next page by its number
-  kNames,          // a named destination and a link by name on every page
+  kStructureWide,   // a structure element with a marked-content kid on every page
+  kStructureDense,  // `depth` structure elements on every page
+  kStructureDeep,   // each element inside the one before, the innermost on page 1
+  kThread,          // a thread with a bead on every page
+  kNumbers,         // on every page a link to the next page by its number
+  kNames,           // a named destination and a link by name on every page
 };
 
 // A document of `pages` pages (objects 3 ...) holding what refers to them.
@@ -60,6 +62,29 @@ std::string SweepDocument(Refers refers, std::size_t pages, std::size_t depth) {
       for (std::size_t p = 0; p < pages; ++p)
         extras.push_back("<< /Type /StructElem /S /P /P " + SweepRef(firstExtra) + " /Pg " + SweepRef(firstPage + p) +
                          " /K 0 >>");
+      catalog += " /StructTreeRoot " + SweepRef(firstExtra);
+      break;
+    }
+    case Refers::kStructureDense: {
+      // Objects: the root, the parent tree, then the elements page by page.
+      std::string elements, nums;
+      for (std::size_t p = 0; p < pages; ++p) {
+        nums += std::to_string(p) + " [";
+        for (std::size_t e = 0; e < depth; ++e) {
+          const std::size_t self = firstExtra + 2 + p * depth + e;
+          elements += SweepRef(self) + " ";
+          nums += SweepRef(self) + " ";
+        }
+        nums += "] ";
+        pageExtras[p] = " /StructParents " + std::to_string(p);
+      }
+      extras.push_back("<< /Type /StructTreeRoot /K [" + elements + "] /ParentTree " + SweepRef(firstExtra + 1) +
+                       " /ParentTreeNextKey " + std::to_string(pages) + " >>");
+      extras.push_back("<< /Nums [" + nums + "] >>");
+      for (std::size_t p = 0; p < pages; ++p)
+        for (std::size_t e = 0; e < depth; ++e)
+          extras.push_back("<< /Type /StructElem /S /Span /P " + SweepRef(firstExtra) + " /Pg " +
+                           SweepRef(firstPage + p) + " /K " + std::to_string(e) + " >>");
       catalog += " /StructTreeRoot " + SweepRef(firstExtra);
       break;
     }
@@ -172,6 +197,32 @@ TEST(GrowthSweep, PageOperationsSweepTheDocumentOnce) {
         },
         200, kLargestSweep);
   }
+}
+
+// A command that deletes pages one page per call (Page tools' Delete of the
+// even pages) has the sweep walk the document once, when the command ends,
+// not once per page. The document holds n structure elements over about
+// the square root of n pages, and the command deletes the second half of
+// them, the last first: each deletion's own renumbering of the page list
+// (the PDF library rewrites it) then adds up to about n, and a walk of the
+// whole document per deletion would cost n times the square root of n.
+TEST(GrowthSweep, ACommandDeletingPageByPageSweepsOnce) {
+  UseEnglishMessages();
+  growth::ExpectLinearOver16(
+      "a command deleting half the pages page by page: structure elements on every page",
+      [](std::size_t size) {
+        std::size_t pages = 4;
+        while ((pages + 1) * (pages + 1) <= size) ++pages;
+        auto doc = OpenedForSweep(Refers::kStructureDense, pages, size / pages, "dense");
+        return [doc] {
+          AVAppBeginCommand();
+          const ASInt32 n = PDDocGetNumPages(doc->get());
+          for (ASInt32 i = n - 1; i >= n / 2; --i) PDDocDeletePages(doc->get(), i, i, nullptr, nullptr);
+          AVAppEndCommand();
+          EXPECT_EQ(PDDocGetNumPages(doc->get()), n / 2);
+        };
+      },
+      400, 16 * kLargestSweep);
 }
 
 // A file of many named destinations, each used by a link of its pages,

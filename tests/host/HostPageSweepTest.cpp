@@ -425,3 +425,77 @@ TEST(HostPageSweep, PartOfAFileBringsTheNamesAndWidgetsOfItsPages) {
     form += field.getKey("/T").getUTF8Value() + ":" + std::to_string(field.getKey("/Kids").getArrayNItems()) + " ";
   EXPECT_EQ(form, "shared:1 ");
 }
+
+// The page operations of a command leave the sweep to its end: one sweep
+// for all of them makes what a sweep after each makes, also where a later
+// operation takes away the successor an earlier one named or the pages
+// that destinations by number counted have moved; a save and a copy of
+// pages out of the document in the middle of the command find nothing of
+// the pages that left.
+TEST(HostPageSweep, ACommandsPageOperationsAreSweptOnceAtItsEnd) {
+  const std::string dir = ScratchDir("pagesweepbatch");
+  MakePdf(dir + "/other.pdf", 2);
+  const auto deleteOne = [](PDDoc d, ASInt32 i) { PDDocDeletePages(d, i, i, nullptr, nullptr); };
+  const auto copyToEndAsSuccessor = [](PDDoc d, ASInt32 i) {
+    PDDocInsertPages(d, PDLastPage, d, i, 1, PDInsertAll, nullptr, nullptr, nullptr, nullptr);
+    PDPage original = PDDocAcquirePage(d, i), copy = PDDocAcquirePage(d, PDDocGetNumPages(d) - 1);
+    PDDocSetPageSuccessor(d, PDPageGetCosObj(original), PDPageGetCosObj(copy), true);
+    PDPageRelease(original);
+    PDPageRelease(copy);
+  };
+  const struct Case {
+    const char* what;
+    const char* fixture;
+    std::function<void(PDDoc doc, PDDoc other)> change;
+  } cases[] = {
+      {"every other page deleted one at a time", kWeasy,
+       [&](PDDoc d, PDDoc) {
+         deleteOne(d, 3);
+         deleteOne(d, 1);
+       }},
+      {"pages reversed by copies", kSlides, [](PDDoc d, PDDoc) { ReverseByCopies(d); }},
+      {"pages imposed on one sheet", kThreads, [](PDDoc d, PDDoc) { ImposeOnOneSheet(d); }},
+      {"the first page moved to the end, then page two deleted", kThreads,
+       [&](PDDoc d, PDDoc) {
+         PDDocMovePage(d, 3, 0);
+         deleteOne(d, 1);
+       }},
+      {"a page replaced by one of another file, then the replacement deleted", kWeasy,
+       [&](PDDoc d, PDDoc o) {
+         PDDocReplacePages(d, 1, o, 0, 1, false, nullptr, nullptr, nullptr, nullptr);
+         deleteOne(d, 1);
+       }},
+      {"a page copied as its successor, the copy copied as its own, both originals deleted", kWeasy,
+       [&](PDDoc d, PDDoc) {
+         copyToEndAsSuccessor(d, 0);
+         deleteOne(d, 0);
+         copyToEndAsSuccessor(d, PDDocGetNumPages(d) - 1);
+         deleteOne(d, PDDocGetNumPages(d) - 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string expected[4], batched[4];
+    for (const bool inCommand : {false, true}) {
+      DocPtr doc(OpenDoc(Fixture(c.fixture))), other(OpenDoc(dir + "/other.pdf"));
+      if (inCommand) AVAppBeginCommand();
+      c.change(doc.get(), other.get());
+      if (inCommand) AVAppEndCommand();
+      Reader out(Saved(doc.get(), dir, "out.pdf"));
+      std::string* into = inCommand ? batched : expected;
+      into[0] = out.Navigation(true), into[1] = out.Structure(), into[2] = out.PageKeys(), into[3] = out.Threads();
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(batched[i], expected[i]);
+  }
+
+  // In the middle of a command: a save, and pages copied into another file.
+  DocPtr doc(OpenDoc(Fixture(kWeasy))), other(OpenDoc(dir + "/other.pdf"));
+  AVAppBeginCommand();
+  deleteOne(doc.get(), 1);
+  EXPECT_EQ(Reader(Saved(doc.get(), dir, "middle.pdf")).Structure(), "24 elements on pages 0 1 2; keys 0 2 3 4 5");
+  deleteOne(doc.get(), 1);
+  PDDocInsertPages(other.get(), PDLastPage, doc.get(), 0, 2, PDInsertAll | PDInsertBookmarks, nullptr, nullptr, nullptr,
+                   nullptr);
+  Saved(other.get(), dir, "copied.pdf");
+  AVAppEndCommand();
+}
