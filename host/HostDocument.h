@@ -26,6 +26,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "HostImpl.h"
+#include "HostObjGenHash.h"
 #include "HostPageSweep.h"
 #include "host/files/SafeFiles.h"
 
@@ -85,14 +86,6 @@ class DirectIndex {
 struct AddedKeyNode {
   ASAtom key = 0;
   ASUns32 next = 0;
-};
-
-// Hashes an object's number and generation for the table of indirect ids.
-struct ObjGenHash {
-  std::size_t operator()(const QPDFObjGen& og) const noexcept {
-    return std::hash<unsigned long long>()(static_cast<unsigned long long>(static_cast<unsigned>(og.getObj())) << 16 ^
-                                           static_cast<unsigned long long>(static_cast<unsigned>(og.getGen())));
-  }
 };
 
 // Finds the record of an indirect object by number and generation: by

@@ -31,6 +31,7 @@
 #include <optional>
 #include <stdexcept>
 #include <set>
+#include <unordered_set>
 
 #include "HostControl.h"
 #include "HostDocument.h"
@@ -215,7 +216,7 @@ struct FollowedLabel {
 // the page it replaced.
 std::optional<std::vector<PageLabel>> FollowLabels(const std::vector<QPDFObjGen>& pages,
                                                    const SPageFollowSnapshot& snap) {
-  const std::set<QPDFObjGen> present(pages.begin(), pages.end());
+  const std::unordered_set<QPDFObjGen, ObjGenHash> present(pages.begin(), pages.end());
   const SPageFollowSnapshot::OwnPage* firstOwn = nullptr;
   for (const QPDFObjGen& og : pages)
     if (const auto found = snap.own.find(og); found != snap.own.end()) {
@@ -296,6 +297,8 @@ SPageFollowSnapshot PageFollowSnapshot(_t_PDDoc* doc) {
     const auto& pages = q.getAllPages();
     const std::vector<ReadLabel> labels = ReadLabels(tree, pages.size());
     snapshot.labelled = true;
+    snapshot.before.reserve(pages.size());
+    snapshot.own.reserve(pages.size());
     QPDFObjGen range = kNoPage;
     for (std::size_t i = 0; i < pages.size(); ++i) {
       const QPDFObjGen og = pages[i].getObjGen();

@@ -8,9 +8,12 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <qpdf/QPDFObjectHandle.hh>
+
+#include "HostObjGenHash.h"
 
 struct _t_PDDoc;
 class QPDF;
@@ -36,9 +39,10 @@ struct SPageFollowSnapshot {
     QPDFObjGen range;    // the range: the page it starts at
   };
   bool labelled = false;
-  std::map<QPDFObjGen, OwnPage> own;
-  std::map<QPDFObjGen, QPDFObjGen> before;      // every page -> the page before it (none for the first)
-  std::map<QPDFObjGen, PageLabel> rangeStarts;  // each range -> the label of its first page
+  std::unordered_map<QPDFObjGen, OwnPage, ObjGenHash> own;
+  std::unordered_map<QPDFObjGen, QPDFObjGen, ObjGenHash>
+      before;  // every page -> the page before it (none for the first)
+  std::unordered_map<QPDFObjGen, PageLabel, ObjGenHash> rangeStarts;  // each range -> the label of its first page
 
   // Before an insertion into a label tree the host wrote itself, whose ranges
   // all start at pages of the document's own: only the ranges (the page each

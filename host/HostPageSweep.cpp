@@ -61,16 +61,11 @@
 
 #include "HostDestWalk.h"
 #include "HostDocument.h"
+#include "HostObjGenHash.h"
 
 namespace zvhost {
 namespace {
 
-struct ObjGenHash {
-  std::size_t operator()(const QPDFObjGen& og) const {
-    return std::hash<unsigned long long>()((static_cast<unsigned long long>(og.getObj()) << 20) ^
-                                           static_cast<unsigned long long>(og.getGen()));
-  }
-};
 using ObjGenSet = std::unordered_set<QPDFObjGen, ObjGenHash>;
 // The annotations of a page that left, each with the one at its place on
 // the copy that stands for the page.
