@@ -176,11 +176,18 @@ void SpliceAt(_t_PDDoc* doc, std::vector<QPDFObjectHandle>& pages, ASInt32 index
 // another document (or of the intermediate one) is copied with everything it
 // reaches, its inherited attributes pushed down onto it first, once the
 // depth of what it reaches is known to be within the library's reach.
+// Readies a page of another document for a copy by the library: its
+// inherited attributes pushed down onto it, and the depth of what it
+// reaches checked to be within the library's reach.
+void MeasureForCopy(QPDFObjectHandle page, CopyNesting& nesting) {
+  page.getOwningQPDF()->pushInheritedAttributesToPage();
+  nesting.Check(page);
+}
+
 QPDFObjectHandle PreparedCopy(_t_PDDoc* doc, QPDFObjectHandle page, CopyNesting& nesting) {
   QPDF& q = *doc->cos.qpdf;
   if (page.getOwningQPDF() == &q) return page;
-  page.getOwningQPDF()->pushInheritedAttributesToPage();
-  nesting.Check(page);
+  MeasureForCopy(page, nesting);
   // The copy numbers its new objects on from the highest number in use.
   const auto before = static_cast<int>(q.getObjectCount());
   QPDFObjectHandle copy = q.copyForeignObject(page);
@@ -188,15 +195,15 @@ QPDFObjectHandle PreparedCopy(_t_PDDoc* doc, QPDFObjectHandle page, CopyNesting&
   return copy;
 }
 
-// The page to insert into doc: a copy within doc, the source's page itself
-// (qpdf copies it into doc when it is inserted there), or the page carried
-// over into the intermediate document. A page of another document is
-// measured as PreparedCopy measures it: either way the library copies it.
+// The page to insert into doc: a copy within doc, the source's page itself,
+// or the page carried over into the intermediate document (measured first,
+// as the library copies it there). The source's page itself is measured by
+// what copies it into doc, on what that copies: a copy without annotations
+// never reads the page's links.
 QPDFObjectHandle PageToInsert(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, QPDFObjectHandle page, CopyNesting& nesting) {
   if (src == doc) return CopyWithinDoc(*doc->cos.qpdf, page);
-  page.getOwningQPDF()->pushInheritedAttributesToPage();
-  nesting.Check(page);
   if (bridge == nullptr) return page;
+  MeasureForCopy(page, nesting);
   bridge->addPage(page, false);
   return bridge->getAllPages().back();
 }
@@ -579,6 +586,8 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
         if (!routed && src != doc) bridge = NewCopyRoute(doc, src);
         routed = true;
         QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(i)], nesting);
+        // The library copies the source's own page as it takes it in.
+        if (src != doc && bridge == nullptr) MeasureForCopy(page, nesting);
         QPDFObjectHandle old = PageAt(q, startPage + i);
         q.addPageAt(page, true, old);
         QPDFObjectHandle fresh = PageAt(q, startPage + i);

@@ -595,7 +595,8 @@ std::string NestingErrorText(ASErrorCode code) {
 // another document, by recursion: a tree or a chain of objects deeper than
 // it can take is refused, naming its depth and the limit, before the library
 // walks it (a tree 20,000 levels deep overflowed the stack as it opened).
-// What is as deep as the limit opens, is inserted and is saved.
+// What is as deep as the limit opens, is inserted (or put in place of a
+// page) and is saved.
 TEST(HostRobustness, NestingDeeperThanTheLibraryTakesIsRefusedNamingItsDepth) {
   const std::string dir = ScratchDir("deep-nesting");
   const int limit = 5000;
@@ -643,6 +644,14 @@ TEST(HostRobustness, NestingDeeperThanTheLibraryTakesIsRefusedNamingItsDepth) {
     } catch (const HostException& e) {
       EXPECT_EQ(NestingErrorText(e.code()), c.refusedAtInsertion);
       EXPECT_EQ(PDDocGetNumPages(into.get()), 1);
+    }
+    // Put in place of a page, the page is copied as it is taken in: measured all the same.
+    DocPtr replaced(OpenDoc(target));
+    try {
+      PDDocReplacePages(replaced.get(), 0, doc.get(), 0, 1, false, nullptr, nullptr, nullptr, nullptr);
+      EXPECT_EQ(std::string(c.refusedAtInsertion), "") << "replaced";
+    } catch (const HostException& e) {
+      EXPECT_EQ(NestingErrorText(e.code()), c.refusedAtInsertion);
     }
     SaveDoc(doc.get(), dir + "/saved.pdf");
     EXPECT_TRUE(QpdfCheck(dir + "/saved.pdf"));
