@@ -119,18 +119,29 @@ std::size_t CopyNesting::Depth(QPDFObjectHandle h) {
   // What the library's copy walks into: the items of arrays, the values of
   // dictionaries and a stream's dictionary, stopping at a page tree node and
   // at a page other than the one copied (it copies no other page).
-  const auto walked = [](QPDFObjectHandle node, bool isRoot) {
+  const auto isContainer = [](QPDFObjectHandle node) {
+    return node.isArray() || node.isDictionary() || node.isStream();
+  };
+  // A direct number, name, string or null is a leaf of no level: it cannot
+  // make anything deeper, so it is left out of the walk (most of what a
+  // link-heavy page reaches: the numbers of each link's rectangle, border
+  // and colour). An indirect object is kept whatever it is: its depth is
+  // remembered for the pages after.
+  const auto add = [&isContainer](std::vector<QPDFObjectHandle>& out, const QPDFObjectHandle& value) {
+    if (value.isIndirect() || isContainer(value)) out.push_back(value);
+  };
+  const auto walked = [&add](QPDFObjectHandle node, bool isRoot) {
     std::vector<QPDFObjectHandle> out;
     if (IsDictOfType(node, "/Pages")) return out;
     if (!isRoot && node.isIndirect() && IsDictOfType(node, "/Page")) return out;
-    if (node.isArray()) return node.getArrayAsVector();
+    if (node.isArray()) {
+      for (const QPDFObjectHandle& item : node.getArrayAsVector()) add(out, item);
+      return out;
+    }
     QPDFObjectHandle dict = node.isStream() ? node.getDict() : node;
     if (!dict.isDictionary()) return out;
-    for (auto& [key, value] : dict.getDictAsMap()) out.push_back(value);
+    for (const auto& [key, value] : dict.getDictAsMap()) add(out, value);
     return out;
-  };
-  const auto isContainer = [](QPDFObjectHandle node) {
-    return node.isArray() || node.isDictionary() || node.isStream();
   };
   QPDF* owner = h.getOwningQPDF();
   return DepthBelow(h, walked, isContainer, known_[owner != nullptr ? owner->getUniqueId() : 0]);
