@@ -12,8 +12,8 @@
 
 #include "HostControl.h"
 #include "HostDocument.h"
-#include "HostPageSweep.h"
 #include "HostImpl.h"
+#include "HostPageSweep.h"
 #include "HostView.h"
 #include "HostViewUi.h"
 

@@ -172,10 +172,6 @@ void SpliceAt(_t_PDDoc* doc, std::vector<QPDFObjectHandle>& pages, ASInt32 index
   q.updateAllPagesCache();
 }
 
-// The copy of a page to insert into doc, not yet in its page tree: a page of
-// another document (or of the intermediate one) is copied with everything it
-// reaches, its inherited attributes pushed down onto it first, once the
-// depth of what it reaches is known to be within the library's reach.
 // Readies a page of another document for a copy by the library: its
 // inherited attributes pushed down onto it, and the depth of what it
 // reaches checked to be within the library's reach.
@@ -184,6 +180,9 @@ void MeasureForCopy(QPDFObjectHandle page, CopyNesting& nesting) {
   nesting.Check(page);
 }
 
+// The copy of a page to insert into doc, not yet in its page tree: a page of
+// another document (or of the intermediate one) is copied with everything it
+// reaches, once measured (MeasureForCopy).
 QPDFObjectHandle PreparedCopy(_t_PDDoc* doc, QPDFObjectHandle page, CopyNesting& nesting) {
   QPDF& q = *doc->cos.qpdf;
   if (page.getOwningQPDF() == &q) return page;

@@ -147,8 +147,8 @@ void WriteLabelTree(_t_PDDoc* doc, QPDFObjectHandle nums, std::size_t pages) {
   QPDF& q = *doc->cos.qpdf;
   QPDFObjectHandle root = q.getRoot();
   // The tree the host made for the document is written anew in its own
-  // object: a new object costs the PDF library a look at every object of
-  // the document, once per page operation.
+  // object, so that a command of many page operations does not leave an
+  // unused tree behind for each of them.
   QPDFObjectHandle own = root.getKey("/PageLabels");
   if (own.isIndirect() && own.getObjGen() == doc->labelTreeObject && own.isDictionary()) {
     for (const std::string& key : own.getKeys()) own.removeKey(key);

@@ -40,9 +40,10 @@ struct SPageFollowSnapshot {
   };
   bool labelled = false;
   std::unordered_map<QPDFObjGen, OwnPage, ObjGenHash> own;
-  std::unordered_map<QPDFObjGen, QPDFObjGen, ObjGenHash>
-      before;  // every page -> the page before it (none for the first)
-  std::unordered_map<QPDFObjGen, PageLabel, ObjGenHash> rangeStarts;  // each range -> the label of its first page
+  // Every page -> the page before it (none for the first).
+  std::unordered_map<QPDFObjGen, QPDFObjGen, ObjGenHash> before;
+  // Each range -> the label of its first page.
+  std::unordered_map<QPDFObjGen, PageLabel, ObjGenHash> rangeStarts;
 
   // Before an insertion into a label tree the host wrote itself, whose ranges
   // all start at pages of the document's own: only the ranges (the page each

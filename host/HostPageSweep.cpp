@@ -942,15 +942,6 @@ namespace {
 
 int gBatchDepth = 0;
 
-// A replaced page's fate once its replacement has left the tree too: the
-// replacement's own successor, no nearer than a page that holds it.
-PageFate ThroughReplacement(_t_PDDoc* doc, const PageFate& replacement) {
-  const QPDFObjGen next = replacement.successor.getObjGen();
-  PageFate fate = PageSweepFatesOf(doc, {next})[next];
-  if (fate.kind == PageSuccession::kCopy) fate.kind = PageSuccession::kReplacement;
-  return fate;
-}
-
 // The pending sweep of the document, for what its page operations changed
 // since the last one. Each page is judged as the document stands now: a
 // successor that left the tree in a later operation hands on to its own.
@@ -964,10 +955,21 @@ void RunPending(_t_PDDoc* doc) {
     std::vector<QPDFObjGen> removed;
     for (const QPDFObjGen& og : pending.removed)
       if (live.count(og) == 0 && pending.replaced.count(og) == 0) removed.push_back(og);
+    // A replaced page whose replacement left the tree too is stood for by
+    // the replacement's own successor, no nearer than a page that holds it:
+    // all of them looked up at once.
+    std::vector<QPDFObjGen> handedOn;
+    for (const auto& [og, fate] : pending.replaced)
+      if (live.count(og) == 0 && live.count(fate.successor.getObjGen()) == 0)
+        handedOn.push_back(fate.successor.getObjGen());
+    const PageFates through = PageSweepFatesOf(doc, handedOn);
     PageFates fates = PageSweepFatesOf(doc, removed);
     for (const auto& [og, fate] : pending.replaced) {
       if (live.count(og) != 0) continue;
-      fates[og] = live.count(fate.successor.getObjGen()) != 0 ? fate : ThroughReplacement(doc, fate);
+      const auto next = through.find(fate.successor.getObjGen());
+      PageFate handed = next != through.end() ? next->second : fate;
+      if (next != through.end() && handed.kind == PageSuccession::kCopy) handed.kind = PageSuccession::kReplacement;
+      fates[og] = handed;
     }
     if (fates.empty() && !pending.before.numbers) return;
     PageSweeper(doc, pending.before, fates).Run();

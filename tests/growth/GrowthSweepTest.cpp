@@ -8,6 +8,7 @@
 // appended to one that uses the same names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -25,12 +26,11 @@ std::string SweepRef(std::size_t object) { return std::to_string(object) + " 0 R
 
 // What a generated document holds besides its pages.
 enum class Refers {
-  kStructureWide,   // a structure element with a marked-content kid on every page
-  kStructureDense,  // `depth` structure elements on every page
-  kStructureDeep,   // each element inside the one before, the innermost on page 1
-  kThread,          // a thread with a bead on every page
-  kNumbers,         // on every page a link to the next page by its number
-  kNames,           // a named destination and a link by name on every page
+  kStructureWide,  // on every page `depth` structure elements (at least one), each with a marked-content kid
+  kStructureDeep,  // each element inside the one before, the innermost on page 1
+  kThread,         // a thread with a bead on every page
+  kNumbers,        // on every page a link to the next page by its number
+  kNames,          // a named destination and a link by name on every page
 };
 
 // A document of `pages` pages (objects 3 ...) holding what refers to them.
@@ -48,30 +48,13 @@ std::string SweepDocument(Refers refers, std::size_t pages, std::size_t depth) {
   };
   switch (refers) {
     case Refers::kStructureWide: {
-      // Objects: the root, the parent tree, then an element per page.
-      std::string elements, nums;
-      for (std::size_t p = 0; p < pages; ++p) {
-        const std::size_t self = firstExtra + 2 + p;
-        elements += SweepRef(self) + " ";
-        nums += std::to_string(p) + " [" + SweepRef(self) + "] ";
-        pageExtras[p] = " /StructParents " + std::to_string(p);
-      }
-      extras.push_back("<< /Type /StructTreeRoot /K [" + elements + "] /ParentTree " + SweepRef(firstExtra + 1) +
-                       " /ParentTreeNextKey " + std::to_string(pages) + " >>");
-      extras.push_back("<< /Nums [" + nums + "] >>");
-      for (std::size_t p = 0; p < pages; ++p)
-        extras.push_back("<< /Type /StructElem /S /P /P " + SweepRef(firstExtra) + " /Pg " + SweepRef(firstPage + p) +
-                         " /K 0 >>");
-      catalog += " /StructTreeRoot " + SweepRef(firstExtra);
-      break;
-    }
-    case Refers::kStructureDense: {
       // Objects: the root, the parent tree, then the elements page by page.
+      const std::size_t perPage = std::max<std::size_t>(depth, 1);
       std::string elements, nums;
       for (std::size_t p = 0; p < pages; ++p) {
         nums += std::to_string(p) + " [";
-        for (std::size_t e = 0; e < depth; ++e) {
-          const std::size_t self = firstExtra + 2 + p * depth + e;
+        for (std::size_t e = 0; e < perPage; ++e) {
+          const std::size_t self = firstExtra + 2 + p * perPage + e;
           elements += SweepRef(self) + " ";
           nums += SweepRef(self) + " ";
         }
@@ -82,7 +65,7 @@ std::string SweepDocument(Refers refers, std::size_t pages, std::size_t depth) {
                        " /ParentTreeNextKey " + std::to_string(pages) + " >>");
       extras.push_back("<< /Nums [" + nums + "] >>");
       for (std::size_t p = 0; p < pages; ++p)
-        for (std::size_t e = 0; e < depth; ++e)
+        for (std::size_t e = 0; e < perPage; ++e)
           extras.push_back("<< /Type /StructElem /S /Span /P " + SweepRef(firstExtra) + " /Pg " +
                            SweepRef(firstPage + p) + " /K " + std::to_string(e) + " >>");
       catalog += " /StructTreeRoot " + SweepRef(firstExtra);
@@ -213,7 +196,7 @@ TEST(GrowthSweep, ACommandDeletingPageByPageSweepsOnce) {
       [](std::size_t size) {
         std::size_t pages = 4;
         while ((pages + 1) * (pages + 1) <= size) ++pages;
-        auto doc = OpenedForSweep(Refers::kStructureDense, pages, size / pages, "dense");
+        auto doc = OpenedForSweep(Refers::kStructureWide, pages, size / pages, "dense");
         return [doc] {
           AVAppBeginCommand();
           const ASInt32 n = PDDocGetNumPages(doc->get());
