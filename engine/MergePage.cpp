@@ -126,8 +126,10 @@ void OpenForm(SPageMergeInfo* info) {
 // Copies the page's statements to the current output, renaming resources
 // by the rename dictionary, counting q and Q and noting "2 Tr". A Q that
 // would close more levels than the page opened is left out, so the page
-// stays inside the placement's own graphics state and clip.
-void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj renames) {
+// stays inside the placement's own graphics state and clip. Answers true
+// when the output is the page's text unchanged: nothing renamed or left
+// out, and at most white space after the last operator.
+bool CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj renames) {
   info->qDepth = 0;
   ContentsStreamerPtr streamer(NewContentsStreamer());
   NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
@@ -145,11 +147,18 @@ void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
   if (buffer.bytes == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
   const bool rename = CosObjGetType(renames) == CosDict;
   bool raw = false;
+  bool unchanged = true;
   std::string statement;
   for (;;) {
     ASInt32 length = 0;
     char* verb = nullptr;
-    if (NextPDFStatementExt(&buffer.bytes, &capacity, &length, &verb, reader.get(), raw) != 0) break;
+    if (NextPDFStatementExt(&buffer.bytes, &capacity, &length, &verb, reader.get(), raw) != 0) {
+      // The text after the last operator (operands of none) is not copied.
+      unchanged = unchanged && std::all_of(buffer.bytes, buffer.bytes + length, [](char c) {
+                    return charClass[static_cast<unsigned char>(c)] == kCharWhiteSpace;
+                  });
+      break;
+    }
     if (raw) {
       if (std::strcmp(verb, "EI") == 0) raw = false;
     } else if (std::strcmp(verb, "ID") == 0) {
@@ -163,6 +172,7 @@ void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
       if (SubstituteResourceInStatement(&statement, &opOffset, renames)) {
         bytes = statement.data();
         size = statement.size();
+        unchanged = false;
       }
     }
     const char* op = bytes + opOffset;
@@ -176,6 +186,7 @@ void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
       if (info->qDepth == 0) {
         // A surplus Q: the text before it is kept, the operator is not.
         PageMergeWriteBytes(info, bytes, opOffset);
+        unchanged = false;
         continue;
       }
       --info->qDepth;
@@ -187,6 +198,7 @@ void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
     PageMergeWriteBytes(info, bytes, size);
   }
   (void)streamer;
+  return unchanged;
 }
 
 void AddDefaultColourSpaces(CosObj sheetResources, CosObj formResources, CosDoc cos) {
@@ -218,14 +230,17 @@ CosObj FixedArray(CosDoc cos, std::initializer_list<ASFixed> values) {
 }
 
 // Ends the form being written and draws it on the sheet; an empty form is
-// dropped.
-void FinishForm(SPageMergeInfo* info, CosObj pageDict, const ASFixedRect& clip) {
+// dropped. When stored is a stream, its stored bytes are the form's text,
+// already compressed as the form's would be (see MergePage).
+void FinishForm(SPageMergeInfo* info, CosObj pageDict, const ASFixedRect& clip, CosObj stored) {
   if (PageMergeEndWindow(info) <= 0) {
     PageMergeCloseForm(info);
     return;
   }
   const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
-  const CosObj form = PageMergeStreamFromWindow(info);
+  const CosObj form = CosObjGetType(stored) == CosStream
+                          ? NewStreamFromFlateBytes(cos, stored, CopyObjAsDirect(info->streamAttributes))
+                          : PageMergeStreamFromWindow(info);
   const CosObj dict = CosStreamDict(form);
   CosDictPut(dict, atom.Type, CosNewName(cos, false, atom.XObject));
   CosDictPut(dict, atom.Subtype, CosNewName(cos, false, atom.Form));
@@ -380,13 +395,17 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& asked, 
     OpenForm(info);
   }
   MergeResourceDict(info->merger, resources, &renames);
-  CopyPageContent(info, page, contents, renames);
+  const bool unchanged = CopyPageContent(info, page, contents, renames);
   const ASInt32 depth = info->qDepth;
   if (asForm) {
+    // A form whose text is the page's one Flate stream unchanged takes the
+    // stream's stored bytes: the same text, not compressed a second time.
+    const bool reuse = unchanged && depth == 0 && info->compress;
+    const CosObj stored = reuse ? SoleFlateContentStream(contents) : CosNewNull();
     // The form's own content is closed inside the form.
     for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "Q % Program was missing this\n");
     info->qDepth = 0;
-    FinishForm(info, pageDict, clip);
+    FinishForm(info, pageDict, clip, stored);
   }
   TrackGroup(info, page, pageDict);
   PageMergeWrite(info, "\nEMC\n");
