@@ -106,6 +106,53 @@ TEST_F(PageMergeTest, FormPlacementTextIsExact) {
   EXPECT_EQ(CosObjGetType(CosDictGet(CosDictGet(formDict, atom.Resources), atom.Font)), CosDict);
 }
 
+std::string StoredBytes(CosObj stream) {
+  ASStm stm = CosStreamOpenStm(stream, cosOpenRaw);
+  std::string all;
+  char block[4096];
+  for (ASTArraySize n; (n = ASStmRead(block, 1, sizeof block, stm)) > 0;) all.append(block, n);
+  ASStmClose(stm);
+  return all;
+}
+
+// A form's text is the page's text, repaired where it must be; a page whose
+// one Flate stream needs no repair lends the form its stored bytes as they
+// are, any other page's text is compressed anew.
+TEST_F(PageMergeTest, FormsTakeThePagesStoredBytesOnlyWhenItsTextStandsUnchanged) {
+  gImpositionUseFormXObjects = 2;
+  struct Case {
+    std::vector<std::string> contents;
+    std::string formText;
+    bool storedBytesTaken;
+  };
+  const Case cases[] = {
+      {{"flate:q 0 0 1 rg 10 10 50 50 re f Q\n"}, "q 0 0 1 rg 10 10 50 50 re f Q\n", true},
+      {{"flate:q 0 0 10 10 re f"}, "q 0 0 10 10 re fQ % Program was missing this\n", false},
+      {{"flate:0 0 10 10 re f Q 0 0 1 rg"}, "0 0 10 10 re f  0 0 1 rg", false},
+      {{"flate:0 0 10 10 re f 5 5"}, "0 0 10 10 re f", false},
+      {{"flate:0 0 10 10 re f", "flate:0 0 1 rg"}, "0 0 10 10 re f\n0 0 1 rg", false},
+      {{"0 0 10 10 re f\n"}, "0 0 10 10 re f", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents.front());
+    Open({{"<< /MediaBox [0 0 200 100] >>", c.contents}});
+    const CosObj contents = CosDictGet(PDPageGetCosObj(PagePtr(PDDocAcquirePage(doc_.get(), 0)).get()), atom.Contents);
+    const std::string pageBytes = CosObjGetType(contents) == CosStream ? StoredBytes(contents) : std::string();
+    PageMergeInfoPtr info(NewPageMergeInfo());
+    PrepareForMergeToNewPage(info.get(), doc_.get());
+    SetDefaultPageMergeCompression(info.get());
+    MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+    FinishMergeToNewPage(info.get(), 0, {0, Fx(100), Fx(200), 0});
+    const CosObj resources = CosDictGet(LastPageDict(), atom.Resources);
+    const CosObj form = CosDictGet(CosDictGet(resources, atom.XObject), ASAtomFromString("Q"));
+    ASSERT_EQ(CosObjGetType(form), CosStream);
+    EXPECT_EQ(StreamText(form), c.formText);
+    EXPECT_EQ(CosNameValue(CosDictGet(CosStreamDict(form), atom.Filter)), atom.FlateDecode);
+    EXPECT_EQ(StoredBytes(form) == pageBytes, c.storedBytesTaken);
+    doc_.reset();
+  }
+}
+
 // The render-mode-2 repair is optional: a placed page with "2 Tr" and a
 // damaged "0 0 cm" (which readers skip) that it cannot parse is placed as it
 // is instead of failing the sheet.
