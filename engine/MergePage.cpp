@@ -126,10 +126,8 @@ void OpenForm(SPageMergeInfo* info) {
 // Copies the page's statements to the current output, renaming resources
 // by the rename dictionary, counting q and Q and noting "2 Tr". A Q that
 // would close more levels than the page opened is left out, so the page
-// stays inside the placement's own graphics state and clip. Answers true
-// when the output is the page's text unchanged: nothing renamed or left
-// out, and at most white space after the last operator.
-bool CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj renames) {
+// stays inside the placement's own graphics state and clip.
+void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj renames) {
   info->qDepth = 0;
   ContentsStreamerPtr streamer(NewContentsStreamer());
   NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
@@ -147,18 +145,11 @@ bool CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
   if (buffer.bytes == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
   const bool rename = CosObjGetType(renames) == CosDict;
   bool raw = false;
-  bool unchanged = true;
   std::string statement;
   for (;;) {
     ASInt32 length = 0;
     char* verb = nullptr;
-    if (NextPDFStatementExt(&buffer.bytes, &capacity, &length, &verb, reader.get(), raw) != 0) {
-      // The text after the last operator (operands of none) is not copied.
-      unchanged = unchanged && std::all_of(buffer.bytes, buffer.bytes + length, [](char c) {
-                    return charClass[static_cast<unsigned char>(c)] == kCharWhiteSpace;
-                  });
-      break;
-    }
+    if (NextPDFStatementExt(&buffer.bytes, &capacity, &length, &verb, reader.get(), raw) != 0) break;
     if (raw) {
       if (std::strcmp(verb, "EI") == 0) raw = false;
     } else if (std::strcmp(verb, "ID") == 0) {
@@ -172,7 +163,6 @@ bool CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
       if (SubstituteResourceInStatement(&statement, &opOffset, renames)) {
         bytes = statement.data();
         size = statement.size();
-        unchanged = false;
       }
     }
     const char* op = bytes + opOffset;
@@ -186,7 +176,6 @@ bool CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
       if (info->qDepth == 0) {
         // A surplus Q: the text before it is kept, the operator is not.
         PageMergeWriteBytes(info, bytes, opOffset);
-        unchanged = false;
         continue;
       }
       --info->qDepth;
@@ -198,7 +187,43 @@ bool CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
     PageMergeWriteBytes(info, bytes, size);
   }
   (void)streamer;
-  return unchanged;
+}
+
+// Reads the page's contents as CopyPageContent copies them, without copying:
+// true when the copy would be the text as it stands (no surplus Q left out,
+// no level left open, at most white space after the last operator, at least
+// one statement); "2 Tr" is noted as the copy notes it.
+bool PageTextStandsAsItIs(SPageMergeInfo* info, PDPage page, CosObj contents) {
+  ContentsStreamerPtr streamer(NewContentsStreamer());
+  NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+  OpenStmForNextPDFStatement(reader.get(), PDPageGetCosResources(page),
+                             ContentsStreamerMakeStm(streamer.get(), contents));
+  const ScopeGuard close([&reader] { CloseNextPDFStatementInfo(reader.get()); });
+  bool raw = false, any = false, tr2 = false;
+  ASInt32 depth = 0;
+  std::string_view statement, op;
+  while (NextPDFStatementView(reader.get(), raw, &statement, &op) == 0) {
+    any = true;
+    if (raw) {
+      if (op == "EI") raw = false;
+    } else if (op == "ID") {
+      raw = true;
+    }
+    if (op == "q") {
+      ++depth;
+    } else if (op == "Q") {
+      if (depth == 0) return false;
+      --depth;
+    } else if (op == "Tr") {
+      double mode = 0;
+      tr2 = tr2 || (ParseStatementNumbers(statement.data(), op.data(), &mode, 1) && mode == 2);
+    }
+  }
+  const bool blankEnd = std::all_of(statement.begin(), statement.end(),
+                                    [](char c) { return charClass[static_cast<unsigned char>(c)] == kCharWhiteSpace; });
+  if (!any || depth != 0 || !blankEnd) return false;
+  if (tr2) info->tr2Seen = true;
+  return true;
 }
 
 void AddDefaultColourSpaces(CosObj sheetResources, CosObj formResources, CosDoc cos) {
@@ -231,16 +256,16 @@ CosObj FixedArray(CosDoc cos, std::initializer_list<ASFixed> values) {
 
 // Ends the form being written and draws it on the sheet; an empty form is
 // dropped. When stored is a stream, its stored bytes are the form's text,
-// already compressed as the form's would be (see MergePage).
+// compressed as the form's is to be, and nothing was written for the form.
 void FinishForm(SPageMergeInfo* info, CosObj pageDict, const ASFixedRect& clip, CosObj stored) {
-  if (PageMergeEndWindow(info) <= 0) {
+  const bool fromStored = CosObjGetType(stored) == CosStream;
+  if (!fromStored && PageMergeEndWindow(info) <= 0) {
     PageMergeCloseForm(info);
     return;
   }
   const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
-  const CosObj form = CosObjGetType(stored) == CosStream
-                          ? NewStreamFromFlateBytes(cos, stored, CopyObjAsDirect(info->streamAttributes))
-                          : PageMergeStreamFromWindow(info);
+  const CosObj form = fromStored ? NewStreamFromFlateBytes(cos, stored, CopyObjAsDirect(info->streamAttributes))
+                                 : PageMergeStreamFromWindow(info);
   const CosObj dict = CosStreamDict(form);
   CosDictPut(dict, atom.Type, CosNewName(cos, false, atom.XObject));
   CosDictPut(dict, atom.Subtype, CosNewName(cos, false, atom.Form));
@@ -395,17 +420,23 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& asked, 
     OpenForm(info);
   }
   MergeResourceDict(info->merger, resources, &renames);
-  const bool unchanged = CopyPageContent(info, page, contents, renames);
-  const ASInt32 depth = info->qDepth;
-  if (asForm) {
-    // A form whose text is the page's one Flate stream unchanged takes the
-    // stream's stored bytes: the same text, not compressed a second time.
-    const bool reuse = unchanged && depth == 0 && info->compress;
-    const CosObj stored = reuse ? SoleFlateContentStream(contents) : CosNewNull();
-    // The form's own content is closed inside the form.
-    for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "Q % Program was missing this\n");
+  // A form whose text would be the page's one Flate stream as it stands takes
+  // that stream's stored bytes: the same text, neither copied statement by
+  // statement nor compressed a second time.
+  const CosObj stored =
+      asForm && info->compress && CosObjGetType(renames) != CosDict ? SoleFlateContentStream(contents) : CosNewNull();
+  if (CosObjGetType(stored) == CosStream && PageTextStandsAsItIs(info, page, contents)) {
     info->qDepth = 0;
     FinishForm(info, pageDict, clip, stored);
+  } else {
+    CopyPageContent(info, page, contents, renames);
+    const ASInt32 depth = info->qDepth;
+    if (asForm) {
+      // The form's own content is closed inside the form.
+      for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "Q % Program was missing this\n");
+      info->qDepth = 0;
+      FinishForm(info, pageDict, clip, CosNewNull());
+    }
   }
   TrackGroup(info, page, pageDict);
   PageMergeWrite(info, "\nEMC\n");
