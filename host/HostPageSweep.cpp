@@ -146,7 +146,9 @@ class ReferenceWalk {
       if (h.isIndirect() && !seen_.insert(h.getObjGen()).second) continue;
       QPDFObjectHandle container = h.isStream() ? h.getDict() : h;
       if (container.isDictionary()) {
-        for (auto& [key, value] : container.ditems())
+        // One copy of the entries (iterating ditems() lists the keys twice
+        // and looks each one up again).
+        for (auto& [key, value] : container.getDictAsMap())
           Consider([&, &k = key] { return Place{container, k, -1}; }, value, frame.at);
       } else if (container.isArray()) {
         const int n = container.getArrayNItems();
