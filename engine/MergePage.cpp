@@ -420,14 +420,23 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& asked, 
     OpenForm(info);
   }
   MergeResourceDict(info->merger, resources, &renames);
-  // A form whose text would be the page's one Flate stream as it stands takes
-  // that stream's stored bytes: the same text, neither copied statement by
-  // statement nor compressed a second time.
-  const CosObj stored =
-      asForm && info->compress && CosObjGetType(renames) != CosDict ? SoleFlateContentStream(contents) : CosNewNull();
+  // A page whose text would be its one Flate stream as it stands is drawn by
+  // that stream's stored bytes, neither copied statement by statement nor
+  // compressed a second time: a form takes them, and a new sheet takes a
+  // stream of them among its contents.
+  const bool newSheet = !asForm && info->targetPage == nullptr;
+  const CosObj stored = (asForm || newSheet) && info->compress && CosObjGetType(renames) != CosDict
+                            ? SoleFlateContentStream(contents)
+                            : CosNewNull();
   if (CosObjGetType(stored) == CosStream && PageTextStandsAsItIs(info, page, contents)) {
     info->qDepth = 0;
-    FinishForm(info, pageDict, clip, stored);
+    if (asForm) {
+      FinishForm(info, pageDict, clip, stored);
+    } else {
+      // A copy: the page's own objects go with the work copy that holds them.
+      PageMergeTakeStoredStream(info, NewStreamFromFlateBytes(PDDocGetCosDoc(info->targetDoc), stored,
+                                                              CopyObjAsDirect(info->streamAttributes)));
+    }
   } else {
     CopyPageContent(info, page, contents, renames);
     const ASInt32 depth = info->qDepth;
