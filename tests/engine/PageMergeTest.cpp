@@ -187,6 +187,39 @@ TEST_F(PageMergeTest, PagesLendTheirStoredBytesOnlyWhenTheirTextStandsUnchanged)
   }
 }
 
+// A form drawn from a page's stored stream draws with the page's own indirect
+// resources, as every other form of a page that shares them; a form whose
+// text had to be repaired gets resources of its own.
+TEST_F(PageMergeTest, FormsOfPagesDrawnAsTheyStandShareThePagesResources) {
+  gImpositionUseFormXObjects = 2;
+  const std::string page = "<< /MediaBox [0 0 200 100] /Resources @1 >>";
+  Open({{page, {"flate:BT /F1 12 Tf (a) Tj ET\n"}},
+        {page, {"flate:BT /F1 12 Tf (b) Tj ET\n"}},
+        {page, {"flate:q BT /F1 12 Tf (c) Tj ET"}}},
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "<< /Font << /F1 @0 >> >>"});
+  const CosObj shared = CosDictGet(PDPageGetCosObj(PagePtr(PDDocAcquirePage(doc_.get(), 0)).get()), atom.Resources);
+  ASSERT_TRUE(CosObjIsIndirect(shared));
+  Sheet({{0, {fixedOne, 0, 0, fixedOne, 0, 0}},
+         {1, {fixedOne, 0, 0, fixedOne, 0, 0}},
+         {2, {fixedOne, 0, 0, fixedOne, 0, 0}}},
+        {0, Fx(100), Fx(200), 0}, true);
+  const std::vector<CosObj> forms = DictValues(CosDictGet(CosDictGet(LastPageDict(), atom.Resources), atom.XObject));
+  ASSERT_EQ(forms.size(), 3u);
+  int sharing = 0;
+  for (const CosObj& form : forms) {
+    const CosObj resources = CosDictGet(CosStreamDict(form), atom.Resources);
+    if (CosObjEqual(resources, shared)) {
+      ++sharing;
+    } else {
+      // The repaired page's form: a copy that names the same font.
+      EXPECT_NE(StreamText(form).find("Q % Program was missing this"), std::string::npos);
+      EXPECT_TRUE(CosObjEqual(CosDictGet(CosDictGet(resources, atom.Font), ASAtomFromString("F1")),
+                              CosDictGet(CosDictGet(shared, atom.Font), ASAtomFromString("F1"))));
+    }
+  }
+  EXPECT_EQ(sharing, 2);
+}
+
 // The render-mode-2 repair is optional: a placed page with "2 Tr" and a
 // damaged "0 0 cm" (which readers skip) that it cannot parse is placed as it
 // is instead of failing the sheet.
