@@ -70,14 +70,6 @@ TEST_F(FormXObjectTest, ThreeStreamsBecomeOneFormDrawnByTheLastingStream) {
 // A page drawn by one Flate stream gives the form that stream's stored bytes
 // (its text, not compressed again); other contents are read and compressed.
 TEST_F(FormXObjectTest, ASoleFlateStreamGivesItsStoredBytes) {
-  const auto stored = [](CosObj stream) {
-    ASStm stm = CosStreamOpenStm(stream, cosOpenRaw);
-    std::string all;
-    char block[4096];
-    for (ASTArraySize n; (n = ASStmRead(block, 1, sizeof block, stm)) > 0;) all.append(block, n);
-    ASStmClose(stm);
-    return all;
-  };
   Open({{"<< /MediaBox [0 0 200 100] >>", {"flate:0 0 1 rg 10 10 50 50 re f\n"}},
         {"<< /MediaBox [0 0 200 100] >>", {"0 0 1 rg 10 10 50 50 re f\n"}}});
   for (ASInt32 index : {0, 1}) {
@@ -86,7 +78,7 @@ TEST_F(FormXObjectTest, ASoleFlateStreamGivesItsStoredBytes) {
     const CosObj form = PrepareFormXObjectFromPage(page.get(), 0);
     EXPECT_EQ(StreamText(form), "0 0 1 rg 10 10 50 50 re f\n");
     EXPECT_EQ(CosNameValue(CosDictGet(CosStreamDict(form), atom.Filter)), atom.FlateDecode);
-    EXPECT_EQ(stored(form) == stored(contents), index == 0) << index;
+    EXPECT_EQ(StoredBytes(form) == StoredBytes(contents), index == 0) << index;
   }
 }
 

@@ -108,15 +108,6 @@ TEST_F(PageMergeTest, FormPlacementTextIsExact) {
   EXPECT_EQ(CosObjGetType(CosDictGet(CosDictGet(formDict, atom.Resources), atom.Font)), CosDict);
 }
 
-std::string StoredBytes(CosObj stream) {
-  ASStm stm = CosStreamOpenStm(stream, cosOpenRaw);
-  std::string all;
-  char block[4096];
-  for (ASTArraySize n; (n = ASStmRead(block, 1, sizeof block, stm)) > 0;) all.append(block, n);
-  ASStmClose(stm);
-  return all;
-}
-
 // A placed page's text is its text, repaired where it must be. A page whose
 // one Flate stream needs no repair lends its stored bytes as they are, to a
 // form or as a stream of a new sheet's contents; any other page's text is
