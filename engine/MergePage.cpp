@@ -189,6 +189,43 @@ void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
   (void)streamer;
 }
 
+// Reads the page's contents as CopyPageContent copies them, without copying:
+// true when the copy would be the text as it stands (no surplus Q left out,
+// no level left open, at most white space after the last operator, at least
+// one statement); "2 Tr" is noted as the copy notes it.
+bool PageTextStandsAsItIs(SPageMergeInfo* info, PDPage page, CosObj contents) {
+  ContentsStreamerPtr streamer(NewContentsStreamer());
+  NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+  OpenStmForNextPDFStatement(reader.get(), PDPageGetCosResources(page),
+                             ContentsStreamerMakeStm(streamer.get(), contents));
+  const ScopeGuard close([&reader] { CloseNextPDFStatementInfo(reader.get()); });
+  bool raw = false, any = false, tr2 = false;
+  ASInt32 depth = 0;
+  std::string_view statement, op;
+  while (NextPDFStatementView(reader.get(), raw, &statement, &op) == 0) {
+    any = true;
+    if (raw) {
+      if (op == "EI") raw = false;
+    } else if (op == "ID") {
+      raw = true;
+    }
+    if (op == "q") {
+      ++depth;
+    } else if (op == "Q") {
+      if (depth == 0) return false;
+      --depth;
+    } else if (op == "Tr") {
+      double mode = 0;
+      tr2 = tr2 || (ParseStatementNumbers(statement.data(), op.data(), &mode, 1) && mode == 2);
+    }
+  }
+  const bool blankEnd = std::all_of(statement.begin(), statement.end(),
+                                    [](char c) { return charClass[static_cast<unsigned char>(c)] == kCharWhiteSpace; });
+  if (!any || depth != 0 || !blankEnd) return false;
+  if (tr2) info->tr2Seen = true;
+  return true;
+}
+
 void AddDefaultColourSpaces(CosObj sheetResources, CosObj formResources, CosDoc cos) {
   if (CosObjGetType(sheetResources) != CosDict || CosObjGetType(formResources) != CosDict) return;
   const CosObj sheetSpaces = CosDictGet(sheetResources, atom.ColorSpace);
@@ -210,6 +247,20 @@ void AddDefaultColourSpaces(CosObj sheetResources, CosObj formResources, CosDoc 
   }
 }
 
+// True when AddDefaultColourSpaces would add to the form's resources.
+bool NeedsDefaultColourSpaces(CosObj sheetResources, CosObj formResources) {
+  if (CosObjGetType(sheetResources) != CosDict || CosObjGetType(formResources) != CosDict) return false;
+  const CosObj sheetSpaces = CosDictGet(sheetResources, atom.ColorSpace);
+  if (CosObjGetType(sheetSpaces) != CosDict) return false;
+  const CosObj formSpaces = CosDictGet(formResources, atom.ColorSpace);
+  for (const char* key : {"DefaultCMYK", "DefaultRGB", "DefaultGray"}) {
+    const ASAtom k = ASAtomFromString(key);
+    if (CosDictKnown(sheetSpaces, k) && (CosObjGetType(formSpaces) != CosDict || !CosDictKnown(formSpaces, k)))
+      return true;
+  }
+  return false;
+}
+
 CosObj FixedArray(CosDoc cos, std::initializer_list<ASFixed> values) {
   const CosObj array = CosNewArray(cos, false, static_cast<ASTArraySize>(values.size()));
   ASTArraySize i = 0;
@@ -218,25 +269,37 @@ CosObj FixedArray(CosDoc cos, std::initializer_list<ASFixed> values) {
 }
 
 // Ends the form being written and draws it on the sheet; an empty form is
-// dropped.
-void FinishForm(SPageMergeInfo* info, CosObj pageDict, const ASFixedRect& clip) {
-  if (PageMergeEndWindow(info) <= 0) {
+// dropped. When stored is a stream, its stored bytes are the form's text,
+// compressed as the form's is to be, and nothing was written for the form.
+// When pageResources is a dictionary the form's merger started from it
+// (MergeResourceStartFrom): the form draws with it as it is, shared with
+// the page and every other form of a page that draws with it, unless
+// anything had to be added.
+void FinishForm(SPageMergeInfo* info, CosObj pageDict, const ASFixedRect& clip, CosObj stored, CosObj pageResources) {
+  const bool fromStored = CosObjGetType(stored) == CosStream;
+  if (!fromStored && PageMergeEndWindow(info) <= 0) {
     PageMergeCloseForm(info);
     return;
   }
   const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
-  const CosObj form = PageMergeStreamFromWindow(info);
+  const CosObj form = fromStored ? NewStreamFromFlateBytes(cos, stored, CopyObjAsDirect(info->streamAttributes))
+                                 : PageMergeStreamFromWindow(info);
   const CosObj dict = CosStreamDict(form);
   CosDictPut(dict, atom.Type, CosNewName(cos, false, atom.XObject));
   CosDictPut(dict, atom.Subtype, CosNewName(cos, false, atom.Form));
   CosDictPut(dict, atom.FormType, CosNewInteger(cos, false, 1));
-  const CosObj formResources = MergeResultResourceDict(info->merger);
+  // The sheet's resources as the merge holds them now: its result may still
+  // stand for the page's own resources, not yet copied into it.
+  const CosObj sheetResources = MergeResourceCurrent(info->savedMerger);
+  CosObj formResources = pageResources;
+  if (CosObjGetType(pageResources) != CosDict || MergeResourceAddedToBase(info->merger) ||
+      NeedsDefaultColourSpaces(sheetResources, pageResources)) {
+    formResources = MergeResultResourceDict(info->merger);
+    AddDefaultColourSpaces(sheetResources, formResources, cos);
+  }
   CosDictPut(dict, atom.Resources, formResources);
   CosDictPut(dict, atom.BBox, FixedArray(cos, {clip.left, clip.bottom, clip.right, clip.top}));
   CosDictPut(dict, atom.Matrix, FixedArray(cos, {fixedOne, 0, 0, fixedOne, 0, 0}));
-  // The sheet's resources as the merge holds them now: its result may still
-  // stand for the page's own resources, not yet copied into it.
-  AddDefaultColourSpaces(MergeResourceCurrent(info->savedMerger), formResources, cos);
   PageMergeCloseForm(info);
   const char* name = MergeSingleResource(info->merger, "XObject", nullptr, form);
   PageMergeWrite(info, PageMergeFormat("\n/VELM_genDo_1 << /N /%s >> BDC\n/%s Do\nEMC\n", name, name));
@@ -379,14 +442,38 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& asked, 
   } else {
     OpenForm(info);
   }
-  MergeResourceDict(info->merger, resources, &renames);
-  CopyPageContent(info, page, contents, renames);
-  const ASInt32 depth = info->qDepth;
-  if (asForm) {
-    // The form's own content is closed inside the form.
-    for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "Q % Program was missing this\n");
+  // A page whose text would be its one Flate stream as it stands is drawn by
+  // that stream's stored bytes, neither copied statement by statement nor
+  // compressed a second time: a form takes them, and a new sheet takes a
+  // stream of them among its contents. Such a form draws with the page's own
+  // resources when they are an indirect dictionary.
+  const bool newSheet = !asForm && info->targetPage == nullptr;
+  const CosObj stored = (asForm || newSheet) && info->compress ? SoleFlateContentStream(contents) : CosNewNull();
+  const bool asStored = CosObjGetType(stored) == CosStream && PageTextStandsAsItIs(info, page, contents);
+  const bool shareResources = asForm && asStored && CosObjGetType(resources) == CosDict && CosObjIsIndirect(resources);
+  if (shareResources) {
+    MergeResourceStartFrom(info->merger, resources);
+  } else {
+    MergeResourceDict(info->merger, resources, &renames);
+  }
+  if (asStored && CosObjGetType(renames) != CosDict) {
     info->qDepth = 0;
-    FinishForm(info, pageDict, clip);
+    if (asForm) {
+      FinishForm(info, pageDict, clip, stored, shareResources ? resources : CosNewNull());
+    } else {
+      // A copy: the page's own objects go with the work copy that holds them.
+      PageMergeTakeStoredStream(info, NewStreamFromFlateBytes(PDDocGetCosDoc(info->targetDoc), stored,
+                                                              CopyObjAsDirect(info->streamAttributes)));
+    }
+  } else {
+    CopyPageContent(info, page, contents, renames);
+    const ASInt32 depth = info->qDepth;
+    if (asForm) {
+      // The form's own content is closed inside the form.
+      for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "Q % Program was missing this\n");
+      info->qDepth = 0;
+      FinishForm(info, pageDict, clip, CosNewNull(), CosNewNull());
+    }
   }
   TrackGroup(info, page, pageDict);
   PageMergeWrite(info, "\nEMC\n");

@@ -363,6 +363,7 @@ void NotePlacedPages(SPageMergeInfo* info, CosObj holder) {
 
 void FinishCommon(SPageMergeInfo* info) {
   info->placed.clear();
+  info->sheetStreams.clear();
   Tick(info);
   DestroyMergeResourceInfo(info->merger);
   info->merger = nullptr;
@@ -577,6 +578,12 @@ CosObj PageMergeStreamFromWindow(SPageMergeInfo* info) {
   return result;
 }
 
+void PageMergeTakeStoredStream(SPageMergeInfo* info, CosObj stream) {
+  if (PageMergeEndWindow(info) > 0) info->sheetStreams.push_back(PageMergeStreamFromWindow(info));
+  StartWindow(info);
+  info->sheetStreams.push_back(stream);
+}
+
 void PageMergeCloseForm(SPageMergeInfo* info) {
   if (!info->formFlag) return;
   info->pending.clear();  // the form's unwritten text goes with the form
@@ -633,6 +640,7 @@ void PrepareForMergeToNewPage(SPageMergeInfo* info, PDDoc doc) {
   info->state = kPageMergeMerging;
   info->targetPage = nullptr;
   StartWindow(info);
+  info->sheetStreams.clear();
   info->impositionDict = CosNewDict(PDDocGetCosDoc(doc), false, 10);
   info->nextPlacement = 1;
   info->groupSeen = false;
@@ -686,7 +694,15 @@ void WriteStringToMergedPage(SPageMergeInfo* info, const char* text) {
 void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixedRect& mediaBox) {
   PageMergeCheckState(info, kPageMergeMerging);
   PageMergeEndWindow(info);
-  const CosObj stream = PageMergeStreamFromWindow(info);
+  CosObj contents = PageMergeStreamFromWindow(info);
+  if (!info->sheetStreams.empty()) {
+    // Text and pages' stored streams in turn, then the last window's text.
+    info->sheetStreams.push_back(contents);
+    const auto n = static_cast<ASTArraySize>(info->sheetStreams.size());
+    contents = CosNewArray(PDDocGetCosDoc(info->targetDoc), false, n);
+    for (ASTArraySize i = 0; i < n; ++i) CosArrayPut(contents, i, info->sheetStreams[i]);
+    info->sheetStreams.clear();
+  }
   Tick(info);
   info->lastResources = CosNewNull();
   info->lastResourcesPage = CosNewNull();
@@ -694,7 +710,7 @@ void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixed
     const PDPagePtr page(ZvPDDocCreatePage(info->targetDoc, afterPage, mediaBox));
     Tick(info);
     const CosObj pageDict = PDPageGetCosObj(page.get());
-    CosDictPut(pageDict, atom.Contents, stream);
+    CosDictPut(pageDict, atom.Contents, contents);
     CosDictPut(pageDict, atom.Resources, MergeResultResourceDict(info->merger));
     ForceIgnoreInheritedPageObjects(page.get());
     ApplyCommonGroup(info, pageDict);

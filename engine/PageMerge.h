@@ -63,6 +63,11 @@ struct SPageMergeInfo {
   // to the first page that holds it (PDDocSetPageSuccessor, as the page is
   // finished).
   std::vector<CosObj> placed;
+  // A new sheet's contents before its current window: streams of its text
+  // and the stored streams of pages placed as they stand
+  // (PageMergeTakeStoredStream); the sheet's contents are these in order and
+  // then the last window's stream.
+  std::vector<CosObj> sheetStreams;
   ASBool compress = false;
   CosObj streamAttributes{};  // direct << /Filter /FlateDecode >>
   ASProgressMonitor progress = nullptr;
@@ -294,6 +299,10 @@ ASInt64 PageMergeEndWindow(SPageMergeInfo* info);
 // A new indirect stream (compressed when asked) from the window just ended:
 // from the gathered text, else read back from the temporary file.
 CosObj PageMergeStreamFromWindow(SPageMergeInfo* info);
+// A new sheet only: the text so far becomes a stream of the sheet's contents,
+// then stream (a new stream of the target document, holding a page's text as
+// it is to be drawn) follows it, and a new window takes the text after it.
+void PageMergeTakeStoredStream(SPageMergeInfo* info, CosObj stream);
 // printf into a std::string; numbers ("%.2f", "%f") are written as in the
 // "C" locale whatever LC_NUMERIC says (content text must have points).
 std::string PageMergeFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

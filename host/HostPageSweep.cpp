@@ -146,12 +146,16 @@ class ReferenceWalk {
       if (h.isIndirect() && !seen_.insert(h.getObjGen()).second) continue;
       QPDFObjectHandle container = h.isStream() ? h.getDict() : h;
       if (container.isDictionary()) {
-        for (auto& [key, value] : container.ditems()) Consider(Place{container, key, -1}, value, frame.at);
+        // One copy of the entries (iterating ditems() lists the keys twice
+        // and looks each one up again).
+        for (auto& [key, value] : container.getDictAsMap())
+          Consider([&, &k = key] { return Place{container, k, -1}; }, value, frame.at);
       } else if (container.isArray()) {
         const int n = container.getArrayNItems();
         if (numbers_ && n >= 2 && container.getArrayItem(0).isInteger() && IsFitName(container.getArrayItem(1)))
           numbered.push_back({container, frame.at});
-        for (int i = 0; i < n; ++i) Consider(Place{container, {}, i}, container.getArrayItem(i), frame.at);
+        for (int i = 0; i < n; ++i)
+          Consider([&container, i] { return Place{container, {}, i}; }, container.getArrayItem(i), frame.at);
       }
     }
   }
@@ -180,17 +184,20 @@ class ReferenceWalk {
   ObjGenSet seen_;
   std::vector<Frame> stack_;
 
-  void Consider(Place at, QPDFObjectHandle value, const Place& holder) {
+  // at makes the value's place, only for a value that is kept: most values
+  // met (numbers, names, objects walked already) are not.
+  template <class MakePlace>
+  void Consider(const MakePlace& at, QPDFObjectHandle value, const Place& holder) {
     if (value.isIndirect()) {
       if (Outside(value)) {
-        hits.push_back({std::move(at), holder, value.getObjGen()});
+        hits.push_back({at(), holder, value.getObjGen()});
         return;
       }
       if (seen_.count(value.getObjGen()) != 0) return;
     } else if (!value.isDictionary() && !value.isArray()) {
       return;
     }
-    stack_.push_back({value, std::move(at)});
+    stack_.push_back({value, at()});
   }
 };
 

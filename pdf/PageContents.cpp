@@ -95,6 +95,30 @@ bool PageHasPatterns(PDPage page) {
   return CosObjGetType(ResourceCategory(OwnResources(PDPageGetCosObj(page)), atom.Pattern)) == CosDict;
 }
 
+CosObj SoleFlateContentStream(CosObj contents) {
+  InitGlobalAtomTable();
+  CosObj stream = contents;
+  if (CosObjGetType(stream) == CosArray) {
+    if (CosArrayLength(stream) != 1) return CosNewNull();
+    stream = CosArrayGet(stream, 0);
+  }
+  if (CosObjGetType(stream) != CosStream) return CosNewNull();
+  const CosObj dict = CosStreamDict(stream);
+  CosObj filter = CosDictGet(dict, atom.Filter);
+  if (CosObjGetType(filter) == CosArray) filter = CosArrayLength(filter) == 1 ? CosArrayGet(filter, 0) : CosNewNull();
+  if (CosObjGetType(filter) != CosName || CosNameValue(filter) != atom.FlateDecode) return CosNewNull();
+  CosObj parms = CosDictGet(dict, atom.DecodeParms);
+  if (CosObjGetType(parms) == CosArray) parms = CosArrayLength(parms) == 1 ? CosArrayGet(parms, 0) : CosNewNull();
+  if (CosObjGetType(parms) != CosNull) return CosNewNull();
+  if (CosDictKnown(dict, atom.F)) return CosNewNull();
+  return stream;
+}
+
+CosObj NewStreamFromFlateBytes(CosDoc doc, CosObj stream, CosObj attributes) {
+  StmCloser stored{CosStreamOpenStm(stream, cosOpenRaw)};
+  return CosNewStream(doc, true, stored.stm, 0, true, attributes, CosNewNull(), kCosStreamToEnd);
+}
+
 CosObj PrepareFormXObjectFromPage(PDPage page, ASInt32 flags) {
   InitGlobalAtomTable();
   const CosObj pageDict = PDPageGetCosObj(page);
@@ -111,13 +135,18 @@ CosObj PrepareFormXObjectFromPage(PDPage page, ASInt32 flags) {
   if (CosObjGetType(bbox) != CosArray && (flags & 1) != 0) bbox = FindInheritedPageObject(pageDict, atom.CropBox);
   bbox = CosObjGetType(bbox) == CosArray ? CopyObjAsDirect(bbox)
                                          : RectArray(doc, ASFixedRect{0, 792 * fixedOne, 612 * fixedOne, 0});
-  // All content streams read as one decoded stream, stored Flate-compressed.
+  // All content streams read as one decoded stream, stored Flate-compressed;
+  // one stream compressed so already gives its stored bytes as they are.
   const CosObj attributes = CosNewDict(doc, false, 1);
   CosDictPut(attributes, atom.Filter, CosNewName(doc, false, atom.FlateDecode));
+  const CosObj contents = CosDictGet(pageDict, atom.Contents);
+  const CosObj sole = SoleFlateContentStream(contents);
   CosObj form;
-  {
+  if (CosObjGetType(sole) == CosStream) {
+    form = NewStreamFromFlateBytes(doc, sole, attributes);
+  } else {
     ContentsStreamerPtr streamer(NewContentsStreamer());
-    StmCloser stm{ContentsStreamerMakeStm(streamer.get(), CosDictGet(pageDict, atom.Contents))};
+    StmCloser stm{ContentsStreamerMakeStm(streamer.get(), contents)};
     form = CosNewStream(doc, true, stm.stm, 0, false, attributes, CosNewNull(), kCosStreamToEnd);
   }
   const CosObj dict = CosStreamDict(form);

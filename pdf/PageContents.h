@@ -34,6 +34,18 @@ void AppendPageContents(PDPage page, const std::string& text);
 // "Pattern" entry is a dictionary.
 bool PageHasPatterns(PDPage page);
 
+// The stream whose stored bytes are, as they stand, the Flate-compressed
+// text of the contents: contents that are one stream (alone or the only
+// element of an array) of Flate data with no decode parameters, no other
+// filter and no external file. Null otherwise.
+CosObj SoleFlateContentStream(CosObj contents);
+
+// A new indirect stream in doc holding the stored (still compressed) bytes of
+// the stream SoleFlateContentStream answered, with attributes (a direct
+// dictionary naming the Flate filter) as its dictionary: the same text
+// without decompressing and compressing it again.
+CosObj NewStreamFromFlateBytes(CosDoc doc, CosObj stream, CosObj attributes);
+
 // A new indirect form XObject in the page's document that draws the page's
 // current contents (all streams read as one) with the page's resources; its
 // "BBox" is the crop box with bit 0 of flags set, else the media box

@@ -11,14 +11,22 @@ std::string UseFixedClock() {
   return stamp;
 }
 
-std::string StreamText(CosObj stream) {
-  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+namespace {
+
+std::string StreamBytes(CosObj stream, CosStreamOpenMode mode) {
+  ASStm stm = CosStreamOpenStm(stream, mode);
   std::string all;
   char block[4096];
   for (ASTArraySize n; (n = ASStmRead(block, 1, sizeof block, stm)) > 0;) all.append(block, n);
   ASStmClose(stm);
   return all;
 }
+
+}  // namespace
+
+std::string StreamText(CosObj stream) { return StreamBytes(stream, cosOpenFiltered); }
+
+std::string StoredBytes(CosObj stream) { return StreamBytes(stream, cosOpenRaw); }
 
 std::string PageContents(PDDoc doc, ASInt32 index) {
   InitGlobalAtomTable();

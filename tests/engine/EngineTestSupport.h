@@ -1,5 +1,5 @@
 // Helpers of the engine tests: a fixed clock, reading a page's content and a
-// stream's decoded bytes, and a fixture document opened through the host.
+// stream's decoded or stored bytes, and a fixture document opened through the host.
 #pragma once
 #include <string>
 #include <vector>
@@ -11,6 +11,8 @@
 std::string UseFixedClock();
 // The decoded bytes of a stream.
 std::string StreamText(CosObj stream);
+// The bytes of a stream as stored (still encoded).
+std::string StoredBytes(CosObj stream);
 // The page's contents (one stream or an array, joined without separators).
 std::string PageContents(PDDoc doc, ASInt32 page);
 // The contents of every page, in order (to see that a run left a document as it was).

@@ -67,6 +67,21 @@ TEST_F(FormXObjectTest, ThreeStreamsBecomeOneFormDrawnByTheLastingStream) {
   EXPECT_TRUE(CosObjEqual(CosDictGet(xobjects, ASAtomFromString("Frm")), form));
 }
 
+// A page drawn by one Flate stream gives the form that stream's stored bytes
+// (its text, not compressed again); other contents are read and compressed.
+TEST_F(FormXObjectTest, ASoleFlateStreamGivesItsStoredBytes) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {"flate:0 0 1 rg 10 10 50 50 re f\n"}},
+        {"<< /MediaBox [0 0 200 100] >>", {"0 0 1 rg 10 10 50 50 re f\n"}}});
+  for (ASInt32 index : {0, 1}) {
+    PagePtr page(PDDocAcquirePage(doc_.get(), index));
+    const CosObj contents = CosDictGet(PageDict(index), atom.Contents);
+    const CosObj form = PrepareFormXObjectFromPage(page.get(), 0);
+    EXPECT_EQ(StreamText(form), "0 0 1 rg 10 10 50 50 re f\n");
+    EXPECT_EQ(CosNameValue(CosDictGet(CosStreamDict(form), atom.Filter)), atom.FlateDecode);
+    EXPECT_EQ(StoredBytes(form) == StoredBytes(contents), index == 0) << index;
+  }
+}
+
 TEST_F(FormXObjectTest, BoundingBoxChoice) {
   struct Case {
     const char* dict;

@@ -46,9 +46,11 @@ class PageMergeTest : public ::testing::Test {
     doc_ = OpenPdf(path_);
   }
   // Places the listed pages with their matrices on a new sheet after the last page.
-  void Sheet(const std::vector<std::pair<ASInt32, ASFixedMatrix>>& placements, ASFixedRect media) {
+  void Sheet(const std::vector<std::pair<ASInt32, ASFixedMatrix>>& placements, ASFixedRect media,
+             bool compress = false) {
     PageMergeInfoPtr info(NewPageMergeInfo());
     PrepareForMergeToNewPage(info.get(), doc_.get());
+    if (compress) SetDefaultPageMergeCompression(info.get());
     for (const auto& [index, m] : placements) MergePage(info.get(), index, m, nullptr);
     FinishMergeToNewPage(info.get(), PDDocGetNumPages(doc_.get()) - 1, media);
   }
@@ -104,6 +106,109 @@ TEST_F(PageMergeTest, FormPlacementTextIsExact) {
   EXPECT_EQ(CosFixedValue(CosArrayGet(bbox, 2)), Fx(200));
   // The form has the page's font through its own resources.
   EXPECT_EQ(CosObjGetType(CosDictGet(CosDictGet(formDict, atom.Resources), atom.Font)), CosDict);
+}
+
+// A placed page's text is its text, repaired where it must be. A page whose
+// one Flate stream needs no repair lends its stored bytes as they are, to a
+// form or as a stream of a new sheet's contents; any other page's text is
+// copied and compressed anew.
+TEST_F(PageMergeTest, PagesLendTheirStoredBytesOnlyWhenTheirTextStandsUnchanged) {
+  struct Case {
+    std::vector<std::string> contents;
+    std::string formText;   // the form's whole text
+    std::string sheetText;  // the page's part of the sheet's text
+    bool storedBytesTaken;
+  };
+  const Case cases[] = {
+      {{"flate:q 0 0 1 rg 10 10 50 50 re f Q\n"},
+       "q 0 0 1 rg 10 10 50 50 re f Q\n",
+       "BDC\nq 0 0 1 rg 10 10 50 50 re f Q\n\nEMC\n",
+       true},
+      {{"flate:q 0 0 10 10 re f"},
+       "q 0 0 10 10 re fQ % Program was missing this\n",
+       "BDC\nq 0 0 10 10 re f\nEMC\nQ\nQ % Program was missing this\n",
+       false},
+      {{"flate:0 0 10 10 re f Q 0 0 1 rg"}, "0 0 10 10 re f  0 0 1 rg", "BDC\n0 0 10 10 re f  0 0 1 rg\nEMC\n", false},
+      {{"flate:0 0 10 10 re f 5 5"}, "0 0 10 10 re f", "BDC\n0 0 10 10 re f\nEMC\n", false},
+      {{"flate:0 0 10 10 re f", "flate:0 0 1 rg"},
+       "0 0 10 10 re f\n0 0 1 rg",
+       "BDC\n0 0 10 10 re f\n0 0 1 rg\nEMC\n",
+       false},
+      {{"0 0 10 10 re f\n"}, "0 0 10 10 re f", "BDC\n0 0 10 10 re f\nEMC\n", false},
+  };
+  for (const bool asForm : {true, false}) {
+    gImpositionUseFormXObjects = asForm ? 2 : 1;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.contents.front() + (asForm ? " as a form" : " on the sheet"));
+      Open({{"<< /MediaBox [0 0 200 100] >>", c.contents}});
+      const CosObj contents =
+          CosDictGet(PDPageGetCosObj(PagePtr(PDDocAcquirePage(doc_.get(), 0)).get()), atom.Contents);
+      const std::string pageBytes = CosObjGetType(contents) == CosStream ? StoredBytes(contents) : std::string();
+      Sheet({{0, {fixedOne, 0, 0, fixedOne, 0, 0}}}, {0, Fx(100), Fx(200), 0}, true);
+      // The streams that draw the page: the form, or the sheet's contents.
+      std::vector<CosObj> streams;
+      const CosObj sheet = LastPageDict();
+      if (asForm) {
+        streams.push_back(
+            CosDictGet(CosDictGet(CosDictGet(sheet, atom.Resources), atom.XObject), ASAtomFromString("Q")));
+      } else {
+        const CosObj drawn = CosDictGet(sheet, atom.Contents);
+        if (CosObjGetType(drawn) == CosArray) {
+          for (ASTArraySize i = 0; i < CosArrayLength(drawn); ++i) streams.push_back(CosArrayGet(drawn, i));
+        } else {
+          streams.push_back(drawn);
+        }
+      }
+      std::string text;
+      bool taken = false;
+      for (const CosObj& stream : streams) {
+        ASSERT_EQ(CosObjGetType(stream), CosStream);
+        EXPECT_EQ(CosNameValue(CosDictGet(CosStreamDict(stream), atom.Filter)), atom.FlateDecode);
+        text += StreamText(stream);
+        taken = taken || StoredBytes(stream) == pageBytes;
+      }
+      if (asForm) {
+        EXPECT_EQ(text, c.formText);
+      } else {
+        EXPECT_NE(text.find(c.sheetText), std::string::npos) << text;
+      }
+      EXPECT_EQ(taken, c.storedBytesTaken);
+      doc_.reset();
+    }
+  }
+}
+
+// A form drawn from a page's stored stream draws with the page's own indirect
+// resources, as every other form of a page that shares them; a form whose
+// text had to be repaired gets resources of its own.
+TEST_F(PageMergeTest, FormsOfPagesDrawnAsTheyStandShareThePagesResources) {
+  gImpositionUseFormXObjects = 2;
+  const std::string page = "<< /MediaBox [0 0 200 100] /Resources @1 >>";
+  Open({{page, {"flate:BT /F1 12 Tf (a) Tj ET\n"}},
+        {page, {"flate:BT /F1 12 Tf (b) Tj ET\n"}},
+        {page, {"flate:q BT /F1 12 Tf (c) Tj ET"}}},
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "<< /Font << /F1 @0 >> >>"});
+  const CosObj shared = CosDictGet(PDPageGetCosObj(PagePtr(PDDocAcquirePage(doc_.get(), 0)).get()), atom.Resources);
+  ASSERT_TRUE(CosObjIsIndirect(shared));
+  Sheet({{0, {fixedOne, 0, 0, fixedOne, 0, 0}},
+         {1, {fixedOne, 0, 0, fixedOne, 0, 0}},
+         {2, {fixedOne, 0, 0, fixedOne, 0, 0}}},
+        {0, Fx(100), Fx(200), 0}, true);
+  const std::vector<CosObj> forms = DictValues(CosDictGet(CosDictGet(LastPageDict(), atom.Resources), atom.XObject));
+  ASSERT_EQ(forms.size(), 3u);
+  int sharing = 0;
+  for (const CosObj& form : forms) {
+    const CosObj resources = CosDictGet(CosStreamDict(form), atom.Resources);
+    if (CosObjEqual(resources, shared)) {
+      ++sharing;
+    } else {
+      // The repaired page's form: a copy that names the same font.
+      EXPECT_NE(StreamText(form).find("Q % Program was missing this"), std::string::npos);
+      EXPECT_TRUE(CosObjEqual(CosDictGet(CosDictGet(resources, atom.Font), ASAtomFromString("F1")),
+                              CosDictGet(CosDictGet(shared, atom.Font), ASAtomFromString("F1"))));
+    }
+  }
+  EXPECT_EQ(sharing, 2);
 }
 
 // The render-mode-2 repair is optional: a placed page with "2 Tr" and a
@@ -811,13 +916,16 @@ TEST_F(PageMergeTest, ChokeAndRotationLimitTheClip) {
 TEST_F(PageMergeTest, SheetsRenderLikeTheirSourcePages) {
   const std::string art = "1 0 0 rg 0 0 100 200 re f 0 0 1 rg 20 20 60 60 re f 0 g 10 150 80 30 re f";
   const std::string surplus = "Q Q 0 1 0 rg -500 -500 2000 2000 re f";
-  for (int mode : {0, 2}) {
+  // Compressed sheets of compressed pages take the art's stored stream.
+  for (const auto& [mode, compress] : {std::pair{0, false}, {2, false}, {0, true}, {2, true}}) {
     gImpositionUseFormXObjects = mode;
-    Open({{"<< /MediaBox [0 0 100 200] >>", {art}}, {"<< /MediaBox [0 0 100 200] >>", {surplus}}});
+    const std::string prefix = compress ? "flate:" : "";
+    Open({{"<< /MediaBox [0 0 100 200] >>", {prefix + art}}, {"<< /MediaBox [0 0 100 200] >>", {prefix + surplus}}});
     // Two cells side by side at half size on a 100 x 100 sheet, then the
     // source page alone at half size for comparison.
-    Sheet({{0, {Fx(0.5), 0, 0, Fx(0.5), 0, 0}}, {1, {Fx(0.5), 0, 0, Fx(0.5), Fx(50), 0}}}, {0, Fx(100), Fx(100), 0});
-    const std::string out = folder_ + "/sheet" + std::to_string(mode) + ".pdf";
+    Sheet({{0, {Fx(0.5), 0, 0, Fx(0.5), 0, 0}}, {1, {Fx(0.5), 0, 0, Fx(0.5), Fx(50), 0}}}, {0, Fx(100), Fx(100), 0},
+          compress);
+    const std::string out = folder_ + "/sheet" + std::to_string(mode) + (compress ? "z" : "") + ".pdf";
     SavePdf(doc_.get(), out);
     doc_.reset();
     ASSERT_TRUE(QpdfCheck(out));
