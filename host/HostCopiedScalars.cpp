@@ -61,21 +61,30 @@ void ShareWithin(_t_CosDoc* doc, QPDFObjectHandle container, int depth) {
   }
 }
 
+// Shares the scalars of one object (indirect), but not inside a page's.
+void ShareInObject(_t_CosDoc* doc, QPDFObjectHandle h) {
+  if (h.isStream()) {
+    ShareWithin(doc, h.getDict(), 0);
+  } else if (h.isDictionary() && !h.isDictionaryOfType("/Page")) {
+    ShareWithin(doc, h, 0);
+  } else if (h.isArray()) {
+    ShareWithin(doc, h, 0);
+  }
+}
+
 }  // namespace
 
 void ShareCopiedScalars(_t_CosDoc* doc, QPDFObjGen skip, int firstNew, int lastNew) {
   QPDF& q = *doc->qpdf;
   for (int id = firstNew; id <= lastNew; ++id) {
     if (id == skip.getObj()) continue;
-    QPDFObjectHandle h = q.getObjectByID(id, 0);
-    if (h.isStream()) {
-      ShareWithin(doc, h.getDict(), 0);
-    } else if (h.isDictionary() && !h.isDictionaryOfType("/Page")) {
-      ShareWithin(doc, h, 0);
-    } else if (h.isArray()) {
-      ShareWithin(doc, h, 0);
-    }
+    ShareInObject(doc, q.getObjectByID(id, 0));
   }
+}
+
+void ShareReadScalars(_t_CosDoc* doc, const std::vector<QPDFObjectHandle>& objects) {
+  for (const QPDFObjectHandle& h : objects)
+    if (h.getOwningQPDF() == doc->qpdf.get()) ShareInObject(doc, h);
 }
 
 }  // namespace zvhost

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -273,6 +274,9 @@ QPDFObjectHandle BoxNumber(_t_CosDoc* doc, double v);
 // file are the same. Objects of pages are left as they are, since releasing
 // a page forgets the records of the direct objects in it.
 void ShareCopiedScalars(_t_CosDoc* doc, QPDFObjGen skip, int firstNew, int lastNew);
+// The same for objects of doc itself that a copy out of it has just read
+// (objects, of which those of other documents are left alone).
+void ShareReadScalars(_t_CosDoc* doc, const std::vector<QPDFObjectHandle>& objects);
 constexpr std::size_t kMostSharedScalars = 1 << 16;
 
 // Pages.
@@ -318,9 +322,13 @@ class CopyNesting {
   // Raises an error naming the depth and the limit when Depth(h) is above
   // kLibraryNestingLimit.
   void Check(QPDFObjectHandle h);
+  // The indirect objects measured for the first time since the last call
+  // (all of them read in for the measure), taken out of the record.
+  std::vector<QPDFObjectHandle> TakeMeasured() { return std::exchange(measured_, {}); }
 
  private:
   std::map<unsigned long long, std::map<QPDFObjGen, std::size_t>> known_;
+  std::vector<QPDFObjectHandle> measured_;
 };
 
 // Files: the host's default (POSIX) file system and its paths.

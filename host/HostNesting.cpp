@@ -39,7 +39,7 @@ bool IsDictOfType(QPDFObjectHandle h, const char* type) {
 // countsAsLevel(node) whether node is a level of its own.
 template <class Children, class CountsAsLevel>
 std::size_t DepthBelow(QPDFObjectHandle root, Children&& children, CountsAsLevel&& countsAsLevel,
-                       std::map<QPDFObjGen, std::size_t>& known) {
+                       std::map<QPDFObjGen, std::size_t>& known, std::vector<QPDFObjectHandle>* measured = nullptr) {
   struct Frame {
     QPDFObjectHandle node;
     std::vector<QPDFObjectHandle> children;
@@ -75,7 +75,8 @@ std::size_t DepthBelow(QPDFObjectHandle root, Children&& children, CountsAsLevel
     stack.pop_back();
     if (node.isIndirect()) {
       onPath.erase(node.getObjGen());
-      if (!isRoot) known[node.getObjGen()] = depth;
+      if (!isRoot && known.insert_or_assign(node.getObjGen(), depth).second && measured != nullptr)
+        measured->push_back(node);
     }
     if (stack.empty()) result = depth;
     else stack.back().deepest = std::max(stack.back().deepest, depth);
@@ -144,7 +145,7 @@ std::size_t CopyNesting::Depth(QPDFObjectHandle h) {
     return out;
   };
   QPDF* owner = h.getOwningQPDF();
-  return DepthBelow(h, walked, isContainer, known_[owner != nullptr ? owner->getUniqueId() : 0]);
+  return DepthBelow(h, walked, isContainer, known_[owner != nullptr ? owner->getUniqueId() : 0], &measured_);
 }
 
 void CopyNesting::Check(QPDFObjectHandle h) {

@@ -393,6 +393,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
             copies.push_back(copy);
           }
           PageSweepUntagCopy(copies.back());
+          if (src != doc) ShareReadScalars(&src->cos, nesting.TakeMeasured());
         });
         if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
       }
