@@ -593,6 +593,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
         QPDFObjectHandle fresh = PageAt(q, startPage + i);
         q.removePage(old);
         PageSweepUntagCopy(fresh);
+        if (src != doc) ShareReadScalars(&src->cos, nesting.TakeMeasured());
         replacedBy.emplace(old.getObjGen(), fresh.getObjGen());
         fates.emplace(old.getObjGen(), PageFate{PageSuccession::kReplacement, fresh});
         // Pages noted to be stood for by the replaced one are stood for by its replacement.
