@@ -799,10 +799,8 @@ TEST(HostPages, SourceObjectsReadForACopyShareTheirNumbersAndNamesAndWriteTheSam
     const CosObj heldBefore = WidthOfPage(src.get(), 2, 4);
     for (ASTArraySize k = 0; k < 5; ++k)
       EXPECT_FALSE(CosObjEqual(WidthOfPage(src.get(), 0, k), WidthOfPage(src.get(), 2, k))) << k;
-    if (c.replace)
-      PDDocReplacePages(doc.get(), 0, src.get(), 0, 3, false, nullptr, nullptr, nullptr, nullptr);
-    else
-      PDDocInsertPages(doc.get(), -1, src.get(), 0, 3, 0, nullptr, nullptr, nullptr, nullptr);
+    if (c.replace) PDDocReplacePages(doc.get(), 0, src.get(), 0, 3, false, nullptr, nullptr, nullptr, nullptr);
+    else PDDocInsertPages(doc.get(), -1, src.get(), 0, 3, 0, nullptr, nullptr, nullptr, nullptr);
     for (ASTArraySize k = 0; k < 5; ++k)
       EXPECT_TRUE(CosObjEqual(WidthOfPage(src.get(), 0, k), WidthOfPage(src.get(), 2, k))) << k;
     EXPECT_FALSE(CosObjEqual(WidthOfPage(src.get(), 0, 2), WidthOfPage(src.get(), 0, 3)));
