@@ -14,11 +14,9 @@
 #include "HostDocument.h"
 
 namespace zvhost {
-namespace {
+namespace {}  // namespace
 
-// The document's object of h's value: h itself when it is the first of its
-// value or the table is full; null for a kind that is not shared.
-QPDFObjectHandle SharedOf(_t_CosDoc* doc, QPDFObjectHandle h) {
+QPDFObjectHandle SharedScalar(_t_CosDoc* doc, QPDFObjectHandle h) {
   const auto shared = [&h](auto& table, auto key) {
     if (const auto known = table.find(key); known != table.end()) return known->second;
     if (table.size() < kMostSharedScalars) table.emplace(std::move(key), h);
@@ -32,6 +30,8 @@ QPDFObjectHandle SharedOf(_t_CosDoc* doc, QPDFObjectHandle h) {
   }
 }
 
+namespace {
+
 // Shares the scalars directly inside a direct or indirect container and
 // inside the direct containers in it.
 void ShareWithin(_t_CosDoc* doc, QPDFObjectHandle container, int depth) {
@@ -43,7 +43,7 @@ void ShareWithin(_t_CosDoc* doc, QPDFObjectHandle container, int depth) {
       if (item.isIndirect()) continue;
       if (item.isArray() || item.isDictionary()) {
         ShareWithin(doc, item, depth + 1);
-      } else if (QPDFObjectHandle one = SharedOf(doc, item);
+      } else if (QPDFObjectHandle one = SharedScalar(doc, item);
                  one.isInitialized() && one.getObjectPtr() != item.getObjectPtr()) {
         container.setArrayItem(static_cast<int>(i), one);
       }
@@ -53,7 +53,7 @@ void ShareWithin(_t_CosDoc* doc, QPDFObjectHandle container, int depth) {
       if (value.isIndirect()) continue;
       if (value.isArray() || value.isDictionary()) {
         ShareWithin(doc, value, depth + 1);
-      } else if (QPDFObjectHandle one = SharedOf(doc, value);
+      } else if (QPDFObjectHandle one = SharedScalar(doc, value);
                  one.isInitialized() && one.getObjectPtr() != value.getObjectPtr()) {
         container.replaceKey(key, one);
       }
@@ -80,11 +80,6 @@ void ShareCopiedScalars(_t_CosDoc* doc, QPDFObjGen skip, int firstNew, int lastN
     if (id == skip.getObj()) continue;
     ShareInObject(doc, q.getObjectByID(id, 0));
   }
-}
-
-void ShareReadScalars(_t_CosDoc* doc, const std::vector<QPDFObjectHandle>& objects) {
-  for (const QPDFObjectHandle& h : objects)
-    if (h.getOwningQPDF() == doc->qpdf.get()) ShareInObject(doc, h);
 }
 
 }  // namespace zvhost

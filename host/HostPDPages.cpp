@@ -366,7 +366,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   std::vector<QPDFObjectHandle> copies;  // the copies, put into the page tree together
   QPDF* bridge = nullptr;
   bool routed = false;
-  CopyNesting nesting;
+  CopyNesting nesting(&src->cos);  // what it reads of src shares its numbers and names
   // The copies made so far go into the tree, also when a later page fails.
   const auto splice = [&] {
     GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] { SpliceAt(doc, copies, mergeAfterThisPage + 1); });
@@ -393,7 +393,6 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
             copies.push_back(copy);
           }
           PageSweepUntagCopy(copies.back());
-          if (src != doc) ShareReadScalars(&src->cos, nesting.TakeMeasured());
         });
         if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
       }
@@ -570,7 +569,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   std::vector<QPDFObjectHandle> sourcePages;
   QPDF* bridge = nullptr;
   bool routed = false;
-  CopyNesting nesting;
+  CopyNesting nesting(&src->cos);  // what it reads of src shares its numbers and names
   try {
     // Listeners of the will-notification may have changed either document.
     const auto& all = AllPages(src);
@@ -593,7 +592,6 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
         QPDFObjectHandle fresh = PageAt(q, startPage + i);
         q.removePage(old);
         PageSweepUntagCopy(fresh);
-        if (src != doc) ShareReadScalars(&src->cos, nesting.TakeMeasured());
         replacedBy.emplace(old.getObjGen(), fresh.getObjGen());
         fates.emplace(old.getObjGen(), PageFate{PageSuccession::kReplacement, fresh});
         // Pages noted to be stood for by the replaced one are stood for by its replacement.
