@@ -745,6 +745,14 @@ CosObj WidthOfPage(PDDoc doc, ASInt32 n, ASTArraySize k) {
   return CosArrayGet(CosDictGet(font, A("Widths")), k);
 }
 
+// The /Rotate of page n's own dictionary.
+CosObj RotateOfPage(PDDoc doc, ASInt32 n) {
+  PDPage page = PDDocAcquirePage(doc, n);
+  const CosObj rotate = CosDictGet(PDPageGetCosObj(page), A("Rotate"));
+  PDPageRelease(page);
+  return rotate;
+}
+
 }  // namespace
 
 TEST(HostPages, CopiedFontsShareTheirNumbersAndNamesAndWriteTheSame) {
@@ -765,13 +773,7 @@ TEST(HostPages, CopiedFontsShareTheirNumbersAndNamesAndWriteTheSame) {
   EXPECT_TRUE(CosObjEqual(WidthOfPage(doc.get(), 0, 0), WidthOfPage(doc.get(), 1, 1)));
   EXPECT_FALSE(CosObjEqual(WidthOfPage(doc.get(), 0, 2), WidthOfPage(doc.get(), 0, 3)));
   EXPECT_EQ(CosFloatValue(WidthOfPage(doc.get(), 2, 4)), 556.5f);
-  std::vector<CosObj> rotations;
-  for (ASInt32 n : {0, 1}) {
-    PDPage page = PDDocAcquirePage(doc.get(), n);
-    rotations.push_back(CosDictGet(PDPageGetCosObj(page), A("Rotate")));
-    PDPageRelease(page);
-  }
-  EXPECT_FALSE(CosObjEqual(rotations[0], rotations[1]));
+  EXPECT_FALSE(CosObjEqual(RotateOfPage(doc.get(), 0), RotateOfPage(doc.get(), 1)));
 
   SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
@@ -805,13 +807,7 @@ TEST(HostPages, SourceObjectsReadForACopyShareTheirNumbersAndNamesAndWriteTheSam
       EXPECT_TRUE(CosObjEqual(WidthOfPage(src.get(), 0, k), WidthOfPage(src.get(), 2, k))) << k;
     EXPECT_FALSE(CosObjEqual(WidthOfPage(src.get(), 0, 2), WidthOfPage(src.get(), 0, 3)));
     EXPECT_EQ(CosFloatValue(heldBefore), 556.5f);
-    std::vector<CosObj> rotations;
-    for (ASInt32 n : {0, 1}) {
-      PDPage page = PDDocAcquirePage(src.get(), n);
-      rotations.push_back(CosDictGet(PDPageGetCosObj(page), A("Rotate")));
-      PDPageRelease(page);
-    }
-    EXPECT_FALSE(CosObjEqual(rotations[0], rotations[1]));
+    EXPECT_FALSE(CosObjEqual(RotateOfPage(src.get(), 0), RotateOfPage(src.get(), 1)));
 
     SaveDoc(src.get(), dir + "/src-saved.pdf", PDSaveFull | PDSaveCopy);
     SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
