@@ -14,11 +14,9 @@
 #include "HostDocument.h"
 
 namespace zvhost {
-namespace {
+namespace {}  // namespace
 
-// The document's object of h's value: h itself when it is the first of its
-// value or the table is full; null for a kind that is not shared.
-QPDFObjectHandle SharedOf(_t_CosDoc* doc, QPDFObjectHandle h) {
+QPDFObjectHandle SharedScalar(_t_CosDoc* doc, QPDFObjectHandle h) {
   const auto shared = [&h](auto& table, auto key) {
     if (const auto known = table.find(key); known != table.end()) return known->second;
     if (table.size() < kMostSharedScalars) table.emplace(std::move(key), h);
@@ -32,6 +30,8 @@ QPDFObjectHandle SharedOf(_t_CosDoc* doc, QPDFObjectHandle h) {
   }
 }
 
+namespace {
+
 // Shares the scalars directly inside a direct or indirect container and
 // inside the direct containers in it.
 void ShareWithin(_t_CosDoc* doc, QPDFObjectHandle container, int depth) {
@@ -43,7 +43,7 @@ void ShareWithin(_t_CosDoc* doc, QPDFObjectHandle container, int depth) {
       if (item.isIndirect()) continue;
       if (item.isArray() || item.isDictionary()) {
         ShareWithin(doc, item, depth + 1);
-      } else if (QPDFObjectHandle one = SharedOf(doc, item);
+      } else if (QPDFObjectHandle one = SharedScalar(doc, item);
                  one.isInitialized() && one.getObjectPtr() != item.getObjectPtr()) {
         container.setArrayItem(static_cast<int>(i), one);
       }
@@ -53,11 +53,22 @@ void ShareWithin(_t_CosDoc* doc, QPDFObjectHandle container, int depth) {
       if (value.isIndirect()) continue;
       if (value.isArray() || value.isDictionary()) {
         ShareWithin(doc, value, depth + 1);
-      } else if (QPDFObjectHandle one = SharedOf(doc, value);
+      } else if (QPDFObjectHandle one = SharedScalar(doc, value);
                  one.isInitialized() && one.getObjectPtr() != value.getObjectPtr()) {
         container.replaceKey(key, one);
       }
     }
+  }
+}
+
+// Shares the scalars of one object (indirect), but not inside a page's.
+void ShareInObject(_t_CosDoc* doc, QPDFObjectHandle h) {
+  if (h.isStream()) {
+    ShareWithin(doc, h.getDict(), 0);
+  } else if (h.isDictionary() && !h.isDictionaryOfType("/Page")) {
+    ShareWithin(doc, h, 0);
+  } else if (h.isArray()) {
+    ShareWithin(doc, h, 0);
   }
 }
 
@@ -67,14 +78,7 @@ void ShareCopiedScalars(_t_CosDoc* doc, QPDFObjGen skip, int firstNew, int lastN
   QPDF& q = *doc->qpdf;
   for (int id = firstNew; id <= lastNew; ++id) {
     if (id == skip.getObj()) continue;
-    QPDFObjectHandle h = q.getObjectByID(id, 0);
-    if (h.isStream()) {
-      ShareWithin(doc, h.getDict(), 0);
-    } else if (h.isDictionary() && !h.isDictionaryOfType("/Page")) {
-      ShareWithin(doc, h, 0);
-    } else if (h.isArray()) {
-      ShareWithin(doc, h, 0);
-    }
+    ShareInObject(doc, q.getObjectByID(id, 0));
   }
 }
 

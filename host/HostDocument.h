@@ -273,6 +273,10 @@ QPDFObjectHandle BoxNumber(_t_CosDoc* doc, double v);
 // file are the same. Objects of pages are left as they are, since releasing
 // a page forgets the records of the direct objects in it.
 void ShareCopiedScalars(_t_CosDoc* doc, QPDFObjGen skip, int firstNew, int lastNew);
+// doc's one object of the value of h, a direct integer, real or name: h
+// itself when it is the first of its value or the table is full; null for
+// another kind.
+QPDFObjectHandle SharedScalar(_t_CosDoc* doc, QPDFObjectHandle h);
 constexpr std::size_t kMostSharedScalars = 1 << 16;
 
 // Pages.
@@ -309,8 +313,18 @@ void RefuseDeepPageTree(QPDFObjectHandle pages);
 // them. The depths of objects below the one copied are kept, per source
 // document, for the life of the record (one insertion), so that pages sharing
 // their resources cost one walk of them.
+//
+// The measure reads in every object the copy reaches, and qpdf keeps each
+// object it read for the document's life. Given the source's document
+// (shareIn), the walk makes the direct numbers and names inside what it reads
+// of that document (not inside the page copied) the document's one object of
+// their value, as ShareCopiedScalars does for the copies: a source set in
+// thousands of font subsets would otherwise hold its widths' numbers one
+// object each while it stays open. The values and the written file are the
+// same; a number the host handed out keeps its object.
 class CopyNesting {
  public:
+  explicit CopyNesting(_t_CosDoc* shareIn = nullptr) : shareIn_(shareIn) {}
   // The levels of arrays, dictionaries and streams, each inside the one
   // before, that copying h walks through (h counted, a page tree node or a
   // page other than h not entered).
@@ -320,6 +334,7 @@ class CopyNesting {
   void Check(QPDFObjectHandle h);
 
  private:
+  _t_CosDoc* shareIn_;
   std::map<unsigned long long, std::map<QPDFObjGen, std::size_t>> known_;
 };
 

@@ -35,7 +35,8 @@ bool IsDictOfType(QPDFObjectHandle h, const char* type) {
 // well) counts as a leaf, and an indirect object's depth is kept in `known`
 // so that an object reached again is not walked again (the library walks it
 // on every path that reaches it, so the depth kept is the deepest it meets).
-// children(node) answers the children the library would walk into;
+// children(node, isRoot, inRoot) answers the children the library would walk
+// into (inRoot: node is the root or a direct object inside it);
 // countsAsLevel(node) whether node is a level of its own.
 template <class Children, class CountsAsLevel>
 std::size_t DepthBelow(QPDFObjectHandle root, Children&& children, CountsAsLevel&& countsAsLevel,
@@ -45,12 +46,16 @@ std::size_t DepthBelow(QPDFObjectHandle root, Children&& children, CountsAsLevel
     std::vector<QPDFObjectHandle> children;
     std::size_t next = 0;
     std::size_t deepest = 0;  // the deepest child so far
+    bool inRoot = false;      // the root or a direct object inside it
   };
   std::set<QPDFObjGen> onPath;
   std::vector<Frame> stack;
   const auto enter = [&](QPDFObjectHandle node) {
     if (node.isIndirect()) onPath.insert(node.getObjGen());
-    stack.push_back(Frame{node, children(node, stack.empty()), 0, 0});
+    const bool isRoot = stack.empty();
+    const bool inRoot = isRoot || (!node.isIndirect() && stack.back().inRoot);
+    std::vector<QPDFObjectHandle> below = children(node, isRoot, inRoot);
+    stack.push_back(Frame{node, std::move(below), 0, 0, inRoot});
   };
   enter(root);
   std::size_t result = 0;
@@ -95,7 +100,7 @@ std::size_t PageTreeDepth(QPDFObjectHandle pages) {
   if (!pages.isDictionary()) return 0;
   // The library walks into every kid that has /Kids; each such node is a
   // level, a page (a kid without /Kids) is none.
-  const auto kidsOf = [](QPDFObjectHandle node, bool) {
+  const auto kidsOf = [](QPDFObjectHandle node, bool, bool) {
     std::vector<QPDFObjectHandle> nodes;
     QPDFObjectHandle kids = DictValue(node, "/Kids");
     if (!kids.isArray()) return nodes;
@@ -119,31 +124,48 @@ std::size_t CopyNesting::Depth(QPDFObjectHandle h) {
   // What the library's copy walks into: the items of arrays, the values of
   // dictionaries and a stream's dictionary, stopping at a page tree node and
   // at a page other than the one copied (it copies no other page).
-  const auto isContainer = [](QPDFObjectHandle node) {
+  const auto isContainer = [](QPDFObjectHandle& node) {
     return node.isArray() || node.isDictionary() || node.isStream();
   };
   // A direct number, name, string or null is a leaf of no level: it cannot
   // make anything deeper, so it is left out of the walk (most of what a
   // link-heavy page reaches: the numbers of each link's rectangle, border
   // and colour). An indirect object is kept whatever it is: its depth is
-  // remembered for the pages after.
-  const auto add = [&isContainer](std::vector<QPDFObjectHandle>& out, const QPDFObjectHandle& value) {
-    if (value.isIndirect() || isContainer(value)) out.push_back(value);
+  // remembered for the pages after. The numbers and names read of the
+  // document to share in, but not those of the page copied, become the
+  // document's one object of their value.
+  QPDF* owner = h.getOwningQPDF();
+  _t_CosDoc* const share = shareIn_ != nullptr && owner == shareIn_->qpdf.get() ? shareIn_ : nullptr;
+  // Adds value to out when the walk goes into it; answers the object to put
+  // in value's place, or none.
+  const auto take = [&isContainer, share](std::vector<QPDFObjectHandle>& out, QPDFObjectHandle& value, bool sharing) {
+    if (value.isIndirect() || isContainer(value)) {
+      out.push_back(value);
+      return QPDFObjectHandle();
+    }
+    if (!sharing) return QPDFObjectHandle();
+    QPDFObjectHandle one = SharedScalar(share, value);
+    if (one.isInitialized() && one.getObjectPtr() == value.getObjectPtr()) return QPDFObjectHandle();
+    return one;
   };
-  const auto walked = [&add](QPDFObjectHandle node, bool isRoot) {
+  const auto walked = [&take, share](QPDFObjectHandle node, bool isRoot, bool inRoot) {
     std::vector<QPDFObjectHandle> out;
     if (IsDictOfType(node, "/Pages")) return out;
     if (!isRoot && node.isIndirect() && IsDictOfType(node, "/Page")) return out;
+    const bool sharing = share != nullptr && !inRoot;
     if (node.isArray()) {
-      for (const QPDFObjectHandle& item : node.getArrayAsVector()) add(out, item);
+      std::vector<QPDFObjectHandle> items = node.getArrayAsVector();
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (QPDFObjectHandle one = take(out, items[i], sharing); one.isInitialized())
+          node.setArrayItem(static_cast<int>(i), one);
       return out;
     }
     QPDFObjectHandle dict = node.isStream() ? node.getDict() : node;
     if (!dict.isDictionary()) return out;
-    for (const auto& [key, value] : dict.getDictAsMap()) add(out, value);
+    for (auto& [key, value] : dict.getDictAsMap())
+      if (QPDFObjectHandle one = take(out, value, sharing); one.isInitialized()) dict.replaceKey(key, one);
     return out;
   };
-  QPDF* owner = h.getOwningQPDF();
   return DepthBelow(h, walked, isContainer, known_[owner != nullptr ? owner->getUniqueId() : 0]);
 }
 

@@ -366,7 +366,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   std::vector<QPDFObjectHandle> copies;  // the copies, put into the page tree together
   QPDF* bridge = nullptr;
   bool routed = false;
-  CopyNesting nesting;
+  CopyNesting nesting(&src->cos);  // what it reads of src shares its numbers and names
   // The copies made so far go into the tree, also when a later page fails.
   const auto splice = [&] {
     GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] { SpliceAt(doc, copies, mergeAfterThisPage + 1); });
@@ -569,7 +569,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   std::vector<QPDFObjectHandle> sourcePages;
   QPDF* bridge = nullptr;
   bool routed = false;
-  CopyNesting nesting;
+  CopyNesting nesting(&src->cos);  // what it reads of src shares its numbers and names
   try {
     // Listeners of the will-notification may have changed either document.
     const auto& all = AllPages(src);

@@ -745,6 +745,14 @@ CosObj WidthOfPage(PDDoc doc, ASInt32 n, ASTArraySize k) {
   return CosArrayGet(CosDictGet(font, A("Widths")), k);
 }
 
+// The /Rotate of page n's own dictionary.
+CosObj RotateOfPage(PDDoc doc, ASInt32 n) {
+  PDPage page = PDDocAcquirePage(doc, n);
+  const CosObj rotate = CosDictGet(PDPageGetCosObj(page), A("Rotate"));
+  PDPageRelease(page);
+  return rotate;
+}
+
 }  // namespace
 
 TEST(HostPages, CopiedFontsShareTheirNumbersAndNamesAndWriteTheSame) {
@@ -765,16 +773,47 @@ TEST(HostPages, CopiedFontsShareTheirNumbersAndNamesAndWriteTheSame) {
   EXPECT_TRUE(CosObjEqual(WidthOfPage(doc.get(), 0, 0), WidthOfPage(doc.get(), 1, 1)));
   EXPECT_FALSE(CosObjEqual(WidthOfPage(doc.get(), 0, 2), WidthOfPage(doc.get(), 0, 3)));
   EXPECT_EQ(CosFloatValue(WidthOfPage(doc.get(), 2, 4)), 556.5f);
-  std::vector<CosObj> rotations;
-  for (ASInt32 n : {0, 1}) {
-    PDPage page = PDDocAcquirePage(doc.get(), n);
-    rotations.push_back(CosDictGet(PDPageGetCosObj(page), A("Rotate")));
-    PDPageRelease(page);
-  }
-  EXPECT_FALSE(CosObjEqual(rotations[0], rotations[1]));
+  EXPECT_FALSE(CosObjEqual(RotateOfPage(doc.get(), 0), RotateOfPage(doc.get(), 1)));
 
   SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
   EXPECT_EQ(FontTexts(dir + "/out.pdf"), FontTexts(dir + "/src.pdf"));
   EXPECT_EQ(RenderPage(dir + "/out.pdf", 3), RenderPage(dir + "/src.pdf", 3));
+}
+
+TEST(HostPages, SourceObjectsReadForACopyShareTheirNumbersAndNamesAndWriteTheSame) {
+  // What a copy reads out of the source (its fonts, widths, descriptors and
+  // encodings) holds one object per number and name afterwards, in the
+  // source too, whether the pages are inserted or replace others: the
+  // source's thousands of embedded fonts would otherwise stay read in with a
+  // hundred numbers of their own each. A number handed out before keeps its
+  // value, the pages keep their own values, and the source saves as before.
+  struct Case {
+    const char* name;
+    bool replace;
+  };
+  for (const Case& c : {Case{"insert", false}, Case{"replace", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = ScratchDir(std::string("read-scalars-") + c.name);
+    MakeOwnFontsPdf(dir + "/src.pdf", 3);
+    DocPtr src(OpenDoc(dir + "/src.pdf"));
+    DocPtr doc(c.replace ? OpenDoc(MakeOwnFontsPdf(dir + "/target.pdf", 3)) : PDDocCreate());
+    const CosObj heldBefore = WidthOfPage(src.get(), 2, 4);
+    for (ASTArraySize k = 0; k < 5; ++k)
+      EXPECT_FALSE(CosObjEqual(WidthOfPage(src.get(), 0, k), WidthOfPage(src.get(), 2, k))) << k;
+    if (c.replace) PDDocReplacePages(doc.get(), 0, src.get(), 0, 3, false, nullptr, nullptr, nullptr, nullptr);
+    else PDDocInsertPages(doc.get(), -1, src.get(), 0, 3, 0, nullptr, nullptr, nullptr, nullptr);
+    for (ASTArraySize k = 0; k < 5; ++k)
+      EXPECT_TRUE(CosObjEqual(WidthOfPage(src.get(), 0, k), WidthOfPage(src.get(), 2, k))) << k;
+    EXPECT_FALSE(CosObjEqual(WidthOfPage(src.get(), 0, 2), WidthOfPage(src.get(), 0, 3)));
+    EXPECT_EQ(CosFloatValue(heldBefore), 556.5f);
+    EXPECT_FALSE(CosObjEqual(RotateOfPage(src.get(), 0), RotateOfPage(src.get(), 1)));
+
+    SaveDoc(src.get(), dir + "/src-saved.pdf", PDSaveFull | PDSaveCopy);
+    SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+    EXPECT_TRUE(QpdfCheck(dir + "/src-saved.pdf"));
+    EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+    EXPECT_EQ(FontTexts(dir + "/src-saved.pdf"), FontTexts(dir + "/src.pdf"));
+    EXPECT_EQ(FontTexts(dir + "/out.pdf"), FontTexts(dir + "/src.pdf"));
+  }
 }
