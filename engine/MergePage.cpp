@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/Holders.h"
@@ -226,39 +227,39 @@ bool PageTextStandsAsItIs(SPageMergeInfo* info, PDPage page, CosObj contents) {
   return true;
 }
 
-void AddDefaultColourSpaces(CosObj sheetResources, CosObj formResources, CosDoc cos) {
-  if (CosObjGetType(sheetResources) != CosDict || CosObjGetType(formResources) != CosDict) return;
-  const CosObj sheetSpaces = CosDictGet(sheetResources, atom.ColorSpace);
-  if (CosObjGetType(sheetSpaces) != CosDict) return;
-  const char* keys[3] = {"DefaultCMYK", "DefaultRGB", "DefaultGray"};
-  const char* devices[3] = {"DeviceCMYK", "DeviceRGB", "DeviceGray"};
-  CosObj formSpaces = CosDictGet(formResources, atom.ColorSpace);
-  if (CosObjGetType(formSpaces) != CosDict) {
-    bool any = false;
-    for (const char* k : keys) any = any || CosDictKnown(sheetSpaces, ASAtomFromString(k));
-    if (!any) return;
-    formSpaces = CosNewDict(cos, false, 3);
-    CosDictPut(formResources, atom.ColorSpace, formSpaces);
-  }
-  for (int i = 0; i < 3; ++i) {
-    const ASAtom k = ASAtomFromString(keys[i]);
-    if (CosDictKnown(sheetSpaces, k) && !CosDictKnown(formSpaces, k))
-      CosDictPut(formSpaces, k, CosNewName(cos, false, ASAtomFromString(devices[i])));
-  }
-}
+// The default colour spaces a sheet may set, each with the device space a
+// form drawn on it names instead, so that the sheet's do not reach the form.
+constexpr std::pair<const char*, const char*> kDefaultSpaces[3] = {
+    {"DefaultCMYK", "DeviceCMYK"}, {"DefaultRGB", "DeviceRGB"}, {"DefaultGray", "DeviceGray"}};
 
-// True when AddDefaultColourSpaces would add to the form's resources.
+// True when the sheet sets a default colour space the form's resources do
+// not set: AddDefaultColourSpaces would add to them.
 bool NeedsDefaultColourSpaces(CosObj sheetResources, CosObj formResources) {
   if (CosObjGetType(sheetResources) != CosDict || CosObjGetType(formResources) != CosDict) return false;
   const CosObj sheetSpaces = CosDictGet(sheetResources, atom.ColorSpace);
   if (CosObjGetType(sheetSpaces) != CosDict) return false;
   const CosObj formSpaces = CosDictGet(formResources, atom.ColorSpace);
-  for (const char* key : {"DefaultCMYK", "DefaultRGB", "DefaultGray"}) {
+  for (const auto& [key, device] : kDefaultSpaces) {
     const ASAtom k = ASAtomFromString(key);
     if (CosDictKnown(sheetSpaces, k) && (CosObjGetType(formSpaces) != CosDict || !CosDictKnown(formSpaces, k)))
       return true;
   }
   return false;
+}
+
+void AddDefaultColourSpaces(CosObj sheetResources, CosObj formResources, CosDoc cos) {
+  if (!NeedsDefaultColourSpaces(sheetResources, formResources)) return;
+  const CosObj sheetSpaces = CosDictGet(sheetResources, atom.ColorSpace);
+  CosObj formSpaces = CosDictGet(formResources, atom.ColorSpace);
+  if (CosObjGetType(formSpaces) != CosDict) {
+    formSpaces = CosNewDict(cos, false, 3);
+    CosDictPut(formResources, atom.ColorSpace, formSpaces);
+  }
+  for (const auto& [key, device] : kDefaultSpaces) {
+    const ASAtom k = ASAtomFromString(key);
+    if (CosDictKnown(sheetSpaces, k) && !CosDictKnown(formSpaces, k))
+      CosDictPut(formSpaces, k, CosNewName(cos, false, ASAtomFromString(device)));
+  }
 }
 
 CosObj FixedArray(CosDoc cos, std::initializer_list<ASFixed> values) {

@@ -14,7 +14,6 @@
 #include "HostDocument.h"
 
 namespace zvhost {
-namespace {}  // namespace
 
 QPDFObjectHandle SharedScalar(_t_CosDoc* doc, QPDFObjectHandle h) {
   const auto shared = [&h](auto& table, auto key) {
